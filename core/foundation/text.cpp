@@ -1,0 +1,423 @@
+#include "core/foundation/text.hpp"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utext.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace orvane::text {
+namespace {
+
+inline bool isAscii(unsigned char c) { return c < 0x80; }
+inline bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// One character break iterator per thread, opened on first use; ICU
+// iterators are costly to open and not safe to share.
+class Breaker {
+public:
+    Breaker() {
+        UErrorCode status = U_ZERO_ERROR;
+        iter_ = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) iter_ = nullptr;
+    }
+    ~Breaker() {
+        if (iter_) ubrk_close(iter_);
+        if (text_) utext_close(text_);
+    }
+    Breaker(const Breaker&) = delete;
+    Breaker& operator=(const Breaker&) = delete;
+
+    // Attaches unless the caller's token shows it is attached already.
+    bool attach(std::string_view s, std::uint64_t& token) {
+        if (!iter_) return false;
+        if (token != 0 && token == token_) return true;
+        UErrorCode status = U_ZERO_ERROR;
+        text_ = utext_openUTF8(text_, s.data(), static_cast<int64_t>(s.size()), &status);
+        if (U_FAILURE(status)) return false;
+        ubrk_setUText(iter_, text_, &status);
+        if (U_FAILURE(status)) return false;
+        token = ++token_;
+        return true;
+    }
+    std::size_t following(std::size_t pos, std::size_t size) {
+        int32_t r = ubrk_following(iter_, static_cast<int32_t>(pos));
+        if (r == UBRK_DONE || static_cast<std::size_t>(r) <= pos) return std::min(size, pos + 1);
+        return static_cast<std::size_t>(r);
+    }
+    std::size_t preceding(std::size_t pos) {
+        int32_t r = ubrk_preceding(iter_, static_cast<int32_t>(pos));
+        if (r == UBRK_DONE || r < 0 || static_cast<std::size_t>(r) >= pos) return pos - 1;
+        return static_cast<std::size_t>(r);
+    }
+
+private:
+    UBreakIterator* iter_ = nullptr;
+    UText* text_ = nullptr;
+    std::uint64_t token_ = 0;
+};
+
+Breaker& breaker() {
+    thread_local Breaker b;
+    return b;
+}
+
+// Fallback when ICU is unavailable or the text is too long for its 32-bit
+// offsets: one scalar per character.
+std::size_t scalarEnd(std::string_view s, std::size_t pos) {
+    return pos + decodeScalar(s, pos).length;
+}
+
+}  // namespace
+
+// --- Scalars -------------------------------------------------------------------
+
+DecodedScalar decodeScalar(std::string_view s, std::size_t pos) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    unsigned char c0 = p[pos];
+    if (c0 < 0x80) return {c0, 1};
+    std::size_t need;
+    char32_t cp;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c0 >= 0xC2 && c0 <= 0xDF) { need = 1; cp = c0 & 0x1F; }
+    else if (c0 >= 0xE0 && c0 <= 0xEF) {
+        need = 2; cp = c0 & 0x0F;
+        if (c0 == 0xE0) lo = 0xA0;
+        if (c0 == 0xED) hi = 0x9F;
+    } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+        need = 3; cp = c0 & 0x07;
+        if (c0 == 0xF0) lo = 0x90;
+        if (c0 == 0xF4) hi = 0x8F;
+    } else {
+        return {0xFFFD, 1};
+    }
+    std::size_t i = 1;
+    for (; i <= need; ++i) {
+        if (pos + i >= n) return {0xFFFD, i};
+        unsigned char c = p[pos + i];
+        unsigned char l = (i == 1) ? lo : 0x80, h = (i == 1) ? hi : 0xBF;
+        if (c < l || c > h) return {0xFFFD, i};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {cp, need + 1};
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+bool isNewline(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isAlphanumeric(char32_t c) {
+    if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    int32_t mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+    return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
+
+bool isDecimalDigit(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool isWhitespaceCharacter(std::string_view ch) {
+    return !ch.empty() && isWhitespace(decodeScalar(ch, 0).scalar);
+}
+
+bool isNewlineCharacter(std::string_view ch) {
+    return !ch.empty() && isNewline(decodeScalar(ch, 0).scalar);
+}
+
+bool isAlphanumericCharacter(std::string_view ch) {
+    return !ch.empty() && isAlphanumeric(decodeScalar(ch, 0).scalar);
+}
+
+std::optional<std::int64_t> wholeNumberValue(std::string_view ch) {
+    if (ch.empty()) return std::nullopt;
+    if (ch.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(ch[0]);
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c < 0x80) return std::nullopt;
+    }
+    DecodedScalar d = decodeScalar(ch, 0);
+    if (d.length != ch.size() || d.scalar == 0xFFFD) return std::nullopt;
+    double v = u_getNumericValue(static_cast<UChar32>(d.scalar));
+    if (v == U_NO_NUMERIC_VALUE || !std::isfinite(v) || v != std::floor(v)) return std::nullopt;
+    if (std::fabs(v) > 9.0e15) return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+// --- Graphemes -----------------------------------------------------------------
+
+namespace detail {
+
+std::size_t nextCharacter(std::string_view s, std::size_t pos, std::uint64_t& token) {
+    const std::size_t n = s.size();
+    if (pos >= n) return n;
+    auto c = static_cast<unsigned char>(s[pos]);
+    if (isAscii(c)) {
+        if (pos + 1 == n) return n;
+        auto d = static_cast<unsigned char>(s[pos + 1]);
+        // Nothing extends CR LF, so the pair ends here whatever follows.
+        if (c == '\r' && d == '\n') return pos + 2;
+        if (isAscii(d)) return pos + 1;
+    }
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || !breaker().attach(s, token)) {
+        return scalarEnd(s, pos);
+    }
+    return breaker().following(pos, n);
+}
+
+std::size_t previousCharacter(std::string_view s, std::size_t pos, std::uint64_t& token) {
+    if (pos == 0) return 0;
+    if (pos > s.size()) pos = s.size();
+    auto c = static_cast<unsigned char>(s[pos - 1]);
+    if (isAscii(c)) {
+        if (pos == 1) return 0;
+        auto b = static_cast<unsigned char>(s[pos - 2]);
+        if (c == '\n' && b == '\r') return pos - 2;
+        if (isAscii(b)) return pos - 1;
+    }
+    if (s.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || !breaker().attach(s, token)) {
+        std::size_t p = pos - 1;
+        int back = 0;
+        while (p > 0 && back < 3 && isContinuation(static_cast<unsigned char>(s[p]))) { --p; ++back; }
+        return p;
+    }
+    return breaker().preceding(pos);
+}
+
+}  // namespace detail
+
+std::size_t nextCharacter(std::string_view s, std::size_t pos) {
+    std::uint64_t token = 0;
+    return detail::nextCharacter(s, pos, token);
+}
+
+std::size_t previousCharacter(std::string_view s, std::size_t pos) {
+    std::uint64_t token = 0;
+    return detail::previousCharacter(s, pos, token);
+}
+
+std::size_t characterCount(std::string_view s) {
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    std::uint64_t token = 0;
+    const std::size_t n = s.size();
+    while (pos < n) {
+        // Tight loop over plain ASCII; CR LF counts once.
+        auto c = static_cast<unsigned char>(s[pos]);
+        if (isAscii(c) && (pos + 1 == n || isAscii(static_cast<unsigned char>(s[pos + 1])))) {
+            pos += (c == '\r' && pos + 1 < n && s[pos + 1] == '\n') ? 2 : 1;
+        } else {
+            pos = detail::nextCharacter(s, pos, token);
+        }
+        ++count;
+    }
+    return count;
+}
+
+bool hasMoreCharactersThan(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return false;  // every character takes at least one byte
+    return characterPrefix(s, n).size() < s.size();
+}
+
+std::string_view characterPrefix(std::string_view s, std::size_t n) {
+    std::size_t pos = 0;
+    std::uint64_t token = 0;
+    for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos = detail::nextCharacter(s, pos, token);
+    return s.substr(0, pos);
+}
+
+std::string_view characterSuffix(std::string_view s, std::size_t n) {
+    std::size_t pos = s.size();
+    std::uint64_t token = 0;
+    for (std::size_t i = 0; i < n && pos > 0; ++i) pos = detail::previousCharacter(s, pos, token);
+    return s.substr(pos);
+}
+
+std::optional<std::string_view> characterAt(std::string_view s, std::size_t index) {
+    std::size_t pos = 0;
+    std::uint64_t token = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (pos >= s.size()) return std::nullopt;
+        pos = detail::nextCharacter(s, pos, token);
+    }
+    if (pos >= s.size()) return std::nullopt;
+    return s.substr(pos, detail::nextCharacter(s, pos, token) - pos);
+}
+
+// --- Case --------------------------------------------------------------------------
+
+namespace {
+
+bool allAscii(std::string_view s) {
+    for (char c : s)
+        if (!isAscii(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+struct CaseMapCloser {
+    void operator()(UCaseMap* m) const { ucasemap_close(m); }
+};
+
+UCaseMap* rootCaseMap() {
+    thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCaseMap* m = ucasemap_open("", 0, &status);
+        if (U_FAILURE(status)) m = nullptr;
+        return std::unique_ptr<UCaseMap, CaseMapCloser>(m);
+    }();
+    return map.get();
+}
+
+template <typename Fn>
+std::string mapCase(std::string_view input, Fn fn) {
+    std::string repaired;
+    if (!isValidUtf8(input)) {
+        repaired = repairUtf8(input);
+        input = repaired;
+    }
+    UCaseMap* map = rootCaseMap();
+    if (!map || input.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 2)) {
+        return std::string(input);
+    }
+    std::string out(input.size() + 16, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t len = fn(map, out.data(), static_cast<int32_t>(out.size()), input.data(),
+                         static_cast<int32_t>(input.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(static_cast<std::size_t>(len) + 1, '\0');
+            continue;
+        }
+        if (U_FAILURE(status)) return std::string(input);
+        out.resize(static_cast<std::size_t>(len));
+        return out;
+    }
+    return std::string(input);
+}
+
+}  // namespace
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+std::string toLower(std::string_view s) {
+    if (allAscii(s)) return asciiLower(s);
+    return mapCase(s, ucasemap_utf8ToLower);
+}
+
+std::string toUpper(std::string_view s) {
+    if (allAscii(s)) {
+        std::string out(s);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return out;
+    }
+    return mapCase(s, ucasemap_utf8ToUpper);
+}
+
+// --- Repair and byte cuts -------------------------------------------------------------
+
+bool isValidUtf8(std::string_view s) {
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        if (isAscii(static_cast<unsigned char>(s[pos]))) { ++pos; continue; }
+        DecodedScalar d = decodeScalar(s, pos);
+        if (d.scalar == 0xFFFD && !(d.length == 3 && s.compare(pos, 3, "\xEF\xBF\xBD") == 0)) return false;
+        pos += d.length;
+    }
+    return true;
+}
+
+std::string repairUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        auto c = static_cast<unsigned char>(s[pos]);
+        if (isAscii(c)) { out.push_back(static_cast<char>(c)); ++pos; continue; }
+        DecodedScalar d = decodeScalar(s, pos);
+        if (d.scalar == 0xFFFD && !(d.length == 3 && s.compare(pos, 3, "\xEF\xBF\xBD") == 0)) {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.append(s.substr(pos, d.length));
+        }
+        pos += d.length;
+    }
+    return out;
+}
+
+std::string_view utf8Prefix(std::string_view s, std::size_t maxBytes) {
+    if (maxBytes >= s.size()) return s;
+    std::size_t cut = maxBytes;
+    for (int back = 0; back < 3 && cut > 0 && isContinuation(static_cast<unsigned char>(s[cut])); ++back) --cut;
+    if (isContinuation(static_cast<unsigned char>(s[cut]))) cut = maxBytes;  // not UTF-8 here anyway
+    return s.substr(0, cut);
+}
+
+std::string_view utf8Suffix(std::string_view s, std::size_t maxBytes) {
+    if (maxBytes >= s.size()) return s;
+    std::size_t start = s.size() - maxBytes;
+    for (int fwd = 0; fwd < 3 && start < s.size() && isContinuation(static_cast<unsigned char>(s[start])); ++fwd) ++start;
+    return s.substr(start);
+}
+
+std::string_view trimAscii(std::string_view s, std::string_view chars) {
+    std::size_t b = s.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(chars);
+    return s.substr(b, e - b + 1);
+}
+
+std::string_view trimWhitespace(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size()) {
+        DecodedScalar d = decodeScalar(s, b);
+        if (!isWhitespace(d.scalar)) break;
+        b += d.length;
+    }
+    std::size_t e = s.size();
+    while (e > b) {
+        std::size_t p = e - 1;
+        for (int back = 0; back < 3 && p > b && isContinuation(static_cast<unsigned char>(s[p])); ++back) --p;
+        DecodedScalar d = decodeScalar(s, p);
+        if (p + d.length != e || !isWhitespace(d.scalar)) break;
+        e = p;
+    }
+    return s.substr(b, e - b);
+}
+
+}  // namespace orvane::text

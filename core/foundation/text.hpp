@@ -1,0 +1,132 @@
+// Text helpers over UTF-8 strings. A "character" is an extended grapheme
+// cluster, as a reader sees it: counting, cutting and indexing go through
+// ICU's break iterator, with a fast path for ASCII runs (where every byte is
+// a character, except that CR LF is one). Byte limits never split a UTF-8
+// sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::text {
+
+// --- Graphemes -------------------------------------------------------------
+
+// Byte offset just past the character that starts at `pos` (pos < size).
+[[nodiscard]] std::size_t nextCharacter(std::string_view s, std::size_t pos);
+
+// Byte offset where the character that ends at `pos` starts (pos > 0).
+[[nodiscard]] std::size_t previousCharacter(std::string_view s, std::size_t pos);
+
+// Number of characters.
+[[nodiscard]] std::size_t characterCount(std::string_view s);
+
+// True when `s` has more than `n` characters; walks at most n + 1 of them.
+[[nodiscard]] bool hasMoreCharactersThan(std::string_view s, std::size_t n);
+
+// The first `n` characters (all of `s` when it is shorter).
+[[nodiscard]] std::string_view characterPrefix(std::string_view s, std::size_t n);
+
+// The last `n` characters, found from the end without walking the whole text.
+[[nodiscard]] std::string_view characterSuffix(std::string_view s, std::size_t n);
+
+// The character at `index` (from 0), or nothing when the text is shorter.
+[[nodiscard]] std::optional<std::string_view> characterAt(std::string_view s, std::size_t index);
+
+namespace detail {
+// ICU attaches to one text per thread at a time; a walk keeps the token of
+// its attachment so that repeated steps over one text attach only once.
+std::size_t nextCharacter(std::string_view s, std::size_t pos, std::uint64_t& token);
+std::size_t previousCharacter(std::string_view s, std::size_t pos, std::uint64_t& token);
+}  // namespace detail
+
+// Walks characters front to back without allocating.
+class CharacterCursor {
+public:
+    explicit CharacterCursor(std::string_view s) : s_(s) {}
+    [[nodiscard]] bool atEnd() const { return pos_ >= s_.size(); }
+    // The current character; empty at the end.
+    [[nodiscard]] std::string_view current() const {
+        if (atEnd()) return {};
+        if (next_ == npos) next_ = detail::nextCharacter(s_, pos_, token_);
+        return s_.substr(pos_, next_ - pos_);
+    }
+    void advance() {
+        if (atEnd()) return;
+        if (next_ == npos) next_ = detail::nextCharacter(s_, pos_, token_);
+        pos_ = next_;
+        next_ = npos;
+    }
+    [[nodiscard]] std::size_t offset() const { return pos_; }
+    [[nodiscard]] std::string_view rest() const { return s_.substr(pos_); }
+
+private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    mutable std::size_t next_ = npos;
+    mutable std::uint64_t token_ = 0;
+};
+
+// --- Scalars and classes -----------------------------------------------------
+
+// Decodes the scalar at `pos`; an invalid sequence reads as U+FFFD of one byte.
+struct DecodedScalar {
+    char32_t scalar;
+    std::size_t length;
+};
+[[nodiscard]] DecodedScalar decodeScalar(std::string_view s, std::size_t pos);
+void appendUtf8(std::string& out, char32_t scalar);
+
+// Unicode White_Space.
+[[nodiscard]] bool isWhitespace(char32_t c);
+// Line feed, vertical tab, form feed, carriage return, NEL, LS and PS.
+[[nodiscard]] bool isNewline(char32_t c);
+// Letters, marks and numbers (general categories L*, M*, N*).
+[[nodiscard]] bool isAlphanumeric(char32_t c);
+[[nodiscard]] bool isLetter(char32_t c);
+// General category Nd.
+[[nodiscard]] bool isDecimalDigit(char32_t c);
+
+// Character-level classes take the class of the character's first scalar.
+[[nodiscard]] bool isWhitespaceCharacter(std::string_view character);
+[[nodiscard]] bool isNewlineCharacter(std::string_view character);
+[[nodiscard]] bool isAlphanumericCharacter(std::string_view character);
+
+// The whole-number value of a character made of a single scalar with an
+// integral Unicode numeric value ("7", "７", "٣", "④"); nothing otherwise.
+[[nodiscard]] std::optional<std::int64_t> wholeNumberValue(std::string_view character);
+
+// --- Case and repair ---------------------------------------------------------
+
+// Locale-independent Unicode lower-casing (full case mapping).
+[[nodiscard]] std::string toLower(std::string_view s);
+[[nodiscard]] std::string toUpper(std::string_view s);
+// ASCII-only lower-casing, for identifiers and needles.
+[[nodiscard]] std::string asciiLower(std::string_view s);
+
+[[nodiscard]] bool isValidUtf8(std::string_view s);
+// Replaces each maximal invalid subsequence with U+FFFD.
+[[nodiscard]] std::string repairUtf8(std::string_view s);
+
+// The longest prefix of at most `maxBytes` bytes that does not split a UTF-8
+// sequence.
+[[nodiscard]] std::string_view utf8Prefix(std::string_view s, std::size_t maxBytes);
+// The longest suffix of at most `maxBytes` bytes that starts on a scalar.
+[[nodiscard]] std::string_view utf8Suffix(std::string_view s, std::size_t maxBytes);
+
+// Trims the given ASCII characters from both ends.
+[[nodiscard]] std::string_view trimAscii(std::string_view s, std::string_view chars = " \t\r\n");
+// Trims Unicode whitespace and newlines (by character) from both ends.
+[[nodiscard]] std::string_view trimWhitespace(std::string_view s);
+
+[[nodiscard]] inline bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+[[nodiscard]] inline bool endsWith(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+[[nodiscard]] inline bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+
+}  // namespace orvane::text

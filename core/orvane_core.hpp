@@ -1,0 +1,10 @@
+// Every public header of the logic library.
+#pragma once
+
+#include "core/foundation/json_fwd.hpp"
+#include "core/foundation/saturating.hpp"
+#include "core/foundation/sha256.hpp"
+#include "core/foundation/text.hpp"
+#include "core/foundation/time.hpp"
+#include "core/activity/transcripts/timestamp.hpp"
+#include "core/activity/trace/snippets.hpp"

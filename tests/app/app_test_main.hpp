@@ -1,0 +1,33 @@
+// A small registry so that several QtTest classes share one executable:
+// each test file registers its class with ORVANE_APP_TEST, and main runs them
+// all (or those named on the command line before any QtTest option).
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+struct AppTestEntry {
+    std::string name;
+    std::function<std::unique_ptr<QObject>()> make;
+};
+
+std::vector<AppTestEntry>& appTestRegistry();
+
+struct AppTestRegistrar {
+    AppTestRegistrar(const char* name, std::function<std::unique_ptr<QObject>()> make) {
+        appTestRegistry().push_back({name, std::move(make)});
+    }
+};
+
+}  // namespace orvane::testing
+
+#define ORVANE_APP_TEST(Class)                                                                 \
+    static ::orvane::testing::AppTestRegistrar orvaneAppTestRegistrar_##Class(#Class, [] {      \
+        return std::unique_ptr<QObject>(new Class);                                            \
+    })

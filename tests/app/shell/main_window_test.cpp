@@ -1,0 +1,36 @@
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+#include "app/shell/main_window.hpp"
+#include "tests/app/app_test_main.hpp"
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowIsTitledOrvane() {
+        orvane::MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Orvane"));
+    }
+
+    // The real executable starts offscreen and quits cleanly when asked.
+    void executableStartsAndQuitsCleanly() {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(!p.waitForFinished(1500));  // still running: the window is up
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+};
+
+ORVANE_APP_TEST(MainWindowTest);
+#include "main_window_test.moc"

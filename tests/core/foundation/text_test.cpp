@@ -1,0 +1,116 @@
+#include "core/foundation/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvane::text {
+namespace {
+
+TEST(Text, CountsGraphemesNotBytes) {
+    struct Case { const char* name; std::string s; std::size_t count; };
+    const Case cases[] = {
+        {"ascii", "hello", 5},
+        {"crlf is one", "a\r\nb", 3},
+        {"lone cr and lf", "a\rb\nc", 5},
+        {"combining accent", "e\xCC\x81", 1},
+        {"precomposed", "caf\xC3\xA9", 4},
+        {"flag pair", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},
+        {"family zwj", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
+        {"cjk", "\xE6\xBC\xA2\xE5\xAD\x97", 2},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(characterCount(c.s), c.count) << c.name;
+}
+
+TEST(Text, PrefixSuffixAndCharacterAt) {
+    const std::string s = "ab\r\ne\xCC\x81z";  // a b CRLF é z
+    EXPECT_EQ(characterPrefix(s, 3), "ab\r\n");
+    EXPECT_EQ(characterPrefix(s, 4), "ab\r\ne\xCC\x81");
+    EXPECT_EQ(characterPrefix(s, 99), s);
+    EXPECT_EQ(characterSuffix(s, 2), "e\xCC\x81z");
+    EXPECT_EQ(characterSuffix(s, 3), "\r\ne\xCC\x81z");
+    EXPECT_EQ(characterSuffix(s, 99), s);
+    EXPECT_EQ(characterAt(s, 2).value(), "\r\n");
+    EXPECT_EQ(characterAt(s, 3).value(), "e\xCC\x81");
+    EXPECT_FALSE(characterAt(s, 5).has_value());
+    EXPECT_TRUE(hasMoreCharactersThan(s, 4));
+    EXPECT_FALSE(hasMoreCharactersThan(s, 5));
+}
+
+TEST(Text, SuffixOfLongLineComesFromTheEnd) {
+    std::string line(300 * 1024, 'x');
+    line += "\xE2\x80\xA6\xE6\xBC\xA2";  // … 漢
+    auto tail = characterSuffix(line, 3);
+    EXPECT_EQ(tail, "x\xE2\x80\xA6\xE6\xBC\xA2");
+}
+
+TEST(Text, UnicodeClasses) {
+    EXPECT_TRUE(isWhitespace(U' '));
+    EXPECT_TRUE(isWhitespace(U'\u00A0'));
+    EXPECT_TRUE(isWhitespace(U'\u3000'));
+    EXPECT_FALSE(isWhitespace(U'x'));
+    EXPECT_TRUE(isNewline(U'\n'));
+    EXPECT_TRUE(isNewline(U'\u2028'));
+    EXPECT_FALSE(isNewline(U' '));
+    EXPECT_TRUE(isAlphanumeric(U'\u00E9'));
+    EXPECT_TRUE(isAlphanumeric(U'\u0663'));  // Arabic-Indic three
+    EXPECT_FALSE(isAlphanumeric(U'-'));
+    EXPECT_TRUE(isWhitespaceCharacter("\r\n"));
+}
+
+TEST(Text, WholeNumberValues) {
+    struct Case { const char* ch; std::optional<std::int64_t> value; };
+    const Case cases[] = {
+        {"7", 7},
+        {"\xEF\xBC\x97", 7},          // full-width seven
+        {"\xD9\xA3", 3},              // Arabic-Indic three
+        {"\xE2\x91\xA3", 4},          // circled four
+        {"\xC2\xBD", std::nullopt},   // one half
+        {"x", std::nullopt},
+        {"7\xCC\x81", std::nullopt},  // two scalars
+    };
+    for (const auto& c : cases) EXPECT_EQ(wholeNumberValue(c.ch), c.value) << c.ch;
+}
+
+TEST(Text, LowerCasingIsLocaleIndependent) {
+    EXPECT_EQ(toLower("HeLLo"), "hello");
+    EXPECT_EQ(toLower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
+    EXPECT_EQ(toLower("I"), "i");                                  // never the Turkish dotless i
+    EXPECT_EQ(toLower("\xEF\xBC\xA1"), "\xEF\xBD\x81");            // full-width A
+}
+
+TEST(Text, RepairsInvalidUtf8) {
+    struct Case { std::string in, out; };
+    const Case cases[] = {
+        {"ok", "ok"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                         // truncated sequence: one replacement
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(repairUtf8(c.in), c.out);
+        EXPECT_EQ(isValidUtf8(c.in), c.in == c.out);
+    }
+}
+
+TEST(Text, ByteCutsNeverSplitASequence) {
+    const std::string s = "a\xE6\xBC\xA2" "b";  // a 漢 b
+    EXPECT_EQ(utf8Prefix(s, 1), "a");
+    EXPECT_EQ(utf8Prefix(s, 2), "a");
+    EXPECT_EQ(utf8Prefix(s, 3), "a");
+    EXPECT_EQ(utf8Prefix(s, 4), "a\xE6\xBC\xA2");
+    EXPECT_EQ(utf8Suffix(s, 2), "b");
+    EXPECT_EQ(utf8Suffix(s, 4), "\xE6\xBC\xA2" "b");
+    EXPECT_EQ(utf8Prefix(s, 100), s);
+}
+
+TEST(Text, Trimming) {
+    EXPECT_EQ(trimWhitespace("\u00A0 hi \n"), "hi");
+    EXPECT_EQ(trimWhitespace("   "), "");
+    EXPECT_EQ(trimAscii("\t x \r\n"), "x");
+}
+
+}  // namespace
+}  // namespace orvane::text
