@@ -27,6 +27,16 @@ const std::string kToolResult =
 const std::string kClear =
     R"({"type":"user","message":{"role":"user","content":"<command-name>/clear</command-name>\n<command-message>clear</command-message>"}})";
 
+TranscriptReading endedTurn(std::string model, std::int64_t used, std::string mode, std::string title) {
+    TranscriptReading r;
+    r.model = std::move(model);
+    r.contextUsed = used;
+    r.permissionMode = std::move(mode);
+    r.phase = AgentPhase::turnEnded;
+    r.sessionTitle = std::move(title);
+    return r;
+}
+
 TEST(ClaudeTranscriptParse, NothingToRead) {
     EXPECT_EQ(ClaudeTranscript::parse(Lines{}), std::nullopt);
     EXPECT_EQ(ClaudeTranscript::parse(Lines{"", "plain text", " {\"type\":\"user\"}"}), std::nullopt);
@@ -129,13 +139,7 @@ TEST(ClaudeTranscriptParse, SidechainLinesContributeNothing) {
         prompt("Main prompt", R"("permissionMode":"default",)"), assistantUsage(R"({"input_tokens":5})", "claude-opus-4"),
         sidePrompt, sidechain});
     ASSERT_TRUE(reading);
-    TranscriptReading expected;
-    expected.model = "claude-opus-4";
-    expected.contextUsed = 5;
-    expected.permissionMode = "default";
-    expected.phase = AgentPhase::turnEnded;
-    expected.sessionTitle = "Main prompt";
-    EXPECT_EQ(*reading, expected);
+    EXPECT_EQ(reading, endedTurn("claude-opus-4", 5, "default", "Main prompt"));
 }
 
 TEST(ClaudeTranscriptParse, ContextAndModelFromOneMessage) {
@@ -214,13 +218,7 @@ TEST(ClaudeTranscriptParse, NewestLineWinsPerField) {
         assistantUsage(R"({"input_tokens":200})", "model-b"),
         R"({"type":"system","content":"compacted"})",
     });
-    TranscriptReading expected;
-    expected.model = "model-b";
-    expected.contextUsed = 200;
-    expected.permissionMode = "acceptEdits";
-    expected.phase = AgentPhase::turnEnded;
-    expected.sessionTitle = "Second";
-    EXPECT_EQ(reading, expected);
+    EXPECT_EQ(reading, endedTurn("model-b", 200, "acceptEdits", "Second"));
 }
 
 TEST(ClaudeTranscriptParse, PermissionModeAlone) {
