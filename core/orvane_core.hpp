@@ -8,3 +8,7 @@
 #include "core/foundation/time.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/activity/trace/snippets.hpp"
+#include "core/foundation/raw_value.hpp"
+#include "core/l10n/app_language.hpp"
+#include "core/l10n/format_text.hpp"
+#include "core/l10n/l10n.hpp"
