@@ -15,3 +15,7 @@
 #include "core/activity/terminal/ansi.hpp"
 #include "core/activity/terminal/terminal_output_scanner.hpp"
 #include "core/activity/terminal/agent_status_rule.hpp"
+#include "core/foundation/raw_value.hpp"
+#include "core/l10n/app_language.hpp"
+#include "core/l10n/format_text.hpp"
+#include "core/l10n/l10n.hpp"
