@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/activity/weekly/shipped_report.hpp"
+#include "core/foundation/raw_value.hpp"
 
 namespace orvane {
 
@@ -19,8 +20,6 @@ inline constexpr std::array<ShippedPersona, 7> kShippedPersonaAllCases = {
 
 [[nodiscard]] std::string_view rawValue(ShippedPersona persona);
 
-template <typename E>
-std::optional<E> fromRawValue(std::string_view raw);
 template <>
 std::optional<ShippedPersona> fromRawValue<ShippedPersona>(std::string_view raw);
 
