@@ -37,3 +37,8 @@
 #include "core/model/pane_drop_zone.hpp"
 #include "core/model/pane_node.hpp"
 #include "core/model/pane_template.hpp"
+#include "core/foundation/raw_value.hpp"
+#include "core/activity/trace/tool_category.hpp"
+#include "core/activity/trace/tool_trace.hpp"
+#include "core/activity/trace/trace_summary.hpp"
+#include "core/activity/trace/sensitive_touches.hpp"
