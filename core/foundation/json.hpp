@@ -51,6 +51,8 @@ private:
 // The elements of an array member that are objects, in order; others skipped.
 [[nodiscard]] std::vector<Object> arrayOfObjects(const Object& o, std::string_view key);
 [[nodiscard]] std::vector<Object> objectsOf(const Array& a);
+// Every element must be an object, or the array does not count.
+[[nodiscard]] std::optional<std::vector<Object>> onlyObjects(const Array& a);
 // True only for the JSON literal true.
 [[nodiscard]] bool isTrue(const Object& o, std::string_view key);
 [[nodiscard]] std::optional<bool> boolean(const Object& o, std::string_view key);

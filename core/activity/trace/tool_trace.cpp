@@ -1,6 +1,7 @@
 #include "core/activity/trace/tool_trace.hpp"
 
 #include "core/activity/trace/claude_trace_reader.hpp"
+#include "core/activity/trace/codex_trace_reader.hpp"
 #include "core/activity/trace/trace_reader.hpp"
 
 namespace orvane::ToolTrace {
@@ -9,7 +10,7 @@ std::vector<ToolEvent> events(std::span<const std::string> lines, Provider provi
     LineReader reader = nullptr;
     switch (provider) {
         case Provider::claude: reader = readClaudeLine; break;
-        case Provider::codex:
+        case Provider::codex: reader = readCodexLine; break;
         case Provider::gemini: return {};
     }
     if (!reader) return {};

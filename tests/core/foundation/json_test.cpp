@@ -23,6 +23,7 @@ TEST(Json, StrictAccessors) {
     EXPECT_TRUE(object(*o, "o"));
     EXPECT_FALSE(object(*o, "a"));
     EXPECT_EQ(arrayOfObjects(*o, "a").size(), 2u);
+    EXPECT_FALSE(onlyObjects(*array(*o, "a")));  // one non-object disqualifies the array
     EXPECT_EQ(integer(*o, "big"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(integer(*o, "neg"), -3);
     EXPECT_FALSE(member(*o, "missing"));
