@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/foundation/raw_value.hpp"
 #include "core/foundation/time.hpp"
 
 namespace orvane {
-
-template <class E>
-[[nodiscard]] std::optional<E> fromRawValue(std::string_view raw);
 
 struct QuotaWindow {
     enum class Provider { claude, codex };
