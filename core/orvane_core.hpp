@@ -19,3 +19,4 @@
 #include "core/l10n/app_language.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
+#include "core/activity/transcripts/gemini_transcript.hpp"
