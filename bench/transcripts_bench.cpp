@@ -23,6 +23,14 @@ std::vector<std::string> lastLines(const std::string& file) {
     return lines;
 }
 
+// One transcript tick over a 120,000-byte tail.
+template <typename Parse>
+void measureTail(benchmark::State& state, const std::vector<std::string>& lines, Parse parse) {
+    for (auto _ : state) benchmark::DoNotOptimize(parse(lines));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 120'000);
+    state.counters["lines"] = static_cast<double>(lines.size());
+}
+
 std::string envelope(int n, const std::string& type) {
     return std::string(R"("parentUuid":"5b1c2f0e-9d4a-4c8e-b7a1-)") + std::to_string(100000 + n) +
            R"(","isSidechain":false,"userType":"external","cwd":"/home/dev/src/orvane","sessionId":"0f8e6c1a-2b3d-4e5f-8a9b-0c1d2e3f4a5b","version":"1.0.61","gitBranch":"main","type":")" +
@@ -73,12 +81,7 @@ std::vector<std::string> claudeTail() {
     return lastLines(file);
 }
 
-void BM_ClaudeTranscriptParse(benchmark::State& state) {
-    const std::vector<std::string> lines = claudeTail();
-    for (auto _ : state) benchmark::DoNotOptimize(orvane::ClaudeTranscript::parse(lines));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 120'000);
-    state.counters["lines"] = static_cast<double>(lines.size());
-}
+void BM_ClaudeTranscriptParse(benchmark::State& state) { measureTail(state, claudeTail(), orvane::ClaudeTranscript::parse); }
 BENCHMARK(BM_ClaudeTranscriptParse)->Unit(benchmark::kMicrosecond);
 
 std::string codexEvent(int n, const std::string& payload) {
@@ -108,12 +111,7 @@ std::vector<std::string> codexTail() {
     return lastLines(file);
 }
 
-void BM_CodexTranscriptParse(benchmark::State& state) {
-    const std::vector<std::string> lines = codexTail();
-    for (auto _ : state) benchmark::DoNotOptimize(orvane::CodexTranscript::parse(lines));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 120'000);
-    state.counters["lines"] = static_cast<double>(lines.size());
-}
+void BM_CodexTranscriptParse(benchmark::State& state) { measureTail(state, codexTail(), orvane::CodexTranscript::parse); }
 BENCHMARK(BM_CodexTranscriptParse)->Unit(benchmark::kMicrosecond);
 
 // A long Gemini turn: one prompt early in the window, then model messages
@@ -134,12 +132,7 @@ std::vector<std::string> geminiTail() {
     return lastLines(file);
 }
 
-void BM_GeminiTranscriptParse(benchmark::State& state) {
-    const std::vector<std::string> lines = geminiTail();
-    for (auto _ : state) benchmark::DoNotOptimize(orvane::GeminiTranscript::parse(lines));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 120'000);
-    state.counters["lines"] = static_cast<double>(lines.size());
-}
+void BM_GeminiTranscriptParse(benchmark::State& state) { measureTail(state, geminiTail(), orvane::GeminiTranscript::parse); }
 BENCHMARK(BM_GeminiTranscriptParse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -35,6 +35,18 @@ std::string usage(std::int64_t input, const std::string& model = "gemini-2.5-pro
                   model + "\"");
 }
 
+// A full reading; Gemini never names a permission mode or a pending tool.
+TranscriptReading liveReading(std::string model, std::int64_t used, std::int64_t window, AgentPhase phase,
+                              std::string title) {
+    TranscriptReading r;
+    r.model = std::move(model);
+    r.contextUsed = used;
+    r.contextWindow = window;
+    r.phase = phase;
+    r.sessionTitle = std::move(title);
+    return r;
+}
+
 const std::string kError = R"({"id":"e1","type":"error","content":"quota exceeded"})";
 const std::string kRewind = R"({"$rewindTo":"u1"})";
 
@@ -61,13 +73,8 @@ TEST(GeminiTranscriptParse, WholeSession) {
         usage(5000),
         answer(R"([{"id":"c1","name":"run_shell_command","status":"awaiting_approval"}])", R"("")"),
     };
-    TranscriptReading expected;
-    expected.model = "gemini-2.5-pro";
-    expected.contextUsed = 5000;
-    expected.contextWindow = 1'048'576;
-    expected.phase = AgentPhase::awaitingApproval;
-    expected.sessionTitle = "fix the build";
-    EXPECT_EQ(GeminiTranscript::parse(lines), expected);
+    EXPECT_EQ(GeminiTranscript::parse(lines),
+              liveReading("gemini-2.5-pro", 5000, 1'048'576, AgentPhase::awaitingApproval, "fix the build"));
 }
 
 TEST(GeminiTranscriptParse, PhaseFromTheNewestMessage) {
@@ -181,13 +188,8 @@ TEST(GeminiTranscriptParseLegacyDocument, ReadsTheMessages) {
      "toolCalls": [{"status": "executing"}]}
   ]
 })";
-    TranscriptReading expected;
-    expected.model = "gemini-2.5-flash";
-    expected.contextUsed = 4200;
-    expected.contextWindow = 1'048'576;
-    expected.phase = AgentPhase::running;
-    expected.sessionTitle = "fix the build";
-    EXPECT_EQ(GeminiTranscript::parseLegacyDocument(document), expected);
+    EXPECT_EQ(GeminiTranscript::parseLegacyDocument(document),
+              liveReading("gemini-2.5-flash", 4200, 1'048'576, AgentPhase::running, "fix the build"));
 
     const auto rewound = GeminiTranscript::parseLegacyDocument(
         R"({"messages":[{"id":"u1","type":"user","content":"fix it"},{"$rewindTo":"u1"},{"id":"e","type":"error"}]})");
