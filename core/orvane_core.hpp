@@ -49,3 +49,4 @@
 #include "core/activity/usage/cost_records.hpp"
 #include "core/activity/usage/agent_cost.hpp"
 #include "core/activity/usage/codex_picker.hpp"
+#include "core/activity/transcripts/gemini_transcript.hpp"
