@@ -105,6 +105,11 @@ std::optional<std::vector<Object>> onlyObjects(const Array& a) {
     return out;
 }
 
+std::optional<std::vector<Object>> onlyObjects(const Object& o, std::string_view key) {
+    auto a = array(o, key);
+    return a ? onlyObjects(*a) : std::nullopt;
+}
+
 std::vector<Object> arrayOfObjects(const Object& o, std::string_view key) {
     auto a = array(o, key);
     return a ? objectsOf(*a) : std::vector<Object>{};

@@ -23,10 +23,20 @@ TEST(Json, StrictAccessors) {
     EXPECT_TRUE(object(*o, "o"));
     EXPECT_FALSE(object(*o, "a"));
     EXPECT_EQ(arrayOfObjects(*o, "a").size(), 2u);
-    EXPECT_FALSE(onlyObjects(*array(*o, "a")));  // one non-object disqualifies the array
     EXPECT_EQ(integer(*o, "big"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(integer(*o, "neg"), -3);
     EXPECT_FALSE(member(*o, "missing"));
+}
+
+TEST(Json, OnlyObjectsRefusesMixedArrays) {
+    Parser p;
+    auto o = p.parseObjectLine(R"({"all":[{"i":1},{}],"mixed":[{"i":1},"x"],"none":[],"notArray":{}})");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(onlyObjects(*o, "all")->size(), 2u);
+    EXPECT_FALSE(onlyObjects(*o, "mixed"));
+    EXPECT_EQ(onlyObjects(*o, "none")->size(), 0u);
+    EXPECT_FALSE(onlyObjects(*o, "notArray"));
+    EXPECT_FALSE(onlyObjects(*o, "missing"));
 }
 
 TEST(Json, LinesCountOnlyAsObjectsStartingWithBrace) {
