@@ -50,3 +50,4 @@
 #include "core/activity/usage/agent_cost.hpp"
 #include "core/activity/usage/codex_picker.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
+#include "core/activity/feed/transcript_feed.hpp"

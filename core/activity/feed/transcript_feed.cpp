@@ -3,6 +3,7 @@
 #include "core/activity/feed/claude_feed_reader.hpp"
 #include "core/activity/feed/codex_feed_reader.hpp"
 #include "core/activity/feed/feed_reader.hpp"
+#include "core/activity/feed/gemini_feed_reader.hpp"
 
 namespace orvane {
 
@@ -54,7 +55,7 @@ std::vector<Entry> entries(std::span<const std::string> lines, Provider provider
     switch (provider) {
         case Provider::claude: reader = readClaudeLine; break;
         case Provider::codex: reader = readCodexLine; break;
-        case Provider::gemini: return {};
+        case Provider::gemini: reader = readGeminiLine; break;
     }
     if (!reader) return {};
 

@@ -2,6 +2,7 @@
 
 #include "core/activity/trace/claude_trace_reader.hpp"
 #include "core/activity/trace/codex_trace_reader.hpp"
+#include "core/activity/trace/gemini_trace_reader.hpp"
 #include "core/activity/trace/trace_reader.hpp"
 
 namespace orvane::ToolTrace {
@@ -11,7 +12,7 @@ std::vector<ToolEvent> events(std::span<const std::string> lines, Provider provi
     switch (provider) {
         case Provider::claude: reader = readClaudeLine; break;
         case Provider::codex: reader = readCodexLine; break;
-        case Provider::gemini: return {};
+        case Provider::gemini: reader = readGeminiLine; break;
     }
     if (!reader) return {};
 
