@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/agent_tails.hpp"
 #include "core/activity/transcripts/claude_transcript.hpp"
 #include "core/activity/transcripts/codex_transcript.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
@@ -11,17 +12,7 @@ namespace {
 
 // The last 120,000 bytes of a file split at line feeds, as the session
 // controller hands them over: the first piece is usually a fragment.
-std::vector<std::string> lastLines(const std::string& file) {
-    const std::string tail = file.substr(file.size() - 120'000);
-    std::vector<std::string> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = tail.find('\n', start);
-        lines.push_back(tail.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> lastLines(const std::string& file) { return benchtails::lastLines(file, 120'000); }
 
 // One transcript tick over a 120,000-byte tail.
 template <typename Parse>

@@ -60,12 +60,7 @@ std::vector<Entry> entries(std::span<const std::string> lines, Provider provider
     if (!reader) return {};
 
     FeedState state(limit);
-    json::Parser parser;
-    for (const std::string& line : lines) {
-        // No trimming: a line that starts with a blank is no JSON line.
-        if (line.empty() || line.front() != '{') continue;
-        reader(line, state, parser);
-    }
+    ToolTrace::readObjectLines(lines, reader, state);
     std::vector<Entry>& window = state.window;
     if (window.size() > state.limit) window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(state.limit));
     return std::move(window);

@@ -17,12 +17,7 @@ std::vector<ToolEvent> events(std::span<const std::string> lines, Provider provi
     if (!reader) return {};
 
     EventStore store;
-    json::Parser parser;
-    for (const std::string& line : lines) {
-        // No trimming: a line that starts with a blank is no JSON line.
-        if (line.empty() || line.front() != '{') continue;
-        reader(line, store, parser);
-    }
+    readObjectLines(lines, reader, store);
     return std::move(store.events);
 }
 

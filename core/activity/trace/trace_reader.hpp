@@ -41,6 +41,17 @@ struct EventStore {
 
 using LineReader = void (*)(std::string_view line, EventStore& store, json::Parser& parser);
 
+// Hands every line that begins with "{" to `reader`, with one parser for all.
+// No trimming: a line that starts with a blank is no JSON line.
+template <class State>
+void readObjectLines(std::span<const std::string> lines, void (*reader)(std::string_view, State&, json::Parser&),
+                     State& state) {
+    json::Parser parser;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line.front() == '{') reader(line, state, parser);
+    }
+}
+
 // Plain substring search for the readers' markers. Markers start with a
 // double quote, the most common byte of a JSON line, which defeats a search
 // that scans for the first byte; this one does not.

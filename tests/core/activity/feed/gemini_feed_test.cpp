@@ -86,20 +86,13 @@ TEST(GeminiFeed, ErrorRecordsAndRecordsThatGiveNothing) {
                        }));
 }
 
-TEST(GeminiFeed, Times) {
-    struct Case { const char* name; std::string value; std::optional<Date> at; };
-    const Case cases[] = {
-        {"milliseconds", "1700000000000", dateFromSeconds(1'700'000'000.0)},
-        {"seconds", "1700000000.5", dateFromSeconds(1'700'000'000.5)},
-        {"zero", "0", std::nullopt},
-        {"string", "\"" + stamp(2) + "\"", dateAt(2)},
-        {"object", "{}", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        auto entries = feed({R"({"id":"u","type":"user","content":"hi","timestamp":)" + c.value + "}"});
-        ASSERT_EQ(entries.size(), 1u) << c.name;
-        EXPECT_EQ(entries[0].at, c.at) << c.name;
-    }
+TEST(GeminiFeed, NumericTimes) {
+    // The rule itself is the trace's; here only that records go through it.
+    auto entries = feed({R"({"id":"u1","type":"user","content":"hi","timestamp":1700000000000})",
+                         R"({"id":"u2","type":"user","content":"hi","timestamp":0})"});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].at, dateFromSeconds(1'700'000'000.0));
+    EXPECT_EQ(entries[1].at, std::nullopt);
 }
 
 TEST(GeminiFeed, ResultTexts) {
