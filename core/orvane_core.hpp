@@ -8,3 +8,4 @@
 #include "core/foundation/time.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/activity/trace/snippets.hpp"
+#include "core/activity/terminal/approval_policy.hpp"
