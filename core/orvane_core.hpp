@@ -9,3 +9,4 @@
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
+#include "core/activity/limits/reset_date.hpp"

@@ -59,6 +59,12 @@ public:
     // An IANA identifier ("Europe/Berlin", "UTC", "Etc/GMT-2"); nothing when
     // ICU does not know it.
     [[nodiscard]] static std::optional<TimeZone> fromIdentifier(std::string_view id);
+    // A time-zone database name only, matched exactly: neither a custom offset
+    // ("GMT+2") nor one of ICU's old three-letter ids ("BST" is Dhaka there).
+    [[nodiscard]] static std::optional<TimeZone> fromDatabaseIdentifier(std::string_view id);
+    // A common upper-case abbreviation ("PST", "CET", "BST") as the zone it
+    // usually names; nothing for an unknown one.
+    [[nodiscard]] static std::optional<TimeZone> fromAbbreviation(std::string_view abbreviation);
     [[nodiscard]] static TimeZone utc();
     [[nodiscard]] static TimeZone fixedOffset(int secondsEastOfUtc);
     // The host's zone (TZ, else /etc/localtime).
