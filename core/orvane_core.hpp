@@ -10,3 +10,5 @@
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/activity/limits/reset_date.hpp"
+#include "core/activity/limits/rate_limit_block.hpp"
+#include "core/activity/limits/terminal_limits.hpp"
