@@ -20,6 +20,23 @@ bool isDecoration(std::string_view ch) {
            decorationCharacters.end();
 }
 
+// Every phrase and error prefix begins with one of these three ASCII
+// characters, and no other character lower-cases to them; a line that starts
+// otherwise is passed over without cleaning and lower-casing it.
+bool mayBeginAPhrase(std::string_view line) {
+    text::CharacterCursor cur(line);
+    while (!cur.atEnd() && isDecoration(cur.current())) cur.advance();
+    while (!cur.atEnd() && (text::isWhitespaceCharacter(cur.current()) || text::isNewlineCharacter(cur.current()))) {
+        cur.advance();
+    }
+    const std::string_view rest = cur.rest();
+    if (rest.size() < 3) return false;
+    static constexpr std::string_view kOpenings[] = {"you", "usa", "cla", "rat", "fas", "too", "429",
+                                                     "quo", "res", "api", "str", "req", "err"};
+    const std::string head = text::asciiLower(rest.substr(0, 3));
+    return std::find(std::begin(kOpenings), std::end(kOpenings), head) != std::end(kOpenings);
+}
+
 template <std::size_t N>
 bool startsWithAny(std::string_view s, const std::array<std::string_view, N>& table) {
     return std::any_of(table.begin(), table.end(), [&](std::string_view p) { return text::startsWith(s, p); });
@@ -40,14 +57,24 @@ std::string stripControlSequences(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     State state = State::normal;
-    for (char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto b = static_cast<unsigned char>(ch);
         switch (state) {
             case State::normal:
-                if (b == 0x09) out.push_back(' ');
+                if (b >= 0x20 && b != 0x7F) {
+                    // Copy the whole run of plain bytes at once.
+                    std::size_t end = i + 1;
+                    while (end < text.size()) {
+                        const auto e = static_cast<unsigned char>(text[end]);
+                        if (e < 0x20 || e == 0x7F) break;
+                        ++end;
+                    }
+                    out.append(text.substr(i, end - i));
+                    i = end - 1;
+                } else if (b == 0x09) out.push_back(' ');
                 else if (b == 0x0A) out.push_back('\n');
                 else if (b == 0x1B) state = State::escape;
-                else if (b >= 0x20 && b != 0x7F) out.push_back(ch);
                 break;
             case State::escape:
                 if (isStringIntroducer(b)) state = State::string;
@@ -105,6 +132,7 @@ std::optional<RateLimitBlock::Confidence> classifyPhrase(std::string_view line) 
 }
 
 std::optional<RateLimitBlock::Confidence> classifyLine(std::string_view line) {
+    if (!mayBeginAPhrase(line)) return std::nullopt;
     const std::string cleaned = cleanLine(line);
     if (cleaned.empty()) return std::nullopt;
     std::string lower = text::toLower(cleaned);
