@@ -12,3 +12,4 @@
 #include "core/activity/limits/reset_date.hpp"
 #include "core/activity/limits/rate_limit_block.hpp"
 #include "core/activity/limits/terminal_limits.hpp"
+#include "core/activity/limits/auto_resume.hpp"
