@@ -13,3 +13,4 @@
 #include "core/activity/limits/rate_limit_block.hpp"
 #include "core/activity/limits/terminal_limits.hpp"
 #include "core/activity/limits/auto_resume.hpp"
+#include "core/activity/limits/transcript_limits.hpp"
