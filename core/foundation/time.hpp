@@ -40,6 +40,12 @@ inline constexpr double kSecondsFrom1970To2001 = 978307200.0;
     return era * 146097 + doe - 719468;
 }
 
+[[nodiscard]] constexpr int daysInMonth(std::int64_t year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 struct CivilDate {
     std::int64_t year = 1970;
     int month = 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/internet_date.hpp"
 #include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
@@ -154,12 +155,6 @@ bool isTimestampCharacter(const Ch& ch) {
     return std::find(timestampCharacters.begin(), timestampCharacters.end(), ch.s) != timestampCharacters.end();
 }
 
-int daysInMonth(std::int64_t year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // Fixed-width ASCII digits of s[at, at + n).
 std::optional<int> digits(std::string_view s, std::size_t at, std::size_t n) {
     if (at + n > s.size()) return std::nullopt;
@@ -199,22 +194,9 @@ std::optional<Date> parseIsoTimestamp(std::string_view candidate, const TimeZone
         auto stop = s.find_first_of("+-Z", dot);
         s.erase(dot, stop == std::string::npos ? std::string::npos : stop - dot);
     }
-    std::size_t end = 0;
     // Internet date-time: the offset in the text governs.
-    if (auto t = readLocalDateTime(s, true, end)) {
-        std::optional<int> offset;
-        if (s.size() == end + 1 && s[end] == 'Z') {
-            offset = 0;
-        } else if (s.size() == end + 6 && (s[end] == '+' || s[end] == '-') && s[end + 3] == ':') {
-            auto oh = digits(s, end + 1, 2), om = digits(s, end + 4, 2);
-            if (oh && om && *oh <= 23 && *om <= 59) offset = (s[end] == '-' ? -1 : 1) * (*oh * 3600 + *om * 60);
-        }
-        if (offset) {
-            const double local = static_cast<double>(daysFromCivil(t->year, t->month, t->day)) * 86400.0 +
-                                 t->hour * 3600.0 + t->minute * 60.0 + t->second;
-            return dateFromSeconds(local - *offset);
-        }
-    }
+    if (auto d = parseInternetDate(s, FractionalSeconds::refused)) return d;
+    std::size_t end = 0;
     // Without an offset the wall clock is read in the given zone.
     for (bool withSeconds : {true, false}) {
         if (auto t = readLocalDateTime(s, withSeconds, end); t && end == s.size()) {
