@@ -55,3 +55,6 @@
 #include "core/activity/usage/cost_records.hpp"
 #include "core/activity/usage/agent_cost.hpp"
 #include "core/activity/usage/codex_picker.hpp"
+#include "core/activity/terminal/claude_model_switch.hpp"
+#include "core/activity/terminal/terminal_composer.hpp"
+#include "core/activity/terminal/codex_signals.hpp"
