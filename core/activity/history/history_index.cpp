@@ -10,7 +10,7 @@ namespace orvane {
 bool HistoryIndex::needsReindex(const std::optional<Entry>& cached, Date modifiedAt, std::int64_t byteSize) {
     if (!cached) return true;
     if (cached->byteSize != byteSize) return true;
-    // File systems and the JSON round trip keep the time to about a microsecond.
+    // A time that went through JSON and back may differ in its last digits.
     return std::abs(cached->mtime - secondsSince1970(modifiedAt)) > 0.001;
 }
 

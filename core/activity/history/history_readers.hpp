@@ -15,6 +15,7 @@ namespace orvane::SessionHistory {
 
 void absorbClaudeLine(std::string_view line, Scan& scan);
 void absorbCodexLine(std::string_view line, Scan& scan);
+void absorbGeminiLine(std::string_view line, Scan& scan);
 
 // The text of a decoded Claude line's message: its string content, or the
 // first "text" part of its content array.

@@ -38,9 +38,15 @@ void Scan::restart() {
     tokens = 0;
 }
 
-std::string_view lineHead(std::string_view line) { return text::characterPrefix(line, 1024); }
+// A line of no more bytes than the limit has no more characters either:
+// most lines are short, and walking them character by character is not free.
+std::string_view lineHead(std::string_view line) {
+    return line.size() <= 1024 ? line : text::characterPrefix(line, 1024);
+}
 
-std::string_view lineTail(std::string_view line) { return text::characterSuffix(line, 3000); }
+std::string_view lineTail(std::string_view line) {
+    return line.size() <= 3000 ? line : text::characterSuffix(line, 3000);
+}
 
 std::string collapseWhitespace(std::string_view s) {
     std::string out;

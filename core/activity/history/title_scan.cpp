@@ -55,7 +55,7 @@ void absorbTitle(std::string_view line, Provider provider, TitleScan& title) {
     switch (provider) {
         case Provider::claude: absorbClaudeLine(line, scan); break;
         case Provider::codex: absorbCodexLine(line, scan); break;
-        case Provider::gemini: break;  // TODO(gemini)
+        case Provider::gemini: absorbGeminiLine(line, scan); break;
     }
     if (scan.summaryTitle) title.summary = std::move(scan.summaryTitle);
     if (!title.firstPrompt && !scan.headPrompts.empty()) title.firstPrompt = scan.headPrompts.front();

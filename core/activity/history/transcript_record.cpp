@@ -5,6 +5,7 @@
 
 #include "core/activity/history/history_readers.hpp"
 #include "core/activity/history/session_scan.hpp"
+#include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::SessionHistory {
@@ -128,11 +129,9 @@ std::optional<std::string> sessionIdentifier(const std::optional<std::string>& s
 std::optional<SessionRecord> record(std::string_view fromTranscriptAt, std::span<const std::string> head,
                                     std::span<const std::string> tail, Provider provider, Date modifiedAt,
                                     std::int64_t /*byteSize*/, std::optional<std::string> projectPathHint) {
-    if (provider == Provider::gemini) {
-        if (isNestedGeminiChat(fromTranscriptAt)) return std::nullopt;
-        // TODO(gemini): sub-agent transcripts and the Gemini reader.
+    if (provider == Provider::gemini &&
+        (GeminiTranscript::isSubagentTranscript(head) || isNestedGeminiChat(fromTranscriptAt)))
         return std::nullopt;
-    }
 
     Scan scan;
     auto feed = [&](std::span<const std::string> lines) {
@@ -141,7 +140,7 @@ std::optional<SessionRecord> record(std::string_view fromTranscriptAt, std::span
             switch (provider) {
                 case Provider::claude: absorbClaudeLine(line, scan); break;
                 case Provider::codex: absorbCodexLine(line, scan); break;
-                case Provider::gemini: break;
+                case Provider::gemini: absorbGeminiLine(line, scan); break;
             }
         }
     };
