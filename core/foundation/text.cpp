@@ -304,6 +304,7 @@ bool hasMoreCharactersThan(std::string_view s, std::size_t n) {
 }
 
 std::string_view characterPrefix(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = 0;
     std::uint64_t token = 0;
     for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos = detail::nextCharacter(s, pos, token);

@@ -41,11 +41,11 @@ void Scan::restart() {
 // A line of no more bytes than the limit has no more characters either:
 // most lines are short, and walking them character by character is not free.
 std::string_view lineHead(std::string_view line) {
-    return line.size() <= 1024 ? line : text::characterPrefix(line, 1024);
+    return text::characterPrefix(line, 1024);
 }
 
 std::string_view lineTail(std::string_view line) {
-    return line.size() <= 3000 ? line : text::characterSuffix(line, 3000);
+    return text::characterSuffix(line, 3000);
 }
 
 std::string collapseWhitespace(std::string_view s) {
