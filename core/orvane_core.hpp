@@ -66,3 +66,8 @@
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/terminal/terminal_composer.hpp"
 #include "core/activity/terminal/codex_signals.hpp"
+#include "core/sessions/login_env.hpp"
+#include "core/sessions/login_shell.hpp"
+#include "core/sessions/session_launch.hpp"
+#include "core/sessions/output_prescan.hpp"
+#include "core/sessions/status_rules.hpp"

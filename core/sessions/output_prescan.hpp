@@ -1,0 +1,27 @@
+// Cheap byte searches over each chunk of a session's terminal output: only
+// a chunk holding one of these byte strings is decoded and read further (for
+// a local server's port, a usage-limit message or a model switch). Exact and
+// case-sensitive; a string cut between two chunks is not found.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace orvane::OutputPrescan {
+
+inline constexpr std::array<std::string_view, 3> portNeedles{"localhost:", "127.0.0.1:", "0.0.0.0:"};
+inline constexpr std::array<std::string_view, 4> limitNeedles{"hit your", "usage limit", "exhausted your",
+                                                              "out of usage"};
+inline constexpr std::array<std::string_view, 1> modelNeedles{"model to "};
+
+// Needles must not be empty.
+[[nodiscard]] bool containsNeedle(std::span<const std::string_view> needles, std::string_view chunk);
+
+// The first local port of 1024 or above in the text: the first address of
+// each of localhost, 127.0.0.1 and 0.0.0.0 in that order, with two to five
+// digits after its colon.
+[[nodiscard]] std::optional<int> detectPort(std::string_view text);
+
+}  // namespace orvane::OutputPrescan

@@ -1,0 +1,105 @@
+#include "core/sessions/session_launch.hpp"
+
+#include <algorithm>
+
+#include "core/foundation/json.hpp"
+#include "core/foundation/text.hpp"
+#include "core/sessions/login_env.hpp"
+
+namespace orvane::SessionLaunch {
+namespace {
+
+std::string_view keyOf(std::string_view entry) {
+    const std::size_t eq = entry.find('=');
+    return eq == std::string_view::npos ? std::string_view{} : entry.substr(0, eq);
+}
+
+bool isRemoved(std::string_view entry) {
+    if (entry.find('=') == std::string_view::npos) return false;
+    return std::ranges::find(removedVariables, keyOf(entry)) != removedVariables.end();
+}
+
+}  // namespace
+
+std::vector<std::string> environment(const Request& request) {
+    std::vector<std::string> env = request.terminalEnvironment;
+    env.push_back("LANG=" + request.language);
+    if (request.kind != SessionKind::shell && request.loginEnvironment) {
+        env = LoginEnv::merged(env, *request.loginEnvironment);
+    }
+    std::erase_if(env, [](const std::string& entry) { return isRemoved(entry); });
+    if (request.kind == SessionKind::claude) env.emplace_back(claudeAddedVariable);
+    return env;
+}
+
+bool wantsStatusLineOverride(SessionKind kind, const std::optional<std::string>& command) {
+    return kind == SessionKind::claude && (!command || text::startsWith(*command, "claude"));
+}
+
+std::optional<std::string> commandText(const Request& request) {
+    if (request.kind == SessionKind::shell) return std::nullopt;
+    std::string command;
+    if (request.command) {
+        command = *request.command;
+    } else if (auto fallback = defaultCommand(request.kind)) {
+        command = *fallback;
+    } else {
+        command = "exec " + shellWord(request.shell) + " -l";
+    }
+    if (request.userStatusLineConfigured && wantsStatusLineOverride(request.kind, request.command)) {
+        command += statusLineSettings;
+    }
+    return command;
+}
+
+Plan plan(const Request& request) {
+    Plan out;
+    out.executable = request.shell;
+    out.environment = environment(request);
+    auto command = commandText(request);
+    if (!command) {
+        out.arguments = {"-l"};
+        return out;
+    }
+    out.usesLoginEnvironment = request.loginEnvironment.has_value();
+    if (!out.usesLoginEnvironment) out.arguments = {"-l", "-i"};
+    out.arguments.emplace_back("-c");
+    out.arguments.push_back(std::move(*command));
+    return out;
+}
+
+bool definesStatusLine(std::string_view settingsText) {
+    json::Parser parser;
+    auto root = parser.parse(settingsText);
+    if (!root) return false;
+    auto object = json::asObject(*root);
+    if (!object) return false;
+    auto value = json::member(*object, "statusLine");
+    return value && !json::isNull(*value);
+}
+
+SessionStatus statusAfterExit(std::optional<std::int32_t> exitCode) {
+    std::int32_t code = exitCode.value_or(0);
+    if (code > 255) code >>= 8;
+    return code == 0 ? SessionStatus::done : SessionStatus::failed(code);
+}
+
+std::string shellWord(std::string_view text) {
+    const bool safe = !text.empty() && std::ranges::all_of(text, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("/._+-,:=@%").find(c) != std::string_view::npos;
+    });
+    if (safe) return std::string(text);
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    out += '\'';
+    return out;
+}
+
+}  // namespace orvane::SessionLaunch

@@ -1,0 +1,29 @@
+#include "core/sessions/status_rules.hpp"
+
+namespace orvane::SessionStatusRules {
+namespace {
+
+bool isResting(SessionStatus status) {
+    using C = SessionStatus::Case;
+    return status.which() == C::idle || status.which() == C::waiting || status.which() == C::ready;
+}
+
+}  // namespace
+
+std::optional<SessionStatus> afterOutput(const Session& session, double secondsSinceInput) {
+    if (isResting(session.status) && secondsSinceInput > outputWakeWindowSeconds) return std::nullopt;
+    const SessionStatus target =
+        session.isAgent && !session.userHasInteracted ? SessionStatus::ready : SessionStatus::working;
+    if (target == session.status) return std::nullopt;
+    return target;
+}
+
+SessionStatus afterBell(const Session& session) {
+    return session.isAgent && !session.userHasInteracted ? SessionStatus::ready : SessionStatus::waiting;
+}
+
+bool callsForAttention(SessionStatus from, SessionStatus to, bool userHasInteracted, bool needsAttention) {
+    return from == SessionStatus::working && to != SessionStatus::ready && userHasInteracted && !needsAttention;
+}
+
+}  // namespace orvane::SessionStatusRules

@@ -1,0 +1,145 @@
+#include "core/sessions/session_launch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/sessions/login_shell.hpp"
+
+namespace orvane::SessionLaunch {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+const Entries kTerminal{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u"};
+const Entries kCaptured{"PATH=/opt/agents/bin:/usr/bin", "TERM=dumb", "LANG=fr_FR.UTF-8",
+                        "CLAUDECODE=1",  "CLAUDE_CODE_ENTRYPOINT=cli", "CLAUDE_CODE_SSE_PORT=4242",
+                        "CLAUDE_CODE_SESSION_ID=x", "CLAUDE_CODE_CHILD_SESSION=1",
+                        "CLAUDE_CODE_SKIP_PROMPT_HISTORY=1", "CLAUDE_CODE_USE_BEDROCK=1", "CLAUDECODEX=1"};
+
+Request request(SessionKind kind, std::optional<std::string> command, bool captured) {
+    Request r;
+    r.kind = kind;
+    r.command = std::move(command);
+    r.terminalEnvironment = kTerminal;
+    if (captured) r.loginEnvironment = std::span<const std::string>(kCaptured);
+    r.shell = "/usr/bin/zsh";
+    return r;
+}
+
+TEST(SessionLaunch, Arguments) {
+    struct Case {
+        SessionKind kind;
+        std::optional<std::string> command;
+        bool captured;
+        Entries arguments;
+    };
+    const Case cases[] = {
+        {SessionKind::claude, std::nullopt, true, {"-c", "claude"}},
+        {SessionKind::codex, std::nullopt, false, {"-l", "-i", "-c", "codex"}},
+        {SessionKind::gemini, std::nullopt, true, {"-c", "gemini"}},
+        {SessionKind::codex, "codex resume abc", true, {"-c", "codex resume abc"}},
+        {SessionKind::service, std::nullopt, true, {"-c", "exec /usr/bin/zsh -l"}},
+        {SessionKind::service, std::nullopt, false, {"-l", "-i", "-c", "exec /usr/bin/zsh -l"}},
+        {SessionKind::service, "npm run dev", false, {"-l", "-i", "-c", "npm run dev"}},
+        {SessionKind::shell, std::nullopt, true, {"-l"}},
+        {SessionKind::shell, "rm -rf ~", false, {"-l"}},  // a shell runs no command
+    };
+    for (const auto& c : cases) {
+        const Plan p = plan(request(c.kind, c.command, c.captured));
+        EXPECT_EQ(p.executable, "/usr/bin/zsh");
+        EXPECT_EQ(p.arguments, c.arguments) << rawValue(c.kind) << " " << c.command.value_or("-");
+        EXPECT_EQ(p.usesLoginEnvironment, c.captured && c.kind != SessionKind::shell);
+    }
+}
+
+TEST(SessionLaunch, ServiceFallbackQuotesAnOddShell) {
+    Request r = request(SessionKind::service, std::nullopt, true);
+    r.shell = "/home/u/my shells/it's";
+    EXPECT_EQ(commandText(r), R"(exec '/home/u/my shells/it'\''s' -l)");
+}
+
+TEST(SessionLaunch, EnvironmentByKind) {
+    const Entries merged{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u", "LANG=en_US.UTF-8",
+                         "PATH=/opt/agents/bin:/usr/bin", "CLAUDE_CODE_USE_BEDROCK=1", "CLAUDECODEX=1"};
+    Entries claude = merged;
+    claude.emplace_back("CLAUDE_CODE_HIDE_SETTINGS_HINT=1");
+    const Entries own{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u", "LANG=en_US.UTF-8"};
+
+    EXPECT_EQ(environment(request(SessionKind::claude, std::nullopt, true)), claude);
+    EXPECT_EQ(environment(request(SessionKind::codex, std::nullopt, true)), merged);
+    EXPECT_EQ(environment(request(SessionKind::service, "make", true)), merged);
+    EXPECT_EQ(environment(request(SessionKind::shell, std::nullopt, true)), own);  // never merged
+    EXPECT_EQ(environment(request(SessionKind::gemini, std::nullopt, false)), own);
+}
+
+TEST(SessionLaunch, EnvironmentWithoutCaptureStillDropsAgentVariables) {
+    Request r = request(SessionKind::shell, std::nullopt, false);
+    r.terminalEnvironment = {"TERM=xterm-256color", "CLAUDECODE=1", "LANG=de_DE.UTF-8", "weird", "CLAUDE_CODE_SSE_PORT"};
+    r.language = std::string(fallbackLanguage);
+    // LANG is appended even after the engine's own; an entry without "=" stays.
+    EXPECT_EQ(environment(r),
+              (Entries{"TERM=xterm-256color", "LANG=de_DE.UTF-8", "weird", "CLAUDE_CODE_SSE_PORT", "LANG=C.UTF-8"}));
+}
+
+TEST(SessionLaunch, StatusLineOverride) {
+    struct Case {
+        SessionKind kind;
+        std::optional<std::string> command;
+        bool configured;
+        std::string expected;
+    };
+    const std::string suffix(statusLineSettings);
+    const Case cases[] = {
+        {SessionKind::claude, std::nullopt, true, "claude" + suffix},
+        {SessionKind::claude, "claude --resume abc", true, "claude --resume abc" + suffix},
+        {SessionKind::claude, std::nullopt, false, "claude"},
+        {SessionKind::claude, "npx claude", true, "npx claude"},
+        {SessionKind::codex, std::nullopt, true, "codex"},
+    };
+    for (const auto& c : cases) {
+        Request r = request(c.kind, c.command, true);
+        r.userStatusLineConfigured = c.configured;
+        EXPECT_EQ(commandText(r), c.expected);
+    }
+    EXPECT_EQ(statusLineSettings.size(), 61u);
+}
+
+TEST(SessionLaunch, DefinesStatusLine) {
+    struct Case {
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {R"({"statusLine":{"type":"command","command":"~/bin/line"}})", true},
+        {R"({"statusLine":false})", true},
+        {R"({"statusLine":null})", false},
+        {R"({"model":"opus"})", false},
+        {R"(["statusLine"])", false},
+        {R"({"statusLine":)", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(definesStatusLine(c.text), c.expected) << c.text;
+}
+
+TEST(SessionLaunch, StatusAfterExit) {
+    struct Case {
+        std::optional<std::int32_t> code;
+        SessionStatus expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, SessionStatus::done}, {0, SessionStatus::done},           {2, SessionStatus::failed(2)},
+        {255, SessionStatus::failed(255)},   {256, SessionStatus::failed(1)},    {0x8200, SessionStatus::failed(0x82)},
+        {130, SessionStatus::failed(130)},   {-1, SessionStatus::failed(-1)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(statusAfterExit(c.code), c.expected) << c.code.value_or(-999);
+}
+
+TEST(LoginShell, Choose) {
+    EXPECT_EQ(LoginShell::choose("/usr/bin/zsh", "/bin/bash"), "/usr/bin/zsh");
+    EXPECT_EQ(LoginShell::choose(std::nullopt, "/bin/bash"), "/bin/bash");
+    EXPECT_EQ(LoginShell::choose("", "/bin/bash"), "/bin/bash");
+    EXPECT_EQ(LoginShell::choose("zsh", "bash"), "/bin/sh");  // no search path to resolve them
+    EXPECT_EQ(LoginShell::choose(std::nullopt, std::nullopt), "/bin/sh");
+}
+
+}  // namespace
+}  // namespace orvane::SessionLaunch
