@@ -1,0 +1,146 @@
+#include "app/sessions/login_env.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "tests/app/app_test_main.hpp"
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    if (executable) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+bool has(const Entries& entries, const std::string& entry) {
+    return std::ranges::find(entries, entry) != entries.end();
+}
+
+// Gone, or a zombie left to a parent that does not reap (a container's init).
+bool ended(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "Z";
+}
+
+}  // namespace
+
+class LoginEnvTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir home_;
+    QByteArray oldHome_;
+
+    QString fakeShell(const char* name, const QByteArray& body) {
+        const QString path = home_.filePath(QString::fromUtf8(name));
+        writeFile(path, "#!/bin/sh\n" + body, true);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        // Start-up files of bash, zsh and sh that talk before the marker, NULs included.
+        const QByteArray profile = "printf 'Welcome back!\\n\\000QL-ENV\\000STALE=1\\000'\n"
+                                   "export ORVANE_LOGIN_MARK='from profile'\n";
+        for (const char* name : {".bash_profile", ".zprofile", ".profile"}) {
+            writeFile(home_.filePath(QString::fromUtf8(name)), profile);
+        }
+        writeFile(home_.filePath(QStringLiteral(".zshrc")), "echo 'zshrc says hi'\n");
+    }
+
+    void cleanupTestCase() { qputenv("HOME", oldHome_); }
+
+    void realShellsIgnoreWhatStartUpFilesPrint_data() {
+        QTest::addColumn<QString>("shell");
+        for (const char* name : {"bash", "zsh", "dash"}) {
+            const QString path = QStandardPaths::findExecutable(QString::fromUtf8(name));
+            if (!path.isEmpty()) QTest::newRow(name) << path;
+        }
+    }
+    void realShellsIgnoreWhatStartUpFilesPrint() {
+        QFETCH(QString, shell);
+        auto env = orvane::LoginEnv::capture(shell.toStdString());
+        QVERIFY(env);
+        QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
+        QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
+        QVERIFY(!has(*env, "STALE=1"));
+        QVERIFY(std::ranges::none_of(*env, [](const std::string& e) { return e.empty() || e.find('=') == e.npos; }));
+    }
+
+    void failuresGiveNothing_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("status 1 after a full environment") << QByteArray("printf '\\000QL-ENV\\000'; env -0; exit 1\n");
+        QTest::newRow("no marker") << QByteArray("env -0\n");
+        QTest::newRow("nothing after the marker") << QByteArray("printf 'x\\000QL-ENV\\000junk\\000'\n");
+        QTest::newRow("killed") << QByteArray("printf '\\000QL-ENV\\000A=1\\000'; kill -9 $$\n");
+    }
+    void failuresGiveNothing() {
+        QFETCH(QByteArray, body);
+        QVERIFY(!orvane::LoginEnv::capture(fakeShell("shell", body).toStdString()));
+    }
+
+    void missingShellGivesNothing() {
+        QVERIFY(!orvane::LoginEnv::capture(home_.filePath(QStringLiteral("no-such-shell")).toStdString()));
+    }
+
+    // A shell that never ends, or a background job holding the output open:
+    // the capture gives up at its limit and ends the whole group.
+    void timeLimitEndsTheShellAndItsJobs_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("hanging shell") << QByteArray("echo $$ > \"$HOME/pids\"; sleep 30\n");
+        QTest::newRow("job keeps the output") << QByteArray(
+            "sleep 30 & echo $! > \"$HOME/pids\"; printf '\\000QL-ENV\\000A=1\\000'; exit 0\n");
+    }
+    void timeLimitEndsTheShellAndItsJobs() {
+        QFETCH(QByteArray, body);
+        QFile::remove(home_.filePath(QStringLiteral("pids")));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!orvane::LoginEnv::capture(fakeShell("slow", body).toStdString(), std::chrono::milliseconds(500)));
+        QVERIFY(clock.elapsed() < 10000);
+        QFile pids(home_.filePath(QStringLiteral("pids")));
+        QVERIFY(pids.open(QIODevice::ReadOnly));
+        const pid_t pid = pids.readAll().trimmed().toInt();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY(ended(pid));
+    }
+
+    // The stored result arrives on the main thread; merging keeps the base.
+    void warmUpStoresTheCapture() {
+        orvane::LoginEnv::setCaptured(std::nullopt);
+        QVERIFY(!orvane::LoginEnv::merged({"TERM=xterm-256color"}));
+        auto done = orvane::LoginEnv::warmUp();
+        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
+        QVERIFY(orvane::LoginEnv::captured());
+        auto merged = orvane::LoginEnv::merged({"TERM=xterm-256color", "ORVANE_LOGIN_MARK=mine"});
+        QVERIFY(merged);
+        QCOMPARE(merged->at(0), std::string("TERM=xterm-256color"));
+        QVERIFY(has(*merged, "ORVANE_LOGIN_MARK=mine"));
+        QVERIFY(!has(*merged, "ORVANE_LOGIN_MARK=from profile"));
+        QVERIFY(has(*merged, "HOME=" + home_.path().toStdString()));
+        orvane::LoginEnv::setCaptured(std::nullopt);
+    }
+};
+
+ORVANE_APP_TEST(LoginEnvTest);
+#include "login_env_test.moc"
