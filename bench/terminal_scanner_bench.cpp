@@ -4,6 +4,7 @@
 
 #include "core/activity/terminal/ansi.hpp"
 #include "core/activity/terminal/terminal_output_scanner.hpp"
+#include "core/sessions/output_prescan.hpp"
 
 namespace {
 
@@ -50,5 +51,25 @@ void BM_ANSIStrip(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
 }
 BENCHMARK(BM_ANSIStrip);
+
+// A Claude session's whole per-chunk cost: the scanner and the three
+// needle lists, on output that holds none of them.
+void BM_SessionChunkPrescan(benchmark::State& state) {
+    using namespace orvane::OutputPrescan;
+    const std::string output = tuiOutput(1 << 20);
+    constexpr std::size_t chunk = 4096;
+    orvane::TerminalOutputScanner scanner;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < output.size(); at += chunk) {
+            const std::string_view slice = std::string_view(output).substr(at, chunk);
+            benchmark::DoNotOptimize(scanner.scan(slice));
+            benchmark::DoNotOptimize(containsNeedle(portNeedles, slice));
+            benchmark::DoNotOptimize(containsNeedle(limitNeedles, slice));
+            benchmark::DoNotOptimize(containsNeedle(modelNeedles, slice));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output.size()));
+}
+BENCHMARK(BM_SessionChunkPrescan);
 
 }  // namespace
