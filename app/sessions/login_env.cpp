@@ -177,10 +177,4 @@ void setCaptured(std::optional<std::vector<std::string>> environment) {
     cache() = std::move(environment);
 }
 
-std::optional<std::vector<std::string>> merged(const std::vector<std::string>& base) {
-    const auto& environment = captured();
-    if (!environment) return std::nullopt;
-    return merged(std::span<const std::string>(base), std::span<const std::string>(*environment));
-}
-
 }  // namespace orvane::LoginEnv

@@ -34,8 +34,4 @@ QFuture<void> warmUp();
 [[nodiscard]] const std::optional<std::vector<std::string>>& captured();
 void setCaptured(std::optional<std::vector<std::string>> environment);
 
-// Main thread only: `base` with the captured entries it lacks, or nothing
-// while no capture is there.
-[[nodiscard]] std::optional<std::vector<std::string>> merged(const std::vector<std::string>& base);
-
 }  // namespace orvane::LoginEnv

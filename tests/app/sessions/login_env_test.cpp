@@ -125,19 +125,16 @@ private slots:
         QTRY_VERIFY(ended(pid));
     }
 
-    // The stored result arrives on the main thread; merging keeps the base.
+    // The result of the user's own login shell arrives on the main thread.
     void warmUpStoresTheCapture() {
         orvane::LoginEnv::setCaptured(std::nullopt);
-        QVERIFY(!orvane::LoginEnv::merged({"TERM=xterm-256color"}));
         auto done = orvane::LoginEnv::warmUp();
+        QVERIFY(!orvane::LoginEnv::captured());  // readers see none while it runs
         QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
-        QVERIFY(orvane::LoginEnv::captured());
-        auto merged = orvane::LoginEnv::merged({"TERM=xterm-256color", "ORVANE_LOGIN_MARK=mine"});
-        QVERIFY(merged);
-        QCOMPARE(merged->at(0), std::string("TERM=xterm-256color"));
-        QVERIFY(has(*merged, "ORVANE_LOGIN_MARK=mine"));
-        QVERIFY(!has(*merged, "ORVANE_LOGIN_MARK=from profile"));
-        QVERIFY(has(*merged, "HOME=" + home_.path().toStdString()));
+        const auto& env = orvane::LoginEnv::captured();
+        QVERIFY(env);
+        QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
+        QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
         orvane::LoginEnv::setCaptured(std::nullopt);
     }
 };
