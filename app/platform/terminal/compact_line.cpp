@@ -1,0 +1,153 @@
+#include "app/platform/terminal/compact_line.hpp"
+
+#include <algorithm>
+
+#include "core/foundation/text.hpp"
+
+namespace orvane::terminal {
+namespace {
+
+// The right half of a wide character has no text of its own; one without a
+// left half (a damaged pair) reads as a blank.
+bool isRightHalf(const Line& line, int col) {
+    return line.cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
+           line.cells[static_cast<std::size_t>(col - 1)].width == 2;
+}
+
+void appendCell(std::string& out, const Line& line, const Cell& cell) {
+    text::appendUtf8(out, cell.ch == 0 ? U' ' : cell.ch);
+    if (cell.extra != 0 && cell.extra <= line.extras.size()) {
+        for (char32_t mark : line.extras[cell.extra - 1u]) text::appendUtf8(out, mark);
+    }
+}
+
+void trimTrailingBlanks(std::string& s) {
+    auto end = s.find_last_not_of(' ');
+    s.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+}  // namespace
+
+CompactLine compactLine(const Line& line) {
+    CompactLine out;
+    compactLine(line, out);
+    return out;
+}
+
+void compactLine(const Line& line, CompactLine& out) {
+    out.text.clear();
+    out.runs.clear();
+    out.cells.clear();
+    int kept = line.cols();
+    while (kept > 0) {
+        const Cell& c = line.cells[static_cast<std::size_t>(kept - 1)];
+        if (!(c.isBlank() && c.width == 1 && c.style.blankIsInvisible())) break;
+        --kept;
+    }
+    if (kept == 0) return;
+
+    bool regular = true;
+    for (int col = 0; col < kept && regular; ++col) {
+        const Cell& c = line.cells[static_cast<std::size_t>(col)];
+        regular = c.width == 1 && c.extra == 0;
+    }
+    out.text.reserve(static_cast<std::size_t>(kept));
+    if (!regular) out.cells.reserve(static_cast<std::size_t>(kept));
+
+    const Cell* first = &line.cells[0];
+    CompactLine::Run run{0, first->style};
+    for (int col = 0; col < kept; ++col) {
+        const Cell& c = line.cells[static_cast<std::size_t>(col)];
+        if (c.style == run.style && run.columns < UINT16_MAX) {
+            ++run.columns;
+        } else {
+            out.runs.push_back(run);
+            run = {1, c.style};
+        }
+        if (isRightHalf(line, col)) continue;
+        std::size_t before = out.text.size();
+        if (c.width == 0) {
+            out.text.push_back(' ');
+        } else {
+            appendCell(out.text, line, c);
+        }
+        if (!regular) {
+            auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
+            out.cells.push_back({static_cast<std::uint16_t>(out.text.size() - before), width});
+        }
+    }
+    out.runs.push_back(run);
+}
+
+void expandLine(const CompactLine& line, int cols, Line& out) {
+    out.reset(cols, Style{});
+    if (cols <= 0) return;
+    std::string_view text = line.text;
+    std::size_t pos = 0;
+    int col = 0;
+    std::size_t cellIndex = 0;
+    while (pos < text.size() && col < cols) {
+        std::size_t end = text.size();
+        int width = 1;
+        if (!line.cells.empty()) {
+            if (cellIndex >= line.cells.size()) break;
+            end = std::min(text.size(), pos + line.cells[cellIndex].bytes);
+            width = line.cells[cellIndex].width;
+            ++cellIndex;
+        }
+        auto first = text::decodeScalar(text, pos);
+        Cell& cell = out.cells[static_cast<std::size_t>(col)];
+        cell.ch = first.scalar == U' ' ? 0 : first.scalar;
+        pos += first.length;
+        if (!line.cells.empty() && pos < end) {
+            std::u32string marks;
+            while (pos < end) {
+                auto next = text::decodeScalar(text, pos);
+                marks.push_back(next.scalar);
+                pos += next.length;
+            }
+            out.extras.push_back(std::move(marks));
+            cell.extra = static_cast<std::uint16_t>(out.extras.size());
+        }
+        if (line.cells.empty()) end = pos;
+        pos = end;
+        if (width == 2 && col + 1 < cols) {
+            cell.width = 2;
+            out.cells[static_cast<std::size_t>(col + 1)].width = 0;
+            col += 2;
+        } else {
+            col += 1;
+        }
+    }
+    col = 0;
+    for (const auto& run : line.runs) {
+        for (int i = 0; i < run.columns && col < cols; ++i, ++col) out.cells[static_cast<std::size_t>(col)].style = run.style;
+    }
+}
+
+std::string lineText(const Line& line, int from, int to) {
+    std::string out;
+    from = std::max(from, 0);
+    to = std::min(to, line.cols());
+    for (int col = from; col < to; ++col) {
+        if (isRightHalf(line, col)) continue;
+        const Cell& c = line.cells[static_cast<std::size_t>(col)];
+        if (c.width == 0) {
+            out.push_back(' ');
+        } else {
+            appendCell(out, line, c);
+        }
+    }
+    trimTrailingBlanks(out);
+    return out;
+}
+
+std::string lineText(const Line& line) { return lineText(line, 0, line.cols()); }
+
+std::string lineText(const CompactLine& line) {
+    std::string out = line.text;
+    trimTrailingBlanks(out);
+    return out;
+}
+
+}  // namespace orvane::terminal
