@@ -14,10 +14,19 @@ bool isRightHalf(const Line& line, int col) {
            line.cells[static_cast<std::size_t>(col - 1)].width == 2;
 }
 
+// Scroll-back compacts every line that leaves the screen: ASCII stays inline.
+inline void putScalar(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else {
+        text::appendUtf8(out, c);
+    }
+}
+
 void appendCell(std::string& out, const Line& line, const Cell& cell) {
-    text::appendUtf8(out, cell.ch == 0 ? U' ' : cell.ch);
+    putScalar(out, cell.ch == 0 ? U' ' : cell.ch);
     if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-        for (char32_t mark : line.extras[cell.extra - 1u]) text::appendUtf8(out, mark);
+        for (char32_t mark : line.extras[cell.extra - 1u]) putScalar(out, mark);
     }
 }
 

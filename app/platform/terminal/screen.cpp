@@ -431,12 +431,6 @@ Style Screen::erasePen() const {
     return s;
 }
 
-void Screen::markRow(int row) {
-    if (row < 0 || row >= rows_) return;
-    damage_.rows[static_cast<std::size_t>(row)] = true;
-    damage_.any = true;
-}
-
 void Screen::markAll() {
     damage_.rows.assign(static_cast<std::size_t>(rows_), true);
     damage_.any = damage_.all = true;

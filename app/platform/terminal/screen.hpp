@@ -147,7 +147,11 @@ private:
     [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] Style erasePen() const;
-    void markRow(int row);
+    void markRow(int row) {
+        if (row < 0 || row >= rows_) return;
+        damage_.rows[static_cast<std::size_t>(row)] = true;
+        damage_.any = true;
+    }
     void markAll();
     void blankCells(Line& line, int from, int to);
     void clearWideAt(Line& line, int col);
