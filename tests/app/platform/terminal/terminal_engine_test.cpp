@@ -17,27 +17,12 @@
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_environment.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/platform/terminal/recording_engine.hpp"
 
 using orvane::TerminalEngine;
+using orvane::testing::RecordingEngine;
 
 namespace {
-
-// Watches both byte streams and keeps the base behaviour.
-class RecordingEngine : public TerminalEngine {
-public:
-    std::string received;
-    std::string sent;
-
-protected:
-    void dataReceived(std::string_view slice) override {
-        received.append(slice);
-        TerminalEngine::dataReceived(slice);
-    }
-    void send(std::string_view data) override {
-        sent.append(data);
-        TerminalEngine::send(data);
-    }
-};
 
 bool startBash(TerminalEngine& engine, const std::string& script, const std::string& folder = "/") {
     return engine.startProcess("/bin/bash", {"--norc", "--noprofile", "-c", script},
