@@ -91,44 +91,27 @@ void compactLine(const Line& line, CompactLine& out) {
 void expandLine(const CompactLine& line, int cols, Line& out) {
     out.reset(cols, Style{});
     if (cols <= 0) return;
-    std::string_view text = line.text;
-    std::size_t pos = 0;
-    int col = 0;
-    std::size_t cellIndex = 0;
-    while (pos < text.size() && col < cols) {
-        std::size_t end = text.size();
-        int width = 1;
-        if (!line.cells.empty()) {
-            if (cellIndex >= line.cells.size()) break;
-            end = std::min(text.size(), pos + line.cells[cellIndex].bytes);
-            width = line.cells[cellIndex].width;
-            ++cellIndex;
-        }
-        auto first = text::decodeScalar(text, pos);
+    forEachCell(line, [&](int col, int width, std::string_view cellText) {
+        if (col >= cols || cellText.empty()) return;
         Cell& cell = out.cells[static_cast<std::size_t>(col)];
+        auto first = text::decodeScalar(cellText, 0);
         cell.ch = first.scalar == U' ' ? 0 : first.scalar;
-        pos += first.length;
-        if (!line.cells.empty() && pos < end) {
+        if (first.length < cellText.size()) {
             std::u32string marks;
-            while (pos < end) {
-                auto next = text::decodeScalar(text, pos);
+            for (std::size_t pos = first.length; pos < cellText.size();) {
+                auto next = text::decodeScalar(cellText, pos);
                 marks.push_back(next.scalar);
                 pos += next.length;
             }
             out.extras.push_back(std::move(marks));
             cell.extra = static_cast<std::uint16_t>(out.extras.size());
         }
-        if (line.cells.empty()) end = pos;
-        pos = end;
         if (width == 2 && col + 1 < cols) {
             cell.width = 2;
             out.cells[static_cast<std::size_t>(col + 1)].width = 0;
-            col += 2;
-        } else {
-            col += 1;
         }
-    }
-    col = 0;
+    });
+    int col = 0;
     for (const auto& run : line.runs) {
         for (int i = 0; i < run.columns && col < cols; ++i, ++col) out.cells[static_cast<std::size_t>(col)].style = run.style;
     }

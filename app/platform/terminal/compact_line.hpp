@@ -4,11 +4,14 @@
 // a full cell each, and search and copying read the text directly.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/terminal/terminal_cell.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::terminal {
 
@@ -34,6 +37,30 @@ struct CompactLine {
 
     bool operator==(const CompactLine&) const = default;
 };
+
+// Calls visit(column, width, text) for each kept cell from the left; the
+// text is the cell's scalar with its combining marks.
+template <class Visit>
+void forEachCell(const CompactLine& line, Visit&& visit) {
+    std::string_view text = line.text;
+    std::size_t pos = 0;
+    int col = 0;
+    if (line.cells.empty()) {
+        while (pos < text.size()) {
+            std::size_t length = text::decodeScalar(text, pos).length;
+            visit(col++, 1, text.substr(pos, length));
+            pos += length;
+        }
+        return;
+    }
+    for (const auto& cell : line.cells) {
+        if (pos >= text.size()) break;
+        std::size_t length = std::min<std::size_t>(cell.bytes, text.size() - pos);
+        visit(col, static_cast<int>(cell.width), text.substr(pos, length));
+        pos += length;
+        col += cell.width;
+    }
+}
 
 [[nodiscard]] CompactLine compactLine(const Line& line);
 // The same into `out`, reusing its buffers (scroll-back recycles the line it

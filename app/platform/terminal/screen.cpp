@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+
+#include "core/foundation/text.hpp"
 
 namespace orvane::terminal {
 namespace {
@@ -29,6 +32,18 @@ void repairWideAt(Line& line, int boundary) {
     if (left.width == 2 && !rightIsHalf) left = blankCell(left.style);
     if (rightIsHalf && left.width != 2) {
         Cell& right = line.cells[static_cast<std::size_t>(boundary)];
+        right = blankCell(right.style);
+    }
+}
+
+// A wide character across `boundary` is cleared before cells on one side
+// move: its halves would part.
+void clearWideAcross(Line& line, int boundary) {
+    if (boundary <= 0 || boundary >= line.cols()) return;
+    Cell& left = line.cells[static_cast<std::size_t>(boundary - 1)];
+    Cell& right = line.cells[static_cast<std::size_t>(boundary)];
+    if (left.width == 2 && right.width == 0) {
+        left = blankCell(left.style);
         right = blankCell(right.style);
     }
 }
@@ -89,6 +104,13 @@ struct Screen::Callbacks {
             cell.extra = static_cast<std::uint16_t>(line.extras.size());
         }
         if (wide) cells[pos.col + 1] = Cell{0, s.pen_, 0, 0};
+        s.lastGlyph_ = info->chars[0];
+        s.lastGlyphWidth_ = info->width;
+        if (cell.extra != 0) {
+            s.lastGlyphMarks_ = line.extras.back();
+        } else if (!s.lastGlyphMarks_.empty()) {
+            s.lastGlyphMarks_.clear();
+        }
         s.markRow(pos.row);
         return 1;
     }
@@ -201,7 +223,7 @@ struct Screen::Callbacks {
     // OSC 7: the shell reports its folder. Titles (OSC 0 and 2) come as a
     // terminal property instead.
     static int osc(const char* command, size_t len, void* user) {
-        if (len < 2 || len > StringSequenceCarry::kLimit || command[0] != '7' || command[1] != ';') return 0;
+        if (len < 2 || len > SequenceCarry::kLimit || command[0] != '7' || command[1] != ';') return 0;
         self(user).events_.push_back(DirectoryChanged{std::string(command + 2, len - 2)});
         return 1;
     }
@@ -270,9 +292,76 @@ Screen::Screen(int rows, int cols, std::size_t scrollbackLines)
 
 Screen::~Screen() = default;
 
+namespace {
+
+// REP (CSI Pn b): its count, what it ends at and the C0 controls inside it,
+// which take effect before it.
+struct Repeat {
+    long count = 1;
+    std::size_t end = 0;
+    std::string controls;
+};
+
+std::optional<Repeat> repeatAt(std::string_view s, std::size_t esc) {
+    std::size_t i = esc + 1;
+    if (i >= s.size() || s[i] != '[') return std::nullopt;
+    Repeat rep;
+    long first = 0;
+    bool inFirst = true;
+    for (++i; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= '0' && c <= '9') {
+            if (inFirst) first = std::min(first * 10 + (c - '0'), 1'000'000'000L);
+        } else if (c == ';' || c == ':') {
+            inFirst = false;
+        } else if (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b) {
+            rep.controls.push_back(static_cast<char>(c));
+        } else if (c == 'b') {
+            rep.count = first == 0 ? 1 : first;
+            rep.end = i + 1;
+            return rep;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void Screen::feed(std::string_view bytes) {
     std::string_view ready = carry_.take(bytes);
-    if (!ready.empty()) vterm_input_write(vt_.get(), ready.data(), ready.size());
+    // libvterm 0.1.4 spins for ever on REP when the last glyph had no width
+    // (or there was none), so REP is played here instead.
+    std::size_t start = 0;
+    for (std::size_t esc = ready.find('\x1b'); esc != std::string_view::npos; esc = ready.find('\x1b', esc + 1)) {
+        auto rep = repeatAt(ready, esc);
+        if (!rep) continue;
+        write(ready.substr(start, esc - start));
+        write(rep->controls);
+        repeatLastGlyph(rep->count);
+        start = rep->end;
+        esc = start - 1;
+    }
+    write(ready.substr(start));
+}
+
+void Screen::write(std::string_view bytes) {
+    if (!bytes.empty()) vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+}
+
+// As xterm does: the glyph printed again, wrapping at the margin, and
+// nothing when there is no glyph; at most a screenful.
+void Screen::repeatLastGlyph(long count) {
+    if (lastGlyphWidth_ < 1 || lastGlyph_ == 0) return;
+    const long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
+    std::string glyph;
+    text::appendUtf8(glyph, lastGlyph_);
+    for (char32_t mark : lastGlyphMarks_) text::appendUtf8(glyph, mark);
+    std::string bytes;
+    bytes.reserve(glyph.size() * static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) bytes += glyph;
+    write(bytes);
 }
 
 void Screen::resize(int rows, int cols) {
@@ -530,6 +619,8 @@ void Screen::moveCells(int top, int bottom, int left, int right, int down, int r
         // their combining marks stay valid.
         for (int r = top; r < bottom; ++r) {
             Line& line = ring[static_cast<std::size_t>(r)];
+            clearWideAcross(line, left);
+            clearWideAcross(line, right);
             auto first = line.cells.begin() + left;
             auto last = line.cells.begin() + right;
             if (rightward > 0) {
@@ -563,9 +654,10 @@ void Screen::moveCells(int top, int bottom, int left, int right, int down, int r
 
 void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     // The primary screen keeps the lines around the cursor: blank lines
-    // below it go first, then the top lines move into scroll-back; growing
-    // brings scroll-back lines down again. The alternate screen's program
-    // redraws on the size change, so it only keeps its top lines.
+    // below it go first, then the lines above it move into scroll-back, then
+    // lines below it go; growing brings scroll-back lines down again. The
+    // alternate screen's program redraws on the size change, so it only
+    // keeps its top lines.
     auto resizeRing = [&](LineRing<Line>& ring, int cursorRow, bool withScrollback) {
         std::vector<Line> lines;
         lines.reserve(static_cast<std::size_t>(std::max(rows, rows_)));
@@ -577,15 +669,13 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
                 lines.pop_back();
                 --excess;
             }
-            if (excess > 0) {
-                if (withScrollback) {
-                    for (int i = 0; i < excess; ++i) pushToScrollback(lines[static_cast<std::size_t>(i)]);
-                    lines.erase(lines.begin(), lines.begin() + excess);
-                    delta = -excess;
-                } else {
-                    lines.resize(static_cast<std::size_t>(rows));
-                }
-            }
+            // Only lines above the cursor leave at the top: libvterm takes the
+            // cursor's move as it is, and a row above the screen would make it
+            // write outside its own arrays.
+            const int above = withScrollback ? std::min(excess, cursorRow) : 0;
+            for (int i = 0; i < above; ++i) pushToScrollback(lines[static_cast<std::size_t>(i)]);
+            lines.erase(lines.begin(), lines.begin() + above);
+            delta = -above;
         } else if (rows > rows_ && withScrollback) {
             int pull = std::min<int>(rows - rows_, static_cast<int>(scrollback_.size()));
             std::vector<Line> pulled(static_cast<std::size_t>(pull));

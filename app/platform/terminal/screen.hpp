@@ -27,7 +27,7 @@
 
 #include "app/platform/terminal/compact_line.hpp"
 #include "app/platform/terminal/line_ring.hpp"
-#include "app/platform/terminal/string_sequence_carry.hpp"
+#include "app/platform/terminal/sequence_carry.hpp"
 #include "app/platform/terminal/terminal_cell.hpp"
 
 struct VTerm;
@@ -161,6 +161,8 @@ private:
     void copyRect(int destTop, int destLeft, int srcTop, int srcLeft, int height, int width);
     void resizeLines(int rows, int cols, int& cursorRowDelta);
     [[nodiscard]] std::string captureOutput(const std::function<void()>& produce);
+    void write(std::string_view bytes);
+    void repeatLastGlyph(long count);
 
     std::unique_ptr<VTerm, VTermDeleter> vt_;
     VTermState* state_ = nullptr;
@@ -173,11 +175,15 @@ private:
     std::int64_t pushed_ = 0;
     int scrollOffset_ = 0;
     Style pen_;
+    // The last glyph drawn, for REP; width 0 when there is none to repeat.
+    char32_t lastGlyph_ = 0;
+    int lastGlyphWidth_ = 0;
+    std::u32string lastGlyphMarks_;
     CursorState cursor_;
     ScreenModes modes_;
     ScreenDamage damage_;
     std::vector<ScreenEvent> events_;
-    StringSequenceCarry carry_;
+    SequenceCarry carry_;
     std::function<void(std::string_view)> replySink_;
     // Set while input functions run: libvterm's output then is input for the
     // program, not a reply.

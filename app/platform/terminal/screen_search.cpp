@@ -55,26 +55,13 @@ void scalarsOfLine(const Line& line, bool caseSensitive, RowScalars& out) {
 }
 
 void scalarsOfCompact(const CompactLine& line, bool caseSensitive, RowScalars& out) {
-    std::string_view text = line.text;
-    std::size_t pos = 0;
-    int col = 0;
-    std::size_t cell = 0;
-    while (pos < text.size()) {
-        std::size_t cellEnd = pos;
-        int width = 1;
-        if (!line.cells.empty()) {
-            if (cell >= line.cells.size()) break;
-            cellEnd = std::min(text.size(), pos + line.cells[cell].bytes);
-            width = line.cells[cell].width;
-            ++cell;
-        }
-        do {
-            auto d = text::decodeScalar(text, pos);
+    forEachCell(line, [&](int col, int width, std::string_view cellText) {
+        for (std::size_t pos = 0; pos < cellText.size();) {
+            auto d = text::decodeScalar(cellText, pos);
             out.push(fold(d.scalar, caseSensitive), col, col + width);
             pos += d.length;
-        } while (pos < cellEnd);
-        col += width;
-    }
+        }
+    });
 }
 
 bool scalarsOfRow(const Screen& screen, StableRow row, bool caseSensitive, RowScalars& out) {

@@ -16,7 +16,7 @@ namespace {
 // Output still in the pty when the program ends is shown before the end is
 // reported; past this much, a leftover writer (a background job) goes on
 // through the normal reads.
-constexpr std::size_t kDrainOnExit = 4 * 1024 * 1024;
+constexpr std::size_t kDrainOnExit = 1024 * 1024;
 constexpr int kExitPollMs = 100;
 
 }  // namespace

@@ -151,8 +151,8 @@ void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, dou
         }
     }
 
+    const auto current = frame.search.current(frame.screen);
     for (const auto& m : frame.search.matchesInRow(frame.screen, row)) {
-        const auto current = frame.search.current(frame.screen);
         p.fillRect(QRectF(m.start.value * w, y, (m.end.value - m.start.value) * w, h),
                    current && *current == m ? kCurrentMatch : kOtherMatch);
     }

@@ -48,6 +48,12 @@ void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton butto
     QApplication::sendEvent(w, &e);
 }
 
+void drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    sendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+    sendMouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, mods);
+    sendMouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+}
+
 void sendWheel(QWidget* w, QPointF pos, int angle) {
     QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                   false);
@@ -224,17 +230,13 @@ private slots:
         RecordingView t;
         TerminalView& view = *t.view;
         view.engine().feed("hello world\r\nsecond line");
-        sendMouse(&view, QEvent::MouseButtonPress, t.at(0, 0), Qt::LeftButton, Qt::LeftButton);
-        sendMouse(&view, QEvent::MouseMove, t.at(0, 5), Qt::NoButton, Qt::LeftButton);
-        sendMouse(&view, QEvent::MouseButtonRelease, t.at(0, 5), Qt::LeftButton, Qt::NoButton);
+        drag(&view, t.at(0, 0), t.at(0, 5));
         QCOMPARE(view.selectedText(), QStringLiteral("hello"));
         sendKey(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "");
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
         QVERIFY(t.engine->sent.empty());
 
-        sendMouse(&view, QEvent::MouseButtonPress, t.at(0, 6), Qt::LeftButton, Qt::LeftButton);
-        sendMouse(&view, QEvent::MouseMove, t.at(1, 6), Qt::NoButton, Qt::LeftButton);
-        sendMouse(&view, QEvent::MouseButtonRelease, t.at(1, 6), Qt::LeftButton, Qt::NoButton);
+        drag(&view, t.at(0, 6), t.at(1, 6));
         QCOMPARE(view.selectedText(), QStringLiteral("world\nsecond"));
         sendMouse(&view, QEvent::MouseButtonDblClick, t.at(1, 9.5), Qt::LeftButton, Qt::LeftButton);
         QCOMPARE(view.selectedText(), QStringLiteral("line"));
@@ -256,9 +258,7 @@ private slots:
         sendMouse(&view, QEvent::MouseButtonRelease, t.at(1, 2.5), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(t.engine->sent, std::string("\x1b[<0;3;2M\x1b[<0;3;2m"));
         t.engine->sent.clear();
-        sendMouse(&view, QEvent::MouseButtonPress, t.at(0, 0), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
-        sendMouse(&view, QEvent::MouseMove, t.at(0, 4), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
-        sendMouse(&view, QEvent::MouseButtonRelease, t.at(0, 4), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+        drag(&view, t.at(0, 0), t.at(0, 4), Qt::ShiftModifier);
         QVERIFY(t.engine->sent.empty());
         QCOMPARE(view.selectedText(), QStringLiteral("some"));
     }

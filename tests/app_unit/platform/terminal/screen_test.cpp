@@ -30,6 +30,8 @@ TEST(ScreenText, DrawingSequencesGiveTheRowsAProgramMeans) {
         {"overwriting half of a wide character clears it", "中文\x1b[1;2Hx", {" x文", "", ""}},
         {"combining mark stays with its letter", "e\xcc\x81t", {"e\xcc\x81t", "", ""}},
         {"insert cuts a wide character at the edge", "ab中\x1b[1;2H\x1b[3@", {"a   b", "", ""}},
+        {"repeat the last character", "ab\x1b[3b", {"abbbb", "", ""}},
+        {"repeat with nothing to repeat", "\x1b[5b\r\n\xe2\x80\x8b\x1b[5bx", {"", "x", ""}},
     };
     for (const auto& c : cases) {
         TestScreen t(3, 6);
@@ -156,6 +158,16 @@ TEST(ScreenResize, ShrinkingKeepsTheCursorLineAndGrowingBringsLinesBack) {
     EXPECT_EQ(t.screen.cursor().row, 3);
 }
 
+TEST(ScreenResize, OnlyLinesAboveTheCursorLeaveAtTheTop) {
+    TestScreen t(4, 8);
+    t.feed("1\r\n2\r\n3\r\n4\x1b[2;1H");
+    t.screen.resize(1, 8);
+    EXPECT_EQ(t.visible(), (Rows{"2"}));
+    EXPECT_EQ(t.screen.cursor().row, 0);
+    t.feed("\x1b[Jx");
+    EXPECT_EQ(t.all(), (Rows{"1", "x"}));
+}
+
 TEST(ScreenResize, BlankLinesBelowTheCursorGoFirstAndNarrowingCutsWideCharacters) {
     TestScreen t(4, 6);
     t.feed("ab中");
@@ -197,7 +209,7 @@ TEST(ScreenEvents, StringSequencesCutAtAnyByteArriveWhole) {
 
 TEST(ScreenEvents, AnOversizedStringIsDroppedAndTextAfterItShows) {
     TestScreen t(2, 20);
-    std::string huge(StringSequenceCarry::kLimit + 10, 'x');
+    std::string huge(SequenceCarry::kLimit + 10, 'x');
     t.feed("\x1b]2;").feed(huge).feed(huge).feed("\x07" "shown");
     EXPECT_TRUE(t.screen.takeEvents().empty());
     EXPECT_EQ(t.visible()[0], "shown");
@@ -261,6 +273,61 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
     t.feed("\r\n\r\n\r\n");
     t.screen.takeDamage(damage);
     EXPECT_TRUE(damage.all);
+}
+
+}  // namespace
+}  // namespace orvane::terminal
+
+namespace orvane::terminal {
+namespace {
+
+// Every right half has its left half and the other way round, on the
+// screen and in what scroll-back gives back.
+bool widePairsIntact(const Line& line) {
+    for (int col = 0; col < line.cols(); ++col) {
+        const Cell& c = line.cells[static_cast<std::size_t>(col)];
+        if (c.width == 2 && (col + 1 >= line.cols() || line.cells[static_cast<std::size_t>(col + 1)].width != 0)) return false;
+        if (c.width == 0 && (col == 0 || line.cells[static_cast<std::size_t>(col - 1)].width != 2)) return false;
+    }
+    return true;
+}
+
+TEST(ScreenRobustness, ArbitrarySequencesAndResizesKeepTheModelSound) {
+    const char* const pieces[] = {
+        "text ", "中文", "😀", "e\xcc\x81", "\r\n", "\n", "\r", "\t", "\b", "\x1b[2@", "\x1b[3P", "\x1b[2L", "\x1b[2M",
+        "\x1b[S", "\x1b[2T", "\x1b[J", "\x1b[1J", "\x1b[2J", "\x1b[K", "\x1b[1K", "\x1b[3X", "\x1b[5;3H", "\x1b[H",
+        "\x1b[2;4r", "\x1b[r", "\x1b[?69h\x1b[3;8s", "\x1b[?69l", "\x1b[?1049h", "\x1b[?1049l", "\x1b[41m", "\x1b[0m",
+        "\x1b[1;7m", "\x1b]2;t\x07", "\x1b]7;file://h/x", "\x1b\\", "\x1bM", "\x1b[4h", "\x1b[4l", "\x1b[10C",
+        "\x1b[?7l", "\x1b[?7h", "\x1b#8", "\x1b[2b", "\x1b[b", "\xe2\x80\x8b", "\x1b" "c"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        testing::TestScreen t(1 + static_cast<int>(next(8)), 1 + static_cast<int>(next(14)), 5);
+        std::string all;
+        for (int step = 0; step < 400; ++step) {
+            if (next(40) == 0) t.screen.resize(1 + static_cast<int>(next(9)), 1 + static_cast<int>(next(16)));
+            std::string piece = pieces[next(std::size(pieces))];
+            // Cut sequences anywhere, as pty reads do.
+            std::size_t cut = next(static_cast<std::uint32_t>(piece.size() + 1));
+            t.feed(piece.substr(0, cut)).feed(piece.substr(cut));
+            for (int r = 0; r < t.screen.rows(); ++r) {
+                ASSERT_EQ(t.screen.screenLine(r).cols(), t.screen.cols());
+                ASSERT_TRUE(widePairsIntact(t.screen.screenLine(r))) << "round " << round << " step " << step;
+            }
+            ASSERT_GE(t.screen.cursor().row, 0);
+            ASSERT_LT(t.screen.cursor().row, t.screen.rows());
+        }
+        Line scratch;
+        for (StableRow r = t.screen.oldestRow(); r <= t.screen.lastRow(); ++r.value) {
+            const Line* line = t.screen.line(r, scratch);
+            ASSERT_NE(line, nullptr);
+            ASSERT_TRUE(widePairsIntact(*line));
+        }
+        (void)t.screen.takeEvents();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/platform/terminal/string_sequence_carry.hpp"
+#include "app/platform/terminal/sequence_carry.hpp"
 
 #include <cstring>
 
@@ -22,10 +22,19 @@ bool hasBel(std::string_view s, std::size_t from, std::size_t to) {
     return from < to && std::memchr(s.data() + from, kBel, to - from) != nullptr;
 }
 
-// Where the unfinished string sequence at the end of `s` starts, if any.
-// Only the tail after the last ESC needs looking at: inside a string an ESC
-// can only be its terminator, so the last ESC either opens the string or
-// ends it.
+// A control sequence ends with a byte from @ to ~ after its parameters and
+// intermediates.
+bool controlSequenceEnds(std::string_view s, std::size_t from) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x40 && c <= 0x7e) return true;
+    }
+    return false;
+}
+
+// Where the unfinished sequence at the end of `s` starts, if any. Only the
+// tail after the last ESC needs looking at: inside a string an ESC can only
+// be its terminator, so the last ESC either opens the string or ends it.
 std::size_t unfinishedFrom(std::string_view s) {
     std::size_t esc = lastEsc(s, s.size());
     if (esc == npos) return npos;
@@ -37,12 +46,15 @@ std::size_t unfinishedFrom(std::string_view s) {
         return esc;
     }
     if (opensString(s[esc + 1]) && !hasBel(s, esc + 2, s.size())) return esc;
+    if (s[esc + 1] == '[' && s.size() - esc <= SequenceCarry::kControlLimit && !controlSequenceEnds(s, esc + 2)) {
+        return esc;
+    }
     return npos;
 }
 
 }  // namespace
 
-std::string_view StringSequenceCarry::skipDropped(std::string_view chunk) {
+std::string_view SequenceCarry::skipDropped(std::string_view chunk) {
     std::size_t i = 0;
     if (droppingSawEsc_) {
         droppingSawEsc_ = false;
@@ -70,7 +82,7 @@ std::string_view StringSequenceCarry::skipDropped(std::string_view chunk) {
     return {};
 }
 
-std::string_view StringSequenceCarry::take(std::string_view chunk) {
+std::string_view SequenceCarry::take(std::string_view chunk) {
     if (dropping_) {
         chunk = skipDropped(chunk);
         if (dropping_) return {};
