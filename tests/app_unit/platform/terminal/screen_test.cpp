@@ -298,7 +298,9 @@ TEST(ScreenRobustness, ArbitrarySequencesAndResizesKeepTheModelSound) {
         "\x1b[S", "\x1b[2T", "\x1b[J", "\x1b[1J", "\x1b[2J", "\x1b[K", "\x1b[1K", "\x1b[3X", "\x1b[5;3H", "\x1b[H",
         "\x1b[2;4r", "\x1b[r", "\x1b[?69h\x1b[3;8s", "\x1b[?69l", "\x1b[?1049h", "\x1b[?1049l", "\x1b[41m", "\x1b[0m",
         "\x1b[1;7m", "\x1b]2;t\x07", "\x1b]7;file://h/x", "\x1b\\", "\x1bM", "\x1b[4h", "\x1b[4l", "\x1b[10C",
-        "\x1b[?7l", "\x1b[?7h", "\x1b#8", "\x1b[2b", "\x1b[b", "\xe2\x80\x8b", "\x1b" "c"};
+        "\x1b[?7l", "\x1b[?7h", "\x1b#8", "\x1b[2b", "\x1b[b", "\xe2\x80\x8b", "\x1b" "c",
+        "\x1b[99999999999B", "\x1b[2147483648C", "\x1b[4294967295@", "\x1b[2147483647L", "\x1b[4294967296M",
+        "\x1b[9999999999S", "\x1b[2147483648T", "\x1b[99999999999b", "\x1b[2147483647P", "\x1b[4294967295X"};
     std::uint32_t seed = 12345;
     auto next = [&seed](std::uint32_t n) {
         seed = seed * 1664525u + 1013904223u;
