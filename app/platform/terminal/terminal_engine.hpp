@@ -65,6 +65,7 @@ public:
     void paste(std::string_view text);
     void sendMouseMove(int row, int col, VTermModifier mods);
     void sendMouseButton(int button, bool pressed, VTermModifier mods);
+    // Reports focus to a program that asked for it (a reply, not input).
     void setFocused(bool focused);
 
     void resize(int rows, int cols);

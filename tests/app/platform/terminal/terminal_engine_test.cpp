@@ -16,6 +16,7 @@
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_environment.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/platform/terminal/recording_engine.hpp"
 
@@ -272,8 +273,12 @@ private slots:
             std::string line(100, 'x');
             for (int i = 0; i < 200000; ++i) out << i << ' ' << line << "\n";  // about 20 MB
         }
-        TerminalEngine engine;
-        engine.resize(40, 120);
+        // A window shows it, so painting is part of each turn.
+        orvane::TerminalView view;
+        view.resize(static_cast<int>(view.cellSize().width() * 120) + 1, static_cast<int>(view.cellSize().height() * 40) + 1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        TerminalEngine& engine = view.engine();
         QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
         QVERIFY(startBash(engine, "cat '" + path.toStdString() + "'; echo END-OF-FLOOD"));
         const pid_t pid = *engine.processId();
