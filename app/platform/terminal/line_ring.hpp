@@ -58,23 +58,8 @@ public:
         swap(storage_[physical(a)], storage_[physical(b)]);
     }
 
-    // Keeps the elements in order; with a smaller capacity the front ones go.
-    void setCapacity(std::size_t capacity) {
-        std::vector<T> fresh(capacity);
-        std::size_t keep = std::min(size_, capacity);
-        for (std::size_t i = 0; i < keep; ++i) fresh[i] = std::move((*this)[size_ - keep + i]);
-        storage_ = std::move(fresh);
-        zero_ = 0;
-        size_ = keep;
-    }
-
     // Makes every slot an element (a screen is always full).
     void fill() { size_ = storage_.size(); }
-
-    void clear() {
-        zero_ = 0;
-        size_ = 0;
-    }
 
 private:
     [[nodiscard]] std::size_t next(std::size_t p) const { return p + 1 == storage_.size() ? 0 : p + 1; }

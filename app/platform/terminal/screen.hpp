@@ -101,7 +101,6 @@ public:
     [[nodiscard]] std::string focusInput(bool focused);
 
     [[nodiscard]] std::vector<ScreenEvent> takeEvents();
-    [[nodiscard]] bool hasEvents() const { return !events_.empty(); }
 
     // --- Content ---
     [[nodiscard]] const Line& screenLine(int row) const { return active()[static_cast<std::size_t>(row)]; }

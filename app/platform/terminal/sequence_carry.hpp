@@ -23,8 +23,6 @@ public:
     // view stays valid until the next call.
     [[nodiscard]] std::string_view take(std::string_view chunk);
 
-    [[nodiscard]] std::size_t heldBytes() const { return held_.size(); }
-
 private:
     std::string_view skipDropped(std::string_view chunk);
 

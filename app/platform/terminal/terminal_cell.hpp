@@ -1,5 +1,5 @@
 // The values a terminal screen is made of: colours, styles, cells and lines,
-// and the small index types that keep rows of different kinds apart. Plain
+// and the small index types that keep rows and columns apart. Plain
 // data only; no Qt, no libvterm.
 #pragma once
 
@@ -82,11 +82,6 @@ struct Line {
 struct StableRow {
     std::int64_t value = 0;
     auto operator<=>(const StableRow&) const = default;
-};
-// A row of what the view shows, 0 at the top.
-struct ViewportRow {
-    int value = 0;
-    auto operator<=>(const ViewportRow&) const = default;
 };
 struct Column {
     int value = 0;
