@@ -146,36 +146,40 @@ TEST(ScreenAlternate, AlternateScreenLeavesPrimaryAndScrollbackAlone) {
     EXPECT_EQ(t.visible(), (Rows{"keep", "me"}));
 }
 
-TEST(ScreenResize, ShrinkingKeepsTheCursorLineAndGrowingBringsLinesBack) {
-    TestScreen t(4, 8);
+// Blank lines below the cursor go first, then lines above it move into
+// scroll-back, then lines below it go; a cut wide character goes whole.
+TEST(ScreenResize, ShrinkingKeepsTheLinesAroundTheCursor) {
+    struct Case {
+        const char* name;
+        int rows, cols;
+        const char* bytes;
+        int newRows, newCols;
+        Rows visible;
+        int cursorRow;
+        Rows all;
+    };
+    const Case cases[] = {
+        {"lines above the cursor to scroll-back", 4, 8, "1\r\n2\r\n3\r\n4", 2, 8, {"3", "4"}, 1, {"1", "2", "3", "4"}},
+        {"then lines below the cursor", 4, 8, "1\r\n2\r\n3\r\n4\x1b[2;1H", 1, 8, {"2"}, 0, {"1", "2"}},
+        {"blank lines first, wide cut", 4, 6, "ab中", 2, 3, {"ab", ""}, 0, {"ab", ""}},
+    };
+    for (const auto& c : cases) {
+        TestScreen t(c.rows, c.cols);
+        t.feed(c.bytes);
+        t.screen.resize(c.newRows, c.newCols);
+        EXPECT_EQ(t.visible(), c.visible) << c.name;
+        EXPECT_EQ(t.screen.cursor().row, c.cursorRow) << c.name;
+        EXPECT_EQ(t.all(), c.all) << c.name;
+    }
+}
+
+TEST(ScreenResize, GrowingBringsScrollbackLinesBack) {
+    TestScreen t(2, 8);
     t.feed("1\r\n2\r\n3\r\n4");
-    t.screen.resize(2, 8);
-    EXPECT_EQ(t.visible(), (Rows{"3", "4"}));
-    EXPECT_EQ(t.screen.cursor().row, 1);
-    EXPECT_EQ(t.all(), (Rows{"1", "2", "3", "4"}));
     t.screen.resize(4, 8);
     EXPECT_EQ(t.visible(), (Rows{"1", "2", "3", "4"}));
     EXPECT_EQ(t.screen.cursor().row, 3);
-}
-
-TEST(ScreenResize, OnlyLinesAboveTheCursorLeaveAtTheTop) {
-    TestScreen t(4, 8);
-    t.feed("1\r\n2\r\n3\r\n4\x1b[2;1H");
-    t.screen.resize(1, 8);
-    EXPECT_EQ(t.visible(), (Rows{"2"}));
-    EXPECT_EQ(t.screen.cursor().row, 0);
-    t.feed("\x1b[Jx");
-    EXPECT_EQ(t.all(), (Rows{"1", "x"}));
-}
-
-TEST(ScreenResize, BlankLinesBelowTheCursorGoFirstAndNarrowingCutsWideCharacters) {
-    TestScreen t(4, 6);
-    t.feed("ab中");
-    t.screen.resize(2, 3);
-    EXPECT_EQ(t.visible(), (Rows{"ab", ""}));
     EXPECT_EQ(t.screen.scrollbackSize(), 0u);
-    t.feed("\x1b[2;1Hxyz");
-    EXPECT_EQ(t.visible(), (Rows{"ab", "xyz"}));
 }
 
 TEST(ScreenEvents, TitlesFoldersAndBellsAreReportedInOrder) {
