@@ -95,6 +95,21 @@ std::vector<Object> objectsOf(const Array& a) {
     return out;
 }
 
+std::optional<std::vector<Object>> onlyObjects(const Array& a) {
+    std::vector<Object> out;
+    for (auto e : a) {
+        auto o = asObject(e);
+        if (!o) return std::nullopt;
+        out.push_back(*o);
+    }
+    return out;
+}
+
+std::optional<std::vector<Object>> onlyObjects(const Object& o, std::string_view key) {
+    auto a = array(o, key);
+    return a ? onlyObjects(*a) : std::nullopt;
+}
+
 std::vector<Object> arrayOfObjects(const Object& o, std::string_view key) {
     auto a = array(o, key);
     return a ? objectsOf(*a) : std::vector<Object>{};

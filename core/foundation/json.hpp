@@ -51,6 +51,9 @@ private:
 // The elements of an array member that are objects, in order; others skipped.
 [[nodiscard]] std::vector<Object> arrayOfObjects(const Object& o, std::string_view key);
 [[nodiscard]] std::vector<Object> objectsOf(const Array& a);
+// All elements as objects; nothing when any element is not an object.
+[[nodiscard]] std::optional<std::vector<Object>> onlyObjects(const Array& a);
+[[nodiscard]] std::optional<std::vector<Object>> onlyObjects(const Object& o, std::string_view key);
 // True only for the JSON literal true.
 [[nodiscard]] bool isTrue(const Object& o, std::string_view key);
 [[nodiscard]] std::optional<bool> boolean(const Object& o, std::string_view key);

@@ -129,4 +129,12 @@ void appendUtf8(std::string& out, char32_t scalar);
 }
 [[nodiscard]] inline bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
+// The value of an ASCII hexadecimal digit of either case; -1 for any other byte.
+[[nodiscard]] constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace orvane::text

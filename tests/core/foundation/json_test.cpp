@@ -28,6 +28,17 @@ TEST(Json, StrictAccessors) {
     EXPECT_FALSE(member(*o, "missing"));
 }
 
+TEST(Json, OnlyObjectsRefusesMixedArrays) {
+    Parser p;
+    auto o = p.parseObjectLine(R"({"all":[{"i":1},{}],"mixed":[{"i":1},"x"],"none":[],"notArray":{}})");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(onlyObjects(*o, "all")->size(), 2u);
+    EXPECT_FALSE(onlyObjects(*o, "mixed"));
+    EXPECT_EQ(onlyObjects(*o, "none")->size(), 0u);
+    EXPECT_FALSE(onlyObjects(*o, "notArray"));
+    EXPECT_FALSE(onlyObjects(*o, "missing"));
+}
+
 TEST(Json, LinesCountOnlyAsObjectsStartingWithBrace) {
     Parser p;
     EXPECT_FALSE(p.parseObjectLine(R"( {"a":1})"));
