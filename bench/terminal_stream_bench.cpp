@@ -1,6 +1,7 @@
-// Terminal output through the emulator and the screen model, headless, at
-// 120×40: 100 MB of mixed output (text, colour changes, cursor moves, wide
-// characters, line feeds that scroll), fed in the engine's read slices.
+// Terminal output through the emulator, the screen model and the output
+// scanner, headless, at 120×40: 100 MB of mixed output (text, colour changes,
+// cursor moves, wide characters, line feeds that scroll), fed in the
+// engine's read slices.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "app/platform/terminal/screen.hpp"
 #include "app/platform/terminal/terminal_engine.hpp"
+#include "core/activity/terminal/terminal_output_scanner.hpp"
 
 namespace {
 
@@ -57,13 +59,15 @@ std::string mixedOutput(std::size_t bytes) {
     return out;
 }
 
-void feedAll(orvane::terminal::Screen& screen, const std::string& block, benchmark::State& state) {
+void feedAll(orvane::terminal::Screen& screen, orvane::TerminalOutputScanner& scanner, const std::string& block,
+             benchmark::State& state) {
     constexpr std::size_t slice = orvane::TerminalEngine::kReadBudget;
     std::size_t fed = 0;
     while (fed < kTotal) {
         for (std::size_t at = 0; at < block.size() && fed < kTotal; at += slice) {
             std::string_view chunk(block.data() + at, std::min(slice, block.size() - at));
             screen.feed(chunk);
+            benchmark::DoNotOptimize(scanner.scan(chunk));
             fed += chunk.size();
         }
     }
@@ -74,7 +78,8 @@ void BM_TerminalStream(benchmark::State& state) {
     const std::string block = mixedOutput(kBlock);
     for (auto _ : state) {
         orvane::terminal::Screen screen(40, 120);
-        feedAll(screen, block, state);
+        orvane::TerminalOutputScanner scanner;
+        feedAll(screen, scanner, block, state);
         benchmark::DoNotOptimize(screen.rowText(0));
     }
 }

@@ -1,6 +1,7 @@
 #include "app/platform/terminal/compact_line.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/foundation/text.hpp"
 
@@ -43,49 +44,84 @@ CompactLine compactLine(const Line& line) {
     return out;
 }
 
+// Runs compare styles byte for byte: a style is plain bytes.
+static_assert(sizeof(Style) == 9);
+inline bool sameStyle(const Style& a, const Style& b) { return std::memcmp(&a, &b, sizeof(Style)) == 0; }
+
+inline char* putScalar(char* p, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
 void compactLine(const Line& line, CompactLine& out) {
     out.text.clear();
     out.runs.clear();
     out.cells.clear();
+    const Cell* cells = line.cells.data();
     int kept = line.cols();
     while (kept > 0) {
-        const Cell& c = line.cells[static_cast<std::size_t>(kept - 1)];
+        const Cell& c = cells[kept - 1];
         if (!(c.isBlank() && c.width == 1 && c.style.blankIsInvisible())) break;
         --kept;
     }
     if (kept == 0) return;
 
+    CompactLine::Run run{0, cells[0].style};
     bool regular = true;
-    for (int col = 0; col < kept && regular; ++col) {
-        const Cell& c = line.cells[static_cast<std::size_t>(col)];
-        regular = c.width == 1 && c.extra == 0;
-    }
-    out.text.reserve(static_cast<std::size_t>(kept));
-    if (!regular) out.cells.reserve(static_cast<std::size_t>(kept));
-
-    const Cell* first = &line.cells[0];
-    CompactLine::Run run{0, first->style};
     for (int col = 0; col < kept; ++col) {
-        const Cell& c = line.cells[static_cast<std::size_t>(col)];
-        if (c.style == run.style && run.columns < UINT16_MAX) {
+        const Cell& c = cells[col];
+        regular = regular && c.width == 1 && c.extra == 0;
+        if (sameStyle(c.style, run.style) && run.columns < UINT16_MAX) {
             ++run.columns;
         } else {
             out.runs.push_back(run);
             run = {1, c.style};
         }
-        if (isRightHalf(line, col)) continue;
-        std::size_t before = out.text.size();
-        if (c.width == 0) {
-            out.text.push_back(' ');
-        } else {
-            appendCell(out.text, line, c);
-        }
-        if (!regular) {
-            auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
-            out.cells.push_back({static_cast<std::uint16_t>(out.text.size() - before), width});
-        }
     }
     out.runs.push_back(run);
+
+    // Scalars are written straight into the text, four bytes at most each.
+    std::size_t room = static_cast<std::size_t>(kept) * 4;
+    if (!regular) {
+        for (int col = 0; col < kept; ++col) {
+            const Cell& c = cells[col];
+            if (c.extra != 0 && c.extra <= line.extras.size()) room += line.extras[c.extra - 1u].size() * 4;
+        }
+        out.cells.reserve(static_cast<std::size_t>(kept));
+    }
+    out.text.resize(room);
+    char* p = out.text.data();
+    for (int col = 0; col < kept; ++col) {
+        const Cell& c = cells[col];
+        if (regular) {
+            p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
+            continue;
+        }
+        if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
+        char* start = p;
+        p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
+        if (c.width != 0 && c.extra != 0 && c.extra <= line.extras.size()) {
+            for (char32_t mark : line.extras[c.extra - 1u]) p = putScalar(p, mark);
+        }
+        auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
+        out.cells.push_back({static_cast<std::uint16_t>(p - start), width});
+    }
+    out.text.resize(static_cast<std::size_t>(p - out.text.data()));
 }
 
 void expandLine(const CompactLine& line, int cols, Line& out) {
