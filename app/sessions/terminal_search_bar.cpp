@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "app/platform/terminal/terminal_view.hpp"
+#include "core/l10n/l10n.hpp"
 
 namespace orvane {
 namespace {
@@ -24,11 +25,7 @@ const QColor kHairline = QColor::fromRgbF(1, 1, 1, 0.07f);
 const QColor kFailed = QColor::fromRgbF(0.97f, 0.44f, 0.44f);
 const QColor kBackground = QColor::fromRgbF(0, 0, 0, 0.35f);
 
-// English texts of the keys "search.placeholder", "search.none" and
-// "search.caseSensitive".
-const char* const kPlaceholder = "Find";
-const char* const kNoResults = "0 results";
-const char* const kMatchCase = "Match case";
+QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
     QFont f = QApplication::font();
@@ -78,7 +75,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalView* terminal, std::function<void(
 
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("searchField"));
-    field_->setPlaceholderText(QString::fromUtf8(kPlaceholder));
+    field_->setPlaceholderText(localized("search.placeholder"));
     field_->setFrame(false);
     field_->setFont(systemFont(12));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -102,7 +99,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalView* terminal, std::function<void(
     const QFont buttonFont = systemFont(10.5, QFont::DemiBold);
     caseButton_ = plainButton(this, QStringLiteral("Aa"), buttonFont);
     caseButton_->setObjectName(QStringLiteral("searchCase"));
-    caseButton_->setToolTip(QString::fromUtf8(kMatchCase));
+    caseButton_->setToolTip(localized("search.caseSensitive"));
     connect(caseButton_, &QToolButton::clicked, this, &TerminalSearchBar::toggleCase);
     row->addWidget(caseButton_);
 
@@ -176,7 +173,7 @@ void TerminalSearchBar::showCounts() {
     const bool hasQuery = !query().isEmpty();
     counter_->setVisible(hasQuery);
     if (matchTotal_ == 0) {
-        counter_->setText(QString::fromUtf8(kNoResults));
+        counter_->setText(localized("search.none"));
         setTextColor(counter_, kFailed);
     } else {
         counter_->setText(QStringLiteral("%1/%2").arg(matchIndex_).arg(matchTotal_));
