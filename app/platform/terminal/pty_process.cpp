@@ -164,12 +164,19 @@ std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const
 
     ChildPlan plan{slave.get(), path.c_str(), argv.data(), envp.data(), directory.c_str(), &cannotEnter, &cannotRun,
                    ::sysconf(_SC_OPEN_MAX)};
+    // Signals wait until the child has reset its handlers: one that came
+    // earlier would run the parent's handler in the child.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
     pid_t pid = ::fork();
+    if (pid == 0) execChild(plan);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (pid < 0) {
         fail(error, "cannot fork");
         return std::nullopt;
     }
-    if (pid == 0) execChild(plan);
 
     PtyProcess process;
     process.master_ = std::move(master);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_environment.hpp"
@@ -39,6 +41,9 @@ std::string screenText(const TerminalEngine& engine) {
 bool screenContains(const TerminalEngine& engine, const std::string& needle) {
     return screenText(engine).find(needle) != std::string::npos;
 }
+
+int childMarkerFd = -1;
+pid_t parentPid = 0;
 
 // A process that is gone and reaped: not even a zombie is left.
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -241,6 +246,41 @@ private slots:
         QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(128 + SIGKILL));
         QVERIFY(processGone(pid));
         QTRY_VERIFY_WITH_TIMEOUT(processGone(background) || processState(background) == 'Z', 10000);
+    }
+
+    // A hang-up that races the start must find the child with default
+    // handlers, never with the parent's.
+    void aSignalRightAfterTheStartNeverRunsTheParentsHandler() {
+        int fds[2];
+        QVERIFY(::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0);
+        childMarkerFd = fds[1];
+        parentPid = ::getpid();
+        struct sigaction mine {}, old {};
+        mine.sa_handler = [](int) {
+            if (::getpid() != parentPid) {
+                (void)!::write(childMarkerFd, "x", 1);
+                ::_exit(99);
+            }
+        };
+        sigemptyset(&mine.sa_mask);
+        ::sigaction(SIGHUP, &mine, &old);
+        {
+            std::vector<std::unique_ptr<TerminalEngine>> engines;
+            std::vector<std::unique_ptr<QSignalSpy>> spies;
+            for (int i = 0; i < 12; ++i) {
+                engines.push_back(std::make_unique<TerminalEngine>());
+                spies.push_back(std::make_unique<QSignalSpy>(engines.back().get(), &TerminalEngine::processTerminated));
+                QVERIFY(startBash(*engines.back(), "exec sleep 30"));
+                engines.back()->terminate();
+            }
+            for (auto& spy : spies) QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), TerminalEngine::kKillGraceMs + 10000);
+        }
+        ::sigaction(SIGHUP, &old, nullptr);
+        char byte;
+        const bool childRanHandler = ::read(fds[0], &byte, 1) == 1;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        QVERIFY(!childRanHandler);
     }
 
     void aChildKilledFromOutsideIsReapedAndDestroyingTheEngineReapsToo() {
