@@ -49,3 +49,5 @@
 #include "core/activity/usage/cost_records.hpp"
 #include "core/activity/usage/agent_cost.hpp"
 #include "core/activity/usage/codex_picker.hpp"
+#include "core/activity/usage/cost_index.hpp"
+#include "core/activity/usage/cost_line_parsers.hpp"
