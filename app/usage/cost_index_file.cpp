@@ -34,7 +34,10 @@ bool writeAtomically(const fs::path& file, std::string_view bytes) {
         if (fs::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
         if (ec) return false;
     }
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += file.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (folder / hidden).string();
     const int fd = ::mkstemp(temp.data());  // creates the file with mode 0600
     if (fd < 0) return false;
     const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;

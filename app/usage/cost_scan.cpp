@@ -1,7 +1,9 @@
 #include "app/usage/cost_scan.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
@@ -87,16 +91,102 @@ std::string geminiRoot(const fs::path& folder, const std::string& name) {
     return name;
 }
 
+// Reads [offset, limit) into bytes, less when the file has shrunk since it
+// was listed; false when it cannot be opened or read.
+bool readInto(std::string& bytes, const std::string& path, std::uint64_t offset, std::uint64_t limit) {
+    // Non-blocking, so that a pipe given a transcript's name cannot stall the scan.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return false;
+    bytes.resize(limit > offset ? limit - offset : 0);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled,
+                                  static_cast<off_t>(offset + filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return true;
+}
+
+// scanFile with a buffer that one worker reuses from file to file.
+void scanFileInto(std::string& bytes, const ScanJob& job, const TimeZone& timeZone, ScanCollector& collector) {
+    if (!readInto(bytes, job.path, job.offset, job.size)) return;
+    // A last line without its line feed may still be being written: it is
+    // left for the next scan, which starts at its first byte.
+    const auto lastFeed = bytes.rfind('\n');
+    const std::size_t consumed = lastFeed == std::string::npos ? 0 : lastFeed + 1;
+    std::string repaired;
+    std::string_view all = std::string_view(bytes).substr(0, consumed);
+    if (!text::isValidUtf8(all)) all = repaired = text::repairUtf8(all);
+
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < all.size();) {
+        const auto end = std::min(all.find('\n', start), all.size());
+        if (end > start) lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    FileUsage record = parseLines(lines, job.kind, job.seed, timeZone);
+    collector.store(job.path, IndexEntry{job.mtime, job.offset + consumed, std::move(record)});
+}
+
+// Depth first below an open folder (the descriptor is taken over), skipping
+// hidden items and the contents of hidden folders; calls found(path) for
+// every item named "*.jsonl". Plain readdir with the entry types it reports,
+// because path objects cost more than the listing itself.
+template <class Found>
+void walk(int folderFd, std::string& prefix, const Found& found) {
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return;
+    }
+    const std::size_t prefixLength = prefix.size();
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.empty() || name.front() == '.') continue;  // also "." and ".."
+        prefix.resize(prefixLength);
+        prefix += '/';
+        prefix += name;
+        if (name.ends_with(".jsonl")) found(prefix);
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isFolder) {
+            const int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (child >= 0) walk(child, prefix, found);
+        }
+    }
+    prefix.resize(prefixLength);
+    ::closedir(dir);
+}
+
+// The processors this process may run on: more threads than that only
+// queue behind each other.
+std::size_t processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Runs body(i) for i in [0, n) on up to one thread per core, the calling
 // thread included; returns when all have finished.
-template <class Body>
+// Each worker gets a State of its own, passed to every body it runs.
+template <class State = std::monostate, class Body>
 void parallelFor(std::size_t n, const Body& body) {
     if (n == 0) return;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) body(i);
+        State state{};
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) body(i, state);
     };
-    const std::size_t width = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t width = std::min(n, processorCount());
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < width; ++t) {
         try {
@@ -118,7 +208,7 @@ void ScanCollector::store(std::string path, IndexEntry entry) {
 
 Index ScanCollector::snapshot() {
     std::lock_guard guard(lock_);
-    return entries_;
+    return std::exchange(entries_, {});
 }
 
 std::string homeFolder() {
@@ -129,19 +219,10 @@ std::string homeFolder() {
 
 std::vector<LogCandidate> claudeAndCodexLogFiles(const std::string& root, const std::string& kind) {
     std::vector<LogCandidate> out;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return {};
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        const fs::path& path = it->path();
-        const std::string name = path.filename().string();
-        if (name.starts_with('.')) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (name.ends_with(".jsonl")) out.push_back({path.string(), kind, std::nullopt});
-    }
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return out;
+    std::string prefix = root;
+    walk(fd, prefix, [&](const std::string& path) { out.push_back({path, kind, std::nullopt}); });
     return out;
 }
 
@@ -162,46 +243,24 @@ std::vector<LogCandidate> geminiLogFiles(const std::string& home) {
 }
 
 std::optional<std::string> readLogFile(const std::string& path, std::uint64_t offset, std::uint64_t limit) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
-    std::string bytes(limit > offset ? limit - offset : 0, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled,
-                                  static_cast<off_t>(offset + filled));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;  // the file shrank since it was listed
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
+    std::string bytes;
+    if (!readInto(bytes, path, offset, limit)) return std::nullopt;
     return bytes;
 }
 
 void scanFile(std::size_t job, std::span<const ScanJob> jobs, const TimeZone& timeZone, ScanCollector& collector) {
-    const ScanJob& j = jobs[job];
-    auto bytes = readLogFile(j.path, j.offset, j.size);
-    if (!bytes) return;
-    // A last line without its line feed may still be being written: it is
-    // left for the next scan, which starts at its first byte.
-    const auto lastFeed = bytes->rfind('\n');
-    const std::size_t consumed = lastFeed == std::string::npos ? 0 : lastFeed + 1;
-    bytes->resize(consumed);
-    if (!text::isValidUtf8(*bytes)) *bytes = text::repairUtf8(*bytes);
-
-    std::vector<std::string_view> lines;
-    const std::string_view all = *bytes;
-    for (std::size_t start = 0; start < all.size();) {
-        const auto end = std::min(all.find('\n', start), all.size());
-        if (end > start) lines.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    FileUsage record = parseLines(lines, j.kind, j.seed, timeZone);
-    collector.store(j.path, IndexEntry{j.mtime, j.offset + consumed, std::move(record)});
+    std::string buffer;
+    scanFileInto(buffer, jobs[job], timeZone, collector);
 }
 
 Index mergeScanned(Index reused, Index scanned) {
-    for (auto& [path, entry] : scanned) reused.insert_or_assign(path, std::move(entry));
+    // Moves nodes into the larger map; nothing is copied.
+    if (scanned.size() >= reused.size()) {
+        scanned.merge(reused);  // a path in both keeps its scanned entry
+        return scanned;
+    }
+    for (const auto& entry : scanned) reused.erase(entry.first);
+    reused.merge(scanned);
     return reused;
 }
 
@@ -213,10 +272,21 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
     candidates.insert(candidates.end(), std::make_move_iterator(gemini.begin()),
                       std::make_move_iterator(gemini.end()));
 
+    // One stat per candidate is most of a scan where little changed; they run
+    // side by side in slices, and the decisions below stay in list order.
+    std::vector<std::optional<Attributes>> listed(candidates.size());
+    constexpr std::size_t kSlice = 256;
+    parallelFor((candidates.size() + kSlice - 1) / kSlice, [&](std::size_t slice, auto&) {
+        const std::size_t end = std::min(candidates.size(), (slice + 1) * kSlice);
+        for (std::size_t i = slice * kSlice; i < end; ++i) listed[i] = attributes(candidates[i].path);
+    });
+
     Index kept;
+    kept.reserve(candidates.size());
     std::vector<ScanJob> jobs;
-    for (LogCandidate& c : candidates) {
-        const auto attrs = attributes(c.path);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        LogCandidate& c = candidates[i];
+        const auto& attrs = listed[i];
         if (!attrs || attrs->mtime < cutoff) continue;
         auto node = index.extract(c.path);
         if (node && node.mapped().mtime == attrs->mtime && node.mapped().size == attrs->size) {
@@ -235,7 +305,8 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
     }
 
     ScanCollector collector;
-    parallelFor(jobs.size(), [&](std::size_t i) { scanFile(i, jobs, timeZone, collector); });
+    parallelFor<std::string>(jobs.size(),
+                             [&](std::size_t i, std::string& buffer) { scanFileInto(buffer, jobs[i], timeZone, collector); });
     return mergeScanned(std::move(kept), collector.snapshot());
 }
 

@@ -40,6 +40,7 @@ struct ScanJob {
 class ScanCollector {
 public:
     void store(std::string path, IndexEntry entry);
+    // Called once, after the reads: hands the entries over.
     [[nodiscard]] Index snapshot();
 
 private:

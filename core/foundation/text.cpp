@@ -5,6 +5,8 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utext.h>
 
+#include <simdjson.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -352,6 +354,9 @@ std::string toUpper(std::string_view s) {
 // --- Repair and byte cuts -------------------------------------------------------------
 
 bool isValidUtf8(std::string_view s) {
+    // Whole transcript files pass through here; the vectorised check settles
+    // nearly all of them.
+    if (simdjson::validate_utf8(s.data(), s.size())) return true;
     std::size_t pos = 0;
     while (pos < s.size()) {
         if (isAscii(static_cast<unsigned char>(s[pos]))) { ++pos; continue; }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/activity/usage/cost_records.hpp"
 #include "core/foundation/json_fwd.hpp"
@@ -53,7 +54,7 @@ struct IndexEntry {
 };
 
 // Absolute transcript path → entry.
-using Index = std::map<std::string, IndexEntry>;
+using Index = std::unordered_map<std::string, IndexEntry>;
 
 [[nodiscard]] std::string bucketKey(std::int64_t day, std::string_view model);
 

@@ -1,6 +1,11 @@
 #include "core/activity/usage/cost_line_parsers.hpp"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/activity/weekly/shipped_week.hpp"
@@ -11,6 +16,39 @@ namespace orvane::CostService {
 namespace {
 
 constexpr std::string_view kUnknownModel = "unknown";
+
+// Most bytes of JSON text are quotes, colons and braces, so a search that
+// stops at each occurrence of the marker's first byte crawls. This one tests
+// sixteen positions at a time for two letters of the marker and compares the
+// whole marker only where both match.
+bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}' || c == ',' || c == ' '; }
+
+std::size_t find(std::string_view text, std::string_view marker) {
+    const std::size_t k = marker.size();
+    if (k == 0 || text.size() < k) return k == 0 ? 0 : std::string_view::npos;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    std::size_t p1 = 0, p2 = k - 1;
+    while (p1 < k - 1 && isPunctuation(marker[p1])) ++p1;
+    while (p2 > p1 && isPunctuation(marker[p2])) --p2;
+    const __m128i first = _mm_set1_epi8(marker[p1]), second = _mm_set1_epi8(marker[p2]);
+    for (; i + k + 15 <= text.size(); i += 16) {
+        const auto* base = text.data() + i;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p1));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p2));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (mask != 0) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(base + bit, marker.data(), k) == 0) return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    const auto rest = text.substr(i).find(marker);
+    return rest == std::string_view::npos ? rest : i + rest;
+}
+
+bool contains(std::string_view text, std::string_view marker) { return find(text, marker) != std::string_view::npos; }
 
 // The file's last named model; lines before any model go to "unknown".
 std::string_view modelOf(const FileUsage& record) {
@@ -46,7 +84,7 @@ void takeModel(std::optional<std::string_view> model, FileUsage& record) {
 }  // namespace
 
 std::optional<std::string_view> stringValue(std::string_view after, std::string_view in) {
-    const auto at = in.find(after);
+    const auto at = find(in, after);
     if (at == std::string_view::npos) return std::nullopt;
     const auto start = at + after.size();
     const auto end = in.find('"', start);
@@ -55,7 +93,7 @@ std::optional<std::string_view> stringValue(std::string_view after, std::string_
 }
 
 std::optional<std::string_view> objectBody(std::string_view after, std::string_view in) {
-    const auto at = in.find(after);
+    const auto at = find(in, after);
     if (at == std::string_view::npos) return std::nullopt;
     const auto start = at + after.size();
     int depth = 1;
@@ -80,7 +118,7 @@ std::optional<std::string_view> objectBody(std::string_view after, std::string_v
 }
 
 std::optional<std::int64_t> intValue(std::string_view after, std::string_view in) {
-    const auto at = in.find(after);
+    const auto at = find(in, after);
     if (at == std::string_view::npos) return std::nullopt;
     std::int64_t value = 0;
     bool any = false;
@@ -94,7 +132,7 @@ std::optional<std::int64_t> intValue(std::string_view after, std::string_view in
 
 std::optional<double> timestampSeconds(std::string_view in) {
     constexpr std::string_view marker = "\"timestamp\":\"";
-    const auto at = in.find(marker);
+    const auto at = find(in, marker);
     if (at == std::string_view::npos) return std::nullopt;
     return parseISOTimestamp(in.substr(at + marker.size()));
 }
@@ -109,7 +147,7 @@ std::optional<std::int64_t> dayOfLine(std::string_view head, std::string_view ta
 }
 
 void parseClaudeLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone) {
-    if (!text::contains(head, "\"type\":\"assistant\"")) return;
+    if (!contains(head, "\"type\":\"assistant\"")) return;
     auto usage = objectBody("\"usage\":{", head);
     if (!usage) usage = objectBody("\"usage\":{", tail);
     if (!usage) return;
@@ -132,7 +170,7 @@ void parseClaudeLine(std::string_view head, std::string_view tail, FileUsage& re
 }
 
 void parseGeminiLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone) {
-    if (!text::contains(head, "\"type\":\"gemini\"")) return;
+    if (!contains(head, "\"type\":\"gemini\"")) return;
     auto tokens = objectBody("\"tokens\":{", head);
     if (!tokens) tokens = objectBody("\"tokens\":{", tail);
     if (!tokens) return;

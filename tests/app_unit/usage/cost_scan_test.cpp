@@ -248,6 +248,14 @@ TEST_F(CostScanTest, ReadsManyFilesInParallel) {
     }
 }
 
+TEST(CostScanMerge, ScannedEntriesWin) {
+    const auto entry = [](std::uint64_t size) { return IndexEntry{1, size, FileUsage{"claude"}}; };
+    EXPECT_EQ(mergeScanned({{"/a", entry(1)}, {"/b", entry(1)}}, {{"/b", entry(2)}}),
+              (Index{{"/a", entry(1)}, {"/b", entry(2)}}));
+    EXPECT_EQ(mergeScanned({{"/b", entry(1)}}, {{"/a", entry(2)}, {"/b", entry(2)}}),
+              (Index{{"/a", entry(2)}, {"/b", entry(2)}}));
+}
+
 TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {
     write(".claude/projects/p/a.jsonl", claudeLine("A", 10));
     const Index index = scanNow({});
