@@ -26,12 +26,6 @@ bool expect(std::string_view s, std::size_t& pos, char c) {
     return true;
 }
 
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 std::optional<Date> parseInternetDate(std::string_view s, FractionalSeconds fraction) {

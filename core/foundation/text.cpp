@@ -73,6 +73,31 @@ std::size_t scalarEnd(std::string_view s, std::size_t pos) {
     return pos + decodeScalar(s, pos).length;
 }
 
+// A boundary that UAX #29 settles from the two scalars alone: a control on
+// either side (CR LF excepted), or both of class Other. Everything else
+// (marks, joiners, Hangul, regional indicators, prepends) goes to ICU.
+int graphemeBreakClass(char32_t c) {
+    // The BMP's classes in one table, filled once: ICU's property lookup is
+    // the largest cost of walking non-ASCII text otherwise.
+    static const std::unique_ptr<std::uint8_t[]> bmp = [] {
+        auto t = std::make_unique<std::uint8_t[]>(0x10000);
+        for (UChar32 u = 0; u < 0x10000; ++u)
+            t[u] = static_cast<std::uint8_t>(u_getIntPropertyValue(u, UCHAR_GRAPHEME_CLUSTER_BREAK));
+        return t;
+    }();
+    if (c < 0x10000) return bmp[c];
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+bool certainBreak(char32_t a, char32_t b) {
+    const int ga = graphemeBreakClass(a);
+    const int gb = graphemeBreakClass(b);
+    if (ga == U_GCB_CR) return gb != U_GCB_LF;
+    if (ga == U_GCB_LF || ga == U_GCB_CONTROL) return true;
+    if (gb == U_GCB_CONTROL || gb == U_GCB_CR || gb == U_GCB_LF) return true;
+    return ga == U_GCB_OTHER && gb == U_GCB_OTHER;
+}
+
 }  // namespace
 
 // --- Scalars -------------------------------------------------------------------
@@ -127,7 +152,10 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isWhitespace(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 bool isNewline(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -178,6 +206,20 @@ std::optional<std::int64_t> wholeNumberValue(std::string_view ch) {
 
 // --- Graphemes -----------------------------------------------------------------
 
+namespace {
+
+// The scalar ending at `end`, when the bytes before it form a valid one.
+std::optional<DecodedScalar> scalarBefore(std::string_view s, std::size_t end, std::size_t& start) {
+    std::size_t p = end - 1;
+    for (int back = 0; back < 3 && p > 0 && isContinuation(static_cast<unsigned char>(s[p])); ++back) --p;
+    DecodedScalar d = decodeScalar(s, p);
+    if (d.scalar == 0xFFFD || p + d.length != end) return std::nullopt;
+    start = p;
+    return d;
+}
+
+}  // namespace
+
 namespace detail {
 
 std::size_t nextCharacter(std::string_view s, std::size_t pos, std::uint64_t& token) {
@@ -190,6 +232,13 @@ std::size_t nextCharacter(std::string_view s, std::size_t pos, std::uint64_t& to
         // Nothing extends CR LF, so the pair ends here whatever follows.
         if (c == '\r' && d == '\n') return pos + 2;
         if (isAscii(d)) return pos + 1;
+    }
+    // Most non-ASCII text (box drawing, CJK, accented letters) breaks between
+    // every pair of scalars; ICU's iterator costs far more per step.
+    if (DecodedScalar a = decodeScalar(s, pos); a.scalar != 0xFFFD) {
+        const std::size_t next = pos + a.length;
+        if (next >= n) return n;
+        if (DecodedScalar b = decodeScalar(s, next); b.scalar != 0xFFFD && certainBreak(a.scalar, b.scalar)) return next;
     }
     if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || !breaker().attach(s, token)) {
         return scalarEnd(s, pos);
@@ -206,6 +255,11 @@ std::size_t previousCharacter(std::string_view s, std::size_t pos, std::uint64_t
         auto b = static_cast<unsigned char>(s[pos - 2]);
         if (c == '\n' && b == '\r') return pos - 2;
         if (isAscii(b)) return pos - 1;
+    }
+    std::size_t bStart = 0, aStart = 0;
+    if (auto b = scalarBefore(s, pos, bStart)) {
+        if (bStart == 0) return 0;
+        if (auto a = scalarBefore(s, bStart, aStart); a && certainBreak(a->scalar, b->scalar)) return bStart;
     }
     if (s.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || !breaker().attach(s, token)) {
         std::size_t p = pos - 1;
@@ -252,6 +306,7 @@ bool hasMoreCharactersThan(std::string_view s, std::size_t n) {
 }
 
 std::string_view characterPrefix(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = 0;
     std::uint64_t token = 0;
     for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos = detail::nextCharacter(s, pos, token);
@@ -259,6 +314,7 @@ std::string_view characterPrefix(std::string_view s, std::size_t n) {
 }
 
 std::string_view characterSuffix(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = s.size();
     std::uint64_t token = 0;
     for (std::size_t i = 0; i < n && pos > 0; ++i) pos = detail::previousCharacter(s, pos, token);

@@ -63,6 +63,50 @@ std::optional<TimeZone> TimeZone::fromIdentifier(std::string_view id) {
     return TimeZone(makeImpl(z.release()));
 }
 
+std::optional<TimeZone> TimeZone::fromDatabaseIdentifier(std::string_view id) {
+    // ICU's aliases inherited from Java, which the time-zone database lacks.
+    static constexpr std::string_view kLegacy[] = {
+        "ACT", "AET", "AGT", "ART", "AST", "BET", "BST", "CAT", "CNT", "CST", "CTT", "EAT", "ECT",
+        "IET", "IST", "JST", "MIT", "NET", "NST", "PLT", "PNT", "PRT", "PST", "SST", "VST",
+    };
+    for (std::string_view legacy : kLegacy)
+        if (id == legacy) return std::nullopt;
+    if (id.empty()) return std::nullopt;
+    icu::UnicodeString uid = icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size())));
+    icu::UnicodeString canonical;
+    UBool isSystemId = false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(uid, canonical, isSystemId, status);
+    if (U_FAILURE(status) || !isSystemId) return std::nullopt;
+    return fromIdentifier(id);
+}
+
+std::optional<TimeZone> TimeZone::fromAbbreviation(std::string_view abbreviation) {
+    struct Entry { std::string_view abbreviation, zone; };
+    static constexpr Entry kTable[] = {
+        {"ADT", "America/Halifax"},     {"AKDT", "America/Juneau"},   {"AKST", "America/Juneau"},
+        {"ART", "America/Argentina/Buenos_Aires"},                    {"AST", "America/Halifax"},
+        {"BDT", "Asia/Dhaka"},          {"BRST", "America/Sao_Paulo"}, {"BRT", "America/Sao_Paulo"},
+        {"BST", "Europe/London"},       {"CAT", "Africa/Harare"},     {"CDT", "America/Chicago"},
+        {"CEST", "Europe/Paris"},       {"CET", "Europe/Paris"},      {"CLST", "America/Santiago"},
+        {"CLT", "America/Santiago"},    {"COT", "America/Bogota"},    {"CST", "America/Chicago"},
+        {"EAT", "Africa/Addis_Ababa"},  {"EDT", "America/New_York"},  {"EEST", "Europe/Athens"},
+        {"EET", "Europe/Athens"},       {"EST", "America/New_York"},  {"GMT", "GMT"},
+        {"GST", "Asia/Dubai"},          {"HKT", "Asia/Hong_Kong"},    {"HST", "Pacific/Honolulu"},
+        {"ICT", "Asia/Bangkok"},        {"IRST", "Asia/Tehran"},      {"IST", "Asia/Kolkata"},
+        {"JST", "Asia/Tokyo"},          {"KST", "Asia/Seoul"},        {"MDT", "America/Denver"},
+        {"MSD", "Europe/Moscow"},       {"MSK", "Europe/Moscow"},     {"MST", "America/Denver"},
+        {"NZDT", "Pacific/Auckland"},   {"NZST", "Pacific/Auckland"}, {"PDT", "America/Los_Angeles"},
+        {"PET", "America/Lima"},        {"PHT", "Asia/Manila"},       {"PKT", "Asia/Karachi"},
+        {"PST", "America/Los_Angeles"}, {"SGT", "Asia/Singapore"},    {"TRT", "Europe/Istanbul"},
+        {"UTC", "UTC"},                 {"WAT", "Africa/Lagos"},      {"WEST", "Europe/Lisbon"},
+        {"WET", "Europe/Lisbon"},       {"WIT", "Asia/Jakarta"},
+    };
+    for (const Entry& e : kTable)
+        if (e.abbreviation == abbreviation) return fromIdentifier(e.zone);
+    return std::nullopt;
+}
+
 TimeZone TimeZone::utc() {
     static const std::shared_ptr<const Impl> impl = makeImpl(icu::TimeZone::getGMT()->clone());
     return TimeZone(impl);

@@ -40,6 +40,12 @@ inline constexpr double kSecondsFrom1970To2001 = 978307200.0;
     return era * 146097 + doe - 719468;
 }
 
+[[nodiscard]] constexpr int daysInMonth(std::int64_t year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 struct CivilDate {
     std::int64_t year = 1970;
     int month = 1;
@@ -59,6 +65,12 @@ public:
     // An IANA identifier ("Europe/Berlin", "UTC", "Etc/GMT-2"); nothing when
     // ICU does not know it.
     [[nodiscard]] static std::optional<TimeZone> fromIdentifier(std::string_view id);
+    // A time-zone database name only, matched exactly: neither a custom offset
+    // ("GMT+2") nor one of ICU's old three-letter ids ("BST" is Dhaka there).
+    [[nodiscard]] static std::optional<TimeZone> fromDatabaseIdentifier(std::string_view id);
+    // A common upper-case abbreviation ("PST", "CET", "BST") as the zone it
+    // usually names; nothing for an unknown one.
+    [[nodiscard]] static std::optional<TimeZone> fromAbbreviation(std::string_view abbreviation);
     [[nodiscard]] static TimeZone utc();
     [[nodiscard]] static TimeZone fixedOffset(int secondsEastOfUtc);
     // The host's zone (TZ, else /etc/localtime).

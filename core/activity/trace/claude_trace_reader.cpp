@@ -11,17 +11,6 @@ namespace {
 constexpr std::string_view kToolUseMarker = "\"type\":\"tool_use\"";
 constexpr std::string_view kToolResultMarker = "\"tool_result\"";
 
-// Every element must be an object, or the array does not count.
-std::optional<std::vector<json::Object>> strictObjects(const json::Array& array) {
-    std::vector<json::Object> out;
-    for (auto element : array) {
-        auto object = json::asObject(element);
-        if (!object) return std::nullopt;
-        out.push_back(*object);
-    }
-    return out;
-}
-
 void readToolUse(const json::Object& block, std::optional<double> time, bool isSidechain, EventStore& store) {
     auto id = json::string(block, "id");
     auto name = json::string(block, "name");
@@ -68,7 +57,7 @@ void readClaudeLine(std::string_view line, EventStore& store, json::Parser& pars
     if (!message) return;
     auto contentArray = json::array(*message, "content");
     if (!contentArray) return;
-    auto content = strictObjects(*contentArray);
+    auto content = json::onlyObjects(*contentArray);
     if (!content) return;
 
     const bool isSidechain = json::boolean(*top, "isSidechain").value_or(false);
@@ -83,26 +72,15 @@ void readClaudeLine(std::string_view line, EventStore& store, json::Parser& pars
 void readClaudeRawLine(std::string_view line, std::optional<double> time, bool isCall, EventStore& store) {
     const std::string_view head = headWindow(line);
     if (isCall) {
-        const std::size_t at = findMarker(head, kToolUseMarker);
-        if (at == std::string_view::npos) return;
-        const std::string_view window = head.substr(at + kToolUseMarker.size());
-        auto id = rawStringField("id", window, rawIdentifierLimit);
-        auto name = rawStringField("name", window, rawIdentifierLimit);
-        if (!id || !name) return;
-        std::optional<std::string> target;
-        for (std::string_view key : claudeTargetKeys) {
-            if (auto value = rawStringField(key, window, targetLimit)) {
-                target = nonEmptySnippet(*value, targetLimit);
-                break;
-            }
-        }
-        ToolCategory kind = category(*name);
+        auto call = rawClaudeToolUse(head);
+        if (!call) return;
+        ToolCategory kind = category(call->name);
         insertIfAbsent(
             ToolEvent{
-                .id = std::move(*id),
-                .name = std::move(*name),
+                .id = std::move(call->id),
+                .name = std::move(call->name),
                 .category = kind,
-                .target = std::move(target),
+                .target = std::move(call->target),
                 .timestamp = time,
                 .isSidechain = hasMarker(head, "\"isSidechain\":true"),
             },
@@ -120,12 +98,22 @@ void readClaudeRawLine(std::string_view line, std::optional<double> time, bool i
     completeResult(*callId, !failed, std::nullopt, time, store);
 }
 
+std::optional<RawCall> rawClaudeToolUse(std::string_view head) {
+    const std::size_t at = findMarker(head, kToolUseMarker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view window = head.substr(at + kToolUseMarker.size());
+    auto id = rawStringField("id", window, rawIdentifierLimit);
+    auto name = rawStringField("name", window, rawIdentifierLimit);
+    if (!id || !name) return std::nullopt;
+    return RawCall{std::move(*id), std::move(*name), rawInputTarget(window, claudeTargetKeys)};
+}
+
 std::optional<std::string> claudeErrorText(const std::optional<json::Element>& content) {
     if (!content) return std::nullopt;
     if (auto s = json::asString(*content)) return nonEmptySnippet(*s, errorLimit);
     auto array = json::asArray(*content);
     if (!array) return std::nullopt;
-    auto blocks = strictObjects(*array);
+    auto blocks = json::onlyObjects(*array);
     if (!blocks) return std::nullopt;
     for (const json::Object& block : *blocks) {
         if (auto text = json::string(block, "text")) return nonEmptySnippet(*text, errorLimit);

@@ -24,6 +24,15 @@ void readClaudeLine(std::string_view line, EventStore& store, json::Parser& pars
 // At most one call (when `isCall`) or one result from a line's raw text.
 void readClaudeRawLine(std::string_view line, std::optional<double> time, bool isCall, EventStore& store);
 
+// A tool call read from the raw text after the first tool_use marker of
+// `head`; the feed's fallback reads calls the same way.
+struct RawCall {
+    std::string id;
+    std::string name;
+    std::optional<std::string> target;
+};
+[[nodiscard]] std::optional<RawCall> rawClaudeToolUse(std::string_view head);
+
 // The error text of a failed result's "content".
 [[nodiscard]] std::optional<std::string> claudeErrorText(const std::optional<json::Element>& content);
 

@@ -1,6 +1,8 @@
 #include "core/activity/trace/tool_trace.hpp"
 
 #include "core/activity/trace/claude_trace_reader.hpp"
+#include "core/activity/trace/codex_trace_reader.hpp"
+#include "core/activity/trace/gemini_trace_reader.hpp"
 #include "core/activity/trace/trace_reader.hpp"
 
 namespace orvane::ToolTrace {
@@ -9,18 +11,13 @@ std::vector<ToolEvent> events(std::span<const std::string> lines, Provider provi
     LineReader reader = nullptr;
     switch (provider) {
         case Provider::claude: reader = readClaudeLine; break;
-        case Provider::codex:
-        case Provider::gemini: return {};
+        case Provider::codex: reader = readCodexLine; break;
+        case Provider::gemini: reader = readGeminiLine; break;
     }
     if (!reader) return {};
 
     EventStore store;
-    json::Parser parser;
-    for (const std::string& line : lines) {
-        // No trimming: a line that starts with a blank is no JSON line.
-        if (line.empty() || line.front() != '{') continue;
-        reader(line, store, parser);
-    }
+    readObjectLines(lines, reader, store);
     return std::move(store.events);
 }
 

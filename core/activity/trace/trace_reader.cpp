@@ -4,6 +4,7 @@
 
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
+#include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::ToolTrace {
@@ -72,6 +73,19 @@ void completeResult(std::string_view callId, bool succeeded, std::optional<std::
     if (time && event.timestamp && *event.timestamp <= *time) event.durationSeconds = *time - *event.timestamp;
 }
 
+std::optional<std::string> joinedStrings(const json::Array& array) {
+    std::string joined;
+    bool first = true;
+    for (auto element : array) {
+        auto part = json::asString(element);
+        if (!part) return std::nullopt;
+        if (!first) joined.push_back(' ');
+        joined.append(*part);
+        first = false;
+    }
+    return joined;
+}
+
 std::optional<std::string> inputTarget(const std::optional<json::Object>& input,
                                        std::span<const std::string_view> keys) {
     if (!input) return std::nullopt;
@@ -82,25 +96,28 @@ std::optional<std::string> inputTarget(const std::optional<json::Object>& input,
         if (auto s = json::asString(*value)) {
             target = snippet(*s, targetLimit);
         } else if (auto a = json::asArray(*value)) {
-            std::string joined;
-            bool allStrings = true;
-            bool first = true;
-            for (auto element : *a) {
-                auto part = json::asString(element);
-                if (!part) {
-                    allStrings = false;
-                    break;
-                }
-                if (!first) joined.push_back(' ');
-                joined.append(*part);
-                first = false;
-            }
-            if (!allStrings) continue;
-            target = snippet(joined, targetLimit);
+            auto joined = joinedStrings(*a);
+            if (!joined) continue;
+            target = snippet(*joined, targetLimit);
         }
         if (!target.empty()) return target;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> rawInputTarget(std::string_view window, std::span<const std::string_view> keys) {
+    for (std::string_view key : keys) {
+        if (auto value = rawStringField(key, window, targetLimit)) return nonEmptySnippet(*value, targetLimit);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = saturatingAppendDigit(value, text[i] - '0');
+    if (i == 0) return std::nullopt;
+    return value;
 }
 
 }  // namespace orvane::ToolTrace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -40,6 +41,17 @@ struct EventStore {
 
 using LineReader = void (*)(std::string_view line, EventStore& store, json::Parser& parser);
 
+// Hands every line that begins with "{" to `reader`, with one parser for all.
+// No trimming: a line that starts with a blank is no JSON line.
+template <class State>
+void readObjectLines(std::span<const std::string> lines, void (*reader)(std::string_view, State&, json::Parser&),
+                     State& state) {
+    json::Parser parser;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line.front() == '{') reader(line, state, parser);
+    }
+}
+
 // Plain substring search for the readers' markers. Markers start with a
 // double quote, the most common byte of a JSON line, which defeats a search
 // that scans for the first byte; this one does not.
@@ -74,9 +86,21 @@ void upsert(ToolEvent event, EventStore& store);
 void completeResult(std::string_view callId, bool succeeded, std::optional<std::string> error,
                     std::optional<double> time, EventStore& store);
 
+// The strings of an array joined with single spaces; nothing when one
+// element is not a string.
+[[nodiscard]] std::optional<std::string> joinedStrings(const json::Array& array);
+
 // The first of `keys` whose value in `input` is a non-blank string (or array
 // of strings, joined with spaces), as a target snippet.
 [[nodiscard]] std::optional<std::string> inputTarget(const std::optional<json::Object>& input,
                                                      std::span<const std::string_view> keys);
+
+// The same from raw JSON text: the first of `keys` with a string value.
+[[nodiscard]] std::optional<std::string> rawInputTarget(std::string_view window,
+                                                        std::span<const std::string_view> keys);
+
+// The value of the decimal digits at the start of `text`; nothing when it
+// does not start with one. Saturates.
+[[nodiscard]] std::optional<std::int64_t> leadingNumber(std::string_view text);
 
 }  // namespace orvane::ToolTrace

@@ -1,6 +1,156 @@
 #include "core/activity/transcripts/codex_transcript.hpp"
 
+#include <vector>
+
+#include "core/activity/transcripts/tab_title.hpp"
+#include "core/foundation/json.hpp"
+#include "core/foundation/saturating.hpp"
+#include "core/foundation/text.hpp"
+
 namespace orvane::CodexTranscript {
+namespace {
+
+// Rollout lines are compact JSON, so these exact needles are safe pre-tests.
+constexpr std::string_view kTaskComplete = "\"type\":\"task_complete\"";
+constexpr std::string_view kTaskStarted = "\"type\":\"task_started\"";
+constexpr std::string_view kUserMessage = "\"type\":\"user_message\"";
+constexpr std::string_view kTurnAborted = "\"type\":\"turn_aborted\"";
+constexpr std::string_view kCommentary = "\"phase\":\"commentary\"";
+constexpr std::string_view kTokenUsage = "token_usage";
+constexpr std::string_view kModel = "\"model\"";
+constexpr std::string_view kCwd = "\"cwd\"";
+
+// Payloads nest their fields a few objects deep; the top object is depth 0.
+constexpr int kMaxDepth = 4;
+
+// The value of `key` in `o` or in the objects below it (arrays are not
+// entered), whatever its type; the first hit wins.
+std::optional<json::Element> nested(const json::Object& o, std::string_view key, int depth = 0) {
+    if (auto value = json::member(o, key)) return value;
+    if (depth >= kMaxDepth) return std::nullopt;
+    for (auto field : o) {
+        const auto child = json::asObject(field.value);
+        if (!child) continue;
+        if (auto value = nested(*child, key, depth + 1)) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> nestedString(const json::Object& o, std::string_view key) {
+    const auto value = nested(o, key);
+    return value ? json::asString(*value) : std::nullopt;
+}
+
+std::optional<std::int64_t> nestedInteger(const json::Object& o, std::string_view key) {
+    const auto value = nested(o, key);
+    return value ? json::asInteger(*value) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
+    TranscriptReading reading;
+    bool found = false;
+    bool needPhase = true, needTitle = true, needUsage = true, needModel = true, needWindow = true;
+    // Progress messages seen so far, newest first. The earliest one that
+    // yields a sentence names the conversation better than the prompt; they
+    // are decoded only once a prompt is reached, and oldest first.
+    std::vector<std::string_view> commentaries;
+    const auto titleCandidate = [&]() -> std::optional<std::string> {
+        for (auto c = commentaries.rbegin(); c != commentaries.rend(); ++c) {
+            if (auto title = TabTitle::fromCodexAgentMessageLine(*c)) return title;
+        }
+        return std::nullopt;
+    };
+    json::Parser parser;
+
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!needPhase && !needTitle && !needUsage && !needModel && !needWindow) break;
+        const std::string_view line = *it;
+        if (line.empty() || line.front() != '{') continue;
+
+        // Each line is decoded at most once, and only when a test below asks.
+        bool parsed = false;
+        std::optional<json::Object> object;
+        const auto decoded = [&]() -> const std::optional<json::Object>& {
+            if (!parsed) object = parser.parseObjectLine(line), parsed = true;
+            return object;
+        };
+
+        if (needTitle && text::contains(line, kCommentary)) commentaries.push_back(line);
+
+        const bool isUserMessage = text::contains(line, kUserMessage);
+        if (needPhase) {
+            if (text::contains(line, kTaskComplete)) {
+                reading.phase = AgentPhase::turnEnded;
+            } else if (isUserMessage || text::contains(line, kTaskStarted) || text::contains(line, kTurnAborted)) {
+                // An interrupted turn reads as running: the agent may go on.
+                reading.phase = AgentPhase::running;
+            }
+            if (reading.phase) needPhase = false, found = true;
+        }
+
+        if (needTitle && isUserMessage && decoded()) {
+            const auto message = nestedString(*object, "message");
+            if (auto cleaned = message ? TabTitle::clean(*message) : std::nullopt) {
+                auto candidate = titleCandidate();
+                reading.sessionTitle = candidate ? std::move(candidate) : std::move(cleaned);
+                needTitle = false;
+                found = true;
+            }
+        }
+
+        const bool mayHoldUsage = needUsage && text::contains(line, kTokenUsage);
+        const bool mayHoldModel = (needModel || needWindow) && text::contains(line, kModel);
+        if (!(mayHoldUsage || mayHoldModel) || !decoded()) continue;
+
+        if (needModel) {
+            const auto model = nestedString(*object, "model");
+            if (model && !model->empty()) {
+                reading.model = std::string(*model);
+                needModel = false;
+                found = true;
+            }
+        }
+        if (needUsage) {
+            const auto usageValue = nested(*object, "last_token_usage");
+            if (const auto usage = usageValue ? json::asObject(*usageValue) : std::nullopt) {
+                const std::int64_t used = saturatingAdd(json::integer(*usage, "input_tokens").value_or(0),
+                                                        json::integer(*usage, "output_tokens").value_or(0));
+                // An empty count says nothing; an older one may.
+                if (used >= 1) {
+                    reading.contextUsed = used;
+                    needUsage = false;
+                    found = true;
+                }
+            }
+        }
+        if (needWindow) {
+            const auto window = nestedInteger(*object, "model_context_window");
+            if (window && *window >= 1) {
+                reading.contextWindow = *window;
+                needWindow = false;
+                found = true;
+            }
+        }
+    }
+    if (!found) return std::nullopt;
+    return reading;
+}
+
+bool belongsToProject(std::span<const std::string> headLines, std::string_view projectPath) {
+    json::Parser parser;
+    for (const std::string& line : headLines) {
+        if (line.empty() || line.front() != '{' || !text::contains(line, kCwd)) continue;
+        std::optional<std::string> cwd;
+        if (const auto object = parser.parseObjectLine(line)) {
+            if (const auto value = nestedString(*object, "cwd")) cwd = std::string(*value);
+        }
+        if (!cwd) cwd = rawStringValue("cwd", line);
+        if (cwd) return *cwd == projectPath;
+    }
+    return false;
+}
 
 std::optional<std::string> rawStringValue(std::string_view key, std::string_view line) {
     std::string needle;

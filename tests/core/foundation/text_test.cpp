@@ -19,8 +19,20 @@ TEST(Text, CountsGraphemesNotBytes) {
         {"family zwj", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1},
         {"cjk", "\xE6\xBC\xA2\xE5\xAD\x97", 2},
         {"empty", "", 0},
+        {"box drawing with a mark", "\xE2\x94\x80\xCC\x81\xE2\x94\x80", 2},
+        {"variation selector", "\xE2\x8F\xBA\xEF\xB8\x8F x", 3},
+        {"hangul jamo", "\xE1\x84\x80\xE1\x85\xA1", 1},
+        {"prepend", "\xD8\x80" "1", 1},
+        {"crlf after non-ascii", "\xC3\xA9\r\n\xC3\xA9", 3},
+        {"soft hyphen", "a\xC2\xAD" "b", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(characterCount(c.s), c.count) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(characterCount(c.s), c.count) << c.name;
+        // Walking back must find the same boundaries as walking forward.
+        std::size_t back = 0;
+        for (std::size_t pos = c.s.size(); pos > 0; pos = previousCharacter(c.s, pos)) ++back;
+        EXPECT_EQ(back, c.count) << c.name;
+    }
 }
 
 TEST(Text, PrefixSuffixAndCharacterAt) {

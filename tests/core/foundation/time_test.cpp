@@ -28,6 +28,27 @@ TEST(Time, ZonesByIdentifier) {
     EXPECT_EQ(TimeZone::fixedOffset(-18000).offsetSeconds(dateFromSeconds(0)), -18000);
 }
 
+TEST(Time, DatabaseIdentifiersAndAbbreviations) {
+    struct Case { const char* id; std::optional<std::string> zone; };
+    const Case ids[] = {
+        {"Europe/Berlin", "Europe/Berlin"}, {"UTC", "UTC"}, {"Etc/GMT-2", "Etc/GMT-2"}, {"EST", "EST"},
+        {"BST", std::nullopt}, {"PST", std::nullopt}, {"GMT+2", std::nullopt}, {"europe/berlin", std::nullopt},
+        {"Mars/Olympus", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& c : ids) {
+        auto z = TimeZone::fromDatabaseIdentifier(c.id);
+        EXPECT_EQ(z ? std::optional<std::string>(z->identifier()) : std::nullopt, c.zone) << c.id;
+    }
+    const Case abbreviations[] = {
+        {"BST", "Europe/London"}, {"PST", "America/Los_Angeles"}, {"CEST", "Europe/Paris"},
+        {"pst", std::nullopt}, {"XYZ", std::nullopt},
+    };
+    for (const auto& c : abbreviations) {
+        auto z = TimeZone::fromAbbreviation(c.id);
+        EXPECT_EQ(z ? std::optional<std::string>(z->identifier()) : std::nullopt, c.zone) << c.id;
+    }
+}
+
 TEST(Time, CalendarAcrossBerlinTransitions) {
     Calendar cal(*TimeZone::fromIdentifier("Europe/Berlin"));
     // 2025-03-30 02:30 does not exist: read forward to 03:30 CEST (01:30 UTC).

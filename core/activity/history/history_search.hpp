@@ -1,0 +1,92 @@
+// Filtering, free-text search, grouping by day and resume commands over the
+// history's records. Matching folds case, diacritics and width, so Café, cafe
+// and ＣＡＦＥ are the same word; a record's texts are folded once in a
+// SearchCorpus and reused for every query typed against it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/activity/history/history_provider.hpp"
+#include "core/activity/history/session_record.hpp"
+#include "core/foundation/time.hpp"
+
+namespace orvane {
+
+struct HistoryQuery {
+    std::string text;
+    std::optional<SessionHistory::Provider> provider;
+    // Compared exactly with the record's projectPath.
+    std::optional<std::string> projectPath;
+    // Both bounds inclusive, on the record's last activity.
+    std::optional<Date> from;
+    std::optional<Date> to;
+    // ICU identifier of the locale texts are folded under ("en_US", "tr").
+    std::string locale;
+
+    [[nodiscard]] bool passesFilters(const SessionRecord& record) const;
+
+    bool operator==(const HistoryQuery&) const = default;
+};
+
+namespace SessionHistory {
+
+// Text folded for matching under a locale's rules.
+[[nodiscard]] std::string foldForSearch(std::string_view text, std::string_view locale);
+
+// Records with their title, project and preview texts folded, built once
+// whenever the records change.
+class SearchCorpus {
+public:
+    SearchCorpus(std::vector<SessionRecord> records, std::string_view locale);
+
+    [[nodiscard]] const std::vector<SessionRecord>& records() const { return records_; }
+
+    struct Folded {
+        std::string title;
+        // The project's name, a blank, its path.
+        std::string project;
+        std::string preview;
+    };
+    [[nodiscard]] const std::vector<Folded>& folded() const { return folded_; }
+    [[nodiscard]] bool foldsLike(std::string_view locale) const;
+
+private:
+    std::vector<SessionRecord> records_;
+    std::vector<Folded> folded_;
+    bool turkic_;
+};
+
+// The records that pass the filters and hold every word of the text, best
+// score first, then latest activity, then identifier.
+[[nodiscard]] std::vector<SessionRecord> search(const SearchCorpus& corpus, const HistoryQuery& query);
+// The same, folding the records on the way.
+[[nodiscard]] std::vector<SessionRecord> search(std::span<const SessionRecord> records, const HistoryQuery& query);
+
+struct DayGroup {
+    // The first moment of the day in the calendar's zone.
+    Date day;
+    // Latest first.
+    std::vector<SessionRecord> records;
+    bool operator==(const DayGroup&) const = default;
+};
+
+// Latest day first; only days that have records.
+[[nodiscard]] std::vector<DayGroup> groupByDay(std::span<const SessionRecord> records, const Calendar& calendar);
+
+// The shell command that resumes the session, with the identifier in single
+// quotes; nothing for a blank identifier, or one the agent could take for an
+// option or that would cut the line.
+[[nodiscard]] std::optional<std::string> resumeCommand(const SessionRecord& record);
+
+// The session identifier after "--resume", "-r" or a "resume" subcommand.
+[[nodiscard]] std::optional<std::string> resumeIdentifier(std::string_view inCommand);
+
+// A command line split into words: single and double quotes group, no escapes.
+[[nodiscard]] std::vector<std::string> shellWords(std::string_view command);
+
+}  // namespace SessionHistory
+}  // namespace orvane

@@ -1,0 +1,105 @@
+#include "core/activity/history/session_scan.hpp"
+
+#include "core/activity/transcripts/timestamp.hpp"
+#include "core/foundation/json.hpp"
+#include "core/foundation/saturating.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane::SessionHistory {
+
+json::Parser& lineParser() {
+    thread_local json::Parser parser;
+    return parser;
+}
+
+bool Scan::notePrompt(const std::string& text, std::optional<double> at) {
+    if (!seenPrompts.insert(text).second) return false;
+    if (!sawPrompt) {
+        sawPrompt = true;
+        firstPromptAt = at;
+    }
+    if (headPrompts.size() >= 3) {
+        tailPrompts.push_back(text);
+        if (tailPrompts.size() > 3) tailPrompts.erase(tailPrompts.begin());
+    } else {
+        headPrompts.push_back(text);
+    }
+    return true;
+}
+
+void Scan::restart() {
+    headPrompts.clear();
+    tailPrompts.clear();
+    seenPrompts.clear();
+    seenLines.clear();
+    sawPrompt = false;
+    firstPromptAt.reset();
+    messages = 0;
+    tokens = 0;
+}
+
+// A line of no more bytes than the limit has no more characters either:
+// most lines are short, and walking them character by character is not free.
+std::string_view lineHead(std::string_view line) {
+    return text::characterPrefix(line, 1024);
+}
+
+std::string_view lineTail(std::string_view line) {
+    return text::characterSuffix(line, 3000);
+}
+
+std::string collapseWhitespace(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool pendingBlank = false;
+    for (text::CharacterCursor c(s); !c.atEnd(); c.advance()) {
+        auto ch = c.current();
+        if (text::isWhitespaceCharacter(ch)) {
+            pendingBlank = !out.empty();
+            continue;
+        }
+        if (pendingBlank) out.push_back(' ');
+        pendingBlank = false;
+        out.append(ch);
+    }
+    return out;
+}
+
+std::optional<std::string> cleanPrompt(std::string_view raw) {
+    auto trimmed = text::trimWhitespace(raw);
+    if (trimmed.empty()) return std::nullopt;
+    if (text::startsWith(trimmed, "<") || text::startsWith(trimmed, "[") || text::startsWith(trimmed, "Caveat:"))
+        return std::nullopt;
+    auto out = collapseWhitespace(trimmed);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view marker) {
+    auto at = s.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + marker.size();
+    const std::size_t start = i;
+    std::int64_t value = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = saturatingAppendDigit(value, s[i++] - '0');
+    if (i == start) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_view marker) {
+    auto at = s.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const auto start = at + marker.size();
+    auto end = s.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return s.substr(start, end - start);
+}
+
+std::optional<double> lineTime(std::string_view line) {
+    constexpr std::string_view kTimestamp = "\"timestamp\":\"";
+    auto at = line.find(kTimestamp);
+    if (at == std::string_view::npos) return std::nullopt;
+    return parseTimestamp(line.substr(at + kTimestamp.size()));
+}
+
+}  // namespace orvane::SessionHistory

@@ -1,0 +1,97 @@
+#include "core/activity/history/title_scan.hpp"
+
+#include "core/activity/history/history_readers.hpp"
+#include "core/activity/history/session_scan.hpp"
+#include "core/activity/history/transcript_record.hpp"
+#include "core/foundation/json.hpp"
+#include "core/foundation/saturating.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane::SessionHistory {
+namespace {
+
+bool isTitleLine(std::string_view line, Provider provider) {
+    switch (provider) {
+        case Provider::claude: return text::startsWith(line, "{\"type\":\"ai-title\"");
+        case Provider::gemini: return text::contains(lineHead(line), "\"summary\":");
+        case Provider::codex: return false;
+    }
+    return false;
+}
+
+std::optional<std::string> optionalString(const json::Object& o, std::string_view key, bool& ok) {
+    auto e = json::member(o, key);
+    if (!e || json::isNull(*e)) return std::nullopt;
+    auto s = json::asString(*e);
+    if (!s) {
+        ok = false;
+        return std::nullopt;
+    }
+    return std::string(*s);
+}
+
+}  // namespace
+
+std::optional<std::string> claudeSidechainPrompt(std::string_view line) {
+    const auto head = lineHead(line);
+    if (!text::contains(head, "\"isSidechain\":true") || !text::contains(head, "\"type\":\"user\"") ||
+        text::contains(head, "\"type\":\"tool_result\""))
+        return std::nullopt;
+    auto o = lineParser().parseObjectLine(line);
+    if (!o) return std::nullopt;
+    if (json::member(*o, "toolUseResult") || json::isTrue(*o, "isMeta")) return std::nullopt;
+    auto text = claudePromptText(*o);
+    if (!text) return std::nullopt;
+    return cleanPrompt(*text);
+}
+
+void absorbTitle(std::string_view line, Provider provider, TitleScan& title) {
+    if (line.empty() || line.front() != '{') return;
+    if (!isTitleLine(line, provider)) {
+        if (title.firstPrompt || title.probes >= titleProbeLimit) return;
+        title.probes = saturatingAdd(title.probes, 1);
+    }
+    Scan scan;
+    switch (provider) {
+        case Provider::claude: absorbClaudeLine(line, scan); break;
+        case Provider::codex: absorbCodexLine(line, scan); break;
+        case Provider::gemini: absorbGeminiLine(line, scan); break;
+    }
+    if (scan.summaryTitle) title.summary = std::move(scan.summaryTitle);
+    if (!title.firstPrompt && !scan.headPrompts.empty()) title.firstPrompt = scan.headPrompts.front();
+    if (provider == Provider::claude && !title.sidechainPrompt) title.sidechainPrompt = claudeSidechainPrompt(line);
+}
+
+std::optional<std::string> TitleScan::resolved() const {
+    const auto& candidate = summary ? summary : firstPrompt ? firstPrompt : sidechainPrompt;
+    if (!candidate) return std::nullopt;
+    auto out = condense(*candidate, titleLimit);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+nlohmann::json TitleScan::toJson() const {
+    nlohmann::json out = nlohmann::json::object();
+    if (summary) out["summary"] = *summary;
+    if (firstPrompt) out["firstPrompt"] = *firstPrompt;
+    if (sidechainPrompt) out["sidechainPrompt"] = *sidechainPrompt;
+    out["probes"] = probes;
+    return out;
+}
+
+std::optional<TitleScan> TitleScan::fromJson(const json::Element& element) {
+    auto o = json::asObject(element);
+    if (!o) return std::nullopt;
+    auto probes = json::integer(*o, "probes");
+    if (!probes) return std::nullopt;
+    bool ok = true;
+    TitleScan out;
+    out.summary = optionalString(*o, "summary", ok);
+    out.firstPrompt = optionalString(*o, "firstPrompt", ok);
+    out.sidechainPrompt = optionalString(*o, "sidechainPrompt", ok);
+    out.probes = *probes;
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+}  // namespace orvane::SessionHistory

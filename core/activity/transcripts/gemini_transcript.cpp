@@ -1,0 +1,306 @@
+#include "core/activity/transcripts/gemini_transcript.hpp"
+
+#include <algorithm>
+
+#include "core/activity/transcripts/codex_transcript.hpp"
+#include "core/activity/transcripts/tab_title.hpp"
+#include "core/foundation/json.hpp"
+#include "core/foundation/sha256.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane::GeminiTranscript {
+namespace {
+
+// Records are written compactly; a line that names none of these types (or a
+// rewind) cannot change the reading and is not decoded.
+constexpr std::string_view kGeminiNeedle = "\"type\":\"gemini\"";
+constexpr std::string_view kUserNeedle = "\"type\":\"user\"";
+constexpr std::string_view kErrorNeedle = "\"type\":\"error\"";
+constexpr std::string_view kRewindNeedle = "\"$rewindTo\"";
+constexpr std::string_view kKindNeedle = "\"kind\"";
+constexpr std::string_view kProjectHashNeedle = "\"projectHash\"";
+
+struct Scan {
+    std::optional<std::string> model;
+    std::optional<std::int64_t> contextUsed;
+    std::optional<std::int64_t> contextWindow;
+    std::optional<AgentPhase> phase;
+    std::optional<std::string> sessionTitle;
+    bool needPhase = true;
+    bool needUsage = true;
+    bool needTitle = true;
+
+    [[nodiscard]] bool done() const { return !needPhase && !needUsage && !needTitle; }
+
+    [[nodiscard]] std::optional<TranscriptReading> reading() && {
+        if (!phase && !contextUsed && !sessionTitle) return std::nullopt;
+        TranscriptReading r;
+        r.model = std::move(model);
+        r.contextUsed = contextUsed;
+        r.contextWindow = contextWindow;
+        r.phase = phase;
+        r.sessionTitle = std::move(sessionTitle);
+        return r;
+    }
+};
+
+std::optional<AgentPhase> phaseForUserText(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '/' || text.front() == '?') return AgentPhase::turnEnded;
+    return AgentPhase::running;
+}
+
+// A missing "toolCalls", or one that holds anything but objects, has no statuses.
+std::vector<std::string_view> toolCallStatuses(const json::Object& message) {
+    std::vector<std::string_view> statuses;
+    const auto calls = json::array(message, Schema::toolCalls);
+    if (!calls) return statuses;
+    for (auto element : *calls) {
+        const auto call = json::asObject(element);
+        if (!call) return {};
+        if (const auto status = json::string(*call, Schema::toolCallStatus)) statuses.push_back(*status);
+    }
+    return statuses;
+}
+
+AgentPhase phaseForModelMessage(const json::Object& message) {
+    const std::vector<std::string_view> statuses = toolCallStatuses(message);
+    if (std::ranges::find(statuses, Schema::awaitingApproval) != statuses.end()) return AgentPhase::awaitingApproval;
+    for (std::string_view status : statuses) {
+        if (std::ranges::find(Schema::pendingToolStatuses, status) != Schema::pendingToolStatuses.end())
+            return AgentPhase::running;
+    }
+    // Blanks count as text here: the model did answer.
+    return contentText(json::member(message, Schema::content)).empty() ? AgentPhase::running : AgentPhase::turnEnded;
+}
+
+// One record into the scan; false when the scan must stop.
+bool absorb(const json::Object& record, Scan& scan) {
+    if (json::string(record, Schema::rewind)) return false;
+    if (!json::string(record, Schema::identifier)) return true;
+    const auto type = json::string(record, Schema::kind);
+    if (!type) return true;
+
+    if (*type == Schema::userMessage) {
+        const std::string content = contentText(json::member(record, Schema::content));
+        const std::string_view textValue = text::trimWhitespace(content);
+        if (scan.needPhase) {
+            if (const auto p = phaseForUserText(textValue)) scan.phase = p, scan.needPhase = false;
+        }
+        if (scan.needTitle && !isNonPromptText(textValue)) {
+            if (auto title = TabTitle::clean(textValue)) scan.sessionTitle = std::move(title), scan.needTitle = false;
+        }
+    } else if (*type == Schema::geminiMessage) {
+        if (scan.needPhase) scan.phase = phaseForModelMessage(record), scan.needPhase = false;
+        if (scan.needUsage) {
+            const auto tokens = json::object(record, Schema::tokens);
+            const auto input = tokens ? json::integer(*tokens, Schema::promptTokens) : std::nullopt;
+            if (input && *input >= 1) {
+                scan.contextUsed = *input;
+                const auto model = json::string(record, Schema::model);
+                scan.model = model ? std::optional<std::string>(*model) : std::nullopt;
+                scan.contextWindow = model ? contextWindow(*model) : std::nullopt;
+                scan.needUsage = false;
+            }
+        }
+    } else if (*type == Schema::errorMessage) {
+        if (scan.needPhase) scan.phase = AgentPhase::turnEnded, scan.needPhase = false;
+    }
+    return true;
+}
+
+std::string_view withoutTrailingSlashes(std::string_view path) {
+    while (path.size() >= 2 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
+std::string normalizedProjectPath(std::string_view path) { return text::toLower(withoutTrailingSlashes(path)); }
+
+std::string_view lastPathComponent(std::string_view path) {
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string chatsDirectory(std::string_view identifier, std::string_view home) {
+    std::string out(withoutTrailingSlashes(home));
+    out += "/.gemini/tmp/";
+    out += identifier;
+    out += "/chats";
+    return out;
+}
+
+// A registry value becomes one folder of a path: anything that could name
+// another folder is refused.
+bool isPlainFolderName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
+    Scan scan;
+    json::Parser parser;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (scan.done()) break;
+        const std::string_view line = *it;
+        if (line.empty() || line.front() != '{') continue;
+        const bool mayMatter = text::contains(line, kGeminiNeedle) || text::contains(line, kUserNeedle) ||
+                               text::contains(line, kErrorNeedle) ||
+                               (scan.needPhase && text::contains(line, kRewindNeedle));
+        if (!mayMatter) continue;
+        const auto record = parser.parseObjectLine(line);
+        if (!record) continue;
+        if (!absorb(*record, scan)) break;
+    }
+    return std::move(scan).reading();
+}
+
+std::optional<TranscriptReading> parseLegacyDocument(std::string_view textValue) {
+    json::Parser parser;
+    const auto root = parser.parse(textValue);
+    const auto document = root ? json::asObject(*root) : std::nullopt;
+    const auto messagesValue = document ? json::array(*document, Schema::messages) : std::nullopt;
+    if (!messagesValue) return std::nullopt;
+    std::vector<json::Object> messages;
+    for (auto element : *messagesValue) {
+        const auto message = json::asObject(element);
+        if (!message) return std::nullopt;
+        messages.push_back(*message);
+    }
+    Scan scan;
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (scan.done() || !absorb(*it, scan)) break;
+    }
+    return std::move(scan).reading();
+}
+
+std::optional<std::int64_t> contextWindow(std::string_view model) {
+    if (model.empty()) return std::nullopt;
+    return text::startsWith(model, "gemma-4") ? Schema::gemmaContextWindow : Schema::defaultContextWindow;
+}
+
+bool isSessionFile(std::string_view fileName) {
+    return text::startsWith(fileName, Schema::sessionFilePrefix) &&
+           (text::endsWith(fileName, ".jsonl") || text::endsWith(fileName, ".json"));
+}
+
+bool isSubagentTranscript(std::span<const std::string> headLines) {
+    json::Parser parser;
+    for (const std::string& line : headLines) {
+        if (line.empty() || line.front() != '{' || !text::contains(line, kKindNeedle)) continue;
+        const auto object = parser.parseObjectLine(line);
+        const auto kindValue = object ? json::string(*object, Schema::conversationKind) : std::nullopt;
+        if (!kindValue) continue;
+        return *kindValue == Schema::subagentConversation;
+    }
+    return false;
+}
+
+bool belongsToProject(std::span<const std::string> headLines, std::string_view projectPath) {
+    const std::string asGiven = Sha256::hex(projectPath);
+    const std::string normalized = Sha256::hex(normalizedProjectPath(projectPath));
+    json::Parser parser;
+    for (const std::string& line : headLines) {
+        if (!text::contains(line, kProjectHashNeedle)) continue;
+        std::optional<std::string> hash;
+        if (const auto object = parser.parseObjectLine(line)) {
+            if (const auto value = json::string(*object, Schema::projectHash)) hash = std::string(*value);
+        }
+        // A head line cut by the read window still names its hash.
+        if (!hash) hash = CodexTranscript::rawStringValue(Schema::projectHash, line);
+        if (!hash) continue;
+        return *hash == asGiven || *hash == normalized;
+    }
+    return false;
+}
+
+std::string projectHash(std::string_view projectPath) { return Sha256::hex(projectPath); }
+
+std::string projectSlug(std::string_view projectPath) {
+    const std::string normalized = normalizedProjectPath(projectPath);
+    const std::string_view name = lastPathComponent(normalized);
+    std::string slug;
+    bool inRun = false;
+    for (std::size_t i = 0; i < name.size();) {
+        const text::DecodedScalar d = text::decodeScalar(name, i);
+        i += d.length;
+        const char32_t c = d.scalar;
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
+            slug.push_back(static_cast<char>(c));
+            inRun = false;
+        } else if (!inRun) {
+            slug.push_back('-');
+            inRun = true;
+        }
+    }
+    const std::size_t first = slug.find_first_not_of('-');
+    if (first == std::string::npos) return "project";
+    return slug.substr(first, slug.find_last_not_of('-') - first + 1);
+}
+
+std::string transcriptDirectory(std::string_view projectPath, std::string_view home) {
+    return chatsDirectory(projectSlug(projectPath), home);
+}
+
+std::string legacyTranscriptDirectory(std::string_view projectPath, std::string_view home) {
+    return chatsDirectory(projectHash(projectPath), home);
+}
+
+std::vector<std::string> candidateTranscriptDirectories(std::string_view projectPath, std::string_view home) {
+    return {transcriptDirectory(projectPath, home), legacyTranscriptDirectory(projectPath, home)};
+}
+
+std::optional<std::string> registeredIdentifier(std::string_view projectPath, std::string_view registryJSON) {
+    json::Parser parser;
+    const auto root = parser.parse(registryJSON);
+    const auto registry = root ? json::asObject(*root) : std::nullopt;
+    const auto projects = registry ? json::object(*registry, "projects") : std::nullopt;
+    if (!projects) return std::nullopt;
+    for (auto field : *projects) {
+        if (!json::asString(field.value)) return std::nullopt;
+    }
+    const std::string_view asItIs = withoutTrailingSlashes(projectPath);
+    const std::string lowered = normalizedProjectPath(projectPath);
+    for (std::string_view key : {asItIs, std::string_view(lowered)}) {
+        const auto identifier = json::string(*projects, key);
+        if (identifier && isPlainFolderName(*identifier)) return std::string(*identifier);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> transcriptDirectory(std::string_view projectPath, std::string_view registryJSON,
+                                               std::string_view home) {
+    const auto identifier = registeredIdentifier(projectPath, registryJSON);
+    if (!identifier) return std::nullopt;
+    return chatsDirectory(*identifier, home);
+}
+
+bool directoryOwnsProject(std::string_view projectRootMarker, std::string_view projectPath) {
+    const std::string_view marker = text::trimWhitespace(projectRootMarker);
+    if (marker.empty()) return false;
+    return normalizedProjectPath(marker) == normalizedProjectPath(projectPath);
+}
+
+std::string contentText(const std::optional<json::Element>& content) {
+    if (!content) return {};
+    if (const auto s = json::asString(*content)) return std::string(*s);
+    if (const auto o = json::asObject(*content)) {
+        const auto textValue = json::string(*o, "text");
+        return textValue ? std::string(*textValue) : std::string();
+    }
+    if (const auto a = json::asArray(*content)) {
+        std::string joined;
+        for (auto element : *a) joined += contentText(element);
+        return joined;
+    }
+    return {};
+}
+
+bool isNonPromptText(std::string_view textValue) {
+    return textValue.empty() || textValue.front() == '/' || textValue.front() == '?' ||
+           text::startsWith(textValue, "<session_context>") || text::startsWith(textValue, "<hook_context>");
+}
+
+}  // namespace orvane::GeminiTranscript
