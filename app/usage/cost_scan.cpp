@@ -18,6 +18,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
 
@@ -25,12 +26,6 @@ namespace orvane::CostService {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kGeminiMarkerName = ".project_root";
-
-bool isGeminiSessionFile(std::string_view name) {
-    return text::startsWith(name, "session-") && (text::endsWith(name, ".jsonl") || text::endsWith(name, ".json"));
-}
 
 class FileDescriptor {
 public:
@@ -83,7 +78,7 @@ std::optional<std::string> readText(const fs::path& file) {
 // The project a Gemini folder belongs to: its marker file's text, else the
 // folder's own name.
 std::string geminiRoot(const fs::path& folder, const std::string& name) {
-    auto marker = readText(folder / kGeminiMarkerName);
+    auto marker = readText(folder / GeminiTranscript::projectRootMarkerName);
     if (marker && text::isValidUtf8(*marker)) {
         const auto trimmed = text::trimWhitespace(*marker);
         if (!trimmed.empty()) return std::string(trimmed);
@@ -236,7 +231,7 @@ std::vector<LogCandidate> geminiLogFiles(const std::string& home) {
         if (!files) continue;
         const std::string root = geminiRoot(folder, d);
         for (const std::string& f : *files) {
-            if (f.ends_with(".jsonl") && isGeminiSessionFile(f)) out.push_back({(chats / f).string(), "gemini", root});
+            if (f.ends_with(".jsonl") && GeminiTranscript::isSessionFile(f)) out.push_back({(chats / f).string(), "gemini", root});
         }
     }
     return out;

@@ -7,7 +7,12 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -305,11 +310,56 @@ bool hasMoreCharactersThan(std::string_view s, std::size_t n) {
     return characterPrefix(s, n).size() < s.size();
 }
 
+namespace {
+
+// In a run of ASCII bytes without CR every byte is a character of its own,
+// except that the run's last byte may join what follows it (a combining
+// mark) and its first byte may join what precedes it (a prepended mark, or
+// CR before LF). Cutting long transcript lines walks such runs in bulk.
+bool isPlainAscii(unsigned char c) { return c < 0x80 && c != '\r'; }
+
+// Eight bytes, all plain ASCII.
+bool isPlainAsciiWord(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    const std::uint64_t cr = w ^ (kOnes * '\r');
+    return ((w | ((cr - kOnes) & ~cr)) & kHigh) == 0;
+}
+
+// The number of plain ASCII bytes from pos on, counting at most `most`.
+std::size_t plainRunAfter(std::string_view s, std::size_t pos, std::size_t most) {
+    std::size_t run = 0;
+    while (run + 8 <= most && isPlainAsciiWord(s.data() + pos + run)) run += 8;
+    while (run < most && isPlainAscii(static_cast<unsigned char>(s[pos + run]))) ++run;
+    return run;
+}
+
+// The number of plain ASCII bytes before pos, counting at most `most`.
+std::size_t plainRunBefore(std::string_view s, std::size_t pos, std::size_t most) {
+    std::size_t run = 0;
+    while (run + 8 <= most && isPlainAsciiWord(s.data() + pos - run - 8)) run += 8;
+    while (run < most && isPlainAscii(static_cast<unsigned char>(s[pos - 1 - run]))) ++run;
+    return run;
+}
+
+}  // namespace
+
 std::string_view characterPrefix(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = 0;
     std::uint64_t token = 0;
-    for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos = detail::nextCharacter(s, pos, token);
+    for (std::size_t i = 0; i < n && pos < s.size();) {
+        const std::size_t run = plainRunAfter(s, pos, std::min(s.size() - pos, n - i + 1));
+        if (run >= 2) {
+            const std::size_t step = std::min(run - 1, n - i);
+            pos += step;
+            i += step;
+            continue;
+        }
+        pos = detail::nextCharacter(s, pos, token);
+        ++i;
+    }
     return s.substr(0, pos);
 }
 
@@ -317,7 +367,17 @@ std::string_view characterSuffix(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = s.size();
     std::uint64_t token = 0;
-    for (std::size_t i = 0; i < n && pos > 0; ++i) pos = detail::previousCharacter(s, pos, token);
+    for (std::size_t i = 0; i < n && pos > 0;) {
+        const std::size_t run = plainRunBefore(s, pos, std::min(pos, n - i + 1));
+        if (run >= 2) {
+            const std::size_t step = std::min(run - 1, n - i);
+            pos -= step;
+            i += step;
+            continue;
+        }
+        pos = detail::previousCharacter(s, pos, token);
+        ++i;
+    }
     return s.substr(pos);
 }
 
@@ -330,6 +390,45 @@ std::optional<std::string_view> characterAt(std::string_view s, std::size_t inde
     }
     if (pos >= s.size()) return std::nullopt;
     return s.substr(pos, detail::nextCharacter(s, pos, token) - pos);
+}
+
+// --- Search ------------------------------------------------------------------------
+
+namespace {
+
+bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}' || c == ',' || c == ' '; }
+
+}  // namespace
+
+// Most bytes of JSON text are quotes, colons and braces, so a search that
+// stops at each occurrence of the needle's first byte crawls. This one tests
+// sixteen positions at a time for three of its letters (first, middle, last)
+// and compares the whole needle only where all three match.
+std::size_t find(std::string_view text, std::string_view marker) {
+    const std::size_t k = marker.size();
+    if (k == 0 || text.size() < k) return k == 0 ? 0 : std::string_view::npos;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    std::size_t p1 = 0, p3 = k - 1;
+    while (p1 < k - 1 && isPunctuation(marker[p1])) ++p1;
+    while (p3 > p1 && isPunctuation(marker[p3])) --p3;
+    const std::size_t p2 = p1 + (p3 - p1) / 2;
+    const __m128i first = _mm_set1_epi8(marker[p1]), middle = _mm_set1_epi8(marker[p2]),
+                  last = _mm_set1_epi8(marker[p3]);
+    auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + k + 15 <= text.size(); i += 16) {
+        const char* base = text.data() + i;
+        const __m128i hits = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(base + p1), first),
+                                                         _mm_cmpeq_epi8(at(base + p2), middle)),
+                                           _mm_cmpeq_epi8(at(base + p3), last));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(base + bit, marker.data(), k) == 0) return i + bit;
+        }
+    }
+#endif
+    const auto rest = text.substr(i).find(marker);
+    return rest == std::string_view::npos ? rest : i + rest;
 }
 
 // --- Case --------------------------------------------------------------------------

@@ -81,6 +81,7 @@ nlohmann::json toJson(const FileUsage& usage) {
     if (usage.codexTotal) j["codexTotal"] = toJson(*usage.codexTotal);
     if (usage.geminiCredited) j["geminiCredited"] = usageMapJson(*usage.geminiCredited);
     if (usage.lastModel) j["lastModel"] = *usage.lastModel;
+    if (usage.title) j["title"] = usage.title->toJson();
     return j;
 }
 
@@ -103,7 +104,8 @@ std::optional<FileUsage> FileUsage::fromJson(const json::Element& e) {
         !readOptional(*o, "lastMessageID", usage.lastMessageID, json::asString) ||
         !readOptional(*o, "codexTotal", usage.codexTotal, TokenUsage::fromJson) ||
         !readOptional(*o, "geminiCredited", usage.geminiCredited, usageMap) ||
-        !readOptional(*o, "lastModel", usage.lastModel, json::asString))
+        !readOptional(*o, "lastModel", usage.lastModel, json::asString) ||
+        !readOptional(*o, "title", usage.title, SessionHistory::TitleScan::fromJson))
         return std::nullopt;
     return usage;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/activity/history/title_scan.hpp"
 #include "core/activity/usage/cost_records.hpp"
 #include "core/foundation/json_fwd.hpp"
 
@@ -33,6 +34,8 @@ struct FileUsage {
     // Gemini: message id → the counts already credited for it.
     std::optional<std::map<std::string, TokenUsage>> geminiCredited;
     std::optional<std::string> lastModel;
+    // Title candidates from the lines read so far; present after any read.
+    std::optional<SessionHistory::TitleScan> title;
 
     // Unknown members are ignored; a missing or mistyped member fails the
     // whole value (null counts as absent for the optional ones).

@@ -1,11 +1,6 @@
 #include "core/activity/usage/cost_line_parsers.hpp"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/activity/weekly/shipped_week.hpp"
@@ -17,38 +12,7 @@ namespace {
 
 constexpr std::string_view kUnknownModel = "unknown";
 
-// Most bytes of JSON text are quotes, colons and braces, so a search that
-// stops at each occurrence of the marker's first byte crawls. This one tests
-// sixteen positions at a time for two letters of the marker and compares the
-// whole marker only where both match.
-bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}' || c == ',' || c == ' '; }
-
-std::size_t find(std::string_view text, std::string_view marker) {
-    const std::size_t k = marker.size();
-    if (k == 0 || text.size() < k) return k == 0 ? 0 : std::string_view::npos;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    std::size_t p1 = 0, p2 = k - 1;
-    while (p1 < k - 1 && isPunctuation(marker[p1])) ++p1;
-    while (p2 > p1 && isPunctuation(marker[p2])) --p2;
-    const __m128i first = _mm_set1_epi8(marker[p1]), second = _mm_set1_epi8(marker[p2]);
-    for (; i + k + 15 <= text.size(); i += 16) {
-        const auto* base = text.data() + i;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p1));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p2));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-        while (mask != 0) {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(base + bit, marker.data(), k) == 0) return i + bit;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    const auto rest = text.substr(i).find(marker);
-    return rest == std::string_view::npos ? rest : i + rest;
-}
-
-bool contains(std::string_view text, std::string_view marker) { return find(text, marker) != std::string_view::npos; }
+std::size_t find(std::string_view text, std::string_view marker) { return text::find(text, marker); }
 
 // The file's last named model; lines before any model go to "unknown".
 std::string_view modelOf(const FileUsage& record) {
@@ -147,7 +111,7 @@ std::optional<std::int64_t> dayOfLine(std::string_view head, std::string_view ta
 }
 
 void parseClaudeLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone) {
-    if (!contains(head, "\"type\":\"assistant\"")) return;
+    if (!text::contains(head, "\"type\":\"assistant\"")) return;
     auto usage = objectBody("\"usage\":{", head);
     if (!usage) usage = objectBody("\"usage\":{", tail);
     if (!usage) return;
@@ -170,7 +134,7 @@ void parseClaudeLine(std::string_view head, std::string_view tail, FileUsage& re
 }
 
 void parseGeminiLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone) {
-    if (!contains(head, "\"type\":\"gemini\"")) return;
+    if (!text::contains(head, "\"type\":\"gemini\"")) return;
     auto tokens = objectBody("\"tokens\":{", head);
     if (!tokens) tokens = objectBody("\"tokens\":{", tail);
     if (!tokens) return;
@@ -216,11 +180,14 @@ void parseCodexLine(std::string_view head, std::string_view tail, FileUsage& rec
 FileUsage parseLines(std::span<const std::string_view> lines, std::string_view kind, std::optional<FileUsage> seed,
                      const TimeZone& timeZone) {
     FileUsage record = seed ? std::move(*seed) : FileUsage{std::string(kind)};
+    SessionHistory::TitleScan title = record.title.value_or(SessionHistory::TitleScan{});
+    const auto provider = fromRawValue<SessionHistory::Provider>(kind);
     enum class Dialect { claude, gemini, codex };
     const Dialect dialect = kind == "claude" ? Dialect::claude : kind == "gemini" ? Dialect::gemini : Dialect::codex;
 
     for (std::string_view line : lines) {
         if (line.empty() || line.front() != '{') continue;
+        if (provider) SessionHistory::absorbTitle(line, *provider, title);
         std::string_view head = line, tail = line;
         if (line.size() > longLineBytes) {
             head = text::characterPrefix(line, longLineCharacters);
@@ -235,6 +202,7 @@ FileUsage parseLines(std::span<const std::string_view> lines, std::string_view k
             case Dialect::codex: parseCodexLine(head, tail, record, timeZone); break;
         }
     }
+    record.title = std::move(title);
     return record;
 }
 

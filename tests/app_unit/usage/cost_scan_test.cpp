@@ -145,6 +145,7 @@ TEST_F(CostScanTest, ReusesUnchangedAndContinuesGrownFiles) {
     // A at the start of the appended bytes repeats the last counted message.
     EXPECT_EQ(grown.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
     EXPECT_EQ(grown.stats.lastMessageID, "B");
+    EXPECT_EQ(grown.stats.title->probes, 3);  // the title scan carries on too
 }
 
 TEST_F(CostScanTest, StartsOverOnRewrittenOrShrunkFiles) {

@@ -43,6 +43,7 @@ TEST(CostBuckets, AddingSaturates) {
 Index sampleIndex() {
     FileUsage claude{"claude", "/home/u/proj", {{"20240|claude-opus-4", {1, 2, 3, 4}}}, "01ABC"};
     claude.lastModel = "claude-opus-4";
+    claude.title = SessionHistory::TitleScan{"Login fix", "fix the login", std::nullopt, 3};
     FileUsage codex{"codex"};
     codex.codexTotal = TokenUsage{900, 30, 600, 0};
     FileUsage gemini{"gemini", "/g"};
@@ -87,6 +88,8 @@ TEST(CostIndexFile, ReadingIsStrict) {
         {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"claude","buckets":{"1|m":{"input":1}}}}})", false},
         {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"claude","buckets":{},"cwd":7}}})", false},
         {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"codex","buckets":{},"codexTotal":{}}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"codex","buckets":{},"title":{"summary":"s"}}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"codex","buckets":{},"title":{"probes":2}}}})", true},
         {"[]", false},
         {"{", false},
         {"", false},

@@ -227,7 +227,24 @@ TEST(CostLines, FoldingIntoTheRecord) {
 
     // Any kind other than claude and gemini reads as Codex.
     EXPECT_EQ(fold({codexLine(5, 0, 1)}, "other").buckets, onlyBucket("unknown", {5, 1, 0, 0}));
-    EXPECT_EQ(fold({}, "gemini"), FileUsage{"gemini"});
+    // The title is present after any read, even of no lines.
+    EXPECT_EQ(fold({}, "gemini").title, SessionHistory::TitleScan{});
+}
+
+TEST(CostLines, GathersTheTitleAcrossReads) {
+    const std::string prompt = R"({"type":"user","message":{"role":"user","content":"Fix the login form"}})";
+    auto record = fold({claudeLine("A", 1, 1)}, "claude");
+    ASSERT_TRUE(record.title);
+    EXPECT_EQ(record.title->probes, 1);
+    EXPECT_FALSE(record.title->resolved());
+
+    record = fold({prompt, R"({"type":"ai-title","aiTitle":"Login form fix"})"}, "claude", record);
+    EXPECT_EQ(record.title->firstPrompt, "Fix the login form");
+    EXPECT_EQ(record.title->probes, 2);  // carried on from the first read
+    EXPECT_EQ(record.title->resolved(), "Login form fix");
+
+    // A kind that names no provider gathers no title.
+    EXPECT_EQ(fold({prompt}, "other").title, SessionHistory::TitleScan{});
 }
 
 }  // namespace
