@@ -8,18 +8,6 @@
 namespace orvane::CostService {
 namespace {
 
-// An optional member: absent or null reads as nothing; any other type than
-// the one asked for fails the value.
-template <class T, class Read>
-bool readOptional(const json::Object& o, std::string_view key, std::optional<T>& out, Read read) {
-    auto e = json::member(o, key);
-    if (!e || json::isNull(*e)) return true;
-    auto value = read(*e);
-    if (!value) return false;
-    out = T(*value);
-    return true;
-}
-
 std::optional<std::map<std::string, TokenUsage>> usageMap(const json::Element& e) {
     auto o = json::asObject(e);
     if (!o) return std::nullopt;
@@ -100,12 +88,12 @@ std::optional<FileUsage> FileUsage::fromJson(const json::Element& e) {
     auto bucketMap = usageMap(*buckets);
     if (!bucketMap) return std::nullopt;
     usage.buckets = std::move(*bucketMap);
-    if (!readOptional(*o, "cwd", usage.cwd, json::asString) ||
-        !readOptional(*o, "lastMessageID", usage.lastMessageID, json::asString) ||
-        !readOptional(*o, "codexTotal", usage.codexTotal, TokenUsage::fromJson) ||
-        !readOptional(*o, "geminiCredited", usage.geminiCredited, usageMap) ||
-        !readOptional(*o, "lastModel", usage.lastModel, json::asString) ||
-        !readOptional(*o, "title", usage.title, SessionHistory::TitleScan::fromJson))
+    if (!json::readOptional(*o, "cwd", usage.cwd, json::asString) ||
+        !json::readOptional(*o, "lastMessageID", usage.lastMessageID, json::asString) ||
+        !json::readOptional(*o, "codexTotal", usage.codexTotal, TokenUsage::fromJson) ||
+        !json::readOptional(*o, "geminiCredited", usage.geminiCredited, usageMap) ||
+        !json::readOptional(*o, "lastModel", usage.lastModel, json::asString) ||
+        !json::readOptional(*o, "title", usage.title, SessionHistory::TitleScan::fromJson))
         return std::nullopt;
     return usage;
 }
