@@ -231,7 +231,8 @@ std::vector<LogCandidate> geminiLogFiles(const std::string& home) {
         if (!files) continue;
         const std::string root = geminiRoot(folder, d);
         for (const std::string& f : *files) {
-            if (f.ends_with(".jsonl") && GeminiTranscript::isSessionFile(f)) out.push_back({(chats / f).string(), "gemini", root});
+            if (f.ends_with(".jsonl") && GeminiTranscript::isSessionFile(f))
+                out.push_back({(chats / f).string(), "gemini", root});
         }
     }
     return out;
@@ -300,8 +301,9 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
     }
 
     ScanCollector collector;
-    parallelFor<std::string>(jobs.size(),
-                             [&](std::size_t i, std::string& buffer) { scanFileInto(buffer, jobs[i], timeZone, collector); });
+    parallelFor<std::string>(jobs.size(), [&](std::size_t i, std::string& buffer) {
+        scanFileInto(buffer, jobs[i], timeZone, collector);
+    });
     return mergeScanned(std::move(kept), collector.snapshot());
 }
 

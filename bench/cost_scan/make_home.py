@@ -128,9 +128,11 @@ def main():
     scale = args.megabytes * 1e6 / sum(weights)
     now = datetime.now(timezone.utc)
     projects = [f"/home/dev/src/project-{i}" for i in range(40)]
-    written = 0
+    written = planned = 0
     for i, w in enumerate(weights):
-        target = max(500, int(w * scale))
+        # Each file also makes up for what the ones before fell short of.
+        planned += w * scale
+        target = max(500, int(planned - written))
         cwd = rng.choice(projects)
         session = str(uuid.UUID(int=rng.getrandbits(128)))
         start = now - timedelta(days=rng.uniform(0, 30))
@@ -144,9 +146,13 @@ def main():
             lines = claude_lines(rng, target, cwd, session, start)
         os.makedirs(folder, exist_ok=True)
         with open(path, "w") as f:
+            size = 0
             for line in lines:
+                if size and size + len(line) > target:
+                    break
                 f.write(line)
-                written += len(line)
+                size += len(line)
+            written += size
     print(f"{args.files} files, {written / 1e6:.1f} MB under {args.home}")
 
 

@@ -176,7 +176,8 @@ TEST(CodexLines, RunningTotalsCountGrowth) {
 }
 
 TEST(CodexLines, ModelFromAnyLine) {
-    const std::string context = R"({"timestamp":"2025-06-01T09:00:00Z","type":"turn_context","payload":{"model":"gpt-5"}})";
+    const std::string context =
+        R"({"timestamp":"2025-06-01T09:00:00Z","type":"turn_context","payload":{"model":"gpt-5"}})";
     auto record = fold({context, codexLine(10, 0, 1), R"({"payload":{"model":"o3"}})", codexLine(20, 0, 2)}, "codex");
     EXPECT_EQ(record.buckets,
               (Buckets{{bucketKey(kJune1, "gpt-5"), {10, 1, 0, 0}}, {bucketKey(kJune1, "o3"), {10, 1, 0, 0}}}));
