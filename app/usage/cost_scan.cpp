@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -46,13 +48,16 @@ struct Attributes {
     std::uint64_t size;
 };
 
-// One stat call for both values; nanoseconds kept so that an unchanged file
-// compares equal to its stored time.
+// Nanoseconds kept, so that an unchanged file compares equal to its stored time.
+Attributes attributesOf(const struct stat& st) {
+    const double mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    return Attributes{mtime, static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0))};
+}
+
 std::optional<Attributes> attributes(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    const double mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-    return Attributes{mtime, static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0))};
+    return attributesOf(st);
 }
 
 std::optional<std::vector<std::string>> listNames(const fs::path& folder) {
@@ -127,39 +132,6 @@ void scanFileInto(std::string& bytes, const ScanJob& job, const TimeZone& timeZo
     collector.store(job.path, IndexEntry{job.mtime, job.offset + consumed, std::move(record)});
 }
 
-// Depth first below an open folder (the descriptor is taken over), skipping
-// hidden items and the contents of hidden folders; calls found(path) for
-// every item named "*.jsonl". Plain readdir with the entry types it reports,
-// because path objects cost more than the listing itself.
-template <class Found>
-void walk(int folderFd, std::string& prefix, const Found& found) {
-    DIR* dir = ::fdopendir(folderFd);
-    if (!dir) {
-        ::close(folderFd);
-        return;
-    }
-    const std::size_t prefixLength = prefix.size();
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name.empty() || name.front() == '.') continue;  // also "." and ".."
-        prefix.resize(prefixLength);
-        prefix += '/';
-        prefix += name;
-        if (name.ends_with(".jsonl")) found(prefix);
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isFolder) {
-            const int child = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-            if (child >= 0) walk(child, prefix, found);
-        }
-    }
-    prefix.resize(prefixLength);
-    ::closedir(dir);
-}
-
 // The processors this process may run on: more threads than that only
 // queue behind each other.
 std::size_t processorCount() {
@@ -194,6 +166,67 @@ void parallelFor(std::size_t n, const Body& body) {
     for (auto& thread : pool) thread.join();
 }
 
+// A listed log with the attributes read beside it.
+struct Listed {
+    LogCandidate candidate;
+    std::optional<Attributes> attributes;
+};
+
+struct FolderListing {
+    std::vector<Listed> logs;
+    std::vector<std::string> folders;
+};
+
+// One folder's items, hidden ones skipped: "*.jsonl" items with their
+// attributes (read relative to the open folder, which spares a path walk)
+// and the subfolders to descend into. Plain readdir with the entry types it
+// reports, because path objects cost more than the listing itself.
+FolderListing listFolder(const std::string& folder, const std::string& kind) {
+    FolderListing out;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return out;
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.empty() || name.front() == '.') continue;  // also "." and ".."
+        std::string path = folder + '/' + e->d_name;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (name.ends_with(".jsonl")) {
+            struct stat st {};
+            std::optional<Attributes> attributes;
+            if (::fstatat(fd, e->d_name, &st, 0) == 0) attributes = attributesOf(st);
+            out.logs.push_back({{path, kind, std::nullopt}, attributes});
+        }
+        if (isFolder) out.folders.push_back(std::move(path));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// Every "*.jsonl" item below root, a level of folders at a time with the
+// folders of a level listed side by side.
+std::vector<Listed> listLogs(const std::string& root, const std::string& kind) {
+    std::vector<Listed> logs;
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return logs;
+    std::vector<std::string> level = {root};
+    while (!level.empty()) {
+        std::vector<FolderListing> listings(level.size());
+        parallelFor(level.size(), [&](std::size_t i, auto&) { listings[i] = listFolder(level[i], kind); });
+        std::vector<std::string> next;
+        for (auto& listing : listings) {
+            std::move(listing.logs.begin(), listing.logs.end(), std::back_inserter(logs));
+            std::move(listing.folders.begin(), listing.folders.end(), std::back_inserter(next));
+        }
+        level = std::move(next);
+    }
+    return logs;
+}
+
 }  // namespace
 
 void ScanCollector::store(std::string path, IndexEntry entry) {
@@ -214,10 +247,7 @@ std::string homeFolder() {
 
 std::vector<LogCandidate> claudeAndCodexLogFiles(const std::string& root, const std::string& kind) {
     std::vector<LogCandidate> out;
-    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return out;
-    std::string prefix = root;
-    walk(fd, prefix, [&](const std::string& path) { out.push_back({path, kind, std::nullopt}); });
+    for (Listed& log : listLogs(root, kind)) out.push_back(std::move(log.candidate));
     return out;
 }
 
@@ -261,50 +291,50 @@ Index mergeScanned(Index reused, Index scanned) {
 }
 
 Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::string& home) {
-    std::vector<LogCandidate> candidates = claudeAndCodexLogFiles(home + "/.claude/projects", "claude");
-    auto codex = claudeAndCodexLogFiles(home + "/.codex/sessions", "codex");
-    auto gemini = geminiLogFiles(home);
-    candidates.insert(candidates.end(), std::make_move_iterator(codex.begin()), std::make_move_iterator(codex.end()));
-    candidates.insert(candidates.end(), std::make_move_iterator(gemini.begin()),
-                      std::make_move_iterator(gemini.end()));
+    std::vector<Listed> listed = listLogs(home + "/.claude/projects", "claude");
+    auto codex = listLogs(home + "/.codex/sessions", "codex");
+    std::move(codex.begin(), codex.end(), std::back_inserter(listed));
+    for (LogCandidate& c : geminiLogFiles(home)) {
+        auto attrs = attributes(c.path);
+        listed.push_back({std::move(c), attrs});
+    }
 
-    // One stat per candidate is most of a scan where little changed; they run
-    // side by side in slices, and the decisions below stay in list order.
-    std::vector<std::optional<Attributes>> listed(candidates.size());
-    constexpr std::size_t kSlice = 256;
-    parallelFor((candidates.size() + kSlice - 1) / kSlice, [&](std::size_t slice, auto&) {
-        const std::size_t end = std::min(candidates.size(), (slice + 1) * kSlice);
-        for (std::size_t i = slice * kSlice; i < end; ++i) listed[i] = attributes(candidates[i].path);
-    });
-
-    Index kept;
-    kept.reserve(candidates.size());
+    // Entries are kept where they are: a scan in which little changed then
+    // looks each path up once and moves nothing.
+    std::vector<std::string_view> kept;
     std::vector<ScanJob> jobs;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        LogCandidate& c = candidates[i];
-        const auto& attrs = listed[i];
-        if (!attrs || attrs->mtime < cutoff) continue;
-        auto node = index.extract(c.path);
-        if (node && node.mapped().mtime == attrs->mtime && node.mapped().size == attrs->size) {
-            kept.insert(std::move(node));
+    for (auto& [c, attrs] : listed) {
+        const auto entry = index.find(c.path);
+        if (!attrs || attrs->mtime < cutoff) {
+            if (entry != index.end()) index.erase(entry);
             continue;
         }
-        if (node && attrs->size > node.mapped().size) {
-            const std::uint64_t offset = node.mapped().size;
-            jobs.push_back({std::move(c.path), std::move(c.kind), attrs->mtime, attrs->size, offset,
-                            std::move(node.mapped().stats)});
+        if (entry != index.end() && entry->second.mtime == attrs->mtime && entry->second.size == attrs->size) {
+            kept.push_back(c.path);
             continue;
         }
         std::optional<FileUsage> seed;
-        if (c.kind == "gemini") seed = FileUsage{c.kind, c.root};
-        jobs.push_back({std::move(c.path), std::move(c.kind), attrs->mtime, attrs->size, 0, std::move(seed)});
+        std::uint64_t offset = 0;
+        if (entry != index.end() && attrs->size > entry->second.size) {
+            offset = entry->second.size;
+            seed = std::move(entry->second.stats);
+        } else if (c.kind == "gemini") {
+            seed = FileUsage{c.kind, c.root};
+        }
+        if (entry != index.end()) index.erase(entry);
+        jobs.push_back({std::move(c.path), std::move(c.kind), attrs->mtime, attrs->size, offset, std::move(seed)});
+    }
+    // What is left beyond the kept entries was not listed: deleted or moved.
+    if (index.size() > kept.size()) {
+        const std::unordered_set<std::string_view> keep(kept.begin(), kept.end());
+        std::erase_if(index, [&](const auto& entry) { return !keep.contains(entry.first); });
     }
 
     ScanCollector collector;
     parallelFor<std::string>(jobs.size(), [&](std::size_t i, std::string& buffer) {
         scanFileInto(buffer, jobs[i], timeZone, collector);
     });
-    return mergeScanned(std::move(kept), collector.snapshot());
+    return mergeScanned(std::move(index), collector.snapshot());
 }
 
 }  // namespace orvane::CostService

@@ -177,7 +177,7 @@ TEST_F(CostScanTest, DropsOldDeletedAndUnlistedFiles) {
     const auto gone = write(".claude/projects/p/gone.jsonl", claudeLine("A", 1), kMtime);
     const double cutoff = kMtime - 42 * day;
 
-    Index index = scanNow({}, cutoff);
+    Index index = scanNow(scanNow({}), cutoff);  // the old file drops out of a full index
     EXPECT_TRUE(index.contains(recent) && index.contains(atCutoff) && index.contains(gone));
     EXPECT_FALSE(index.contains(old));
 
@@ -186,6 +186,11 @@ TEST_F(CostScanTest, DropsOldDeletedAndUnlistedFiles) {
     index = scanNow(std::move(index), cutoff);
     EXPECT_EQ(index.size(), 2u);
     EXPECT_FALSE(index.contains(gone));
+
+    // Appended to after it dropped out: read whole again.
+    write(".claude/projects/p/old.jsonl", claudeLine("B", 2), kMtime, true);
+    index = scanNow(std::move(index), cutoff);
+    EXPECT_EQ(index.at(old).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{3, 0, 0, 0}));
 }
 
 // A last line still being written is left for the next scan, which then
