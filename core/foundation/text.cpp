@@ -7,8 +7,8 @@
 
 #include <simdjson.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <cmath>
@@ -402,32 +402,88 @@ bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}'
 
 // Most bytes of JSON text are quotes, colons and braces, so a search that
 // stops at each occurrence of the needle's first byte crawls. This one tests
-// sixteen positions at a time for three of its letters (first, middle, last)
-// and compares the whole needle only where all three match.
-std::size_t find(std::string_view text, std::string_view marker) {
-    const std::size_t k = marker.size();
-    if (k == 0 || text.size() < k) return k == 0 ? 0 : std::string_view::npos;
-    std::size_t i = 0;
-#if defined(__SSE2__)
+// a block of positions at a time for three of its letters (first, middle,
+// last) and compares the whole needle only where all three match.
+namespace {
+
+struct Probe {
+    std::size_t first, middle, last;
+};
+
+Probe probeOf(std::string_view needle) {
+    const std::size_t k = needle.size();
     std::size_t p1 = 0, p3 = k - 1;
-    while (p1 < k - 1 && isPunctuation(marker[p1])) ++p1;
-    while (p3 > p1 && isPunctuation(marker[p3])) --p3;
-    const std::size_t p2 = p1 + (p3 - p1) / 2;
-    const __m128i first = _mm_set1_epi8(marker[p1]), middle = _mm_set1_epi8(marker[p2]),
-                  last = _mm_set1_epi8(marker[p3]);
-    auto at = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; i + k + 15 <= text.size(); i += 16) {
+    while (p1 < k - 1 && isPunctuation(needle[p1])) ++p1;
+    while (p3 > p1 && isPunctuation(needle[p3])) --p3;
+    return {p1, p1 + (p3 - p1) / 2, p3};
+}
+
+#if defined(__x86_64__)
+// Thirty-two positions per step where the processor has AVX2.
+__attribute__((target("avx2"))) std::size_t findBlocks32(std::string_view text, std::string_view needle,
+                                                         std::size_t& i) {
+    const std::size_t k = needle.size();
+    const Probe p = probeOf(needle);
+    const __m256i first = _mm256_set1_epi8(needle[p.first]), middle = _mm256_set1_epi8(needle[p.middle]),
+                  last = _mm256_set1_epi8(needle[p.last]);
+    for (; i + k + 31 <= text.size(); i += 32) {
         const char* base = text.data() + i;
-        const __m128i hits = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(base + p1), first),
-                                                         _mm_cmpeq_epi8(at(base + p2), middle)),
-                                           _mm_cmpeq_epi8(at(base + p3), last));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.first));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.middle));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.last));
+        const __m256i hits = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, middle)),
+                                              _mm256_cmpeq_epi8(c, last));
+        for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
             const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(base + bit, marker.data(), k) == 0) return i + bit;
+            if (std::memcmp(base + bit, needle.data(), k) == 0) return i + bit;
         }
     }
+    return std::string_view::npos;
+}
+
+// Static initialisers may run before the processor check is set up.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
-    const auto rest = text.substr(i).find(marker);
+
+#if defined(__SSE2__)
+std::size_t findBlocks16(std::string_view text, std::string_view needle, std::size_t& i) {
+    const std::size_t k = needle.size();
+    const Probe p = probeOf(needle);
+    const __m128i first = _mm_set1_epi8(needle[p.first]), middle = _mm_set1_epi8(needle[p.middle]),
+                  last = _mm_set1_epi8(needle[p.last]);
+    auto at = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    for (; i + k + 15 <= text.size(); i += 16) {
+        const char* base = text.data() + i;
+        const __m128i hits = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(base + p.first), first),
+                                                         _mm_cmpeq_epi8(at(base + p.middle), middle)),
+                                           _mm_cmpeq_epi8(at(base + p.last), last));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(base + bit, needle.data(), k) == 0) return i + bit;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+}  // namespace
+
+std::size_t find(std::string_view text, std::string_view needle) {
+    const std::size_t k = needle.size();
+    if (k == 0 || text.size() < k) return k == 0 ? 0 : std::string_view::npos;
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2) {
+        if (auto at = findBlocks32(text, needle, i); at != std::string_view::npos) return at;
+    }
+#endif
+#if defined(__SSE2__)
+    if (auto at = findBlocks16(text, needle, i); at != std::string_view::npos) return at;
+#endif
+    const auto rest = text.substr(i).find(needle);
     return rest == std::string_view::npos ? rest : i + rest;
 }
 
