@@ -431,8 +431,8 @@ __attribute__((target("avx2"))) std::size_t findBlocks32(std::string_view text, 
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.first));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.middle));
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.last));
-        const __m256i hits = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, middle)),
-                                              _mm256_cmpeq_epi8(c, last));
+        const __m256i hits = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, middle)), _mm256_cmpeq_epi8(c, last));
         for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
             const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
             if (std::memcmp(base + bit, needle.data(), k) == 0) return i + bit;
