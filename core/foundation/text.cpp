@@ -394,17 +394,13 @@ std::optional<std::string_view> characterAt(std::string_view s, std::size_t inde
 
 // --- Search ------------------------------------------------------------------------
 
-namespace {
-
-bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}' || c == ',' || c == ' '; }
-
-}  // namespace
-
 // Most bytes of JSON text are quotes, colons and braces, so a search that
 // stops at each occurrence of the needle's first byte crawls. This one tests
 // a block of positions at a time for three of its letters (first, middle,
 // last) and compares the whole needle only where all three match.
 namespace {
+
+bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}' || c == ',' || c == ' '; }
 
 struct Probe {
     std::size_t first, middle, last;
