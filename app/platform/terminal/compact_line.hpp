@@ -1,0 +1,79 @@
+// A line that has left the screen, kept in the form scroll-back needs: its
+// text as one UTF-8 string (one entry per cell, wide characters once) plus
+// runs of style over its columns. That costs a few bytes a cell instead of
+// a full cell each, and search and copying read the text directly.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform/terminal/terminal_cell.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane::terminal {
+
+struct CompactLine {
+    struct Run {
+        std::uint16_t columns = 0;
+        Style style;
+        bool operator==(const Run&) const = default;
+    };
+    struct CellSpan {
+        std::uint16_t bytes = 0;  // UTF-8 bytes of the cell in `text`
+        std::uint8_t width = 1;
+        bool operator==(const CellSpan&) const = default;
+    };
+
+    // Trailing blanks that look empty are not kept.
+    std::string text;
+    // Cover the kept columns from the left, in order.
+    std::vector<Run> runs;
+    // One entry per cell, only when some cell is wide or carries combining
+    // marks; empty means each scalar of `text` is one narrow cell.
+    std::vector<CellSpan> cells;
+
+    bool operator==(const CompactLine&) const = default;
+};
+
+// Calls visit(column, width, text) for each kept cell from the left; the
+// text is the cell's scalar with its combining marks.
+template <class Visit>
+void forEachCell(const CompactLine& line, Visit&& visit) {
+    std::string_view text = line.text;
+    std::size_t pos = 0;
+    int col = 0;
+    if (line.cells.empty()) {
+        while (pos < text.size()) {
+            std::size_t length = text::decodeScalar(text, pos).length;
+            visit(col++, 1, text.substr(pos, length));
+            pos += length;
+        }
+        return;
+    }
+    for (const auto& cell : line.cells) {
+        if (pos >= text.size()) break;
+        std::size_t length = std::min<std::size_t>(cell.bytes, text.size() - pos);
+        visit(col, static_cast<int>(cell.width), text.substr(pos, length));
+        pos += length;
+        col += cell.width;
+    }
+}
+
+[[nodiscard]] CompactLine compactLine(const Line& line);
+// The same into `out`, reusing its buffers (scroll-back recycles the line it
+// drops).
+void compactLine(const Line& line, CompactLine& out);
+// Fills `out` with `cols` cells; columns past the kept ones are blank.
+void expandLine(const CompactLine& line, int cols, Line& out);
+
+// The text of a line with trailing blanks removed; a wide character counts
+// once, a never-written cell reads as a blank.
+[[nodiscard]] std::string lineText(const Line& line);
+[[nodiscard]] std::string lineText(const CompactLine& line);
+// The text of columns [from, to) of a line, trailing blanks removed.
+[[nodiscard]] std::string lineText(const Line& line, int from, int to);
+
+}  // namespace orvane::terminal

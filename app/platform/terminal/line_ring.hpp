@@ -1,0 +1,76 @@
+// A ring with a moving zero, for the screen's lines and the scroll-back.
+// Scrolling a full screen up by a line moves `zero_` instead of the lines,
+// and pushing into a full ring hands back the dropped element's storage for
+// reuse, so a scrolled line costs no allocation.
+//
+//   storage:  [ 3 | 4 | 0 | 1 | 2 ]     zero_ = 2, size_ = 5
+//                       ^ front (index 0)
+//   index i lives at storage[(zero_ + i) % capacity]
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace orvane::terminal {
+
+template <class T>
+class LineRing {
+public:
+    LineRing() = default;
+    explicit LineRing(std::size_t capacity) : storage_(capacity) {}
+
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::size_t capacity() const { return storage_.size(); }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] bool full() const { return size_ == storage_.size(); }
+
+    // 0 is the front: the oldest line, or the screen's top row.
+    [[nodiscard]] T& operator[](std::size_t i) { return storage_[physical(i)]; }
+    [[nodiscard]] const T& operator[](std::size_t i) const { return storage_[physical(i)]; }
+    [[nodiscard]] T& back() { return (*this)[size_ - 1]; }
+
+    // A slot at the back for the caller to fill. In a full ring it is the
+    // storage of the front element, which leaves the ring.
+    T& pushBack() {
+        if (storage_.empty()) storage_.resize(1);
+        if (full()) {
+            T& slot = storage_[zero_];
+            zero_ = next(zero_);
+            return slot;
+        }
+        ++size_;
+        return back();
+    }
+
+    void popBack() {
+        if (size_ > 0) --size_;
+    }
+
+    // The first n elements move to the back, in order (a full ring only).
+    void rotate(std::size_t n) {
+        if (storage_.empty()) return;
+        zero_ = (zero_ + n) % storage_.size();
+    }
+
+    void swapElements(std::size_t a, std::size_t b) {
+        using std::swap;
+        swap(storage_[physical(a)], storage_[physical(b)]);
+    }
+
+    // Makes every slot an element (a screen is always full).
+    void fill() { size_ = storage_.size(); }
+
+private:
+    [[nodiscard]] std::size_t next(std::size_t p) const { return p + 1 == storage_.size() ? 0 : p + 1; }
+    [[nodiscard]] std::size_t physical(std::size_t i) const {
+        std::size_t p = zero_ + i;
+        return p >= storage_.size() ? p - storage_.size() : p;
+    }
+
+    std::vector<T> storage_;
+    std::size_t zero_ = 0;
+    std::size_t size_ = 0;
+};
+
+}  // namespace orvane::terminal

@@ -1,0 +1,261 @@
+#include "app/platform/terminal/pty_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+std::string resolveExecutable(const std::string& executable, const std::vector<std::string>& environment) {
+    if (executable.find('/') != std::string::npos) return executable;
+    std::string path;
+    for (const auto& entry : environment) {
+        if (entry.rfind("PATH=", 0) == 0) path = entry.substr(5);
+    }
+    if (path.empty()) {
+        const char* own = std::getenv("PATH");
+        path = own != nullptr ? own : "/usr/local/bin:/usr/bin:/bin";
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = path.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + executable;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return executable;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+void writeAll(int fd, const std::string& message) {
+    std::size_t done = 0;
+    while (done < message.size()) {
+        ssize_t n = ::write(fd, message.data() + done, message.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+struct ChildPlan {
+    int slave;
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    const char* directory;
+    const std::string* cannotEnter;
+    const std::string* cannotRun;
+    long maxFd;
+};
+
+// Runs in the forked child: only async-signal-safe calls until exec, since
+// the parent has other threads whose locks may be held.
+[[noreturn]] void execChild(const ChildPlan& plan) {
+    ::setsid();
+    ::ioctl(plan.slave, TIOCSCTTY, 0);
+    ::dup2(plan.slave, STDIN_FILENO);
+    ::dup2(plan.slave, STDOUT_FILENO);
+    ::dup2(plan.slave, STDERR_FILENO);
+
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    if (plan.directory[0] != '\0' && ::chdir(plan.directory) != 0) {
+        writeAll(STDERR_FILENO, *plan.cannotEnter);
+        ::_exit(127);
+    }
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0) {
+        for (long fd = 3; fd < plan.maxFd; ++fd) ::close(static_cast<int>(fd));
+    }
+    ::execve(plan.path, plan.argv, plan.envp);
+    writeAll(STDERR_FILENO, *plan.cannotRun);
+    ::_exit(127);
+}
+
+void fail(std::string* error, const std::string& what) {
+    if (error != nullptr) *error = what + ": " + std::to_string(errno);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+}
+
+void UniqueFd::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+int exitCodeFromWaitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return status;
+}
+
+std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const std::vector<std::string>& args,
+                                            const std::vector<std::string>& environment,
+                                            const std::string& directory, PtySize size, std::string* error) {
+    // Everything the child needs is built before fork: the child must not
+    // allocate.
+    std::string path = resolveExecutable(executable, environment);
+    std::vector<std::string> argvStrings{executable};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<std::string> envStrings = environment;
+    std::vector<char*> argv = pointersTo(argvStrings);
+    std::vector<char*> envp = pointersTo(envStrings);
+    const std::string cannotEnter = "cannot enter the folder " + directory + "\r\n";
+    const std::string cannotRun = "cannot run " + executable + "\r\n";
+
+    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master.valid() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+        fail(error, "no pseudo-terminal");
+        return std::nullopt;
+    }
+    char slaveName[PATH_MAX];
+    if (::ptsname_r(master.get(), slaveName, sizeof slaveName) != 0) {
+        fail(error, "no pseudo-terminal name");
+        return std::nullopt;
+    }
+    UniqueFd slave(::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave.valid()) {
+        fail(error, "cannot open the pseudo-terminal");
+        return std::nullopt;
+    }
+    termios modes{};
+    if (::tcgetattr(slave.get(), &modes) == 0) {
+        // Line editing in the kernel erases whole UTF-8 characters, and
+        // Backspace sends DEL.
+        modes.c_iflag |= IUTF8;
+        modes.c_cc[VERASE] = 0x7f;
+        ::tcsetattr(slave.get(), TCSANOW, &modes);
+    }
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ws.ws_col = static_cast<unsigned short>(size.cols);
+    ::ioctl(master.get(), TIOCSWINSZ, &ws);
+    ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+
+    ChildPlan plan{slave.get(), path.c_str(), argv.data(), envp.data(), directory.c_str(), &cannotEnter, &cannotRun,
+                   ::sysconf(_SC_OPEN_MAX)};
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        fail(error, "cannot fork");
+        return std::nullopt;
+    }
+    if (pid == 0) execChild(plan);
+
+    PtyProcess process;
+    process.master_ = std::move(master);
+    process.pid_ = pid;
+    process.pidfd_.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return process;
+}
+
+PtyProcess::PtyProcess(PtyProcess&& other) noexcept
+    : master_(std::move(other.master_)),
+      pidfd_(std::move(other.pidfd_)),
+      pid_(other.pid_),
+      exited_(other.exited_),
+      exitCode_(other.exitCode_) {
+    other.pid_ = -1;
+}
+
+PtyProcess& PtyProcess::operator=(PtyProcess&& other) noexcept {
+    if (this != &other) {
+        killAndReap();
+        master_ = std::move(other.master_);
+        pidfd_ = std::move(other.pidfd_);
+        pid_ = other.pid_;
+        exited_ = other.exited_;
+        exitCode_ = other.exitCode_;
+        other.pid_ = -1;
+    }
+    return *this;
+}
+
+PtyProcess::~PtyProcess() { killAndReap(); }
+
+bool PtyProcess::resize(PtySize size) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ws.ws_col = static_cast<unsigned short>(size.cols);
+    return ::ioctl(master_.get(), TIOCSWINSZ, &ws) == 0;
+}
+
+ssize_t PtyProcess::write(std::string_view bytes) { return ::write(master_.get(), bytes.data(), bytes.size()); }
+
+ssize_t PtyProcess::read(char* buffer, std::size_t size) { return ::read(master_.get(), buffer, size); }
+
+std::optional<int> PtyProcess::tryReap() {
+    if (exited_ || pid_ <= 0) return exitCode_;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid_) {
+        exited_ = true;
+        exitCode_ = exitCodeFromWaitStatus(status);
+    } else if (r < 0 && errno == ECHILD) {
+        exited_ = true;  // reaped elsewhere: the code is lost
+    }
+    return exitCode_;
+}
+
+void PtyProcess::signalGroup(int signal) {
+    if (exited_ || pid_ <= 0) return;
+    ::kill(-pid_, signal);
+    pid_t foreground = master_.valid() ? ::tcgetpgrp(master_.get()) : -1;
+    if (foreground > 0 && foreground != pid_) ::kill(-foreground, signal);
+}
+
+void PtyProcess::killAndReap() {
+    if (pid_ <= 0) return;
+    if (!exited_) {
+        // A moment to leave on a hang-up, as when a terminal window closes;
+        // then the whole group is killed.
+        signalGroup(SIGHUP);
+        signalGroup(SIGCONT);
+        for (int i = 0; i < 20 && !tryReap() && !exited_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!exited_) {
+            signalGroup(SIGKILL);
+            int status = 0;
+            pid_t r;
+            do {
+                r = ::waitpid(pid_, &status, 0);
+            } while (r < 0 && errno == EINTR);
+            exited_ = true;
+            if (r == pid_) exitCode_ = exitCodeFromWaitStatus(status);
+        }
+    }
+    pid_ = -1;
+}
+
+}  // namespace orvane

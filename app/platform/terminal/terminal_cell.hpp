@@ -1,0 +1,91 @@
+// The values a terminal screen is made of: colours, styles, cells and lines,
+// and the small index types that keep rows and columns apart. Plain
+// data only; no Qt, no libvterm.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::terminal {
+
+struct Color {
+    enum class Kind : std::uint8_t { Default, Indexed, Rgb };
+    Kind kind = Kind::Default;
+    // Indexed keeps the palette index in `r`.
+    std::uint8_t r = 0, g = 0, b = 0;
+
+    [[nodiscard]] static constexpr Color indexed(std::uint8_t index) { return {Kind::Indexed, index, 0, 0}; }
+    [[nodiscard]] static constexpr Color rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+        return {Kind::Rgb, red, green, blue};
+    }
+    [[nodiscard]] constexpr bool isDefault() const { return kind == Kind::Default; }
+    bool operator==(const Color&) const = default;
+};
+
+struct Style {
+    enum Flag : std::uint8_t {
+        Bold = 1 << 0,
+        Italic = 1 << 1,
+        Reverse = 1 << 2,
+        Strike = 1 << 3,
+        Blink = 1 << 4,
+        UnderlineShift = 5,  // two bits: none, single, double, curly
+        UnderlineMask = 3 << UnderlineShift,
+    };
+    Color fg;
+    Color bg;
+    std::uint8_t flags = 0;
+
+    [[nodiscard]] constexpr bool has(Flag f) const { return (flags & f) != 0; }
+    [[nodiscard]] constexpr int underline() const { return (flags & UnderlineMask) >> UnderlineShift; }
+    constexpr void set(Flag f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+    constexpr void setUnderline(int kind) {
+        flags = static_cast<std::uint8_t>((flags & ~UnderlineMask) | ((kind & 3) << UnderlineShift));
+    }
+    // A blank in this style looks like an empty cell: nothing to keep.
+    [[nodiscard]] constexpr bool blankIsInvisible() const {
+        return bg.isDefault() && (flags & (Reverse | UnderlineMask | Strike)) == 0;
+    }
+    bool operator==(const Style&) const = default;
+};
+
+struct Cell {
+    char32_t ch = 0;  // 0: never written (reads as a blank)
+    Style style;
+    // 1: narrow; 2: left half of a wide character; 0: its right half.
+    std::uint8_t width = 1;
+    // 1-based index into Line::extras for combining marks; 0 for none.
+    std::uint16_t extra = 0;
+
+    [[nodiscard]] bool isBlank() const { return (ch == 0 || ch == U' ') && extra == 0; }
+    bool operator==(const Cell&) const = default;
+};
+
+struct Line {
+    std::vector<Cell> cells;
+    // Combining marks of the cells whose `extra` is set. Entries of cells that
+    // were overwritten stay until the line is cleared: lines are short-lived.
+    std::vector<std::u32string> extras;
+
+    void reset(int cols, const Style& blank) {
+        cells.assign(static_cast<std::size_t>(cols), Cell{0, blank, 1, 0});
+        extras.clear();
+    }
+    [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
+};
+
+// Counts every line the primary screen has ever scrolled into the
+// scroll-back, so a selection or a search hit keeps pointing at its text
+// while newer lines push it up.
+struct StableRow {
+    std::int64_t value = 0;
+    auto operator<=>(const StableRow&) const = default;
+};
+struct Column {
+    int value = 0;
+    auto operator<=>(const Column&) const = default;
+};
+
+}  // namespace orvane::terminal

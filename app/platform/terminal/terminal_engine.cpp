@@ -1,0 +1,279 @@
+#include "app/platform/terminal/terminal_engine.hpp"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <signal.h>
+
+#include <cerrno>
+
+#include "app/platform/terminal/terminal_environment.hpp"
+
+namespace orvane {
+namespace {
+
+// Output still in the pty when the program ends is shown before the end is
+// reported; past this much, a leftover writer (a background job) goes on
+// through the normal reads.
+constexpr std::size_t kDrainOnExit = 1024 * 1024;
+constexpr int kExitPollMs = 100;
+
+}  // namespace
+
+TerminalEngine::TerminalEngine(QObject* parent)
+    : QObject(parent), screen_(24, 80), readBuffer_(kReadBudget) {
+    screen_.setReplySink([this](std::string_view reply) { writeToProcess(reply); });
+    killTimer_ = new QTimer(this);
+    killTimer_->setSingleShot(true);
+    connect(killTimer_, &QTimer::timeout, this, [this] {
+        if (process_) process_->signalGroup(SIGKILL);
+    });
+}
+
+TerminalEngine::~TerminalEngine() {
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    exitNotifier_.reset();
+    process_.reset();  // ends the process group and reaps the child
+}
+
+std::vector<std::string> TerminalEngine::defaultEnvironment(std::string_view terminalName, bool trueColor) {
+    return defaultTerminalEnvironment(terminalName, trueColor);
+}
+
+bool TerminalEngine::startProcess(const std::string& executable, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& environment,
+                                  const std::string& currentDirectory) {
+    if (process_) return false;
+    std::string error;
+    process_ = PtyProcess::spawn(executable, args, environment, currentDirectory, {rows(), cols()}, &error);
+    if (!process_) {
+        feed("cannot start " + executable + ": " + error + "\r\n");
+        QTimer::singleShot(0, this, [this] { reportEnd(127); });
+        return false;
+    }
+    const int master = process_->masterFd();
+    readNotifier_ = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, [this] { readAvailable(kReadBudget); });
+    writeNotifier_ = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Write);
+    writeNotifier_->setEnabled(false);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { flushWrites(); });
+    if (process_->exitFd() >= 0) {
+        exitNotifier_ = std::make_unique<QSocketNotifier>(process_->exitFd(), QSocketNotifier::Read);
+        connect(exitNotifier_.get(), &QSocketNotifier::activated, this, [this] { checkExited(); });
+    } else {
+        // Kernels without process descriptors: look for the end now and then.
+        exitPoll_ = new QTimer(this);
+        connect(exitPoll_, &QTimer::timeout, this, [this] { checkExited(); });
+        exitPoll_->start(kExitPollMs);
+    }
+    return true;
+}
+
+void TerminalEngine::terminate() {
+    if (!process_ || process_->hasExited()) return;
+    process_->signalGroup(SIGHUP);
+    process_->signalGroup(SIGCONT);
+    killTimer_->start(kKillGraceMs);
+}
+
+bool TerminalEngine::isRunning() const { return process_ && !process_->hasExited(); }
+
+std::optional<pid_t> TerminalEngine::processId() const {
+    if (!process_) return std::nullopt;
+    return process_->pid();
+}
+
+// --- Output ----------------------------------------------------------------
+
+void TerminalEngine::dataReceived(std::string_view slice) { feed(slice); }
+
+void TerminalEngine::feed(std::string_view bytes) {
+    screen_.feed(bytes);
+    scheduleDeliver();
+}
+
+void TerminalEngine::readAvailable(std::size_t budget) {
+    if (!process_) return;
+    QPointer<TerminalEngine> self(this);
+    std::size_t total = 0;
+    while (total < budget) {
+        ssize_t n = process_->read(readBuffer_.data(), std::min(readBuffer_.size(), budget - total));
+        if (n > 0) {
+            total += static_cast<std::size_t>(n);
+            dataReceived(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)));
+            if (!self) return;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;
+        // End of file or EIO: nothing holds the terminal open any more.
+        if (readNotifier_) readNotifier_->setEnabled(false);
+        break;
+    }
+    deliver();
+}
+
+void TerminalEngine::scheduleDeliver() {
+    if (deliverScheduled_) return;
+    deliverScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (deliverScheduled_) deliver();
+    }, Qt::QueuedConnection);
+}
+
+void TerminalEngine::deliver() {
+    deliverScheduled_ = false;
+    QPointer<TerminalEngine> self(this);
+    for (auto& event : screen_.takeEvents()) {
+        if (auto* title = std::get_if<terminal::TitleChanged>(&event)) {
+            emit titleChanged(QString::fromUtf8(title->title.data(), static_cast<qsizetype>(title->title.size())));
+        } else if (auto* folder = std::get_if<terminal::DirectoryChanged>(&event)) {
+            emit directoryChanged(
+                QString::fromUtf8(folder->directory.data(), static_cast<qsizetype>(folder->directory.size())));
+        } else {
+            emit bellRang();
+        }
+        if (!self) return;
+    }
+    if (screen_.hasDamage()) emit screenChanged();
+}
+
+// --- End of the program ------------------------------------------------------
+
+void TerminalEngine::checkExited() {
+    if (!process_ || endReported_) return;
+    std::optional<int> code = process_->tryReap();
+    if (!process_->hasExited()) return;
+    if (exitNotifier_) exitNotifier_->setEnabled(false);
+    if (exitPoll_ != nullptr) exitPoll_->stop();
+    killTimer_->stop();
+    QPointer<TerminalEngine> self(this);
+    readAvailable(kDrainOnExit);
+    if (!self) return;
+    reportEnd(code);
+}
+
+void TerminalEngine::reportEnd(std::optional<int> code) {
+    if (endReported_) return;
+    endReported_ = true;
+    emit processTerminated(code);
+}
+
+// --- Input -----------------------------------------------------------------
+
+void TerminalEngine::send(std::string_view data) { writeToProcess(data); }
+
+void TerminalEngine::sendText(std::string_view text) { send(text); }
+
+void TerminalEngine::sendKey(VTermKey key, VTermModifier mods) {
+    std::string bytes = screen_.keyInput(key, mods);
+    if (!bytes.empty()) send(bytes);
+}
+
+void TerminalEngine::paste(std::string_view text) {
+    std::string bytes = screen_.pasteInput(text);
+    if (!bytes.empty()) send(bytes);
+}
+
+void TerminalEngine::sendMouseMove(int row, int col, VTermModifier mods) {
+    std::string bytes = screen_.mouseMoveInput(row, col, mods);
+    if (!bytes.empty()) send(bytes);
+}
+
+void TerminalEngine::sendMouseButton(int button, bool pressed, VTermModifier mods) {
+    std::string bytes = screen_.mouseButtonInput(button, pressed, mods);
+    if (!bytes.empty()) send(bytes);
+}
+
+void TerminalEngine::setFocused(bool focused) {
+    // A focus report answers a mode the program set: a reply, not typing.
+    std::string bytes = screen_.focusInput(focused);
+    if (!bytes.empty()) writeToProcess(bytes);
+}
+
+void TerminalEngine::writeToProcess(std::string_view data) {
+    if (!process_ || data.empty()) return;
+    if (!pendingWrite_.empty()) {
+        pendingWrite_.append(data);
+        return;
+    }
+    ssize_t n = process_->write(data);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EINTR) return;  // nobody reads the terminal any more
+        n = 0;
+    }
+    if (static_cast<std::size_t>(n) < data.size()) {
+        pendingWrite_.assign(data.substr(static_cast<std::size_t>(n)));
+        writeNotifier_->setEnabled(true);
+    }
+}
+
+void TerminalEngine::flushWrites() {
+    if (!process_) return;
+    while (!pendingWrite_.empty()) {
+        ssize_t n = process_->write(pendingWrite_);
+        if (n > 0) {
+            pendingWrite_.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        pendingWrite_.clear();
+    }
+    writeNotifier_->setEnabled(false);
+}
+
+// --- Size, rows, search, viewport -------------------------------------------
+
+void TerminalEngine::resize(int rows, int cols) {
+    rows = std::max(rows, 1);
+    cols = std::max(cols, 1);
+    if (rows == screen_.rows() && cols == screen_.cols()) return;
+    screen_.resize(rows, cols);
+    if (process_) process_->resize({rows, cols});
+    emit sizeChanged(rows, cols);
+    scheduleDeliver();
+}
+
+std::optional<std::string> TerminalEngine::rowText(int row) const {
+    if (row < 0 || row >= screen_.rows()) return std::nullopt;
+    return screen_.rowText(row);
+}
+
+bool TerminalEngine::afterSearch(const std::optional<terminal::SearchMatch>& match, bool scroll) {
+    if (match && scroll) screen_.revealRow(match->row);
+    emit searchChanged();
+    scheduleDeliver();
+    return match.has_value();
+}
+
+bool TerminalEngine::findNext(std::string_view query, terminal::SearchOptions options, bool scrollToResult) {
+    return afterSearch(search_.findNext(screen_, query, options), scrollToResult);
+}
+
+bool TerminalEngine::findPrevious(std::string_view query, terminal::SearchOptions options, bool scrollToResult) {
+    return afterSearch(search_.findPrevious(screen_, query, options), scrollToResult);
+}
+
+terminal::SearchSummary TerminalEngine::matchSummary(std::string_view query, terminal::SearchOptions options,
+                                                     int limit) const {
+    return search_.summary(screen_, query, options, limit);
+}
+
+void TerminalEngine::clearSearch() {
+    if (!search_.active()) return;
+    search_.clear();
+    emit searchChanged();
+}
+
+void TerminalEngine::scrollViewport(int lines) {
+    int before = screen_.scrollOffset();
+    screen_.setScrollOffset(before + lines);
+    if (screen_.scrollOffset() != before) scheduleDeliver();
+}
+
+void TerminalEngine::scrollToBottom() { scrollViewport(-screen_.scrollOffset()); }
+
+}  // namespace orvane

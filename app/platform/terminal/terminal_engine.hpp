@@ -1,0 +1,129 @@
+// The terminal engine: a program on a pseudo-terminal, the emulator its
+// output drives, and the search over what it wrote. It lives on the main
+// thread and does its I/O there: the pty is read in slices of at most
+// kReadBudget bytes per turn of the event loop, and what is not read yet
+// stays in the pty, which holds the writer back, so a flood never freezes
+// the window. Its signals come from the event loop, never from inside the
+// emulator.
+//
+// Subclasses hook into the two byte streams and keep the base behaviour by
+// calling the base operation: dataReceived (output, before the emulator)
+// and send (input, before it is written).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform/terminal/pty_process.hpp"
+#include "app/platform/terminal/screen.hpp"
+#include "app/platform/terminal/screen_search.hpp"
+
+class QSocketNotifier;
+class QTimer;
+
+namespace orvane {
+
+class TerminalEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kReadBudget = 64 * 1024;
+    // How long a terminated program has to leave after its hang-up.
+    static constexpr int kKillGraceMs = 2000;
+
+    explicit TerminalEngine(QObject* parent = nullptr);
+    ~TerminalEngine() override;
+
+    // TERM for `terminalName`, COLORTERM=truecolor when asked, and the
+    // desktop session's variables.
+    [[nodiscard]] static std::vector<std::string> defaultEnvironment(std::string_view terminalName = "xterm-256color",
+                                                                     bool trueColor = true);
+
+    // Starts the program (argv[0] is the executable itself). One program per
+    // engine. When no terminal can be made, the reason is shown on the
+    // screen and the end is reported with 127.
+    bool startProcess(const std::string& executable, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment, const std::string& currentDirectory);
+    // Hangs up the program's process group and kills it after kKillGraceMs;
+    // the end arrives through processTerminated.
+    void terminate();
+    [[nodiscard]] bool isRunning() const;
+    [[nodiscard]] std::optional<pid_t> processId() const;
+
+    // Output for the emulator, as if the program had written it.
+    void feed(std::string_view bytes);
+    // Input for the program; all of these go through send().
+    void sendText(std::string_view text);
+    void sendKey(VTermKey key, VTermModifier mods);
+    void paste(std::string_view text);
+    void sendMouseMove(int row, int col, VTermModifier mods);
+    void sendMouseButton(int button, bool pressed, VTermModifier mods);
+    // Reports focus to a program that asked for it (a reply, not input).
+    void setFocused(bool focused);
+
+    void resize(int rows, int cols);
+    [[nodiscard]] int rows() const { return screen_.rows(); }
+    [[nodiscard]] int cols() const { return screen_.cols(); }
+    [[nodiscard]] int visibleRowCount() const { return screen_.rows(); }
+    // A row of the screen with trailing blanks removed; nothing outside it.
+    [[nodiscard]] std::optional<std::string> rowText(int row) const;
+
+    bool findNext(std::string_view query, terminal::SearchOptions options, bool scrollToResult = true);
+    bool findPrevious(std::string_view query, terminal::SearchOptions options, bool scrollToResult = true);
+    [[nodiscard]] terminal::SearchSummary matchSummary(std::string_view query, terminal::SearchOptions options,
+                                                       int limit) const;
+    void clearSearch();
+    [[nodiscard]] const terminal::ScreenSearch& search() const { return search_; }
+
+    [[nodiscard]] terminal::Screen& screen() { return screen_; }
+    [[nodiscard]] const terminal::Screen& screen() const { return screen_; }
+    // Moves the viewport; `lines` > 0 goes back into scroll-back.
+    void scrollViewport(int lines);
+    void scrollToBottom();
+
+signals:
+    void sizeChanged(int rows, int cols);
+    void titleChanged(const QString& title);
+    void directoryChanged(const QString& directory);
+    void processTerminated(std::optional<int> exitCode);
+    void bellRang();
+    // The screen, the cursor or the viewport changed: once per batch.
+    void screenChanged();
+    void searchChanged();
+
+protected:
+    virtual void dataReceived(std::string_view slice);
+    virtual void send(std::string_view data);
+
+private:
+    void readAvailable(std::size_t budget);
+    void writeToProcess(std::string_view data);
+    void flushWrites();
+    void checkExited();
+    void reportEnd(std::optional<int> code);
+    void deliver();
+    void scheduleDeliver();
+    bool afterSearch(const std::optional<terminal::SearchMatch>& match, bool scroll);
+
+    terminal::Screen screen_;
+    terminal::ScreenSearch search_;
+    std::optional<PtyProcess> process_;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    std::unique_ptr<QSocketNotifier> exitNotifier_;
+    QTimer* exitPoll_ = nullptr;
+    QTimer* killTimer_ = nullptr;
+    std::vector<char> readBuffer_;
+    std::string pendingWrite_;
+    bool deliverScheduled_ = false;
+    bool endReported_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,257 @@
+#include "app/platform/terminal/terminal_painter.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "app/platform/terminal/terminal_palette.hpp"
+
+namespace orvane {
+
+using terminal::Cell;
+using terminal::Line;
+using terminal::StableRow;
+using terminal::Style;
+
+namespace {
+
+// Search hits: the current one stands out, the others are marked lightly.
+const QColor kCurrentMatch(255, 170, 0, 200);
+const QColor kOtherMatch(255, 210, 60, 80);
+
+QColor selectionColor(const QColor& foreground) {
+    QColor c = foreground;
+    c.setAlpha(90);
+    return c;
+}
+
+QColor opaque(QColor c) {
+    c.setAlpha(255);
+    return c;
+}
+
+bool isRightHalf(const Line& line, int col) {
+    return line.cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
+           line.cells[static_cast<std::size_t>(col - 1)].width == 2;
+}
+
+void appendScalar(QString& s, char32_t c) {
+    if (c < 0x10000) {
+        s.append(QChar(static_cast<char16_t>(c)));
+    } else {
+        s.append(QChar::highSurrogate(c));
+        s.append(QChar::lowSurrogate(c));
+    }
+}
+
+}  // namespace
+
+bool TerminalSelection::contains(StableRow row, int col) const {
+    auto before = [](StableRow r1, int c1, StableRow r2, int c2) { return r1 < r2 || (r1 == r2 && c1 < c2); };
+    return !before(row, col, startRow, startCol.value) && before(row, col, endRow, endCol.value);
+}
+
+TerminalPainter::TerminalPainter() { setFont(QFont(QStringLiteral("monospace"), 11)); }
+
+void TerminalPainter::setFont(const QFont& font) {
+    fonts_[0] = font;
+    fonts_[0].setKerning(false);
+    fonts_[0].setStyleHint(QFont::TypeWriter);
+    QFontMetricsF fm(fonts_[0]);
+    const double width = fm.horizontalAdvance(QLatin1Char('M'));
+    cell_ = QSizeF(width > 0 ? width : 8, std::ceil(fm.lineSpacing()));
+    ascent_ = fm.ascent() + std::floor((cell_.height() - fm.height()) / 2);
+    underlineY_ = ascent_ + std::max(1.0, fm.underlinePos());
+    strikeY_ = ascent_ - fm.strikeOutPos();
+    for (int i = 1; i < 4; ++i) {
+        fonts_[i] = fonts_[0];
+        fonts_[i].setBold(i & 1);
+        fonts_[i].setItalic(i & 2);
+        // A bold face a little wider than the regular one would push the
+        // text of a run off the grid.
+        double advance = QFontMetricsF(fonts_[i]).horizontalAdvance(QLatin1Char('M'));
+        if (std::abs(advance - cell_.width()) > 0.01) {
+            fonts_[i].setLetterSpacing(QFont::AbsoluteSpacing, cell_.width() - advance);
+        }
+    }
+    fits_.assign(0x10000, 0);
+}
+
+bool TerminalPainter::fitsOneCell(char32_t c) const {
+    if (c < 0x80) return c >= 0x20;
+    if (c >= 0x10000) return false;
+    std::uint8_t& known = fits_[c];
+    if (known == 0) {
+        QFontMetricsF fm(fonts_[0]);
+        QString s(QChar(static_cast<char16_t>(c)));
+        bool fits = fm.inFontUcs4(c) && std::abs(fm.horizontalAdvance(s) - cell_.width()) < 0.01;
+        known = fits ? 1 : 2;
+    }
+    return known == 1;
+}
+
+QColor TerminalPainter::resolve(const terminal::Color& color) const {
+    if (color.kind == terminal::Color::Kind::Indexed) return terminalPaletteColor(color.r);
+    return QColor(color.r, color.g, color.b);
+}
+
+const QFont& TerminalPainter::fontFor(const Style& style) const {
+    return fonts_[(style.has(Style::Bold) ? 1 : 0) | (style.has(Style::Italic) ? 2 : 0)];
+}
+
+TerminalPainter::CellColors TerminalPainter::cellColors(const Style& style, bool reverseVideo) const {
+    const QColor back = opaque(colors.background);
+    QColor text = style.fg.isDefault() ? (reverseVideo ? back : colors.foreground) : resolve(style.fg);
+    std::optional<QColor> fill;
+    if (!style.bg.isDefault()) {
+        fill = resolve(style.bg);
+    } else if (reverseVideo) {
+        fill = colors.foreground;
+    }
+    if (style.has(Style::Reverse)) {
+        QColor newFill = text;
+        text = fill ? *fill : back;
+        fill = newFill;
+    }
+    return {text, fill};
+}
+
+void TerminalPainter::paint(QPainter& p, const QRect& area, const Frame& frame) {
+    p.fillRect(area, colors.background);
+    const auto& screen = frame.screen;
+    const double h = cell_.height();
+    const int first = std::max(0, static_cast<int>(std::floor(area.top() / h)));
+    const int last = std::min(screen.rows() - 1, static_cast<int>(std::floor(area.bottom() / h)));
+    const StableRow top = screen.viewportTop();
+    Line scratch;
+    for (int vr = first; vr <= last; ++vr) {
+        StableRow row{top.value + vr};
+        const Line* line = screen.line(row, scratch);
+        if (line != nullptr) paintRow(p, *line, row, vr * h, frame);
+    }
+}
+
+void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, double y, const Frame& frame) {
+    const double w = cell_.width();
+    const double h = cell_.height();
+    const bool reverseVideo = frame.screen.modes().reverseVideo;
+    const int cols = line.cols();
+
+    // Backgrounds, in runs of one colour.
+    int runStart = 0;
+    std::optional<QColor> runFill;
+    for (int col = 0; col <= cols; ++col) {
+        std::optional<QColor> fill;
+        if (col < cols) fill = cellColors(line.cells[static_cast<std::size_t>(col)].style, reverseVideo).fill;
+        if (col == cols || fill != runFill) {
+            if (runFill && col > runStart) p.fillRect(QRectF(runStart * w, y, (col - runStart) * w, h), *runFill);
+            runStart = col;
+            runFill = fill;
+        }
+    }
+
+    const auto current = frame.search.current(frame.screen);
+    for (const auto& m : frame.search.matchesInRow(frame.screen, row)) {
+        p.fillRect(QRectF(m.start.value * w, y, (m.end.value - m.start.value) * w, h),
+                   current && *current == m ? kCurrentMatch : kOtherMatch);
+    }
+    if (const auto& sel = frame.selection; sel && row >= sel->startRow && row <= sel->endRow) {
+        int from = row == sel->startRow ? sel->startCol.value : 0;
+        int to = row == sel->endRow ? sel->endCol.value : cols;
+        if (to > from) p.fillRect(QRectF(from * w, y, (to - from) * w, h), selectionColor(colors.foreground));
+    }
+
+    paintText(p, line, y, reverseVideo);
+
+    const auto& cursor = frame.screen.cursor();
+    if (cursor.visible && row.value == frame.screen.firstScreenRow().value + cursor.row) paintCursor(p, line, y, frame);
+}
+
+void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool reverseVideo) {
+    const double w = cell_.width();
+    const double baseline = y + ascent_;
+    const int cols = line.cols();
+    int runCol = -1;
+    const QFont* runFont = nullptr;
+    QColor runColor;
+    auto flush = [&] {
+        if (runCol >= 0 && !run_.isEmpty()) {
+            p.setFont(*runFont);
+            p.setPen(runColor);
+            p.drawText(QPointF(runCol * w, baseline), run_);
+        }
+        run_.clear();
+        runCol = -1;
+    };
+    for (int col = 0; col < cols; ++col) {
+        if (isRightHalf(line, col)) continue;
+        const Cell& cell = line.cells[static_cast<std::size_t>(col)];
+        const auto colors = cellColors(cell.style, reverseVideo);
+        const QFont& font = fontFor(cell.style);
+        const int width = cell.width == 2 ? 2 : 1;
+        if (int underline = cell.style.underline(); underline != 0 || cell.style.has(Style::Strike)) {
+            p.setPen(QPen(colors.text, 1));
+            const double x0 = col * w;
+            const double x1 = (col + width) * w;
+            if (underline != 0) p.drawLine(QPointF(x0, underlineY_ + y), QPointF(x1, underlineY_ + y));
+            if (underline == 2) p.drawLine(QPointF(x0, underlineY_ + y + 2), QPointF(x1, underlineY_ + y + 2));
+            if (cell.style.has(Style::Strike)) p.drawLine(QPointF(x0, strikeY_ + y), QPointF(x1, strikeY_ + y));
+        }
+        const char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
+        if (width == 1 && cell.extra == 0 && fitsOneCell(ch)) {
+            if (runCol >= 0 && (&font != runFont || colors.text != runColor)) flush();
+            if (runCol < 0) {
+                if (ch == U' ') continue;  // runs start at ink
+                runCol = col;
+                runFont = &font;
+                runColor = colors.text;
+            }
+            appendScalar(run_, ch);
+            continue;
+        }
+        flush();
+        QString glyph;
+        appendScalar(glyph, ch);
+        if (cell.extra != 0 && cell.extra <= line.extras.size()) {
+            for (char32_t mark : line.extras[cell.extra - 1u]) appendScalar(glyph, mark);
+        }
+        p.setFont(font);
+        p.setPen(colors.text);
+        p.drawText(QPointF(col * w, baseline), glyph);
+    }
+    flush();
+}
+
+void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const Frame& frame) {
+    const auto& cursor = frame.screen.cursor();
+    if (cursor.col < 0 || cursor.col >= line.cols()) return;
+    const double w = cell_.width();
+    const double h = cell_.height();
+    const Cell& cell = line.cells[static_cast<std::size_t>(cursor.col)];
+    const QRectF rect(cursor.col * w, y, w * (cell.width == 2 ? 2 : 1), h);
+    if (!frame.focused) {
+        p.setPen(QPen(colors.caret, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
+    switch (cursor.shape) {
+        case terminal::CursorShape::Underline: p.fillRect(QRectF(rect.left(), rect.bottom() - 2, rect.width(), 2), colors.caret); return;
+        case terminal::CursorShape::Bar: p.fillRect(QRectF(rect.left(), rect.top(), 2, h), colors.caret); return;
+        case terminal::CursorShape::Block: break;
+    }
+    p.fillRect(rect, colors.caret);
+    if (!cell.isBlank()) {
+        QString glyph;
+        appendScalar(glyph, cell.ch);
+        if (cell.extra != 0 && cell.extra <= line.extras.size()) {
+            for (char32_t mark : line.extras[cell.extra - 1u]) appendScalar(glyph, mark);
+        }
+        p.setFont(fontFor(cell.style));
+        p.setPen(opaque(colors.background));
+        p.drawText(QPointF(rect.left(), y + ascent_), glyph);
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,83 @@
+// Paints the viewport of a screen: cell backgrounds, text in runs of one
+// style, underline and strike-through, search matches, the selection and
+// the cursor. Text that the font draws at exactly one cell's width goes out
+// in runs, everything else (wide characters, fallback glyphs) one cell at a
+// time at its column, so the grid never drifts.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "app/platform/terminal/screen.hpp"
+#include "app/platform/terminal/screen_search.hpp"
+
+class QPainter;
+
+namespace orvane {
+
+struct TerminalColors {
+    QColor foreground{229, 229, 229};
+    QColor background{0, 0, 0};
+    QColor caret{229, 229, 229};
+};
+
+// From `start` up to, not including, `end`, in reading order.
+struct TerminalSelection {
+    terminal::StableRow startRow;
+    terminal::Column startCol;
+    terminal::StableRow endRow;
+    terminal::Column endCol;
+    [[nodiscard]] bool contains(terminal::StableRow row, int col) const;
+};
+
+class TerminalPainter {
+public:
+    TerminalPainter();
+
+    void setFont(const QFont& font);
+    [[nodiscard]] const QFont& font() const { return fonts_[0]; }
+    [[nodiscard]] QSizeF cellSize() const { return cell_; }
+
+    TerminalColors colors;
+
+    struct Frame {
+        const terminal::Screen& screen;
+        const terminal::ScreenSearch& search;
+        std::optional<TerminalSelection> selection;
+        bool focused = false;
+    };
+    void paint(QPainter& painter, const QRect& area, const Frame& frame);
+
+    // The colour a cell's text or background shows; no background for the
+    // default one, which the widget's background already paints.
+    struct CellColors {
+        QColor text;
+        std::optional<QColor> fill;
+    };
+    [[nodiscard]] CellColors cellColors(const terminal::Style& style, bool reverseVideo) const;
+
+private:
+    [[nodiscard]] QColor resolve(const terminal::Color& color) const;
+    [[nodiscard]] const QFont& fontFor(const terminal::Style& style) const;
+    [[nodiscard]] bool fitsOneCell(char32_t c) const;
+    void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const Frame& frame);
+    void paintText(QPainter& p, const terminal::Line& line, double y, bool reverseVideo);
+    void paintCursor(QPainter& p, const terminal::Line& line, double y, const Frame& frame);
+
+    QFont fonts_[4];  // regular, bold, italic, bold italic
+    QSizeF cell_{8, 16};
+    double ascent_ = 12;
+    double underlineY_ = 14;
+    double strikeY_ = 8;
+    // Per BMP scalar: 0 not known yet, 1 drawn at one cell's width, 2 not.
+    mutable std::vector<std::uint8_t> fits_;
+    QString run_;
+};
+
+}  // namespace orvane

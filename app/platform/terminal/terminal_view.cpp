@@ -1,0 +1,404 @@
+#include "app/platform/terminal/terminal_view.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/platform/terminal/terminal_keys.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane {
+
+using terminal::Column;
+using terminal::StableRow;
+
+namespace {
+
+constexpr int kWheelLinesPerNotch = 3;
+
+int buttonNumber(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton: return 1;
+        case Qt::MiddleButton: return 2;
+        case Qt::RightButton: return 3;
+        default: return 0;
+    }
+}
+
+// Words for a double click: paths, URLs and identifiers stay whole.
+bool isWordScalar(char32_t c) {
+    if (c == 0 || c == U' ') return false;
+    if (c < 0x80) return text::isAlphanumeric(c) || std::strchr("-_./~:@%+#?=&", static_cast<int>(c)) != nullptr;
+    return !text::isWhitespace(c);
+}
+
+}  // namespace
+
+TerminalView::TerminalView(std::unique_ptr<TerminalEngine> engine, QWidget* parent)
+    : QWidget(parent), engine_(engine ? std::move(engine) : std::make_unique<TerminalEngine>()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
+    setCursor(Qt::IBeamCursor);
+    setMouseTracking(true);
+
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    connect(frameTimer_, &QTimer::timeout, this, &TerminalView::repaintChanged);
+    connect(engine_.get(), &TerminalEngine::screenChanged, this, &TerminalView::scheduleRepaint);
+    connect(engine_.get(), &TerminalEngine::searchChanged, this, [this] { update(); });
+    watchParent();
+    updateGridSize();
+}
+
+TerminalView::~TerminalView() { disconnect(parentWatch_); }
+
+// --- Hosting -----------------------------------------------------------------
+
+// QWidget announces its destruction before it deletes its children: the
+// view steps out then, so the container's end is not the view's.
+void TerminalView::watchParent() {
+    disconnect(parentWatch_);
+    if (QWidget* parent = parentWidget()) {
+        parentWatch_ = connect(parent, &QObject::destroyed, this, [this] { setParent(nullptr); });
+    }
+}
+
+bool TerminalView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        watchParent();
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        // Plain Ctrl+key belongs to the program; Ctrl+Shift+key to the
+        // application, except copy and paste.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        bool wanted;
+        if (ctrl && shift) {
+            wanted = key->key() == Qt::Key_C || key->key() == Qt::Key_V;
+        } else {
+            auto input = translateKey(key->key(), key->modifiers(), key->text());
+            wanted = input && (!ctrl || std::holds_alternative<KeyStroke>(*input) || controlCharacter(key->key()));
+        }
+        if (wanted) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+// --- Appearance ----------------------------------------------------------------
+
+void TerminalView::setTerminalFont(const QFont& font) {
+    painter_.setFont(font);
+    updateGridSize();
+    updateGeometry();
+    update();
+}
+
+void TerminalView::setForegroundColor(const QColor& color) {
+    painter_.colors.foreground = color;
+    update();
+}
+
+void TerminalView::setBackgroundColor(const QColor& color) {
+    painter_.colors.background = color;
+    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
+    update();
+}
+
+void TerminalView::setCaretColor(const QColor& color) {
+    painter_.colors.caret = color;
+    update();
+}
+
+QSize TerminalView::sizeHint() const {
+    return QSize(static_cast<int>(std::ceil(80 * cellSize().width())), static_cast<int>(std::ceil(24 * cellSize().height())));
+}
+
+void TerminalView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateGridSize();
+}
+
+void TerminalView::updateGridSize() {
+    const int cols = std::max(1, static_cast<int>(width() / cellSize().width()));
+    const int rows = std::max(1, static_cast<int>(height() / cellSize().height()));
+    engine_->resize(rows, cols);
+}
+
+// --- Painting ----------------------------------------------------------------
+
+void TerminalView::scheduleRepaint() {
+    if (frameTimer_->isActive()) return;
+    const QScreen* s = screen();
+    const double hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60.0;
+    const int frame = std::clamp(static_cast<int>(1000.0 / hz), 4, 33);
+    const qint64 since = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : frame;
+    frameTimer_->start(static_cast<int>(std::max<qint64>(0, frame - since)));
+}
+
+void TerminalView::repaintChanged() {
+    sinceRepaint_.restart();
+    auto& screen = engine_->screen();
+    screen.takeDamage(damage_);
+    if (!damage_.any) return;
+    if (damage_.all || screen.scrollOffset() != 0 || engine_->search().active() || selection()) {
+        update();
+        return;
+    }
+    const double h = cellSize().height();
+    const int rows = static_cast<int>(damage_.rows.size());
+    for (int r = 0; r < rows;) {
+        if (!damage_.rows[static_cast<std::size_t>(r)]) {
+            ++r;
+            continue;
+        }
+        int end = r;
+        while (end < rows && damage_.rows[static_cast<std::size_t>(end)]) ++end;
+        update(QRect(0, static_cast<int>(std::floor(r * h)), width(), static_cast<int>(std::ceil((end - r) * h)) + 1));
+        r = end;
+    }
+}
+
+void TerminalView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
+    painter_.paint(p, event->rect(), frame);
+}
+
+// --- Keyboard ----------------------------------------------------------------
+
+void TerminalView::keyPressEvent(QKeyEvent* event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (ctrl && shift && event->key() == Qt::Key_C) {
+        copySelection();
+        return;
+    }
+    if (ctrl && shift && event->key() == Qt::Key_V) {
+        pasteClipboard();
+        return;
+    }
+    auto input = translateKey(event->key(), event->modifiers(), event->text());
+    if (!input) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    engine_->scrollToBottom();
+    if (auto* stroke = std::get_if<KeyStroke>(&*input)) {
+        engine_->sendKey(stroke->key, stroke->mods);
+    } else {
+        engine_->sendText(std::get<std::string>(*input));
+    }
+    event->accept();
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        engine_->scrollToBottom();
+        engine_->sendText(event->commitString().toUtf8().toStdString());
+    }
+    event->accept();
+}
+
+QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle) {
+        const auto& cursor = engine_->screen().cursor();
+        return QRectF(cursor.col * cellSize().width(), cursor.row * cellSize().height(), cellSize().width(),
+                      cellSize().height())
+            .toRect();
+    }
+    if (query == Qt::ImEnabled) return true;
+    return QWidget::inputMethodQuery(query);
+}
+
+bool TerminalView::focusNextPrevChild(bool /*next*/) { return false; }  // Tab is the program's
+
+void TerminalView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    engine_->setFocused(true);
+    update();
+    emit focusReceived();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    engine_->setFocused(false);
+    update();
+}
+
+// --- Clipboard ---------------------------------------------------------------
+
+std::optional<TerminalSelection> TerminalView::selection() const {
+    if (!anchor_ || !extent_ || *anchor_ == *extent_) return std::nullopt;
+    CellPos a = *anchor_;
+    CellPos b = *extent_;
+    if (b.row < a.row || (b.row == a.row && b.col < a.col)) std::swap(a, b);
+    const StableRow oldest = engine_->screen().oldestRow();
+    if (b.row < oldest) return std::nullopt;
+    if (a.row < oldest) a = {oldest, Column{0}};
+    return TerminalSelection{a.row, a.col, b.row, b.col};
+}
+
+QString TerminalView::selectedText() const {
+    auto sel = selection();
+    if (!sel) return {};
+    return QString::fromStdString(engine_->screen().text(sel->startRow, sel->startCol, sel->endRow, sel->endCol));
+}
+
+void TerminalView::clearSelection() {
+    if (!anchor_ && !extent_) return;
+    anchor_.reset();
+    extent_.reset();
+    update();
+}
+
+void TerminalView::copySelection() {
+    QString text = selectedText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalView::pasteClipboard() {
+    QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return;
+    engine_->scrollToBottom();
+    engine_->paste(text.toUtf8().toStdString());
+}
+
+// --- Mouse -------------------------------------------------------------------
+
+TerminalView::CellPos TerminalView::cellAt(QPointF pos, bool boundary) const {
+    const auto& screen = engine_->screen();
+    const int row = std::clamp(static_cast<int>(std::floor(pos.y() / cellSize().height())), 0, screen.rows() - 1);
+    const double x = pos.x() / cellSize().width();
+    const int col = boundary ? std::clamp(static_cast<int>(std::lround(x)), 0, screen.cols())
+                             : std::clamp(static_cast<int>(std::floor(x)), 0, screen.cols() - 1);
+    return {StableRow{screen.viewportTop().value + row}, Column{col}};
+}
+
+// Shift keeps the mouse for selecting while a program reports it.
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
+    return engine_->screen().modes().mouse != terminal::MouseMode::None && !(modifiers & Qt::ShiftModifier);
+}
+
+void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
+    const CellPos cell = cellAt(event->position(), false);
+    const VTermModifier mods = vtermModifiers(event->modifiers());
+    const int row = static_cast<int>(cell.row.value - engine_->screen().viewportTop().value);
+    engine_->sendMouseMove(row, cell.col.value, mods);
+    if (int button = buttonNumber(event->button()); button != 0) engine_->sendMouseButton(button, pressed, mods);
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (reportsMouse(event->modifiers())) {
+        reportMouse(event, true);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        anchor_ = extent_ = cellAt(event->position(), true);
+        selecting_ = true;
+        update();
+    }
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+    if (reportsMouse(event->modifiers())) {
+        if (engine_->screen().modes().mouse == terminal::MouseMode::Move || event->buttons() != Qt::NoButton) {
+            const CellPos cell = cellAt(event->position(), false);
+            engine_->sendMouseMove(static_cast<int>(cell.row.value - engine_->screen().viewportTop().value),
+                                   cell.col.value, vtermModifiers(event->modifiers()));
+        }
+        return;
+    }
+    if (selecting_ && (event->buttons() & Qt::LeftButton)) {
+        CellPos at = cellAt(event->position(), true);
+        if (!extent_ || !(*extent_ == at)) {
+            extent_ = at;
+            update();
+        }
+    }
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+    if (reportsMouse(event->modifiers()) && !selecting_) {
+        reportMouse(event, false);
+        return;
+    }
+    if (selecting_ && event->button() == Qt::LeftButton) {
+        selecting_ = false;
+        if (!selection()) {
+            clearSelection();
+        } else if (QGuiApplication::clipboard()->supportsSelection()) {
+            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        }
+    }
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (reportsMouse(event->modifiers())) {
+        reportMouse(event, true);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) selectWordAt(event->position());
+}
+
+void TerminalView::selectWordAt(QPointF pos) {
+    const CellPos at = cellAt(pos, false);
+    terminal::Line scratch;
+    const terminal::Line* line = engine_->screen().line(at.row, scratch);
+    if (line == nullptr) return;
+    auto wordAt = [&](int col) {
+        const auto& cell = line->cells[static_cast<std::size_t>(col)];
+        if (cell.width == 0 && col > 0) return isWordScalar(line->cells[static_cast<std::size_t>(col - 1)].ch);
+        return isWordScalar(cell.ch);
+    };
+    if (!wordAt(at.col.value)) return;
+    int left = at.col.value;
+    int right = at.col.value;
+    while (left > 0 && wordAt(left - 1)) --left;
+    while (right + 1 < line->cols() && wordAt(right + 1)) ++right;
+    anchor_ = CellPos{at.row, Column{left}};
+    extent_ = CellPos{at.row, Column{right + 1}};
+    selecting_ = false;
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
+    update();
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event) {
+    double lines = event->angleDelta().y() / 120.0 * kWheelLinesPerNotch;
+    if (event->angleDelta().y() == 0 && !event->pixelDelta().isNull()) lines = event->pixelDelta().y() / cellSize().height();
+    wheelRemainder_ += lines;
+    const int whole = static_cast<int>(wheelRemainder_);
+    wheelRemainder_ -= whole;
+    event->accept();
+    if (whole == 0) return;
+    const auto& screen = engine_->screen();
+    if (reportsMouse(event->modifiers())) {
+        const CellPos cell = cellAt(event->position(), false);
+        const VTermModifier mods = vtermModifiers(event->modifiers());
+        engine_->sendMouseMove(static_cast<int>(cell.row.value - screen.viewportTop().value), cell.col.value, mods);
+        const int reports = std::max(1, std::abs(whole) / kWheelLinesPerNotch);
+        for (int i = 0; i < reports; ++i) engine_->sendMouseButton(whole > 0 ? 4 : 5, true, mods);
+    } else if (screen.modes().altScreen) {
+        // Full-screen programs without mouse reporting scroll by arrow keys.
+        for (int i = 0; i < std::abs(whole); ++i) engine_->sendKey(whole > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+    } else {
+        engine_->scrollViewport(whole);
+    }
+}
+
+}  // namespace orvane

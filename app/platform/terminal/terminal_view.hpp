@@ -1,0 +1,100 @@
+// The terminal's widget: shows an engine's screen and turns keys, mouse and
+// clipboard into its input. It owns its engine, and so the program; it can
+// move between containers without restarting the program, and a container
+// that is destroyed lets go of it instead of destroying it: whoever owns
+// the view (the session) decides when it ends.
+//
+// Repaints follow the engine's changes at most once per display frame; an
+// idle terminal runs no timer.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "app/platform/terminal/terminal_engine.hpp"
+#include "app/platform/terminal/terminal_painter.hpp"
+
+class QTimer;
+
+namespace orvane {
+
+class TerminalView : public QWidget {
+    Q_OBJECT
+public:
+    // Without an engine the view makes a plain one.
+    explicit TerminalView(std::unique_ptr<TerminalEngine> engine = nullptr, QWidget* parent = nullptr);
+    ~TerminalView() override;
+
+    [[nodiscard]] TerminalEngine& engine() { return *engine_; }
+    [[nodiscard]] const TerminalEngine& engine() const { return *engine_; }
+
+    void setTerminalFont(const QFont& font);
+    [[nodiscard]] const QFont& terminalFont() const { return painter_.font(); }
+    void setForegroundColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+    void setCaretColor(const QColor& color);
+    [[nodiscard]] const TerminalColors& colors() const { return painter_.colors; }
+    [[nodiscard]] QSizeF cellSize() const { return painter_.cellSize(); }
+
+    [[nodiscard]] std::optional<TerminalSelection> selection() const;
+    [[nodiscard]] QString selectedText() const;
+    void clearSelection();
+    // Ctrl+Shift+C and Ctrl+Shift+V.
+    void copySelection();
+    void pasteClipboard();
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+signals:
+    void focusReceived();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct CellPos {
+        terminal::StableRow row;
+        terminal::Column col;
+        bool operator==(const CellPos&) const = default;
+    };
+
+    void watchParent();
+    void scheduleRepaint();
+    void repaintChanged();
+    void updateGridSize();
+    [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
+    [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    void reportMouse(QMouseEvent* event, bool pressed);
+    void selectWordAt(QPointF pos);
+
+    std::unique_ptr<TerminalEngine> engine_;
+    TerminalPainter painter_;
+    QTimer* frameTimer_ = nullptr;
+    QElapsedTimer sinceRepaint_;
+    terminal::ScreenDamage damage_;
+    QPointer<QWidget> watchedParent_;
+    QMetaObject::Connection parentWatch_;
+    std::optional<CellPos> anchor_;
+    std::optional<CellPos> extent_;
+    bool selecting_ = false;
+    double wheelRemainder_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,62 @@
+// The find bar over one session's terminal. It holds the query and the
+// counts it shows; the terminal engine does the searching, the highlighting
+// and the scrolling. Return steps forward, Shift+Return backward, Escape
+// closes; closing or destroying the bar clears the terminal's search.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace orvane {
+
+class TerminalView;
+
+class TerminalSearchBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMatchLimit = 1000;
+
+    TerminalSearchBar(TerminalView* terminal, std::function<void()> onClose, QWidget* parent = nullptr);
+    ~TerminalSearchBar() override;
+
+    [[nodiscard]] QString query() const;
+    [[nodiscard]] int matchIndex() const { return matchIndex_; }
+    [[nodiscard]] int matchTotal() const { return matchTotal_; }
+    [[nodiscard]] bool caseSensitive() const { return caseSensitive_; }
+
+    void stepForward() { step(true); }
+    void stepBackward() { step(false); }
+    void toggleCase();
+    void close();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void step(bool forward);
+    void takeSummary();
+    void showCounts();
+
+    QPointer<TerminalView> terminal_;
+    std::function<void()> onClose_;
+    QLineEdit* field_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QToolButton* caseButton_ = nullptr;
+    QToolButton* previous_ = nullptr;
+    QToolButton* next_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    int matchIndex_ = 0;
+    int matchTotal_ = 0;
+    bool caseSensitive_ = false;
+};
+
+}  // namespace orvane

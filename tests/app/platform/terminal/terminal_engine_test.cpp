@@ -1,0 +1,309 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include "app/platform/terminal/terminal_engine.hpp"
+#include "app/platform/terminal/terminal_environment.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
+#include "tests/app/app_test_main.hpp"
+#include "tests/app/platform/terminal/recording_engine.hpp"
+
+using orvane::TerminalEngine;
+using orvane::testing::RecordingEngine;
+
+namespace {
+
+bool startBash(TerminalEngine& engine, const std::string& script, const std::string& folder = "/") {
+    return engine.startProcess("/bin/bash", {"--norc", "--noprofile", "-c", script},
+                               TerminalEngine::defaultEnvironment(), folder);
+}
+
+std::string screenText(const TerminalEngine& engine) {
+    std::string out;
+    for (int r = 0; r < engine.visibleRowCount(); ++r) out += engine.rowText(r).value_or("") + "\n";
+    return out;
+}
+
+bool screenContains(const TerminalEngine& engine, const std::string& needle) {
+    return screenText(engine).find(needle) != std::string::npos;
+}
+
+// A process that is gone and reaped: not even a zombie is left.
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
+
+std::string procStatusField(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            std::string value = line.substr(field.size() + 1);
+            return value.substr(value.find_first_not_of(" \t"));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+class TerminalEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qRegisterMetaType<std::optional<int>>(); }
+
+    void printfOutputAppearsInTheRows() {
+        TerminalEngine engine;
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "printf 'hello\\n\\033[31mworld\\033[0m   \\n中文 wide\\n'"));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(engine.rowText(0).value(), std::string("hello"));
+        QCOMPARE(engine.rowText(1).value(), std::string("world"));
+        QCOMPARE(engine.rowText(2).value(), std::string("中文 wide"));
+        QVERIFY(!engine.rowText(engine.visibleRowCount()).has_value());
+    }
+
+    void titleAndFolderAreReported() {
+        TerminalEngine engine;
+        QSignalSpy titles(&engine, &TerminalEngine::titleChanged);
+        QSignalSpy folders(&engine, &TerminalEngine::directoryChanged);
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "printf '\\033]2;my title\\007\\033]7;file://host/tmp/some%%20dir\\033\\\\'"));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("my title"));
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(folders.at(0).at(0).toString(), QStringLiteral("file://host/tmp/some%20dir"));
+    }
+
+    void sizeReachesTheProgram() {
+        TerminalEngine engine;
+        QSignalSpy sized(&engine, &TerminalEngine::sizeChanged);
+        engine.resize(30, 100);
+        QVERIFY(startBash(engine, "stty size; read line; stty size; read line"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "30 100"), 10000);
+        engine.resize(20, 60);
+        QCOMPARE(sized.size(), 2);
+        QCOMPARE(sized.last().at(0).toInt(), 20);
+        QCOMPARE(sized.last().at(1).toInt(), 60);
+        engine.sendText("\r");
+        QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "20 60"), 10000);
+        engine.terminate();
+    }
+
+    void endIsReportedWithTheExitCode_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code");
+        QTest::newRow("success") << "exit 0" << 0;
+        QTest::newRow("exit 3") << "exit 3" << 3;
+        QTest::newRow("killed by a signal") << "kill -KILL $$" << 128 + SIGKILL;
+        QTest::newRow("terminated by a signal") << "kill -TERM $$" << 128 + SIGTERM;
+    }
+    void endIsReportedWithTheExitCode() {
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        TerminalEngine engine;
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, script.toStdString()));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(code));
+        QVERIFY(processGone(*engine.processId()));
+    }
+
+    void folderAndFailuresToStart() {
+        TerminalEngine engine;
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "pwd", "/tmp"));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(engine.rowText(0).value(), std::string("/tmp"));
+
+        TerminalEngine missing;
+        QSignalSpy missingEnded(&missing, &TerminalEngine::processTerminated);
+        QVERIFY(missing.startProcess("/nonexistent/program", {}, {}, "/"));
+        QVERIFY(missingEnded.wait(10000));
+        QCOMPARE(missingEnded.at(0).at(0).value<std::optional<int>>(), std::optional<int>(127));
+        QVERIFY(screenContains(missing, "cannot run /nonexistent/program"));
+
+        TerminalEngine noFolder;
+        QSignalSpy noFolderEnded(&noFolder, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(noFolder, "echo should not run", "/nonexistent/folder"));
+        QVERIFY(noFolderEnded.wait(10000));
+        QCOMPARE(noFolderEnded.at(0).at(0).value<std::optional<int>>(), std::optional<int>(127));
+        QVERIFY(!screenContains(noFolder, "should not run"));
+    }
+
+    // Own session and process group, the pty as controlling terminal, and a
+    // clean slate: default signal handling, nothing blocked, no inherited fds.
+    void childStartsInItsOwnSessionWithACleanSlate() {
+        int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+        sigset_t block, previous;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR1);
+        ::pthread_sigmask(SIG_BLOCK, &block, &previous);
+        auto oldPipe = ::signal(SIGPIPE, SIG_IGN);
+
+        TerminalEngine engine;
+        QVERIFY(engine.startProcess("sleep", {"30"}, {"PATH=/usr/bin:/bin"}, "/"));
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        ::signal(SIGPIPE, oldPipe);
+        ::close(leaked);
+
+        const pid_t pid = *engine.processId();
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(procStatusField(pid, "Name")), QStringLiteral("sleep"), 10000);
+        QCOMPARE(::getsid(pid), pid);
+        QCOMPARE(::getpgid(pid), pid);
+        QCOMPARE(procStatusField(pid, "SigBlk"), std::string("0000000000000000"));
+        QCOMPARE(procStatusField(pid, "SigIgn"), std::string("0000000000000000"));
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        QCOMPARE(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), (QStringList{"0", "1", "2"}));
+        QVERIFY(QFileInfo(QStringLiteral("/proc/%1/fd/0").arg(pid)).symLinkTarget().startsWith("/dev/pts/"));
+    }
+
+    void defaultEnvironmentNamesTheTerminalAndTheSession() {
+        const std::map<std::string, std::string> own{{"HOME", "/home/u"}, {"USER", "u"}, {"SHELL", "/bin/zsh"},
+                                                     {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/user/1"},
+                                                     {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1/bus"},
+                                                     {"PATH", "/not/passed"}};
+        auto env = orvane::defaultTerminalEnvironment("xterm-256color", true, [&](const char* key) -> const char* {
+            auto it = own.find(key);
+            return it == own.end() ? nullptr : it->second.c_str();
+        });
+        for (const char* entry : {"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u", "USER=u", "SHELL=/bin/zsh",
+                                  "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1",
+                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1/bus"}) {
+            QVERIFY2(std::find(env.begin(), env.end(), entry) != env.end(), entry);
+        }
+        QCOMPARE(env.front(), std::string("TERM=xterm-256color"));
+        QVERIFY(std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("PATH=", 0) == 0; }));
+        auto plain = orvane::defaultTerminalEnvironment("vt100", false, [](const char*) -> const char* { return nullptr; });
+        QVERIFY(std::none_of(plain.begin(), plain.end(), [](const std::string& e) { return e.rfind("COLORTERM=", 0) == 0; }));
+
+        TerminalEngine engine;
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "echo \"$TERM $COLORTERM\""));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(engine.rowText(0).value(), std::string("xterm-256color truecolor"));
+    }
+
+    void hooksSeeBothStreamsAndKeepTheBaseBehaviour() {
+        RecordingEngine engine;
+        QVERIFY(engine.startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
+        engine.sendText("ping\r");
+        QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "ping"), 10000);
+        QCOMPARE(engine.sent, std::string("ping\r"));
+        QTRY_VERIFY(engine.received.find("ping") != std::string::npos);
+        engine.sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);
+        QCOMPARE(engine.sent, std::string("ping\r\x1b[A"));
+        engine.terminate();
+    }
+
+    // A reply the program asked for (here a cursor position report) is
+    // written to the program but is not input through the hook.
+    void repliesBypassTheInputHook() {
+        RecordingEngine engine;
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "stty raw -echo; printf '\\033[6n'; read -r -d R reply; printf 'got%s' \"${reply#*[}\""));
+        QVERIFY(ended.wait(10000));
+        QVERIFY2(screenContains(engine, "got1;1"), screenText(engine).c_str());
+        QVERIFY(engine.sent.empty());
+    }
+
+    void terminatingEndsTheProcessGroupAndLeavesNoZombie() {
+        TerminalEngine engine;
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "trap '' HUP; sleep 300 & echo \"bg=$!\"; wait"));
+        QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "bg="), 10000);
+        const std::string text = screenText(engine);
+        const pid_t background = std::stoi(text.substr(text.find("bg=") + 3));
+        const pid_t pid = *engine.processId();
+        engine.terminate();  // the shell ignores the hang-up: the kill after the grace period ends it
+        QVERIFY(ended.wait(TerminalEngine::kKillGraceMs + 10000));
+        QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(128 + SIGKILL));
+        QVERIFY(processGone(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(background) || processState(background) == 'Z', 10000);
+    }
+
+    void aChildKilledFromOutsideIsReapedAndDestroyingTheEngineReapsToo() {
+        pid_t pid;
+        {
+            TerminalEngine engine;
+            QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+            QVERIFY(startBash(engine, "sleep 300"));
+            pid = *engine.processId();
+            ::kill(pid, SIGKILL);
+            QVERIFY(ended.wait(10000));
+            QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(128 + SIGKILL));
+            QVERIFY(processGone(pid));
+        }
+        {
+            TerminalEngine engine;
+            QVERIFY(startBash(engine, "sleep 300"));
+            pid = *engine.processId();
+        }
+        QVERIFY(processGone(pid));
+    }
+
+    // A flood is read in bounded slices: the event loop keeps turning, and
+    // what is not read yet stays in the pty, which stops the writer.
+    void aFloodNeverFreezesTheEventLoop() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("flood.txt"));
+        {
+            std::ofstream out(path.toStdString());
+            std::string line(100, 'x');
+            for (int i = 0; i < 200000; ++i) out << i << ' ' << line << "\n";  // about 20 MB
+        }
+        // A window shows it, so painting is part of each turn.
+        orvane::TerminalView view;
+        view.resize(static_cast<int>(view.cellSize().width() * 120) + 1, static_cast<int>(view.cellSize().height() * 40) + 1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        TerminalEngine& engine = view.engine();
+        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        QVERIFY(startBash(engine, "cat '" + path.toStdString() + "'; echo END-OF-FLOOD"));
+        const pid_t pid = *engine.processId();
+
+        // Without the event loop nothing is read: the writer waits.
+        QTest::qSleep(300);
+        QVERIFY(processState(pid) != 'Z' && !ended.size());
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start(10);
+        QVERIFY(ended.wait(300000));
+        tick.stop();
+        QVERIFY2(longestGap < 1000, std::to_string(longestGap).c_str());
+        QVERIFY(screenContains(engine, "END-OF-FLOOD"));
+        QVERIFY(screenContains(engine, "199999 xxx"));
+    }
+};
+
+ORVANE_APP_TEST(TerminalEngineTest);
+#include "terminal_engine_test.moc"

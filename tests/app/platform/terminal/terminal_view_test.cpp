@@ -1,0 +1,306 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <signal.h>
+
+#include "app/platform/terminal/terminal_view.hpp"
+#include "tests/app/app_test_main.hpp"
+#include "tests/app/platform/terminal/recording_engine.hpp"
+
+using orvane::TerminalEngine;
+using orvane::TerminalView;
+using orvane::testing::RecordingEngine;
+
+namespace {
+
+struct RecordingView {
+    RecordingEngine* engine;
+    std::unique_ptr<TerminalView> view;
+
+    RecordingView() {
+        auto owned = std::make_unique<RecordingEngine>();
+        engine = owned.get();
+        view = std::make_unique<TerminalView>(std::move(owned));
+        view->setTerminalFont(QFont(QStringLiteral("DejaVu Sans Mono"), 12));
+        const QSizeF cell = view->cellSize();
+        view->resize(static_cast<int>(cell.width() * 20) + 1, static_cast<int>(cell.height() * 4) + 1);
+    }
+    QPointF at(int row, double col) const {
+        const QSizeF cell = view->cellSize();
+        return {col * cell.width() + 1, (row + 0.5) * cell.height()};
+    }
+};
+
+void sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    sendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+    sendMouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, mods);
+    sendMouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+void sendWheel(QWidget* w, QPointF pos, int angle) {
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+}
+
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+int inkIn(const QImage& img, QRect cell, QColor background) {
+    int ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) ink += img.pixelColor(x, y) != background ? 1 : 0;
+    }
+    return ink;
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+class TerminalViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rendersColoursAttributesWideCharactersAndTheCursor() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        view.setBackgroundColor(Qt::black);
+        view.setForegroundColor(Qt::white);
+        view.setCaretColor(QColor(0, 128, 255));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.engine().feed(
+            "\x1b[41m  \x1b[0m\x1b[48;5;21m \x1b[0m\x1b[48;2;0;200;0m \x1b[0m\x1b[7m \x1b[0m\x1b[44m😀\x1b[0m\x1b[41mx\x1b[0m\r\n"
+            "\x1b[38;2;255;255;0m█\x1b[0m\x1b[1mB\x1b[0mB\x1b[4m \x1b[0m");
+        QImage img = view.grab().toImage();
+        if (qEnvironmentVariableIsSet("ORVANE_SAVE_SHOT")) img.save(qEnvironmentVariable("ORVANE_SAVE_SHOT"));
+        const QSizeF cell = view.cellSize();
+        auto rect = [&](int row, int col, int width = 1) {
+            return QRectF(col * cell.width(), row * cell.height(), width * cell.width(), cell.height())
+                .toAlignedRect()
+                .adjusted(1, 1, -2, -2);
+        };
+        auto centre = [&](int row, int col) { return img.pixelColor(rect(row, col).center()); };
+        auto corner = [&](int row, int col) { return img.pixelColor(rect(row, col).topLeft()); };
+
+        QCOMPARE(centre(0, 0), QColor(205, 0, 0));   // basic colour
+        QCOMPARE(centre(0, 1), QColor(205, 0, 0));
+        QCOMPARE(centre(0, 2), QColor(0, 0, 255));   // 256 colours
+        QCOMPARE(centre(0, 3), QColor(0, 200, 0));   // true colour
+        QCOMPARE(centre(0, 4), QColor(Qt::white));   // inverse
+        QCOMPARE(corner(0, 5), QColor(0, 0, 238));   // a wide character fills two cells
+        QCOMPARE(corner(0, 6), QColor(0, 0, 238));
+        QVERIFY(inkIn(img, rect(0, 6), QColor(0, 0, 238)) > 0);  // and its glyph reaches the second
+        QCOMPARE(corner(0, 7), QColor(205, 0, 0));   // the next character starts after both
+        QCOMPARE(centre(1, 0), QColor(255, 255, 0)); // true-colour text
+        QVERIFY(inkIn(img, rect(1, 1), Qt::black) > inkIn(img, rect(1, 2), Qt::black));  // bold
+        QVERIFY(inkIn(img, rect(1, 3), Qt::black) > 0);  // underline under a blank
+        // The cursor: a block in the caret colour with focus, an outline without.
+        view.setFocus();
+        QTRY_VERIFY(view.hasFocus());
+        img = view.grab().toImage();
+        QCOMPARE(centre(1, 4), QColor(0, 128, 255));
+        view.clearFocus();
+        QTRY_VERIFY(!view.hasFocus());
+        img = view.grab().toImage();
+        QCOMPARE(centre(1, 4), QColor(Qt::black));
+        const QRect around = rect(1, 4).adjusted(-2, -2, 3, 3);
+        int caret = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            for (int x = around.left(); x <= around.right(); ++x) caret += img.pixelColor(x, y) == QColor(0, 128, 255);
+        }
+        QVERIFY(caret > 2 * static_cast<int>(cell.height()));
+    }
+
+    void movesBetweenContainersAndOutlivesThem() {
+        auto view = std::make_unique<TerminalView>();
+        QVERIFY(view->engine().startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
+        const pid_t pid = *view->engine().processId();
+        QPointer<TerminalView> alive(view.get());
+
+        auto window = std::make_unique<QWidget>();
+        auto* first = new QWidget(window.get());
+        view->setParent(first);
+        view->show();
+        window->show();
+        auto* second = new QWidget(window.get());
+        view->setParent(second);
+        view->show();
+        delete first;
+        QVERIFY(alive);
+        window.reset();  // destroys the second container with it
+        QVERIFY(alive);
+        QCOMPARE(view->parentWidget(), nullptr);
+        QVERIFY(view->engine().isRunning());
+        QCOMPARE(*view->engine().processId(), pid);
+
+        QWidget third;
+        view->setParent(&third);
+        third.show();
+        view->engine().sendText("still here\r");
+        QTRY_VERIFY_WITH_TIMEOUT(view->engine().rowText(0).value_or("") == "still here", 10000);
+        view.reset();
+        QVERIFY(processGone(pid));
+    }
+
+    void keysBecomeTerminalInput_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("letter") << int(Qt::Key_A) << 0 << "a" << QByteArray("a");
+        QTest::newRow("non-ASCII text") << int(Qt::Key_Eacute) << 0 << "é" << QByteArray("é");
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << "\x03" << QByteArray("\x03");
+        QTest::newRow("Ctrl+[") << int(Qt::Key_BracketLeft) << int(Qt::ControlModifier) << "" << QByteArray("\x1b");
+        QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "" << QByteArray("\0", 1);
+        QTest::newRow("Alt+x") << int(Qt::Key_X) << int(Qt::AltModifier) << "x" << QByteArray("\x1bx");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0 << "\r" << QByteArray("\r");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << "\b" << QByteArray("\x7f");
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0 << "" << QByteArray("\x1b[A");
+        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << "" << QByteArray("\x1b[1;5A");
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "" << QByteArray("\x1b[Z");
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << "" << QByteArray("\x1b[15~");
+        QTest::newRow("lone modifier") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << QByteArray();
+    }
+    void keysBecomeTerminalInput() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, sent);
+        RecordingView t;
+        sendKey(t.view.get(), key, Qt::KeyboardModifiers(modifiers), text);
+        QCOMPARE(QByteArray::fromStdString(t.engine->sent), sent);
+    }
+
+    // Plain Ctrl+key belongs to the program, Ctrl+Shift+key and keys without
+    // a control character to the application.
+    void shortcutsAndTheTerminalShareTheKeyboard() {
+        QMainWindow window;
+        auto owned = std::make_unique<RecordingEngine>();
+        RecordingEngine* engine = owned.get();
+        auto* view = new TerminalView(std::move(owned));
+        window.setCentralWidget(view);
+        int fired = 0;
+        for (auto keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+                          QKeySequence(Qt::CTRL | Qt::Key_Comma)}) {
+            auto* action = new QAction(&window);
+            action->setShortcut(keys);
+            window.addAction(action);
+            connect(action, &QAction::triggered, [&] { ++fired; });
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(fired, 0);
+        QCOMPARE(engine->sent, std::string("\x17"));
+        QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(view, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(fired, 2);
+        QCOMPARE(engine->sent, std::string("\x17"));
+        // Detach the view before the window goes: the window would let go of it anyway.
+        auto keep = std::unique_ptr<TerminalView>(view);
+        view->setParent(nullptr);
+    }
+
+    void selectionCopiesAndPasteIsCleanedAndBracketed() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        view.engine().feed("hello world\r\nsecond line");
+        drag(&view, t.at(0, 0), t.at(0, 5));
+        QCOMPARE(view.selectedText(), QStringLiteral("hello"));
+        sendKey(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "");
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
+        QVERIFY(t.engine->sent.empty());
+
+        drag(&view, t.at(0, 6), t.at(1, 6));
+        QCOMPARE(view.selectedText(), QStringLiteral("world\nsecond"));
+        sendMouse(&view, QEvent::MouseButtonDblClick, t.at(1, 9.5), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(view.selectedText(), QStringLiteral("line"));
+
+        QApplication::clipboard()->setText(QStringLiteral("a\nb\x1b[201~\x03"));
+        sendKey(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "");
+        QCOMPARE(t.engine->sent, std::string("a\rb[201~"));
+        t.engine->sent.clear();
+        view.engine().feed("\x1b[?2004h");
+        view.pasteClipboard();
+        QCOMPARE(t.engine->sent, std::string("\x1b[200~a\rb[201~\x1b[201~"));
+    }
+
+    void mouseIsReportedWhenTheProgramAsksAndShiftSelects() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        view.engine().feed("some text\x1b[?1000h\x1b[?1006h");
+        sendMouse(&view, QEvent::MouseButtonPress, t.at(1, 2.5), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&view, QEvent::MouseButtonRelease, t.at(1, 2.5), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(t.engine->sent, std::string("\x1b[<0;3;2M\x1b[<0;3;2m"));
+        t.engine->sent.clear();
+        drag(&view, t.at(0, 0), t.at(0, 4), Qt::ShiftModifier);
+        QVERIFY(t.engine->sent.empty());
+        QCOMPARE(view.selectedText(), QStringLiteral("some"));
+    }
+
+    void wheelScrollsBackOrBecomesKeysOrReports() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        for (int i = 0; i < 50; ++i) view.engine().feed("line\r\n");
+        sendWheel(&view, t.at(1, 1), 120);
+        QCOMPARE(view.engine().screen().scrollOffset(), 3);
+        sendWheel(&view, t.at(1, 1), -240);
+        QCOMPARE(view.engine().screen().scrollOffset(), 0);
+        QVERIFY(t.engine->sent.empty());
+
+        view.engine().feed("\x1b[?1049h");
+        sendWheel(&view, t.at(1, 1), 120);
+        QCOMPARE(t.engine->sent, std::string("\x1b[A\x1b[A\x1b[A"));
+        t.engine->sent.clear();
+        view.engine().feed("\x1b[?1000h\x1b[?1006h");
+        sendWheel(&view, t.at(1, 1), -120);
+        QCOMPARE(t.engine->sent, std::string("\x1b[<65;2;2M"));
+    }
+
+    // Many changes in one turn of the event loop make one repaint, and an
+    // idle terminal makes none.
+    void repaintsAreCoalescedAndIdleIsQuiet() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        PaintCounter counter;
+        view.installEventFilter(&counter);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(100);
+        counter.paints = 0;
+        for (int i = 0; i < 500; ++i) view.engine().feed("output line\r\n");
+        QTest::qWait(100);
+        QVERIFY2(counter.paints >= 1 && counter.paints <= 2, std::to_string(counter.paints).c_str());
+        counter.paints = 0;
+        QTest::qWait(300);
+        QCOMPARE(counter.paints, 0);
+    }
+};
+
+ORVANE_APP_TEST(TerminalViewTest);
+#include "terminal_view_test.moc"
