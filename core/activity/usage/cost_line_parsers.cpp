@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/activity/history/title_scan.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/activity/weekly/shipped_week.hpp"
 #include "core/foundation/saturating.hpp"
@@ -11,8 +12,6 @@ namespace orvane::CostService {
 namespace {
 
 constexpr std::string_view kUnknownModel = "unknown";
-
-std::size_t find(std::string_view text, std::string_view marker) { return text::find(text, marker); }
 
 // The file's last named model; lines before any model go to "unknown".
 std::string_view modelOf(const FileUsage& record) {
@@ -48,7 +47,7 @@ void takeModel(std::optional<std::string_view> model, FileUsage& record) {
 }  // namespace
 
 std::optional<std::string_view> stringValue(std::string_view after, std::string_view in) {
-    const auto at = find(in, after);
+    const auto at = text::find(in, after);
     if (at == std::string_view::npos) return std::nullopt;
     const auto start = at + after.size();
     const auto end = in.find('"', start);
@@ -57,7 +56,7 @@ std::optional<std::string_view> stringValue(std::string_view after, std::string_
 }
 
 std::optional<std::string_view> objectBody(std::string_view after, std::string_view in) {
-    const auto at = find(in, after);
+    const auto at = text::find(in, after);
     if (at == std::string_view::npos) return std::nullopt;
     const auto start = at + after.size();
     int depth = 1;
@@ -82,7 +81,7 @@ std::optional<std::string_view> objectBody(std::string_view after, std::string_v
 }
 
 std::optional<std::int64_t> intValue(std::string_view after, std::string_view in) {
-    const auto at = find(in, after);
+    const auto at = text::find(in, after);
     if (at == std::string_view::npos) return std::nullopt;
     std::int64_t value = 0;
     bool any = false;
@@ -96,7 +95,7 @@ std::optional<std::int64_t> intValue(std::string_view after, std::string_view in
 
 std::optional<double> timestampSeconds(std::string_view in) {
     constexpr std::string_view marker = "\"timestamp\":\"";
-    const auto at = find(in, marker);
+    const auto at = text::find(in, marker);
     if (at == std::string_view::npos) return std::nullopt;
     return parseISOTimestamp(in.substr(at + marker.size()));
 }
