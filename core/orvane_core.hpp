@@ -61,6 +61,8 @@
 #include "core/activity/usage/cost_records.hpp"
 #include "core/activity/usage/agent_cost.hpp"
 #include "core/activity/usage/codex_picker.hpp"
+#include "core/activity/usage/cost_index.hpp"
+#include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/feed/transcript_feed.hpp"
 #include "core/activity/terminal/claude_model_switch.hpp"

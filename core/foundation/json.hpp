@@ -63,6 +63,18 @@ private:
 // Follows a path of object keys.
 [[nodiscard]] std::optional<Object> path(const Object& o, std::initializer_list<std::string_view> keys);
 
+// An optional member: absent or null leaves `out` unset and succeeds; a value
+// that `read` rejects fails, so that a mistyped member fails its record.
+template <class T, class Read>
+[[nodiscard]] bool readOptional(const Object& o, std::string_view key, std::optional<T>& out, Read read) {
+    auto value = member(o, key);
+    if (!value || isNull(*value)) return true;
+    auto got = read(*value);
+    if (!got) return false;
+    out = T(*got);
+    return true;
+}
+
 // Dumps with invalid UTF-8 replaced by U+FFFD instead of throwing.
 [[nodiscard]] std::string dump(const nlohmann::json& j, int indent = -1);
 

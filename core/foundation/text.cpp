@@ -5,7 +5,14 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utext.h>
 
+#include <simdjson.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -303,11 +310,56 @@ bool hasMoreCharactersThan(std::string_view s, std::size_t n) {
     return characterPrefix(s, n).size() < s.size();
 }
 
+namespace {
+
+// In a run of ASCII bytes without CR every byte is a character of its own,
+// except that the run's last byte may join what follows it (a combining
+// mark) and its first byte may join what precedes it (a prepended mark, or
+// CR before LF). Cutting long transcript lines walks such runs in bulk.
+bool isPlainAscii(unsigned char c) { return c < 0x80 && c != '\r'; }
+
+// Eight bytes, all plain ASCII.
+bool isPlainAsciiWord(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    const std::uint64_t cr = w ^ (kOnes * '\r');
+    return ((w | ((cr - kOnes) & ~cr)) & kHigh) == 0;
+}
+
+// The number of plain ASCII bytes from pos on, counting at most `most`.
+std::size_t plainRunAfter(std::string_view s, std::size_t pos, std::size_t most) {
+    std::size_t run = 0;
+    while (run + 8 <= most && isPlainAsciiWord(s.data() + pos + run)) run += 8;
+    while (run < most && isPlainAscii(static_cast<unsigned char>(s[pos + run]))) ++run;
+    return run;
+}
+
+// The number of plain ASCII bytes before pos, counting at most `most`.
+std::size_t plainRunBefore(std::string_view s, std::size_t pos, std::size_t most) {
+    std::size_t run = 0;
+    while (run + 8 <= most && isPlainAsciiWord(s.data() + pos - run - 8)) run += 8;
+    while (run < most && isPlainAscii(static_cast<unsigned char>(s[pos - 1 - run]))) ++run;
+    return run;
+}
+
+}  // namespace
+
 std::string_view characterPrefix(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = 0;
     std::uint64_t token = 0;
-    for (std::size_t i = 0; i < n && pos < s.size(); ++i) pos = detail::nextCharacter(s, pos, token);
+    for (std::size_t i = 0; i < n && pos < s.size();) {
+        const std::size_t run = plainRunAfter(s, pos, std::min(s.size() - pos, n - i + 1));
+        if (run >= 2) {
+            const std::size_t step = std::min(run - 1, n - i);
+            pos += step;
+            i += step;
+            continue;
+        }
+        pos = detail::nextCharacter(s, pos, token);
+        ++i;
+    }
     return s.substr(0, pos);
 }
 
@@ -315,7 +367,17 @@ std::string_view characterSuffix(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = s.size();
     std::uint64_t token = 0;
-    for (std::size_t i = 0; i < n && pos > 0; ++i) pos = detail::previousCharacter(s, pos, token);
+    for (std::size_t i = 0; i < n && pos > 0;) {
+        const std::size_t run = plainRunBefore(s, pos, std::min(pos, n - i + 1));
+        if (run >= 2) {
+            const std::size_t step = std::min(run - 1, n - i);
+            pos -= step;
+            i += step;
+            continue;
+        }
+        pos = detail::previousCharacter(s, pos, token);
+        ++i;
+    }
     return s.substr(pos);
 }
 
@@ -328,6 +390,97 @@ std::optional<std::string_view> characterAt(std::string_view s, std::size_t inde
     }
     if (pos >= s.size()) return std::nullopt;
     return s.substr(pos, detail::nextCharacter(s, pos, token) - pos);
+}
+
+// --- Search ------------------------------------------------------------------------
+
+// Most bytes of JSON text are quotes, colons and braces, so a search that
+// stops at each occurrence of the needle's first byte crawls. This one tests
+// a block of positions at a time for three of its letters (first, middle,
+// last) and compares the whole needle only where all three match.
+namespace {
+
+bool isPunctuation(char c) { return c == '"' || c == ':' || c == '{' || c == '}' || c == ',' || c == ' '; }
+
+struct Probe {
+    std::size_t first, middle, last;
+};
+
+Probe probeOf(std::string_view needle) {
+    const std::size_t k = needle.size();
+    std::size_t p1 = 0, p3 = k - 1;
+    while (p1 < k - 1 && isPunctuation(needle[p1])) ++p1;
+    while (p3 > p1 && isPunctuation(needle[p3])) --p3;
+    return {p1, p1 + (p3 - p1) / 2, p3};
+}
+
+#if defined(__x86_64__)
+// Thirty-two positions per step where the processor has AVX2.
+__attribute__((target("avx2"))) std::size_t findBlocks32(std::string_view text, std::string_view needle,
+                                                         std::size_t& i) {
+    const std::size_t k = needle.size();
+    const Probe p = probeOf(needle);
+    const __m256i first = _mm256_set1_epi8(needle[p.first]), middle = _mm256_set1_epi8(needle[p.middle]),
+                  last = _mm256_set1_epi8(needle[p.last]);
+    for (; i + k + 31 <= text.size(); i += 32) {
+        const char* base = text.data() + i;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.first));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.middle));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + p.last));
+        const __m256i hits = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, middle)), _mm256_cmpeq_epi8(c, last));
+        for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(base + bit, needle.data(), k) == 0) return i + bit;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Static initialisers may run before the processor check is set up.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+#if defined(__SSE2__)
+std::size_t findBlocks16(std::string_view text, std::string_view needle, std::size_t& i) {
+    const std::size_t k = needle.size();
+    const Probe p = probeOf(needle);
+    const __m128i first = _mm_set1_epi8(needle[p.first]), middle = _mm_set1_epi8(needle[p.middle]),
+                  last = _mm_set1_epi8(needle[p.last]);
+    auto at = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    for (; i + k + 15 <= text.size(); i += 16) {
+        const char* base = text.data() + i;
+        const __m128i hits = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(base + p.first), first),
+                                                         _mm_cmpeq_epi8(at(base + p.middle), middle)),
+                                           _mm_cmpeq_epi8(at(base + p.last), last));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const auto bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(base + bit, needle.data(), k) == 0) return i + bit;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+}  // namespace
+
+std::size_t find(std::string_view text, std::string_view needle) {
+    const std::size_t k = needle.size();
+    if (k == 0 || text.size() < k) return k == 0 ? 0 : std::string_view::npos;
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2) {
+        if (auto at = findBlocks32(text, needle, i); at != std::string_view::npos) return at;
+    }
+#endif
+#if defined(__SSE2__)
+    if (auto at = findBlocks16(text, needle, i); at != std::string_view::npos) return at;
+#endif
+    const auto rest = text.substr(i).find(needle);
+    return rest == std::string_view::npos ? rest : i + rest;
 }
 
 // --- Case --------------------------------------------------------------------------
@@ -408,6 +561,9 @@ std::string toUpper(std::string_view s) {
 // --- Repair and byte cuts -------------------------------------------------------------
 
 bool isValidUtf8(std::string_view s) {
+    // Whole transcript files pass through here; the vectorised check settles
+    // nearly all of them.
+    if (simdjson::validate_utf8(s.data(), s.size())) return true;
     std::size_t pos = 0;
     while (pos < s.size()) {
         if (isAscii(static_cast<unsigned char>(s[pos]))) { ++pos; continue; }

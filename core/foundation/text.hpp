@@ -127,7 +127,12 @@ void appendUtf8(std::string& out, char32_t scalar);
 [[nodiscard]] inline bool endsWith(std::string_view s, std::string_view p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
-[[nodiscard]] inline bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+// As string_view::find, but fast on JSON text, where the first byte of a
+// needle such as "\"key\":" occurs every few bytes.
+[[nodiscard]] std::size_t find(std::string_view s, std::string_view p);
+[[nodiscard]] inline bool contains(std::string_view s, std::string_view p) {
+    return find(s, p) != std::string_view::npos;
+}
 
 // The value of an ASCII hexadecimal digit of either case; -1 for any other byte.
 [[nodiscard]] constexpr int hexDigitValue(char c) {

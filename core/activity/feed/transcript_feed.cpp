@@ -73,21 +73,6 @@ void to_json(nlohmann::json& j, const Entry& entry) {
     if (entry.at) j["at"] = secondsSince2001(*entry.at);
 }
 
-namespace {
-
-// Absent and null both read as nothing; a value of another type fails.
-template <class T, class Read>
-bool readOptional(const json::Object& o, std::string_view key, std::optional<T>& out, Read read) {
-    auto value = json::member(o, key);
-    if (!value || json::isNull(*value)) return true;
-    auto got = read(*value);
-    if (!got) return false;
-    out = T(*got);
-    return true;
-}
-
-}  // namespace
-
 std::optional<Entry> entryFromJson(const json::Element& element) {
     auto o = json::asObject(element);
     if (!o) return std::nullopt;
@@ -98,8 +83,9 @@ std::optional<Entry> entryFromJson(const json::Element& element) {
     if (!id || !role || !text) return std::nullopt;
     Entry entry{.id = std::string(*id), .role = *role, .text = std::string(*text)};
     std::optional<double> at;
-    if (!readOptional(*o, "tool", entry.tool, json::asString) ||
-        !readOptional(*o, "target", entry.target, json::asString) || !readOptional(*o, "at", at, json::asNumber))
+    if (!json::readOptional(*o, "tool", entry.tool, json::asString) ||
+        !json::readOptional(*o, "target", entry.target, json::asString) ||
+        !json::readOptional(*o, "at", at, json::asNumber))
         return std::nullopt;
     if (at) entry.at = dateFromSecondsSince2001(*at);
     return entry;

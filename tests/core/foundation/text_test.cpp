@@ -50,6 +50,45 @@ TEST(Text, PrefixSuffixAndCharacterAt) {
     EXPECT_FALSE(hasMoreCharactersThan(s, 5));
 }
 
+// Cuts through ASCII runs in bulk must land where a walk of single
+// characters does, also beside marks that join the run's ends.
+TEST(Text, PrefixAndSuffixMatchACharacterWalk) {
+    const auto check = [](const std::string& s) {
+        std::vector<std::size_t> bounds = {0};
+        for (CharacterCursor c(s); !c.atEnd(); c.advance()) bounds.push_back(c.offset() + c.current().size());
+        const std::size_t count = bounds.size() - 1;
+        for (std::size_t n = 0; n <= count + 1; ++n) {
+            const std::size_t k = std::min(n, count);
+            if (characterPrefix(s, n) != s.substr(0, bounds[k]) || characterSuffix(s, n) != s.substr(bounds[count - k]))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(check("abc\xCC\x81" "def\r\nghi\xD8\x80" "123\r\r\nxyz\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "end"));
+    // A joining piece at every position of a long ASCII run.
+    const std::string run = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    for (const std::string piece : {"\r\n", "\r", "\xCC\x81", "\xD8\x80"}) {
+        for (std::size_t at = 0; at <= run.size(); ++at) {
+            const std::string s = run.substr(0, at) + piece + run.substr(at);
+            EXPECT_TRUE(check(s)) << at << " " << piece.size();
+        }
+    }
+}
+
+// The vectorised search must agree with string_view::find everywhere,
+// the block edges and the short tail it leaves to the plain search included.
+TEST(Text, FindAgreesWithThePlainSearch) {
+    std::string hay;
+    for (int i = 0; i < 70; ++i) hay += "\"k\":{\"in\":1,"[i % 13];
+    hay += "\"input_tokens\":5}";
+    const std::string needles[] = {"\"input_tokens\":", "\"in\":", "\"", "k", ":{", "\"in\":2", "}", "tokens\":5}",
+                                   "\"input_tokens\":5}x", ""};
+    for (std::size_t len = 0; len <= hay.size(); ++len) {
+        const std::string_view h = std::string_view(hay).substr(hay.size() - len);
+        for (const auto& n : needles) EXPECT_EQ(find(h, n), h.find(n)) << len << " " << n;
+    }
+}
+
 TEST(Text, SuffixOfLongLineComesFromTheEnd) {
     std::string line(300 * 1024, 'x');
     line += "\xE2\x80\xA6\xE6\xBC\xA2";  // … 漢

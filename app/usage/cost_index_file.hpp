@@ -1,0 +1,21 @@
+// The cost index on disk ("cost-index-v2.json" in the data folder). A file
+// that is missing or does not decode reads as an empty index, so every
+// transcript is read anew and the file rewritten.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/activity/usage/cost_index.hpp"
+
+namespace orvane::CostIndexFile {
+
+inline constexpr std::string_view fileName = "cost-index-v2.json";
+
+[[nodiscard]] CostService::Index read(const std::filesystem::path& file);
+
+// Written atomically, mode 0600, its folder created with mode 0700; false
+// when it could not be written (the old file then stays as it was).
+bool write(const std::filesystem::path& file, const CostService::Index& index);
+
+}  // namespace orvane::CostIndexFile

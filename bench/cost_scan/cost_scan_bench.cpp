@@ -1,0 +1,76 @@
+// Times the cost scan over the logs under $HOME: a full scan with an empty
+// index, then a scan with nothing changed, and prints the tokens counted per
+// agent kind. Make a synthetic home with make_home.py beside this file.
+//
+//     HOME=/tmp/cost-home build/release/bench/cost_scan_bench [runs]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/usage/cost_scan.hpp"
+#include "core/foundation/saturating.hpp"
+
+namespace {
+
+using namespace orvane;
+
+double millisecondsOf(const auto& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void printTimes(const char* what, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    std::printf("%-28s min %8.2f ms   median %8.2f ms   (%zu runs)\n", what, times.front(), times[times.size() / 2],
+                times.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        std::fprintf(stderr, "HOME is not set\n");
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const TimeZone zone = TimeZone::current();
+    const double cutoff = secondsSince1970(now()) - 3628800;
+
+    CostService::Index index = CostService::scan({}, zone, cutoff, home);  // warms the page cache
+    std::vector<double> full, again;
+    // The index a scan replaces is freed outside the timed part.
+    for (int i = 0; i < runs; ++i) {
+        CostService::Index fresh;
+        full.push_back(millisecondsOf([&] { fresh = CostService::scan({}, zone, cutoff, home); }));
+        std::swap(index, fresh);
+    }
+    for (int i = 0; i < runs; ++i)
+        again.push_back(millisecondsOf([&] { index = CostService::scan(std::move(index), zone, cutoff, home); }));
+
+    std::map<std::string, TokenUsage> byKind;
+    std::map<std::string, std::size_t> files;
+    for (const auto& [path, entry] : index) {
+        TokenUsage& sum = byKind[entry.stats.kind];
+        ++files[entry.stats.kind];
+        for (const auto& [key, u] : entry.stats.buckets) {
+            sum.input = saturatingAdd(sum.input, u.input);
+            sum.output = saturatingAdd(sum.output, u.output);
+            sum.cacheRead = saturatingAdd(sum.cacheRead, u.cacheRead);
+            sum.cacheWrite = saturatingAdd(sum.cacheWrite, u.cacheWrite);
+        }
+    }
+    std::printf("%-8s %7s %15s %15s %15s %15s\n", "kind", "files", "input", "output", "cacheRead", "cacheWrite");
+    for (const auto& [kind, u] : byKind)
+        std::printf("%-8s %7zu %15lld %15lld %15lld %15lld\n", kind.c_str(), files[kind],
+                    static_cast<long long>(u.input), static_cast<long long>(u.output),
+                    static_cast<long long>(u.cacheRead), static_cast<long long>(u.cacheWrite));
+    printTimes("full scan, empty index", full);
+    printTimes("scan with nothing changed", again);
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "core/activity/usage/cost_index.hpp"
+
+#include <charconv>
+
+#include "core/foundation/json.hpp"
+#include "core/foundation/saturating.hpp"
+
+namespace orvane::CostService {
+namespace {
+
+std::optional<std::map<std::string, TokenUsage>> usageMap(const json::Element& e) {
+    auto o = json::asObject(e);
+    if (!o) return std::nullopt;
+    std::map<std::string, TokenUsage> out;
+    for (auto field : *o) {
+        auto usage = TokenUsage::fromJson(field.value);
+        if (!usage) return std::nullopt;
+        out.insert_or_assign(std::string(field.key), *usage);
+    }
+    return out;
+}
+
+nlohmann::json usageMapJson(const std::map<std::string, TokenUsage>& m) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [key, usage] : m) j[key] = toJson(usage);
+    return j;
+}
+
+}  // namespace
+
+std::string bucketKey(std::int64_t day, std::string_view model) {
+    std::string key = std::to_string(day);
+    key += '|';
+    key += model;
+    return key;
+}
+
+void addUsage(std::int64_t input, std::int64_t output, std::int64_t cacheRead, std::int64_t cacheWrite,
+              Buckets& buckets, const std::string& key) {
+    TokenUsage& u = buckets[key];
+    u.input = saturatingAdd(u.input, input);
+    u.output = saturatingAdd(u.output, output);
+    u.cacheRead = saturatingAdd(u.cacheRead, cacheRead);
+    u.cacheWrite = saturatingAdd(u.cacheWrite, cacheWrite);
+}
+
+std::optional<BucketKeyParts> splitBucketKey(std::string_view key) {
+    const auto bar = key.find('|');
+    if (bar == std::string_view::npos) return std::nullopt;
+    std::string_view day = key.substr(0, bar);
+    const std::string_view model = key.substr(bar + 1);
+    if (model.empty()) return std::nullopt;
+    // from_chars takes a minus sign but not a plus.
+    if (!day.empty() && day.front() == '+') {
+        day.remove_prefix(1);
+        if (!day.empty() && day.front() == '-') return std::nullopt;
+    }
+    if (day.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(day.data(), day.data() + day.size(), value);
+    if (ec != std::errc() || end != day.data() + day.size()) return std::nullopt;
+    return BucketKeyParts{value, std::string(model)};
+}
+
+nlohmann::json toJson(const FileUsage& usage) {
+    nlohmann::json j = {{"kind", usage.kind}, {"buckets", usageMapJson(usage.buckets)}};
+    if (usage.cwd) j["cwd"] = *usage.cwd;
+    if (usage.lastMessageID) j["lastMessageID"] = *usage.lastMessageID;
+    if (usage.codexTotal) j["codexTotal"] = toJson(*usage.codexTotal);
+    if (usage.geminiCredited) j["geminiCredited"] = usageMapJson(*usage.geminiCredited);
+    if (usage.lastModel) j["lastModel"] = *usage.lastModel;
+    if (usage.title) j["title"] = usage.title->toJson();
+    return j;
+}
+
+nlohmann::json toJson(const IndexEntry& entry) {
+    return {{"mtime", entry.mtime}, {"size", entry.size}, {"stats", toJson(entry.stats)}};
+}
+
+std::optional<FileUsage> FileUsage::fromJson(const json::Element& e) {
+    auto o = json::asObject(e);
+    if (!o) return std::nullopt;
+    FileUsage usage;
+    auto kind = json::string(*o, "kind");
+    auto buckets = json::member(*o, "buckets");
+    if (!kind || !buckets) return std::nullopt;
+    usage.kind = std::string(*kind);
+    auto bucketMap = usageMap(*buckets);
+    if (!bucketMap) return std::nullopt;
+    usage.buckets = std::move(*bucketMap);
+    if (!json::readOptional(*o, "cwd", usage.cwd, json::asString) ||
+        !json::readOptional(*o, "lastMessageID", usage.lastMessageID, json::asString) ||
+        !json::readOptional(*o, "codexTotal", usage.codexTotal, TokenUsage::fromJson) ||
+        !json::readOptional(*o, "geminiCredited", usage.geminiCredited, usageMap) ||
+        !json::readOptional(*o, "lastModel", usage.lastModel, json::asString) ||
+        !json::readOptional(*o, "title", usage.title, SessionHistory::TitleScan::fromJson))
+        return std::nullopt;
+    return usage;
+}
+
+std::optional<IndexEntry> IndexEntry::fromJson(const json::Element& e) {
+    auto o = json::asObject(e);
+    if (!o) return std::nullopt;
+    auto mtime = json::number(*o, "mtime");
+    auto size = json::integer(*o, "size");
+    auto statsElement = json::member(*o, "stats");
+    if (!mtime || !size || *size < 0 || !statsElement) return std::nullopt;
+    auto stats = FileUsage::fromJson(*statsElement);
+    if (!stats) return std::nullopt;
+    return IndexEntry{*mtime, static_cast<std::uint64_t>(*size), std::move(*stats)};
+}
+
+std::string encodeIndex(const Index& index) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [path, entry] : index) j[path] = toJson(entry);
+    return json::dump(j);
+}
+
+std::optional<Index> decodeIndex(std::string_view bytes) {
+    json::Parser parser;
+    auto root = parser.parse(bytes);
+    if (!root) return std::nullopt;
+    auto o = json::asObject(*root);
+    if (!o) return std::nullopt;
+    Index index;
+    for (auto field : *o) {
+        auto entry = IndexEntry::fromJson(field.value);
+        if (!entry) return std::nullopt;
+        index.insert_or_assign(std::string(field.key), std::move(*entry));
+    }
+    return index;
+}
+
+}  // namespace orvane::CostService

@@ -1,0 +1,282 @@
+#include "app/usage/cost_scan.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/usage/cost_index_file.hpp"
+#include "core/activity/usage/cost_line_parsers.hpp"
+
+namespace orvane::CostService {
+namespace {
+
+namespace fs = std::filesystem;
+
+const TimeZone kUtc = TimeZone::utc();
+constexpr std::int64_t kJune1 = 20240;
+constexpr double kMtime = 1750000000.25;
+
+std::string claudeLine(std::string_view id, int input, int output = 0) {
+    return R"({"type":"assistant","timestamp":"2025-06-01T10:00:00Z","cwd":"/p","message":{"id":"msg_)" +
+           std::string(id) + R"(","model":"m","usage":{"input_tokens":)" + std::to_string(input) +
+           R"(,"output_tokens":)" + std::to_string(output) + "}}}\n";
+}
+
+class CostScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "cost-scan-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    // Writes (or appends) under the home folder and sets the file's time.
+    std::string write(const std::string& relative, const std::string& content, double mtime = kMtime,
+                      bool append = false) {
+        const fs::path path = fs::path(home_) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, append ? std::ios::app | std::ios::binary : std::ios::binary) << content;
+        setTime(path.string(), mtime);
+        return path.string();
+    }
+    static void setTime(const std::string& path, double mtime) {
+        const auto whole = static_cast<time_t>(mtime);
+        const timespec t{whole, static_cast<long>((mtime - static_cast<double>(whole)) * 1e9)};
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    Index scanNow(Index index, double cutoff = 0) { return scan(std::move(index), kUtc, cutoff, home_); }
+
+    std::string home_;
+};
+
+std::vector<std::string> paths(const std::vector<LogCandidate>& candidates) {
+    std::vector<std::string> out;
+    for (const auto& c : candidates) out.push_back(c.path);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(CostScanTest, ListsClaudeAndCodexLogs) {
+    const auto a = write(".claude/projects/p1/a.jsonl", "");
+    const auto b = write(".claude/projects/p2/sub/b.jsonl", "");
+    write(".claude/projects/p1/c.JSONL", "");
+    write(".claude/projects/p1/d.json", "");
+    write(".claude/projects/p1/.e.jsonl", "");
+    write(".claude/projects/.hidden/f.jsonl", "");
+    const auto r = write(".codex/sessions/2025/06/01/rollout.jsonl", "");
+    write(".codex/sessions/.tmp/rollout.jsonl", "");
+
+    const auto claude = claudeAndCodexLogFiles(home_ + "/.claude/projects", "claude");
+    EXPECT_EQ(paths(claude), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(claude.front().kind, "claude");
+    EXPECT_FALSE(claude.front().root);
+    EXPECT_EQ(paths(claudeAndCodexLogFiles(home_ + "/.codex/sessions", "codex")), std::vector<std::string>{r});
+    EXPECT_TRUE(claudeAndCodexLogFiles(home_ + "/missing", "claude").empty());
+}
+
+TEST_F(CostScanTest, ListsGeminiSessionsWithTheirProject) {
+    write(".gemini/tmp/h1/.project_root", "  /home/u/proj \n");
+    const auto s1 = write(".gemini/tmp/h1/chats/session-1.jsonl", "");
+    write(".gemini/tmp/h1/chats/session-2.json", "");
+    write(".gemini/tmp/h1/chats/notes.jsonl", "");
+    write(".gemini/tmp/h1/chats/deeper/session-3.jsonl", "");
+    write(".gemini/tmp/h2/.project_root", " \n\t");
+    const auto s4 = write(".gemini/tmp/h2/chats/session-4.jsonl", "");
+    write(".gemini/tmp/h3/session-5.jsonl", "");  // no chats folder
+
+    auto gemini = geminiLogFiles(home_);
+    std::sort(gemini.begin(), gemini.end(), [](const auto& x, const auto& y) { return x.path < y.path; });
+    EXPECT_EQ(gemini, (std::vector<LogCandidate>{{s1, "gemini", "/home/u/proj"}, {s4, "gemini", "h2"}}));
+    EXPECT_TRUE(geminiLogFiles(home_ + "/missing").empty());
+}
+
+TEST_F(CostScanTest, ReadsEachKindIntoItsEntry) {
+    EXPECT_TRUE(scanNow({}).empty());
+
+    const auto claude = write(".claude/projects/p/a.jsonl", claudeLine("A", 10, 1) + claudeLine("A", 10, 1));
+    const auto codex = write(".codex/sessions/r.jsonl",
+                             R"({"timestamp":"2025-06-01T10:00:00Z","payload":{"total_token_usage":{"input_tokens":)"
+                             R"(50,"cached_input_tokens":20,"output_tokens":5}}})"
+                             "\n");
+    write(".gemini/tmp/h/.project_root", "/g");
+    const auto gemini = write(".gemini/tmp/h/chats/session-1.jsonl",
+                              R"({"id":"x","timestamp":"2025-06-01T10:00:00Z","type":"gemini","model":"g",)"
+                              R"("tokens":{"input":7,"output":3}})"
+                              "\n");
+    fs::create_directories(home_ + "/.claude/projects/p/dir.jsonl");  // cannot be read: left out
+
+    const Index index = scanNow({});
+    ASSERT_EQ(index.size(), 3u);
+    const IndexEntry& c = index.at(claude);
+    EXPECT_EQ(c.mtime, kMtime);
+    EXPECT_EQ(c.size, fs::file_size(claude));
+    EXPECT_EQ(c.stats.cwd, "/p");
+    EXPECT_EQ(c.stats.buckets, (Buckets{{bucketKey(kJune1, "m"), {10, 1, 0, 0}}}));
+    EXPECT_EQ(index.at(codex).stats.buckets, (Buckets{{bucketKey(kJune1, "unknown"), {30, 5, 20, 0}}}));
+    EXPECT_EQ(index.at(gemini).stats.cwd, "/g");
+    EXPECT_EQ(index.at(gemini).stats.buckets, (Buckets{{bucketKey(kJune1, "g"), {7, 3, 0, 0}}}));
+}
+
+TEST_F(CostScanTest, ReusesUnchangedAndContinuesGrownFiles) {
+    const auto path = write(".claude/projects/p/a.jsonl", claudeLine("A", 10));
+    Index index = scanNow({});
+    // A stored record the file could not produce shows which files were read.
+    index.at(path).stats.buckets[bucketKey(1, "marker")] = {1, 1, 1, 1};
+
+    index = scanNow(std::move(index));
+    EXPECT_TRUE(index.at(path).stats.buckets.contains(bucketKey(1, "marker")));  // not opened
+
+    // Grown with a later mtime: only the new bytes are read, on top of the record.
+    write(".claude/projects/p/a.jsonl", claudeLine("A", 10) + claudeLine("B", 5), kMtime + 60, true);
+    index = scanNow(std::move(index));
+    const IndexEntry& grown = index.at(path);
+    EXPECT_EQ(grown.size, fs::file_size(path));
+    EXPECT_EQ(grown.mtime, kMtime + 60);
+    EXPECT_TRUE(grown.stats.buckets.contains(bucketKey(1, "marker")));
+    // A at the start of the appended bytes repeats the last counted message.
+    EXPECT_EQ(grown.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+    EXPECT_EQ(grown.stats.lastMessageID, "B");
+    EXPECT_EQ(grown.stats.title->probes, 3);  // the title scan carries on too
+}
+
+TEST_F(CostScanTest, StartsOverOnRewrittenOrShrunkFiles) {
+    const auto path = write(".claude/projects/p/a.jsonl", claudeLine("A", 10) + claudeLine("B", 5));
+    const Index first = scanNow({});
+    const auto marked = [&] {
+        Index index = first;
+        index.at(path).stats.buckets[bucketKey(1, "marker")] = {1, 1, 1, 1};
+        return index;
+    };
+
+    // Same size, another time: rewritten in place.
+    setTime(path, kMtime + 1);
+    Index index = scanNow(marked());
+    EXPECT_EQ(index.at(path).stats.buckets, first.at(path).stats.buckets);
+
+    // Shorter than recorded, even with the old time.
+    write(".claude/projects/p/a.jsonl", claudeLine("C", 3));
+    index = scanNow(marked());
+    EXPECT_EQ(index.at(path).stats.buckets, (Buckets{{bucketKey(kJune1, "m"), {3, 0, 0, 0}}}));
+    EXPECT_EQ(index.at(path).size, fs::file_size(path));
+}
+
+TEST_F(CostScanTest, DropsOldDeletedAndUnlistedFiles) {
+    constexpr double day = 86400;
+    const auto recent = write(".claude/projects/p/recent.jsonl", claudeLine("A", 1), kMtime);
+    const auto atCutoff = write(".claude/projects/p/cutoff.jsonl", claudeLine("A", 1), kMtime - 42 * day);
+    const auto old = write(".claude/projects/p/old.jsonl", claudeLine("A", 1), kMtime - 43 * day);
+    const auto gone = write(".claude/projects/p/gone.jsonl", claudeLine("A", 1), kMtime);
+    const double cutoff = kMtime - 42 * day;
+
+    Index index = scanNow(scanNow({}), cutoff);  // the old file drops out of a full index
+    EXPECT_TRUE(index.contains(recent) && index.contains(atCutoff) && index.contains(gone));
+    EXPECT_FALSE(index.contains(old));
+
+    fs::remove(gone);
+    index["/nowhere/x.jsonl"] = index.at(recent);
+    index = scanNow(std::move(index), cutoff);
+    EXPECT_EQ(index.size(), 2u);
+    EXPECT_FALSE(index.contains(gone));
+
+    // Appended to after it dropped out: read whole again.
+    write(".claude/projects/p/old.jsonl", claudeLine("B", 2), kMtime, true);
+    index = scanNow(std::move(index), cutoff);
+    EXPECT_EQ(index.at(old).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{3, 0, 0, 0}));
+}
+
+// A last line still being written is left for the next scan, which then
+// reads it whole.
+TEST_F(CostScanTest, LeavesAnUnfinishedLastLine) {
+    const std::string line = claudeLine("B", 5);
+    const std::string first = claudeLine("A", 10);
+    const auto path = write(".claude/projects/p/a.jsonl", first + line.substr(0, 40));
+    Index index = scanNow({});
+    EXPECT_EQ(index.at(path).size, first.size());
+    EXPECT_EQ(index.at(path).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{10, 0, 0, 0}));
+
+    // Nothing changed: only the unfinished piece is looked at again.
+    index = scanNow(std::move(index));
+    EXPECT_EQ(index.at(path).size, first.size());
+
+    write(".claude/projects/p/a.jsonl", line.substr(40), kMtime + 1, true);
+    index = scanNow(std::move(index));
+    EXPECT_EQ(index.at(path).size, fs::file_size(path));
+    EXPECT_EQ(index.at(path).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+
+    // No line feed at all: nothing consumed yet.
+    const auto bare = write(".codex/sessions/r.jsonl", R"({"timestamp":"2025-06-01T10:00:00Z")");
+    EXPECT_EQ(scanNow({}).at(bare).size, 0u);
+}
+
+// Bytes written after the listing belong to the next scan.
+TEST_F(CostScanTest, ReadsNoFurtherThanTheListedSize) {
+    const std::string first = claudeLine("A", 10);
+    const auto path = write(".claude/projects/p/a.jsonl", first + claudeLine("B", 5));
+    EXPECT_EQ(readLogFile(path, 0, first.size()), first);
+    EXPECT_EQ(readLogFile(path, 3, 8), first.substr(3, 5));
+    EXPECT_EQ(readLogFile(path, first.size(), 1 << 20), claudeLine("B", 5));  // shorter than the limit
+    EXPECT_FALSE(readLogFile(home_ + "/missing.jsonl", 0, 10));
+
+    // As listed before the second line was written.
+    const std::vector<ScanJob> jobs = {{path, "claude", kMtime, first.size(), 0, std::nullopt}};
+    ScanCollector collector;
+    scanFile(0, jobs, kUtc, collector);
+    Index index = collector.snapshot();
+    EXPECT_EQ(index.at(path).size, first.size());
+
+    index = scanNow(std::move(index));
+    EXPECT_EQ(index.at(path).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+}
+
+TEST_F(CostScanTest, ReadsManyFilesInParallel) {
+    Index expected;
+    for (int i = 0; i < 300; ++i) {
+        const auto path = write(".claude/projects/p" + std::to_string(i % 7) + "/" + std::to_string(i) + ".jsonl",
+                                claudeLine("A", i) + claudeLine("B", 1));
+        expected[path] = {kMtime, fs::file_size(path), {}};
+    }
+    const Index index = scanNow({});
+    ASSERT_EQ(index.size(), expected.size());
+    for (const auto& [path, entry] : index) {
+        ASSERT_TRUE(expected.contains(path)) << path;
+        const int i = std::stoi(fs::path(path).stem().string());
+        EXPECT_EQ(entry.size, expected.at(path).size);
+        EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")).input, i + 1) << path;
+    }
+}
+
+TEST(CostScanMerge, ScannedEntriesWin) {
+    const auto entry = [](std::uint64_t size) { return IndexEntry{1, size, FileUsage{"claude"}}; };
+    EXPECT_EQ(mergeScanned({{"/a", entry(1)}, {"/b", entry(1)}}, {{"/b", entry(2)}}),
+              (Index{{"/a", entry(1)}, {"/b", entry(2)}}));
+    EXPECT_EQ(mergeScanned({{"/b", entry(1)}}, {{"/a", entry(2)}, {"/b", entry(2)}}),
+              (Index{{"/a", entry(2)}, {"/b", entry(2)}}));
+}
+
+TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {
+    write(".claude/projects/p/a.jsonl", claudeLine("A", 10));
+    const Index index = scanNow({});
+    const fs::path file = fs::path(home_) / "data/Orvane" / CostIndexFile::fileName;
+
+    EXPECT_TRUE(CostIndexFile::read(file).empty());  // missing
+    ASSERT_TRUE(CostIndexFile::write(file, index));
+    EXPECT_EQ(CostIndexFile::read(file), index);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+
+    std::ofstream(file) << R"({"/a":{"mtime":1,"size":1}})";
+    EXPECT_TRUE(CostIndexFile::read(file).empty());  // undecodable
+}
+
+}  // namespace
+}  // namespace orvane::CostService

@@ -1,0 +1,101 @@
+#include "core/activity/usage/cost_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/foundation/json.hpp"
+
+namespace orvane::CostService {
+namespace {
+
+TEST(CostBuckets, KeysSplitAtTheFirstBar) {
+    EXPECT_EQ(bucketKey(20350, "M"), "20350|M");
+    EXPECT_EQ(bucketKey(-3, "a|b"), "-3|a|b");
+
+    struct Case {
+        std::string_view key;
+        std::optional<BucketKeyParts> parts;
+    } cases[] = {
+        {"20350|A|B", BucketKeyParts{20350, "A|B"}},
+        {"-3|A", BucketKeyParts{-3, "A"}},
+        {"+7|A", BucketKeyParts{7, "A"}},
+        {"20350|", std::nullopt},
+        {"20350", std::nullopt},
+        {"|A", std::nullopt},
+        {"x1|A", std::nullopt},
+        {"1.5|A", std::nullopt},
+        {"+-1|A", std::nullopt},
+        {"99999999999999999999|A", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitBucketKey(c.key), c.parts) << c.key;
+}
+
+TEST(CostBuckets, AddingSaturates) {
+    Buckets buckets;
+    addUsage(1, 2, 3, 4, buckets, "1|m");
+    addUsage(10, 20, 30, 40, buckets, "1|m");
+    EXPECT_EQ(buckets["1|m"], (TokenUsage{11, 22, 33, 44}));
+    addUsage(std::numeric_limits<std::int64_t>::max(), 0, 0, 0, buckets, "1|m");
+    EXPECT_EQ(buckets["1|m"].input, std::numeric_limits<std::int64_t>::max());
+}
+
+Index sampleIndex() {
+    FileUsage claude{"claude", "/home/u/proj", {{"20240|claude-opus-4", {1, 2, 3, 4}}}, "01ABC"};
+    claude.lastModel = "claude-opus-4";
+    claude.title = SessionHistory::TitleScan{"Login fix", "fix the login", std::nullopt, 3};
+    FileUsage codex{"codex"};
+    codex.codexTotal = TokenUsage{900, 30, 600, 0};
+    FileUsage gemini{"gemini", "/g"};
+    gemini.geminiCredited = std::map<std::string, TokenUsage>{{"m1", {5, 6, 7, 0}}};
+    return {
+        {"/home/u/.claude/projects/p/a.jsonl", {1718031234.1234567, 4096, claude}},
+        {"/home/u/.codex/sessions/r.jsonl", {0.1 + 0.2, 0, codex}},
+        {"/home/u/.gemini/tmp/x/chats/session-1.jsonl", {1e9 / 3, 18446744073709551ull, gemini}},
+    };
+}
+
+TEST(CostIndexFile, RoundTripsExactly) {
+    const Index index = sampleIndex();
+    const std::string text = encodeIndex(index);
+    EXPECT_EQ(decodeIndex(text), index);  // doubles included, bit for bit
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(decodeIndex(encodeIndex({})), Index{});
+
+    // Absent optionals are left out.
+    EXPECT_NE(text.find(R"("/home/u/.codex/sessions/r.jsonl":{"mtime":0.30000000000000004,"size":0,)"
+                        R"("stats":{"buckets":{},"codexTotal":{"cacheRead":600,"cacheWrite":0,"input":900,)"
+                        R"("output":30},"kind":"codex"}})"),
+              std::string::npos)
+        << text;
+}
+
+TEST(CostIndexFile, ReadingIsStrict) {
+    const std::string stats = R"("stats":{"kind":"claude","buckets":{}})";
+    struct Case {
+        std::string text;
+        bool decodes;
+    } cases[] = {
+        {R"({"/a":{"mtime":5,"size":1,)" + stats + "}}", true},
+        {R"({"/a":{"mtime":5,"size":1,"extra":[1],"stats":{"kind":"claude","buckets":{},"cwd":null,"more":1}}})",
+         true},
+        {R"({"/a":{"mtime":5,"size":1}})", false},  // no stats
+        {R"({"/a":{"mtime":5,"size":1,)" + stats + R"(},"/b":{"size":1,)" + stats + "}}", false},  // one entry bad
+        {R"({"/a":{"mtime":"5","size":1,)" + stats + "}}", false},
+        {R"({"/a":{"mtime":5,"size":-1,)" + stats + "}}", false},
+        {R"({"/a":{"mtime":5,"size":1.5,)" + stats + "}}", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"claude"}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"claude","buckets":{"1|m":{"input":1}}}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"claude","buckets":{},"cwd":7}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"codex","buckets":{},"codexTotal":{}}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"codex","buckets":{},"title":{"summary":"s"}}}})", false},
+        {R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"codex","buckets":{},"title":{"probes":2}}}})", true},
+        {"[]", false},
+        {"{", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeIndex(c.text).has_value(), c.decodes) << c.text;
+}
+
+}  // namespace
+}  // namespace orvane::CostService
