@@ -465,7 +465,82 @@ std::size_t findBlocks16(std::string_view text, std::string_view needle, std::si
 }
 #endif
 
+// The key-end pairs of findMarkers: every position where `":` starts is
+// handed to `at`, in order, until it returns true.
+template <class At>
+bool pairsScalar(std::string_view text, std::size_t& i, const At& at) {
+    for (; i + 1 < text.size(); ++i) {
+        if (text[i] == '"' && text[i + 1] == ':' && at(i)) return true;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+template <class At>
+__attribute__((target("avx2"))) bool pairs32(std::string_view text, std::size_t& i, const At& at) {
+    const __m256i quote = _mm256_set1_epi8('"'), colon = _mm256_set1_epi8(':');
+    for (; i + 33 <= text.size(); i += 32) {
+        const char* base = text.data() + i;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 1));
+        const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(a, quote), _mm256_cmpeq_epi8(b, colon));
+        for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return true;
+        }
+    }
+    return false;
+}
+#endif
+
+#if defined(__SSE2__)
+template <class At>
+bool pairs16(std::string_view text, std::size_t& i, const At& at) {
+    const __m128i quote = _mm_set1_epi8('"'), colon = _mm_set1_epi8(':');
+    for (; i + 17 <= text.size(); i += 16) {
+        const char* base = text.data() + i;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 1));
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(a, quote), _mm_cmpeq_epi8(b, colon));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (at(i + static_cast<unsigned>(__builtin_ctz(mask)))) return true;
+        }
+    }
+    return false;
+}
+#endif
+
 }  // namespace
+
+void findMarkers(std::string_view text, const KeyMarkers& markers, std::span<std::size_t> at, std::uint8_t wanted) {
+    for (std::size_t m = 0; m < markers.size(); ++m) at[m] = std::string_view::npos;
+    unsigned missing = wanted & markers.all();
+    if (missing == 0) return;
+    // A needle occurs at q exactly when its pair occurs at q + anchor, so the
+    // first pair that completes it gives its first occurrence.
+    const auto atPair = [&](std::size_t pair) {
+        unsigned candidates = markers.atEveryPair_;
+        if (pair > 0) candidates |= markers.byLetter_[static_cast<unsigned char>(text[pair - 1])];
+        for (candidates &= missing; candidates != 0; candidates &= candidates - 1) {
+            const auto m = static_cast<std::size_t>(__builtin_ctz(candidates));
+            const std::string_view needle = markers.needles_[m];
+            if (pair < markers.anchors_[m]) continue;
+            const std::size_t q = pair - markers.anchors_[m];
+            if (needle.size() <= text.size() - q && std::memcmp(text.data() + q, needle.data(), needle.size()) == 0) {
+                at[m] = q;
+                missing &= ~(1u << m);
+            }
+        }
+        return missing == 0;
+    };
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2 && pairs32(text, i, atPair)) return;
+#endif
+#if defined(__SSE2__)
+    if (pairs16(text, i, atPair)) return;
+#endif
+    pairsScalar(text, i, atPair);
+}
 
 std::size_t find(std::string_view text, std::string_view needle) {
     const std::size_t k = needle.size();

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -132,6 +134,50 @@ void appendUtf8(std::string& out, char32_t scalar);
 [[nodiscard]] std::size_t find(std::string_view s, std::string_view p);
 [[nodiscard]] inline bool contains(std::string_view s, std::string_view p) {
     return find(s, p) != std::string_view::npos;
+}
+
+// Up to eight needles searched together, each holding `":`, the end of a
+// JSON key, such as "\"model\":\"". The pair occurs once per key in JSON
+// and hardly ever in the text of values, so a search that stops only there
+// passes over most bytes in bulk; the last letter of each needle's key tells
+// at a glance which needles a pair may complete.
+class KeyMarkers {
+public:
+    static constexpr std::size_t capacity = 8;
+
+    consteval KeyMarkers(std::initializer_list<std::string_view> needles) {
+        if (needles.size() > capacity) throw "too many key markers";
+        for (std::string_view n : needles) {
+            const std::size_t anchor = n.find("\":");
+            if (anchor == std::string_view::npos) throw "a key marker holds \":";
+            const auto bit = static_cast<std::uint8_t>(1u << size_);
+            if (anchor == 0) atEveryPair_ |= bit;
+            else byLetter_[static_cast<unsigned char>(n[anchor - 1])] |= bit;
+            needles_[size_] = n;
+            anchors_[size_++] = anchor;
+        }
+    }
+
+    [[nodiscard]] constexpr std::size_t size() const { return size_; }
+    [[nodiscard]] constexpr std::string_view operator[](std::size_t i) const { return needles_[i]; }
+    [[nodiscard]] constexpr std::uint8_t all() const { return static_cast<std::uint8_t>((1u << size_) - 1); }
+
+private:
+    friend void findMarkers(std::string_view, const KeyMarkers&, std::span<std::size_t>, std::uint8_t);
+    std::string_view needles_[capacity] = {};
+    std::size_t anchors_[capacity] = {};
+    std::uint8_t byLetter_[256] = {};
+    std::uint8_t atEveryPair_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The first occurrence of each wanted needle (bit i stands for needle i),
+// found in one pass: at[i] is where needle i first occurs, as find gives it,
+// or npos, also for the needles not wanted. The pass ends once all wanted
+// needles are found. at has a slot for every needle.
+void findMarkers(std::string_view s, const KeyMarkers& markers, std::span<std::size_t> at, std::uint8_t wanted);
+inline void findMarkers(std::string_view s, const KeyMarkers& markers, std::span<std::size_t> at) {
+    findMarkers(s, markers, at, markers.all());
 }
 
 // The value of an ASCII hexadecimal digit of either case; -1 for any other byte.

@@ -22,6 +22,8 @@ constexpr std::string_view kToolResult = "\"type\":\"tool_result\"";
 
 }  // namespace
 
+bool claudePromptHead(std::string_view head) { return text::contains(head, kUser) && !text::contains(head, kToolResult); }
+
 std::optional<std::string_view> claudePromptText(const json::Object& line) {
     auto message = json::object(line, "message");
     if (!message) return std::nullopt;
@@ -83,7 +85,7 @@ void absorbClaudeLine(std::string_view line, Scan& scan) {
         scan.tokens = std::max(scan.tokens, claudeUsageTokens(tail));
         return;
     }
-    if (!text::contains(head, kUser) || text::contains(head, kToolResult)) return;
+    if (!claudePromptHead(head)) return;
 
     auto o = lineParser().parseObjectLine(line);
     if (!o) return;

@@ -57,6 +57,10 @@ std::string codexContentText(const json::Object& payload) {
 
 }  // namespace
 
+bool codexPromptHead(std::string_view head) {
+    return text::contains(head, kUserMessage) || text::contains(head, kUserRole);
+}
+
 void absorbCodexLine(std::string_view line, Scan& scan) {
     const auto head = lineHead(line);
     if (text::contains(head, kSessionMeta)) {
@@ -73,7 +77,7 @@ void absorbCodexLine(std::string_view line, Scan& scan) {
         if (scan.seenLines.emplace(key).second) scan.messages = saturatingAdd(scan.messages, 1);
         return;
     }
-    if (!text::contains(head, kUserMessage) && !text::contains(head, kUserRole)) return;
+    if (!codexPromptHead(head)) return;
 
     auto o = lineParser().parseObjectLine(line);
     if (!o) return;

@@ -17,6 +17,11 @@ void absorbClaudeLine(std::string_view line, Scan& scan);
 void absorbCodexLine(std::string_view line, Scan& scan);
 void absorbGeminiLine(std::string_view line, Scan& scan);
 
+// Whether a line with this head may carry a user prompt for the reader: its
+// cheap first test, before any decoding. A line it rejects notes no prompt.
+[[nodiscard]] bool claudePromptHead(std::string_view head);
+[[nodiscard]] bool codexPromptHead(std::string_view head);
+
 // The text of a decoded Claude line's message: its string content, or the
 // first "text" part of its content array.
 [[nodiscard]] std::optional<std::string_view> claudePromptText(const json::Object& line);

@@ -76,7 +76,7 @@ std::optional<std::string> cleanPrompt(std::string_view raw) {
 }
 
 std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view marker) {
-    auto at = s.find(marker);
+    auto at = text::find(s, marker);
     if (at == std::string_view::npos) return std::nullopt;
     std::size_t i = at + marker.size();
     const std::size_t start = i;
@@ -87,7 +87,7 @@ std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view mar
 }
 
 std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_view marker) {
-    auto at = s.find(marker);
+    auto at = text::find(s, marker);
     if (at == std::string_view::npos) return std::nullopt;
     const auto start = at + marker.size();
     auto end = s.find('"', start);
@@ -97,7 +97,7 @@ std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_vi
 
 std::optional<double> lineTime(std::string_view line) {
     constexpr std::string_view kTimestamp = "\"timestamp\":\"";
-    auto at = line.find(kTimestamp);
+    auto at = text::find(line, kTimestamp);
     if (at == std::string_view::npos) return std::nullopt;
     return parseTimestamp(line.substr(at + kTimestamp.size()));
 }

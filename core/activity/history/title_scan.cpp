@@ -30,13 +30,23 @@ std::optional<std::string> optionalString(const json::Object& o, std::string_vie
     return std::string(*s);
 }
 
+// Whether the reader can take anything for the title from a line that is
+// not a title line: only a prompt can be, and the readers (and the
+// sub-agent prompt) test for one in the head before anything else.
+bool mayHoldPrompt(std::string_view line, Provider provider) {
+    switch (provider) {
+        case Provider::claude: return claudePromptHead(lineHead(line));
+        case Provider::codex: return codexPromptHead(lineHead(line));
+        case Provider::gemini: return true;  // its metadata lines may name a summary anywhere
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> claudeSidechainPrompt(std::string_view line) {
     const auto head = lineHead(line);
-    if (!text::contains(head, "\"isSidechain\":true") || !text::contains(head, "\"type\":\"user\"") ||
-        text::contains(head, "\"type\":\"tool_result\""))
-        return std::nullopt;
+    if (!text::contains(head, "\"isSidechain\":true") || !claudePromptHead(head)) return std::nullopt;
     auto o = lineParser().parseObjectLine(line);
     if (!o) return std::nullopt;
     if (json::member(*o, "toolUseResult") || json::isTrue(*o, "isMeta")) return std::nullopt;
@@ -50,6 +60,7 @@ void absorbTitle(std::string_view line, Provider provider, TitleScan& title) {
     if (!isTitleLine(line, provider)) {
         if (title.firstPrompt || title.probes >= titleProbeLimit) return;
         title.probes = saturatingAdd(title.probes, 1);
+        if (!mayHoldPrompt(line, provider)) return;
     }
     Scan scan;
     switch (provider) {

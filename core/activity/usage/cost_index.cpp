@@ -29,10 +29,16 @@ nlohmann::json usageMapJson(const std::map<std::string, TokenUsage>& m) {
 }  // namespace
 
 std::string bucketKey(std::int64_t day, std::string_view model) {
-    std::string key = std::to_string(day);
-    key += '|';
-    key += model;
+    std::string key;
+    appendBucketKey(key, day, model);
     return key;
+}
+
+void appendBucketKey(std::string& to, std::int64_t day, std::string_view model) {
+    char digits[24];
+    to.append(digits, std::to_chars(digits, digits + sizeof digits, day).ptr);
+    to += '|';
+    to += model;
 }
 
 void addUsage(std::int64_t input, std::int64_t output, std::int64_t cacheRead, std::int64_t cacheWrite,

@@ -60,6 +60,8 @@ struct IndexEntry {
 using Index = std::unordered_map<std::string, IndexEntry>;
 
 [[nodiscard]] std::string bucketKey(std::int64_t day, std::string_view model);
+// bucketKey written at the end of `to`, which a caller may reuse.
+void appendBucketKey(std::string& to, std::int64_t day, std::string_view model);
 
 // Adds field by field, an absent bucket counting as zero; sums saturate.
 void addUsage(std::int64_t input, std::int64_t output, std::int64_t cacheRead, std::int64_t cacheWrite,

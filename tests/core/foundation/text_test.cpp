@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace orvane::text {
@@ -86,6 +87,27 @@ TEST(Text, FindAgreesWithThePlainSearch) {
     for (std::size_t len = 0; len <= hay.size(); ++len) {
         const std::string_view h = std::string_view(hay).substr(hay.size() - len);
         for (const auto& n : needles) EXPECT_EQ(find(h, n), h.find(n)) << len << " " << n;
+    }
+}
+
+// One pass for several needles must find what a search for each finds,
+// wherever the pairs fall against the blocks, with needles that overlap,
+// share a key's last letter or begin with the pair itself.
+TEST(Text, FindMarkersAgreesWithFindingEach) {
+    constexpr KeyMarkers markers = {"\"in\":", "\"input_tokens\":", "\"k\":{", "tokens\":5}", "\":{\"in",
+                                    "\"in\":2", "\"type\":\"x\""};
+    std::string hay;
+    for (int i = 0; i < 70; ++i) hay += "\"k\":{\"in\":1,"[i % 13];
+    hay += "\"input_tokens\":5}\"type\":\"x\"";
+    std::array<std::size_t, KeyMarkers::capacity> at;
+    for (std::size_t len = 0; len <= hay.size(); ++len) {
+        const std::string_view h = std::string_view(hay).substr(hay.size() - len);
+        findMarkers(h, markers, at);
+        for (std::size_t m = 0; m < markers.size(); ++m) EXPECT_EQ(at[m], h.find(markers[m])) << len << " " << m;
+        // Needles not asked for are not looked for.
+        findMarkers(h, markers, at, 0b0000110);
+        for (std::size_t m = 0; m < markers.size(); ++m)
+            EXPECT_EQ(at[m], m == 1 || m == 2 ? h.find(markers[m]) : std::string_view::npos) << len << " " << m;
     }
 }
 

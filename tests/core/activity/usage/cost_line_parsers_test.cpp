@@ -61,6 +61,13 @@ TEST(CostMarkers, ValuesAfterMarkers) {
     EXPECT_EQ(objectBody("\"u\":{", R"({"u":{"s":"}{\"}","n":1}})"), R"("s":"}{\"}","n":1)");
     EXPECT_FALSE(objectBody("\"u\":{", R"({"u":{"a":{"b":1})"));  // cut off
     EXPECT_FALSE(objectBody("\"u\":{", R"({"v":{}})"));
+    // Escapes, quotes and braces at every offset against the blocks the walk reads.
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+        const std::string body = R"("a":")" + std::string(pad, 'x') + R"(\"}{\\","b":{"c":"\\"},"d":1)";
+        const std::string line = R"({"u":{)" + body + R"(},"e":2})";
+        EXPECT_EQ(objectBody("\"u\":{", line), body) << pad;
+        EXPECT_FALSE(objectBody("\"u\":{", line.substr(0, line.size() - 8))) << pad;
+    }
 
     struct Case {
         std::string_view text;
