@@ -40,6 +40,8 @@ struct ScanJob {
 class ScanCollector {
 public:
     void store(std::string path, IndexEntry entry);
+    // The entries one worker gathered, handed over at once.
+    void storeAll(Index entries);
     // Called once, after the reads: hands the entries over.
     [[nodiscard]] Index snapshot();
 
