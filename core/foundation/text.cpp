@@ -465,6 +465,20 @@ std::size_t findBlocks16(std::string_view text, std::string_view needle, std::si
 }
 #endif
 
+// memcmp(a, b, n) == 0 for the short needles of findMarkers, without a call.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+    std::uint64_t x, y;
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
 // The key-end pairs of findMarkers: every position where `":` starts is
 // handed to `at`, in order, until it returns true.
 template <class At>
@@ -525,7 +539,7 @@ void findMarkers(std::string_view text, const KeyMarkers& markers, std::span<std
             const std::string_view needle = markers.needles_[m];
             if (pair < markers.anchors_[m]) continue;
             const std::size_t q = pair - markers.anchors_[m];
-            if (needle.size() <= text.size() - q && std::memcmp(text.data() + q, needle.data(), needle.size()) == 0) {
+            if (needle.size() <= text.size() - q && sameBytes(text.data() + q, needle.data(), needle.size())) {
                 at[m] = q;
                 missing &= ~(1u << m);
             }

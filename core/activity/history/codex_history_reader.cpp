@@ -1,5 +1,6 @@
 // The Codex reader of the session history.
 #include <algorithm>
+#include <array>
 
 #include "core/activity/history/history_readers.hpp"
 #include "core/activity/transcripts/codex_transcript.hpp"
@@ -58,7 +59,11 @@ std::string codexContentText(const json::Object& payload) {
 }  // namespace
 
 bool codexPromptHead(std::string_view head) {
-    return text::contains(head, kUserMessage) || text::contains(head, kUserRole);
+    // Most heads hold neither: one pass looks for both.
+    static constexpr text::KeyMarkers kPrompt = {kUserMessage, kUserRole};
+    std::array<std::size_t, text::KeyMarkers::capacity> at;
+    text::findMarkers(head, kPrompt, at);
+    return at[0] != std::string_view::npos || at[1] != std::string_view::npos;
 }
 
 void absorbCodexLine(std::string_view line, Scan& scan) {
