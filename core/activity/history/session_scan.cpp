@@ -52,9 +52,17 @@ std::string collapseWhitespace(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     bool pendingBlank = false;
-    for (text::CharacterCursor c(s); !c.atEnd(); c.advance()) {
-        auto ch = c.current();
-        if (text::isWhitespaceCharacter(ch)) {
+    std::uint64_t token = 0;
+    for (std::size_t pos = 0; pos < s.size();) {
+        // An ASCII byte other than CR before another ASCII byte (or the end)
+        // is a character of its own: prompts are mostly such bytes, and the
+        // general step costs several calls each.
+        const auto c = static_cast<unsigned char>(s[pos]);
+        const bool single = c < 0x80 && c != '\r' && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
+        const std::size_t next = single ? pos + 1 : text::detail::nextCharacter(s, pos, token);
+        const std::string_view ch = s.substr(pos, next - pos);
+        pos = next;
+        if (single ? text::isWhitespace(c) : text::isWhitespaceCharacter(ch)) {
             pendingBlank = !out.empty();
             continue;
         }

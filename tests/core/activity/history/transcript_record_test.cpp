@@ -215,6 +215,16 @@ TEST(SessionHistoryIdentifiers, NestedGeminiChat) {
 TEST(SessionHistoryReaders, Helpers) {
     EXPECT_EQ(cleanPrompt("  hello \n  world "), "hello world");
     EXPECT_EQ(cleanPrompt("\u3000<tag>"), std::nullopt);
+    // Blanks are whole characters: a mark joins the blank before it, a
+    // prepended sign the blank after it, and CR LF is one.
+    const std::pair<const char*, const char*> blanks[] = {
+        {"a \u0301b", "a b"},
+        {"a\r\n\r\nb\r", "a b"},
+        {"e\u0301\u00A0\u3000x", "e\u0301 x"},
+        {"a\u0600  b", "a\u0600  b"},
+        {" \u0301a \u0301", "a"},
+    };
+    for (auto [in, out] : blanks) EXPECT_EQ(collapseWhitespace(in), out) << in;
     EXPECT_EQ(claudeUsageTokens(R"("usage":{"input_tokens":1,"cache_read_input_tokens":2,"cache_creation_input_tokens":3,"output_tokens":4})"), 10);
     EXPECT_EQ(claudeUsageTokens(R"("usage":{"input_tokens":1,"cache_read_input_tokens":2,"output_tokens":4})"), 0);
     EXPECT_EQ(claudeUsageTokens(R"("usage":{"input_tokens": 1,"cache_read_input_tokens":2,"cache_creation_input_tokens":3,"output_tokens":4})"), 0);
