@@ -262,6 +262,18 @@ TEST(CostScanMerge, ScannedEntriesWin) {
               (Index{{"/a", entry(2)}, {"/b", entry(2)}}));
 }
 
+// Of a path stored twice the later entry wins, whichever side holds more.
+TEST(CostScanMerge, CollectorKeepsTheLaterEntry) {
+    const auto entry = [](std::uint64_t size) { return IndexEntry{1, size, FileUsage{"claude"}}; };
+    ScanCollector collector;
+    collector.store("/a", entry(1));
+    collector.storeAll({{"/a", entry(2)}, {"/b", entry(2)}});
+    collector.storeAll({{"/b", entry(3)}});
+    collector.store("/c", entry(3));
+    EXPECT_EQ(collector.snapshot(), (Index{{"/a", entry(2)}, {"/b", entry(3)}, {"/c", entry(3)}}));
+    EXPECT_TRUE(collector.snapshot().empty());
+}
+
 TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {
     write(".claude/projects/p/a.jsonl", claudeLine("A", 10));
     const Index index = scanNow({});
