@@ -22,7 +22,9 @@ constexpr std::string_view kToolResult = "\"type\":\"tool_result\"";
 
 }  // namespace
 
-bool claudePromptHead(std::string_view head) { return text::contains(head, kUser) && !text::contains(head, kToolResult); }
+bool claudePromptHead(std::string_view head) {
+    return text::contains(head, kUser) && !text::contains(head, kToolResult);
+}
 
 std::optional<std::string_view> claudePromptText(const json::Object& line) {
     auto message = json::object(line, "message");

@@ -58,7 +58,8 @@ std::string collapseWhitespace(std::string_view s) {
         // is a character of its own: prompts are mostly such bytes, and the
         // general step costs several calls each.
         const auto c = static_cast<unsigned char>(s[pos]);
-        const bool single = c < 0x80 && c != '\r' && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
+        const bool single =
+            c < 0x80 && c != '\r' && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
         const std::size_t next = single ? pos + 1 : text::detail::nextCharacter(s, pos, token);
         const std::string_view ch = s.substr(pos, next - pos);
         pos = next;

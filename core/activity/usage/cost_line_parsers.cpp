@@ -188,6 +188,14 @@ void credit(const Growth& g, std::optional<std::int64_t> day, FileUsage& record)
              std::max<std::int64_t>(g.cacheRead, 0), 0, record.buckets, bucketKeyOf(*day, record));
 }
 
+// The object after a marker found at headAt in the head, else after its
+// first occurrence in the tail.
+std::optional<std::string_view> objectIn(const LineEnds& line, std::size_t headAt, std::string_view marker) {
+    auto body = objectAt(line.head, headAt, marker.size());
+    if (!body && !line.tailIsHead()) body = objectBody(marker, line.tail);
+    return body;
+}
+
 // The line's time from the head, else from the tail.
 std::optional<double> lineSeconds(const LineEnds& line, std::size_t headAt) {
     auto t = timestampAt(line.head, headAt);
@@ -196,7 +204,8 @@ std::optional<double> lineSeconds(const LineEnds& line, std::size_t headAt) {
 }
 
 enum ClaudeMarker { cAssistant, cUsage, cMessageId, cModel, cTimestamp, cCwd };
-constexpr KeyMarkers kClaudeMarkers = {"\"type\":\"assistant\"", "\"usage\":{", "\"id\":\"msg_", kModel, kTimestamp, kCwd};
+constexpr KeyMarkers kClaudeMarkers = {"\"type\":\"assistant\"", "\"usage\":{", "\"id\":\"msg_", kModel,
+                                       kTimestamp, kCwd};
 constexpr KeyMarkers kClaudeCounts = {"\"input_tokens\":", "\"output_tokens\":", "\"cache_read_input_tokens\":",
                                       "\"cache_creation_input_tokens\":"};
 
@@ -204,8 +213,7 @@ void claudeLine(const LineEnds& line, FileUsage& record, const TimeZone& timeZon
     const HeadMarkers at(line.head, kClaudeMarkers, withCwd);
     if (withCwd) takeCwd(line.head, at[cCwd], record);
     if (at[cAssistant] == npos) return;
-    auto usage = objectAt(line.head, at[cUsage], kClaudeMarkers[cUsage].size());
-    if (!usage && !line.tailIsHead()) usage = objectBody(kClaudeMarkers[cUsage], line.tail);
+    const auto usage = objectIn(line, at[cUsage], kClaudeMarkers[cUsage]);
     if (!usage) return;
     const auto [input, output, cacheRead, cacheWrite] = countsIn<4>(*usage, kClaudeCounts);
     if (input <= 0 && output <= 0 && cacheRead <= 0 && cacheWrite <= 0) return;
@@ -229,8 +237,7 @@ void geminiLine(const LineEnds& line, FileUsage& record, const TimeZone& timeZon
     const HeadMarkers at(line.head, kGeminiMarkers, withCwd);
     if (withCwd) takeCwd(line.head, at[gCwd], record);
     if (at[gGemini] == npos) return;
-    auto tokens = objectAt(line.head, at[gTokens], kGeminiMarkers[gTokens].size());
-    if (!tokens && !line.tailIsHead()) tokens = objectBody(kGeminiMarkers[gTokens], line.tail);
+    const auto tokens = objectIn(line, at[gTokens], kGeminiMarkers[gTokens]);
     if (!tokens) return;
     const auto id = stringAt(line.head, at[gId], kGeminiMarkers[gId]);
     if (!id) return;
