@@ -158,7 +158,7 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 bool isWhitespace(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c < 0x80) return isAsciiWhitespace(c);
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 

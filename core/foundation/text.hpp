@@ -85,6 +85,8 @@ void appendUtf8(std::string& out, char32_t scalar);
 
 // Unicode White_Space.
 [[nodiscard]] bool isWhitespace(char32_t c);
+// isWhitespace of an ASCII scalar, inline for loops over bytes.
+[[nodiscard]] constexpr bool isAsciiWhitespace(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 // Line feed, vertical tab, form feed, carriage return, NEL, LS and PS.
 [[nodiscard]] bool isNewline(char32_t c);
 // Letters, marks and numbers (general categories L*, M*, N*).

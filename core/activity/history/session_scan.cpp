@@ -53,23 +53,35 @@ std::string collapseWhitespace(std::string_view s) {
     out.reserve(s.size());
     bool pendingBlank = false;
     std::uint64_t token = 0;
-    for (std::size_t pos = 0; pos < s.size();) {
-        // An ASCII byte other than CR before another ASCII byte (or the end)
-        // is a character of its own: prompts are mostly such bytes, and the
-        // general step costs several calls each.
+    // An ASCII byte other than CR before another ASCII byte (or the end) is a
+    // character of its own: prompts are mostly such bytes, and the general
+    // step costs several calls each.
+    const auto single = [&](std::size_t pos) {
         const auto c = static_cast<unsigned char>(s[pos]);
-        const bool single =
-            c < 0x80 && c != '\r' && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
-        const std::size_t next = single ? pos + 1 : text::detail::nextCharacter(s, pos, token);
-        const std::string_view ch = s.substr(pos, next - pos);
-        pos = next;
-        if (single ? text::isWhitespace(c) : text::isWhitespaceCharacter(ch)) {
-            pendingBlank = !out.empty();
-            continue;
+        return c < 0x80 && c != '\r' && (pos + 1 == s.size() || static_cast<unsigned char>(s[pos + 1]) < 0x80);
+    };
+    for (std::size_t pos = 0; pos < s.size();) {
+        std::size_t next;
+        bool blank;
+        if (single(pos)) {
+            blank = text::isAsciiWhitespace(static_cast<unsigned char>(s[pos]));
+            // A run of such bytes that are not blanks goes over in one piece.
+            next = pos + 1;
+            while (!blank && next < s.size() && single(next) &&
+                   !text::isAsciiWhitespace(static_cast<unsigned char>(s[next])))
+                ++next;
+        } else {
+            next = text::detail::nextCharacter(s, pos, token);
+            blank = text::isWhitespaceCharacter(s.substr(pos, next - pos));
         }
-        if (pendingBlank) out.push_back(' ');
-        pendingBlank = false;
-        out.append(ch);
+        if (blank) {
+            pendingBlank = !out.empty();
+        } else {
+            if (pendingBlank) out.push_back(' ');
+            pendingBlank = false;
+            out.append(s.substr(pos, next - pos));
+        }
+        pos = next;
     }
     return out;
 }
