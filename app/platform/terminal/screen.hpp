@@ -18,6 +18,7 @@
 #include <vterm_keycodes.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,11 +148,15 @@ private:
     [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] Style erasePen() const;
     void markRow(int row) {
-        if (row < 0 || row >= rows_) return;
+        // Glyphs and cursor moves mark the same row again and again.
+        if (damage_.all || row == lastMarkedRow_ || row < 0 || row >= rows_) return;
         damage_.rows[static_cast<std::size_t>(row)] = true;
         damage_.any = true;
+        lastMarkedRow_ = row;
     }
     void markAll();
+    // Any glyph: wide, with combining marks, or over half a wide character.
+    void putGlyph(const std::uint32_t* chars, int width, int row, int col);
     void blankCells(Line& line, int from, int to);
     void clearWideAt(Line& line, int col);
     void pushToScrollback(Line& line);
@@ -173,7 +178,8 @@ private:
     // Every line ever pushed into scroll-back: the StableRow of screen row 0.
     std::int64_t pushed_ = 0;
     int scrollOffset_ = 0;
-    Style pen_;
+    // The pen as the cell a narrow glyph leaves: drawing copies it whole.
+    Cell penCell_;
     // The last glyph drawn, for REP; width 0 when there is none to repeat.
     char32_t lastGlyph_ = 0;
     int lastGlyphWidth_ = 0;
@@ -181,6 +187,7 @@ private:
     CursorState cursor_;
     ScreenModes modes_;
     ScreenDamage damage_;
+    int lastMarkedRow_ = -1;
     std::vector<ScreenEvent> events_;
     SequenceCarry carry_;
     std::function<void(std::string_view)> replySink_;
