@@ -66,28 +66,37 @@ constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
 constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
 constexpr std::uint8_t kVisibleFlags = Style::Reverse | Style::UnderlineMask | Style::Strike;
 
+// A never-written cell, as lines are reset to. The checks below compare a
+// cell with it on the fields that matter to them.
+constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
 // A blank that looks empty and may be left off the end of a line: a space
 // or nothing, narrow, unmarked, on the default background, without a
 // reverse, underline or strike.
 constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, kVisibleFlags}, 0xFF, 0xFFFF);
-constexpr CellBytes kBlank = bytesOf(0, Style{}, 1, 0);
 // The bytes of the style.
 constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, 0xFF}, 0, 0);
 // A narrow unmarked cell (regular: one scalar of text), and one that is
 // also ASCII or never written (plain: one byte of text).
 constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFF, 0xFFFF);
 constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFF, 0xFFFF);
-constexpr CellBytes kRegular = bytesOf(0, Style{}, 1, 0);
 
-bool isBlank(const Cell& c) { return isZero((bytesOf(c) & kBlankMask) ^ kBlank); }
-bool fourBlank(const Cell* c) {
-    return isZero(((bytesOf(c[0]) & kBlankMask) ^ kBlank) | ((bytesOf(c[1]) & kBlankMask) ^ kBlank) |
-                  ((bytesOf(c[2]) & kBlankMask) ^ kBlank) | ((bytesOf(c[3]) & kBlankMask) ^ kBlank));
+constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, 0xFF}, 0xFF, 0xFFFF);
+// The masked comparisons below need every set bit of kPristine in the mask.
+constexpr bool covers(CellBytes mask) {
+    struct Words {
+        std::uint64_t lo, hi;
+    };
+    const auto outside = std::bit_cast<Words>(kPristine & ~mask);
+    return (outside.lo | outside.hi) == 0;
 }
-bool isRegular(const Cell& c) { return isZero((bytesOf(c) & kShapeMask) ^ kRegular); }
-bool fourPlain(const Cell* c) {
-    return isZero(((bytesOf(c[0]) & kPlainMask) ^ kRegular) | ((bytesOf(c[1]) & kPlainMask) ^ kRegular) |
-                  ((bytesOf(c[2]) & kPlainMask) ^ kRegular) | ((bytesOf(c[3]) & kPlainMask) ^ kRegular));
+static_assert(covers(kBlankMask) && covers(kShapeMask) && covers(kPlainMask) && covers(kAll));
+
+// Whether cells agree with a never-written one on the bytes of `mask`.
+bool likePristine(const Cell& c, CellBytes mask) { return isZero((bytesOf(c) ^ kPristine) & mask); }
+bool fourLikePristine(const Cell* c, CellBytes mask) {
+    return isZero(((bytesOf(c[0]) ^ kPristine) | (bytesOf(c[1]) ^ kPristine) | (bytesOf(c[2]) ^ kPristine) |
+                   (bytesOf(c[3]) ^ kPristine)) &
+                  mask);
 }
 bool sameStyle(const Cell& c, CellBytes style) { return isZero((bytesOf(c) ^ style) & kStyleMask); }
 bool fourInStyle(const Cell* c, CellBytes style) {
@@ -96,11 +105,20 @@ bool fourInStyle(const Cell* c, CellBytes style) {
                   kStyleMask);
 }
 
-int keptColumns(const Cell* cells, int cols) {
-    int kept = cols;
-    while (kept >= 4 && fourBlank(cells + kept - 4)) kept -= 4;
-    while (kept > 0 && isBlank(cells[kept - 1])) --kept;
-    return kept;
+// Where the trailing never-written cells start, and where the trailing
+// blanks that look empty start (those written too, with a colour or bold).
+struct Tail {
+    int pristine;
+    int kept;
+};
+Tail tailOf(const Cell* cells, int cols) {
+    int pristine = cols;
+    while (pristine >= 4 && fourLikePristine(cells + pristine - 4, kAll)) pristine -= 4;
+    while (pristine > 0 && likePristine(cells[pristine - 1], kAll)) --pristine;
+    int kept = pristine;
+    while (kept >= 4 && fourLikePristine(cells + kept - 4, kBlankMask)) kept -= 4;
+    while (kept > 0 && likePristine(cells[kept - 1], kBlankMask)) --kept;
+    return {pristine, kept};
 }
 
 void appendRuns(const Cell* cells, int kept, std::vector<CompactLine::Run>& runs) {
@@ -168,14 +186,15 @@ CompactLine compactLine(const Line& line) {
     return out;
 }
 
-void compactLine(const Line& line, CompactLine& out) {
+int compactLine(const Line& line, CompactLine& out) {
     out.runs.clear();
     const Cell* cells = line.cells.data();
-    const int kept = keptColumns(cells, line.cols());
+    const Tail tail = tailOf(cells, line.cols());
+    const int kept = tail.kept;
     if (kept == 0) {
         out.text.clear();
         out.cells.clear();
-        return;
+        return tail.pristine;
     }
     appendRuns(cells, kept, out.runs);
 
@@ -198,7 +217,7 @@ void compactLine(const Line& line, CompactLine& out) {
 
     int col = 0;
     while (col < kept) {
-        if (col + 4 <= kept && fourPlain(cells + col)) {
+        if (col + 4 <= kept && fourLikePristine(cells + col, kPlainMask)) {
             for (int i = 0; i < 4; ++i) p[i] = plainByte(cells[col + i]);
             p += 4;
             if (span != nullptr) {
@@ -210,7 +229,7 @@ void compactLine(const Line& line, CompactLine& out) {
         }
         const Cell& c = cells[col];
         if (span == nullptr) {
-            if (isRegular(c)) {
+            if (likePristine(c, kShapeMask)) {
                 p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
                 ++col;
                 continue;
@@ -238,6 +257,7 @@ void compactLine(const Line& line, CompactLine& out) {
         out.cells.assign(spans, span);
     }
     out.text.assign(text, p);
+    return tail.pristine;
 }
 
 void expandLine(const CompactLine& line, int cols, Line& out) {

@@ -84,21 +84,16 @@ struct Screen::Callbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         Screen& s = self(user);
-        if (static_cast<unsigned>(pos.row) >= static_cast<unsigned>(s.rows_) ||
-            static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_)) {
-            return 1;
-        }
-        Line& line = s.active()[static_cast<std::size_t>(pos.row)];
-        Cell& cell = line.cells[static_cast<std::size_t>(pos.col)];
+        Cell* cells = s.rowCells(pos.row);
+        if (cells == nullptr || static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_)) return 1;
+        Cell& cell = cells[pos.col];
         const char32_t ch = info->chars[0];
         // Nearly every glyph is a narrow one without marks over a narrow cell.
         if (info->width == 1 && cell.width == 1 && (ch == 0 || info->chars[1] == 0)) {
             Cell drawn = s.penCell_;
             drawn.ch = ch;
             cell = drawn;
-            s.lastGlyph_ = ch;
-            s.lastGlyphWidth_ = 1;
-            if (!s.lastGlyphMarks_.empty()) s.lastGlyphMarks_.clear();
+            s.lastGlyph_ = {ch, 1, false};
             s.markRow(pos.row);
             return 1;
         }
@@ -118,6 +113,7 @@ struct Screen::Callbacks {
 
     static int scrollrect(VTermRect rect, int downward, int rightward, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         if (rightward == 0 && rect.start_col == 0 && rect.end_col == s.cols_) {
             s.scrollLines(rect.start_row, rect.end_row, downward);
         } else {
@@ -128,6 +124,7 @@ struct Screen::Callbacks {
 
     static int moverect(VTermRect dest, VTermRect src, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         s.copyRect(dest.start_row, dest.start_col, src.start_row, src.start_col, dest.end_row - dest.start_row,
                    dest.end_col - dest.start_col);
         return 1;
@@ -135,6 +132,7 @@ struct Screen::Callbacks {
 
     static int erase(VTermRect rect, int /*selective*/, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, s.rows_); ++row) {
             s.blankCells(s.active()[static_cast<std::size_t>(row)], rect.start_col, rect.end_col);
             s.markRow(row);
@@ -165,6 +163,7 @@ struct Screen::Callbacks {
 
     static int settermprop(VTermProp prop, VTermValue* val, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         switch (prop) {
             case VTERM_PROP_CURSORVISIBLE:
                 s.cursor_.visible = val->boolean != 0;
@@ -206,7 +205,9 @@ struct Screen::Callbacks {
 
     static int resize(int rows, int cols, VTermPos* delta, void* user) {
         int cursorDelta = 0;
+        self(user).forgetRowCells();
         self(user).resizeLines(rows, cols, cursorDelta);
+        self(user).forgetRowCells();
         delta->row = cursorDelta;
         return 1;
     }
@@ -359,11 +360,13 @@ void Screen::write(std::string_view bytes) {
 // As xterm does: the glyph printed again, wrapping at the margin, and
 // nothing when there is no glyph; at most a screenful.
 void Screen::repeatLastGlyph(long count) {
-    if (lastGlyphWidth_ < 1 || lastGlyph_ == 0) return;
+    if (lastGlyph_.width < 1 || lastGlyph_.ch == 0) return;
     const long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
     std::string glyph;
-    text::appendUtf8(glyph, lastGlyph_);
-    for (char32_t mark : lastGlyphMarks_) text::appendUtf8(glyph, mark);
+    text::appendUtf8(glyph, lastGlyph_.ch);
+    if (lastGlyph_.marked) {
+        for (char32_t mark : lastGlyphMarks_) text::appendUtf8(glyph, mark);
+    }
     std::string bytes;
     bytes.reserve(glyph.size() * static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) bytes += glyph;
@@ -553,13 +556,8 @@ void Screen::putGlyph(const std::uint32_t* chars, int width, int row, int col) {
         cell.extra = static_cast<std::uint16_t>(line.extras.size());
     }
     if (wide) cells[col + 1] = Cell{0, penCell_.style, 0, 0};
-    lastGlyph_ = chars[0];
-    lastGlyphWidth_ = width;
-    if (cell.extra != 0) {
-        lastGlyphMarks_ = line.extras.back();
-    } else if (!lastGlyphMarks_.empty()) {
-        lastGlyphMarks_.clear();
-    }
+    lastGlyph_ = {chars[0], static_cast<std::int16_t>(std::clamp(width, -1, 2)), cell.extra != 0};
+    if (lastGlyph_.marked) lastGlyphMarks_ = line.extras.back();
     markRow(row);
 }
 
@@ -587,29 +585,44 @@ void Screen::blankCells(Line& line, int from, int to) {
 
 namespace {
 
-// Brings [data, data + bytes) towards the cache for writing.
+// Bring [data, data + bytes), up to a few kilobytes, towards the cache.
+constexpr std::size_t kCacheLine = 64;
 void prefetchForWrite(const void* data, std::size_t bytes) {
-    constexpr std::size_t kLine = 64;
     const auto* p = static_cast<const char*>(data);
-    for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 16 * kLine); at += kLine) __builtin_prefetch(p + at, 1);
+    for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 16 * kCacheLine); at += kCacheLine) __builtin_prefetch(p + at, 1);
+}
+void prefetchForRead(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 64 * kCacheLine); at += kCacheLine) __builtin_prefetch(p + at, 0);
 }
 
 }  // namespace
 
-void Screen::pushToScrollback(Line& line) {
-    if (scrollback_.capacity() > 0) {
-        compactLine(line, scrollback_.pushBack());
-        // A full scroll-back reuses the storage of lines pushed thousands of
-        // lines ago, long gone from the cache: fetch the next slot's buffers
-        // and the slot after it while the next line is being drawn.
-        if (const CompactLine* next = scrollback_.reusedBy(1)) {
-            prefetchForWrite(next->text.data(), next->text.size());
-            prefetchForWrite(next->runs.data(), next->runs.size() * sizeof(CompactLine::Run));
-            prefetchForWrite(next->cells.data(), next->cells.size() * sizeof(CompactLine::CellSpan));
-        }
-        if (const CompactLine* after = scrollback_.reusedBy(2)) prefetchForWrite(after, sizeof(CompactLine));
-    }
+int Screen::pushToScrollback(const Line& line) {
     ++pushed_;
+    if (scrollback_.capacity() == 0) return line.cols();
+    const int pristineFrom = compactLine(line, scrollback_.pushBack());
+    // A full scroll-back reuses the storage of lines pushed thousands of
+    // lines ago, long gone from the cache: fetch the next slot's buffers
+    // and the slot after it while the next line is being drawn.
+    if (const CompactLine* next = scrollback_.reusedBy(1)) {
+        prefetchForWrite(next->text.data(), next->text.size());
+        prefetchForWrite(next->runs.data(), next->runs.size() * sizeof(CompactLine::Run));
+        prefetchForWrite(next->cells.data(), next->cells.size() * sizeof(CompactLine::CellSpan));
+    }
+    if (const CompactLine* after = scrollback_.reusedBy(2)) prefetchForWrite(after, sizeof(CompactLine));
+    return pristineFrom;
+}
+
+void Screen::clearLine(Line& line, int pristineFrom) {
+    const Style blank = erasePen();
+    if (blank == Style{} && line.cols() == cols_) {
+        // Cells from pristineFrom on are blank in this style already.
+        fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
+        line.extras.clear();
+    } else {
+        line.reset(cols_, blank);
+    }
 }
 
 void Screen::scrollLines(int top, int bottom, int down) {
@@ -621,9 +634,15 @@ void Screen::scrollLines(int top, int bottom, int down) {
     if (down > 0 && top == 0 && bottom == rows_) {
         // The whole screen scrolls up: the ring turns, the top line leaves.
         for (int i = 0; i < std::min(down, height); ++i) {
-            if (!modes_.altScreen) pushToScrollback(ring[0]);
+            const int pristineFrom = modes_.altScreen ? cols_ : pushToScrollback(ring[0]);
             ring.rotate(1);
-            ring.back().reset(cols_, erasePen());
+            clearLine(ring.back(), pristineFrom);
+        }
+        // The new top line is the next to be compacted; it was written a
+        // screenful ago and has left the nearest cache since.
+        if (!modes_.altScreen && scrollback_.capacity() > 0) {
+            const Line& next = ring[0];
+            prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
         }
         // A reader scrolled back keeps looking at the same text.
         if (!modes_.altScreen && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
