@@ -346,6 +346,11 @@ void Screen::feed(std::string_view bytes) {
         auto rep = repeatAt(ready, esc);
         if (!rep) continue;
         write(ready.substr(start, esc - start));
+        // The REP's ESC ends a sequence left open before it; libvterm never
+        // sees that ESC, so CAN ends it instead. Left open, the sequence
+        // would take the repeated glyph as its own bytes (and a "b" as its
+        // final byte: libvterm's own REP).
+        write("\x18");
         write(rep->controls);
         repeatLastGlyph(rep->count);
         start = rep->end;
