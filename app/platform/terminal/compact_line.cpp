@@ -1,7 +1,10 @@
 #include "app/platform/terminal/compact_line.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "core/foundation/text.hpp"
 
@@ -36,23 +39,116 @@ void trimTrailingBlanks(std::string& s) {
     s.erase(end == std::string::npos ? 0 : end + 1);
 }
 
-}  // namespace
+// Every line that scrolls off the screen is compacted, so the loops below
+// test a cell as one 16-byte vector against a mask of the fields that
+// matter, four cells at a time where they can.
+static_assert(sizeof(Style) == 9 && sizeof(Cell) == 16);
+static_assert(std::is_trivially_copyable_v<Cell> && std::has_unique_object_representations_v<Cell>);
 
-CompactLine compactLine(const Line& line) {
-    CompactLine out;
-    compactLine(line, out);
-    return out;
+typedef std::uint8_t CellBytes __attribute__((vector_size(16)));
+typedef std::uint64_t CellWords __attribute__((vector_size(16)));
+
+CellBytes bytesOf(const Cell& c) {
+    CellBytes v;
+    std::memcpy(&v, &c, sizeof v);
+    return v;
+}
+// In registers: a trip through memory would stall on store forwarding.
+bool isZero(CellBytes v) {
+    const auto w = reinterpret_cast<CellWords>(v);
+    return (w[0] | w[1]) == 0;
+}
+constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint8_t width, std::uint16_t extra) {
+    return std::bit_cast<CellBytes>(Cell{ch, style, width, extra});
 }
 
-// Runs compare styles byte for byte: a style is plain bytes.
-static_assert(sizeof(Style) == 9);
-inline bool sameStyle(const Style& a, const Style& b) { return std::memcmp(&a, &b, sizeof(Style)) == 0; }
+constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
+constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
+constexpr std::uint8_t kVisibleFlags = Style::Reverse | Style::UnderlineMask | Style::Strike;
+
+// A never-written cell, as lines are reset to. The checks below compare a
+// cell with it on the fields that matter to them.
+constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
+// A blank that looks empty and may be left off the end of a line: a space
+// or nothing, narrow, unmarked, on the default background, without a
+// reverse, underline or strike.
+constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, kVisibleFlags}, 0xFF, 0xFFFF);
+// The bytes of the style.
+constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, 0xFF}, 0, 0);
+// A narrow unmarked cell (regular: one scalar of text), and one that is
+// also ASCII or never written (plain: one byte of text).
+constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFF, 0xFFFF);
+constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFF, 0xFFFF);
+
+constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, 0xFF}, 0xFF, 0xFFFF);
+// The masked comparisons below need every set bit of kPristine in the mask.
+constexpr bool covers(CellBytes mask) {
+    struct Words {
+        std::uint64_t lo, hi;
+    };
+    const auto outside = std::bit_cast<Words>(kPristine & ~mask);
+    return (outside.lo | outside.hi) == 0;
+}
+static_assert(covers(kBlankMask) && covers(kShapeMask) && covers(kPlainMask) && covers(kAll));
+
+// Whether cells agree with a never-written one on the bytes of `mask`.
+bool likePristine(const Cell& c, CellBytes mask) { return isZero((bytesOf(c) ^ kPristine) & mask); }
+bool fourLikePristine(const Cell* c, CellBytes mask) {
+    return isZero(((bytesOf(c[0]) ^ kPristine) | (bytesOf(c[1]) ^ kPristine) | (bytesOf(c[2]) ^ kPristine) |
+                   (bytesOf(c[3]) ^ kPristine)) &
+                  mask);
+}
+bool sameStyle(const Cell& c, CellBytes style) { return isZero((bytesOf(c) ^ style) & kStyleMask); }
+bool fourInStyle(const Cell* c, CellBytes style) {
+    return isZero(((bytesOf(c[0]) ^ style) | (bytesOf(c[1]) ^ style) | (bytesOf(c[2]) ^ style) |
+                   (bytesOf(c[3]) ^ style)) &
+                  kStyleMask);
+}
+
+// Where the trailing never-written cells start, and where the trailing
+// blanks that look empty start (those written too, with a colour or bold).
+struct Tail {
+    int pristine;
+    int kept;
+};
+Tail tailOf(const Cell* cells, int cols) {
+    int pristine = cols;
+    while (pristine >= 4 && fourLikePristine(cells + pristine - 4, kAll)) pristine -= 4;
+    while (pristine > 0 && likePristine(cells[pristine - 1], kAll)) --pristine;
+    int kept = pristine;
+    while (kept >= 4 && fourLikePristine(cells + kept - 4, kBlankMask)) kept -= 4;
+    while (kept > 0 && likePristine(cells[kept - 1], kBlankMask)) --kept;
+    return {pristine, kept};
+}
+
+void appendRuns(const Cell* cells, int kept, std::vector<CompactLine::Run>& runs) {
+    int start = 0;
+    CellBytes style = bytesOf(cells[0]);
+    int col = 1;
+    while (col < kept) {
+        if (col + 4 <= kept && col + 4 - start <= UINT16_MAX && fourInStyle(cells + col, style)) {
+            col += 4;
+            continue;
+        }
+        if (!sameStyle(cells[col], style) || col - start == UINT16_MAX) {
+            runs.push_back({static_cast<std::uint16_t>(col - start), cells[start].style});
+            start = col;
+            style = bytesOf(cells[col]);
+        }
+        ++col;
+    }
+    runs.push_back({static_cast<std::uint16_t>(kept - start), cells[start].style});
+}
+
+inline char plainByte(const Cell& c) { return c.ch == 0 ? ' ' : static_cast<char>(c.ch); }
 
 inline char* putScalar(char* p, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     if (c < 0x80) {
         *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
+        return p;
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x800) {
         *p++ = static_cast<char>(0xC0 | (c >> 6));
         *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
@@ -68,60 +164,100 @@ inline char* putScalar(char* p, char32_t c) {
     return p;
 }
 
-void compactLine(const Line& line, CompactLine& out) {
-    out.text.clear();
+// Uninitialised room on the stack for the text and cell table of all but
+// very wide lines.
+template <class T, std::size_t N>
+struct Scratch {
+    static_assert(std::is_trivially_copyable_v<T>);
+    alignas(T) std::byte local[N * sizeof(T)];
+    std::vector<T> heap;
+    T* get(std::size_t n) {
+        if (n <= N) return reinterpret_cast<T*>(local);
+        heap.resize(n);
+        return heap.data();
+    }
+};
+
+}  // namespace
+
+CompactLine compactLine(const Line& line) {
+    CompactLine out;
+    compactLine(line, out);
+    return out;
+}
+
+int compactLine(const Line& line, CompactLine& out) {
     out.runs.clear();
-    out.cells.clear();
     const Cell* cells = line.cells.data();
-    int kept = line.cols();
-    while (kept > 0) {
-        const Cell& c = cells[kept - 1];
-        if (!(c.isBlank() && c.width == 1 && c.style.blankIsInvisible())) break;
-        --kept;
+    const Tail tail = tailOf(cells, line.cols());
+    const int kept = tail.kept;
+    if (kept == 0) {
+        out.text.clear();
+        out.cells.clear();
+        return tail.pristine;
     }
-    if (kept == 0) return;
+    appendRuns(cells, kept, out.runs);
 
-    CompactLine::Run run{0, cells[0].style};
-    bool regular = true;
-    for (int col = 0; col < kept; ++col) {
-        const Cell& c = cells[col];
-        regular = regular && c.width == 1 && c.extra == 0;
-        if (sameStyle(c.style, run.style) && run.columns < UINT16_MAX) {
-            ++run.columns;
-        } else {
-            out.runs.push_back(run);
-            run = {1, c.style};
-        }
-    }
-    out.runs.push_back(run);
-
-    // Scalars are written straight into the text, four bytes at most each.
+    // Four bytes at most a scalar; the text takes them in one copy.
     std::size_t room = static_cast<std::size_t>(kept) * 4;
-    if (!regular) {
+    if (!line.extras.empty()) {
         for (int col = 0; col < kept; ++col) {
             const Cell& c = cells[col];
             if (c.extra != 0 && c.extra <= line.extras.size()) room += line.extras[c.extra - 1u].size() * 4;
         }
-        out.cells.reserve(static_cast<std::size_t>(kept));
     }
-    out.text.resize(room);
-    char* p = out.text.data();
-    for (int col = 0; col < kept; ++col) {
-        const Cell& c = cells[col];
-        if (regular) {
-            p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
+    Scratch<char, 4096> textScratch;
+    char* const text = textScratch.get(room);
+    char* p = text;
+    // The cell table starts at the first cell that is not regular; lines
+    // without one need none.
+    Scratch<CompactLine::CellSpan, 1024> spanScratch;
+    CompactLine::CellSpan* spans = nullptr;
+    CompactLine::CellSpan* span = nullptr;
+
+    int col = 0;
+    while (col < kept) {
+        if (col + 4 <= kept && fourLikePristine(cells + col, kPlainMask)) {
+            for (int i = 0; i < 4; ++i) p[i] = plainByte(cells[col + i]);
+            p += 4;
+            if (span != nullptr) {
+                for (int i = 0; i < 4; ++i) span[i] = {1, 1};
+                span += 4;
+            }
+            col += 4;
             continue;
         }
-        if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
+        const Cell& c = cells[col];
+        if (span == nullptr) {
+            if (likePristine(c, kShapeMask)) {
+                p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
+                ++col;
+                continue;
+            }
+            // Each cell so far gave one scalar.
+            spans = span = spanScratch.get(static_cast<std::size_t>(kept));
+            for (const char* q = text; q < p; q += span++->bytes) {
+                const auto lead = static_cast<unsigned char>(*q);
+                *span = {static_cast<std::uint16_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4), 1};
+            }
+        }
+        ++col;
+        if (c.width == 0 && col > 1 && cells[col - 2].width == 2) continue;  // right half: no text
         char* start = p;
         p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
         if (c.width != 0 && c.extra != 0 && c.extra <= line.extras.size()) {
             for (char32_t mark : line.extras[c.extra - 1u]) p = putScalar(p, mark);
         }
-        auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
-        out.cells.push_back({static_cast<std::uint16_t>(p - start), width});
+        auto width = static_cast<std::uint8_t>(c.width == 2 && col < kept ? 2 : 1);
+        *span++ = {static_cast<std::uint16_t>(p - start), width};
     }
-    out.text.resize(static_cast<std::size_t>(p - out.text.data()));
+    if (span == nullptr) {
+        out.cells.clear();
+    } else {
+        out.cells.assign(spans, span);
+    }
+    out.text.assign(text, p);
+    return tail.pristine;
 }
 
 void expandLine(const CompactLine& line, int cols, Line& out) {

@@ -64,8 +64,9 @@ void forEachCell(const CompactLine& line, Visit&& visit) {
 
 [[nodiscard]] CompactLine compactLine(const Line& line);
 // The same into `out`, reusing its buffers (scroll-back recycles the line it
-// drops).
-void compactLine(const Line& line, CompactLine& out);
+// drops). Returns the column from which the line holds only never-written
+// cells (Cell{}), which a line that is cleared next need not clear again.
+int compactLine(const Line& line, CompactLine& out);
 // Fills `out` with `cols` cells; columns past the kept ones are blank.
 void expandLine(const CompactLine& line, int cols, Line& out);
 

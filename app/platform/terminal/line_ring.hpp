@@ -18,12 +18,12 @@ template <class T>
 class LineRing {
 public:
     LineRing() = default;
-    explicit LineRing(std::size_t capacity) : storage_(capacity) {}
+    explicit LineRing(std::size_t capacity) : storage_(capacity), capacity_(capacity) {}
 
     [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] std::size_t capacity() const { return storage_.size(); }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
-    [[nodiscard]] bool full() const { return size_ == storage_.size(); }
+    [[nodiscard]] bool full() const { return size_ == capacity_; }
 
     // 0 is the front: the oldest line, or the screen's top row.
     [[nodiscard]] T& operator[](std::size_t i) { return storage_[physical(i)]; }
@@ -33,7 +33,10 @@ public:
     // A slot at the back for the caller to fill. In a full ring it is the
     // storage of the front element, which leaves the ring.
     T& pushBack() {
-        if (storage_.empty()) storage_.resize(1);
+        if (storage_.empty()) {
+            storage_.resize(1);
+            capacity_ = 1;
+        }
         if (full()) {
             T& slot = storage_[zero_];
             zero_ = next(zero_);
@@ -49,8 +52,8 @@ public:
 
     // The first n elements move to the back, in order (a full ring only).
     void rotate(std::size_t n) {
-        if (storage_.empty()) return;
-        zero_ = (zero_ + n) % storage_.size();
+        if (capacity_ == 0) return;
+        zero_ = (zero_ + n) % capacity_;
     }
 
     void swapElements(std::size_t a, std::size_t b) {
@@ -59,16 +62,26 @@ public:
     }
 
     // Makes every slot an element (a screen is always full).
-    void fill() { size_ = storage_.size(); }
+    void fill() { size_ = capacity_; }
+
+    // The element whose storage the n-th pushBack from now (n >= 1) hands
+    // out again, or null while that slot is still free.
+    [[nodiscard]] const T* reusedBy(std::size_t n) const {
+        if (capacity_ == 0 || n > capacity_ || size_ + n <= capacity_) return nullptr;
+        return &storage_[physical(size_ + n - 1 - capacity_)];
+    }
 
 private:
-    [[nodiscard]] std::size_t next(std::size_t p) const { return p + 1 == storage_.size() ? 0 : p + 1; }
+    [[nodiscard]] std::size_t next(std::size_t p) const { return p + 1 == capacity_ ? 0 : p + 1; }
+    // The element count is kept apart from the vector's: the vector's size
+    // costs a division for elements of odd size, on every access.
     [[nodiscard]] std::size_t physical(std::size_t i) const {
         std::size_t p = zero_ + i;
-        return p >= storage_.size() ? p - storage_.size() : p;
+        return p >= capacity_ ? p - capacity_ : p;
     }
 
     std::vector<T> storage_;
+    std::size_t capacity_ = 0;
     std::size_t zero_ = 0;
     std::size_t size_ = 0;
 };

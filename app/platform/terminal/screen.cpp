@@ -84,34 +84,20 @@ struct Screen::Callbacks {
 
     static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         Screen& s = self(user);
-        if (pos.row < 0 || pos.row >= s.rows_ || pos.col < 0 || pos.col >= s.cols_) return 1;
-        Line& line = s.active()[static_cast<std::size_t>(pos.row)];
-        Cell* cells = line.cells.data();
-        const bool wide = info->width == 2 && pos.col + 1 < s.cols_;
+        Cell* cells = s.rowCells(pos.row);
+        if (cells == nullptr || static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_)) return 1;
         Cell& cell = cells[pos.col];
-        if (cell.width != 1 || (wide && cells[pos.col + 1].width != 1)) {
-            s.clearWideAt(line, pos.col);
-            if (wide) s.clearWideAt(line, pos.col + 1);
+        const char32_t ch = info->chars[0];
+        // Nearly every glyph is a narrow one without marks over a narrow cell.
+        if (info->width == 1 && cell.width == 1 && (ch == 0 || info->chars[1] == 0)) {
+            Cell drawn = s.penCell_;
+            drawn.ch = ch;
+            cell = drawn;
+            s.lastGlyph_ = {ch, 1, false};
+            s.markRow(pos.row);
+            return 1;
         }
-        cell.ch = info->chars[0];
-        cell.style = s.pen_;
-        cell.width = wide ? 2 : 1;
-        cell.extra = 0;
-        if (info->chars[0] != 0 && info->chars[1] != 0 && line.extras.size() < UINT16_MAX) {
-            std::u32string marks;
-            for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && info->chars[i] != 0; ++i) marks.push_back(info->chars[i]);
-            line.extras.push_back(std::move(marks));
-            cell.extra = static_cast<std::uint16_t>(line.extras.size());
-        }
-        if (wide) cells[pos.col + 1] = Cell{0, s.pen_, 0, 0};
-        s.lastGlyph_ = info->chars[0];
-        s.lastGlyphWidth_ = info->width;
-        if (cell.extra != 0) {
-            s.lastGlyphMarks_ = line.extras.back();
-        } else if (!s.lastGlyphMarks_.empty()) {
-            s.lastGlyphMarks_.clear();
-        }
-        s.markRow(pos.row);
+        s.putGlyph(info->chars, info->width, pos.row, pos.col);
         return 1;
     }
 
@@ -127,6 +113,7 @@ struct Screen::Callbacks {
 
     static int scrollrect(VTermRect rect, int downward, int rightward, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         if (rightward == 0 && rect.start_col == 0 && rect.end_col == s.cols_) {
             s.scrollLines(rect.start_row, rect.end_row, downward);
         } else {
@@ -137,6 +124,7 @@ struct Screen::Callbacks {
 
     static int moverect(VTermRect dest, VTermRect src, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         s.copyRect(dest.start_row, dest.start_col, src.start_row, src.start_col, dest.end_row - dest.start_row,
                    dest.end_col - dest.start_col);
         return 1;
@@ -144,6 +132,7 @@ struct Screen::Callbacks {
 
     static int erase(VTermRect rect, int /*selective*/, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, s.rows_); ++row) {
             s.blankCells(s.active()[static_cast<std::size_t>(row)], rect.start_col, rect.end_col);
             s.markRow(row);
@@ -152,12 +141,12 @@ struct Screen::Callbacks {
     }
 
     static int initpen(void* user) {
-        self(user).pen_ = Style{};
+        self(user).penCell_.style = Style{};
         return 1;
     }
 
     static int setpenattr(VTermAttr attr, VTermValue* val, void* user) {
-        Style& pen = self(user).pen_;
+        Style& pen = self(user).penCell_.style;
         switch (attr) {
             case VTERM_ATTR_BOLD: pen.set(Style::Bold, val->boolean != 0); break;
             case VTERM_ATTR_UNDERLINE: pen.setUnderline(val->number); break;
@@ -174,6 +163,7 @@ struct Screen::Callbacks {
 
     static int settermprop(VTermProp prop, VTermValue* val, void* user) {
         Screen& s = self(user);
+        s.forgetRowCells();
         switch (prop) {
             case VTERM_PROP_CURSORVISIBLE:
                 s.cursor_.visible = val->boolean != 0;
@@ -215,7 +205,9 @@ struct Screen::Callbacks {
 
     static int resize(int rows, int cols, VTermPos* delta, void* user) {
         int cursorDelta = 0;
+        self(user).forgetRowCells();
         self(user).resizeLines(rows, cols, cursorDelta);
+        self(user).forgetRowCells();
         delta->row = cursorDelta;
         return 1;
     }
@@ -302,6 +294,19 @@ struct Repeat {
     std::string controls;
 };
 
+// Inside a REP between "ESC [" and its final "b": parameters and the C0
+// controls that take effect before it.
+bool inRepeat(unsigned char c) { return (c >= '0' && c <= ';') || (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b); }
+
+// Where the REP that ends with the "b" at `final` starts, looking back no
+// further than `from`; npos when that "b" ends none.
+std::size_t repeatEndingAt(std::string_view s, std::size_t from, std::size_t final) {
+    std::size_t i = final;
+    while (i > from && inRepeat(static_cast<unsigned char>(s[i - 1]))) --i;
+    if (i < from + 2 || s[i - 1] != '[' || s[i - 2] != '\x1b') return std::string_view::npos;
+    return i - 2;
+}
+
 std::optional<Repeat> repeatAt(std::string_view s, std::size_t esc) {
     std::size_t i = esc + 1;
     if (i >= s.size() || s[i] != '[') return std::nullopt;
@@ -333,15 +338,22 @@ void Screen::feed(std::string_view bytes) {
     std::string_view ready = carry_.take(bytes);
     // libvterm 0.1.4 spins for ever on REP when the last glyph had no width
     // (or there was none), so REP is played here instead.
+    // Its final byte is rarer than ESC, so the search goes from there.
     std::size_t start = 0;
-    for (std::size_t esc = ready.find('\x1b'); esc != std::string_view::npos; esc = ready.find('\x1b', esc + 1)) {
+    for (std::size_t final = ready.find('b'); final != std::string_view::npos; final = ready.find('b', final + 1)) {
+        const std::size_t esc = repeatEndingAt(ready, start, final);
+        if (esc == std::string_view::npos) continue;
         auto rep = repeatAt(ready, esc);
         if (!rep) continue;
         write(ready.substr(start, esc - start));
+        // The REP's ESC ends a sequence left open before it; libvterm never
+        // sees that ESC, so CAN ends it instead. Left open, the sequence
+        // would take the repeated glyph as its own bytes (and a "b" as its
+        // final byte: libvterm's own REP).
+        write("\x18");
         write(rep->controls);
         repeatLastGlyph(rep->count);
         start = rep->end;
-        esc = start - 1;
     }
     write(ready.substr(start));
 }
@@ -353,11 +365,13 @@ void Screen::write(std::string_view bytes) {
 // As xterm does: the glyph printed again, wrapping at the margin, and
 // nothing when there is no glyph; at most a screenful.
 void Screen::repeatLastGlyph(long count) {
-    if (lastGlyphWidth_ < 1 || lastGlyph_ == 0) return;
+    if (lastGlyph_.width < 1 || lastGlyph_.ch == 0) return;
     const long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
     std::string glyph;
-    text::appendUtf8(glyph, lastGlyph_);
-    for (char32_t mark : lastGlyphMarks_) text::appendUtf8(glyph, mark);
+    text::appendUtf8(glyph, lastGlyph_.ch);
+    if (lastGlyph_.marked) {
+        for (char32_t mark : lastGlyphMarks_) text::appendUtf8(glyph, mark);
+    }
     std::string bytes;
     bytes.reserve(glyph.size() * static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i) bytes += glyph;
@@ -510,19 +524,46 @@ void Screen::takeDamage(ScreenDamage& out) {
     std::swap(out, damage_);
     damage_.rows.assign(static_cast<std::size_t>(rows_), false);
     damage_.any = damage_.all = false;
+    lastMarkedRow_ = -1;
 }
 
 // --- Model operations --------------------------------------------------------
 
 Style Screen::erasePen() const {
     Style s;
-    s.bg = pen_.bg;
+    s.bg = penCell_.style.bg;
     return s;
 }
 
 void Screen::markAll() {
+    if (damage_.all && damage_.rows.size() == static_cast<std::size_t>(rows_)) return;
     damage_.rows.assign(static_cast<std::size_t>(rows_), true);
     damage_.any = damage_.all = true;
+}
+
+void Screen::putGlyph(const std::uint32_t* chars, int width, int row, int col) {
+    Line& line = active()[static_cast<std::size_t>(row)];
+    Cell* cells = line.cells.data();
+    const bool wide = width == 2 && col + 1 < cols_;
+    Cell& cell = cells[col];
+    if (cell.width != 1 || (wide && cells[col + 1].width != 1)) {
+        clearWideAt(line, col);
+        if (wide) clearWideAt(line, col + 1);
+    }
+    cell.ch = chars[0];
+    cell.style = penCell_.style;
+    cell.width = wide ? 2 : 1;
+    cell.extra = 0;
+    if (chars[0] != 0 && chars[1] != 0 && line.extras.size() < UINT16_MAX) {
+        std::u32string marks;
+        for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && chars[i] != 0; ++i) marks.push_back(chars[i]);
+        line.extras.push_back(std::move(marks));
+        cell.extra = static_cast<std::uint16_t>(line.extras.size());
+    }
+    if (wide) cells[col + 1] = Cell{0, penCell_.style, 0, 0};
+    lastGlyph_ = {chars[0], static_cast<std::int16_t>(std::clamp(width, -1, 2)), cell.extra != 0};
+    if (lastGlyph_.marked) lastGlyphMarks_ = line.extras.back();
+    markRow(row);
 }
 
 void Screen::clearWideAt(Line& line, int col) {
@@ -544,12 +585,49 @@ void Screen::blankCells(Line& line, int from, int to) {
     if (line.cells[static_cast<std::size_t>(from)].width == 0) clearWideAt(line, from);
     if (to < line.cols() && line.cells[static_cast<std::size_t>(to)].width == 0) clearWideAt(line, to);
     if (from == 0 && to == line.cols()) line.extras.clear();
-    std::fill(line.cells.begin() + from, line.cells.begin() + to, blankCell(erasePen()));
+    fillCells(line.cells.data() + from, line.cells.data() + to, blankCell(erasePen()));
 }
 
-void Screen::pushToScrollback(Line& line) {
-    if (scrollback_.capacity() > 0) compactLine(line, scrollback_.pushBack());
+namespace {
+
+// Bring [data, data + bytes), up to a few kilobytes, towards the cache.
+constexpr std::size_t kCacheLine = 64;
+void prefetchForWrite(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 16 * kCacheLine); at += kCacheLine) __builtin_prefetch(p + at, 1);
+}
+void prefetchForRead(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 64 * kCacheLine); at += kCacheLine) __builtin_prefetch(p + at, 0);
+}
+
+}  // namespace
+
+int Screen::pushToScrollback(const Line& line) {
     ++pushed_;
+    if (scrollback_.capacity() == 0) return line.cols();
+    const int pristineFrom = compactLine(line, scrollback_.pushBack());
+    // A full scroll-back reuses the storage of lines pushed thousands of
+    // lines ago, long gone from the cache: fetch the next slot's buffers
+    // and the slot after it while the next line is being drawn.
+    if (const CompactLine* next = scrollback_.reusedBy(1)) {
+        prefetchForWrite(next->text.data(), next->text.size());
+        prefetchForWrite(next->runs.data(), next->runs.size() * sizeof(CompactLine::Run));
+        prefetchForWrite(next->cells.data(), next->cells.size() * sizeof(CompactLine::CellSpan));
+    }
+    if (const CompactLine* after = scrollback_.reusedBy(2)) prefetchForWrite(after, sizeof(CompactLine));
+    return pristineFrom;
+}
+
+void Screen::clearLine(Line& line, int pristineFrom) {
+    const Style blank = erasePen();
+    if (blank == Style{} && line.cols() == cols_) {
+        // Cells from pristineFrom on are blank in this style already.
+        fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
+        line.extras.clear();
+    } else {
+        line.reset(cols_, blank);
+    }
 }
 
 void Screen::scrollLines(int top, int bottom, int down) {
@@ -561,9 +639,15 @@ void Screen::scrollLines(int top, int bottom, int down) {
     if (down > 0 && top == 0 && bottom == rows_) {
         // The whole screen scrolls up: the ring turns, the top line leaves.
         for (int i = 0; i < std::min(down, height); ++i) {
-            if (!modes_.altScreen) pushToScrollback(ring[0]);
+            const int pristineFrom = modes_.altScreen ? cols_ : pushToScrollback(ring[0]);
             ring.rotate(1);
-            ring.back().reset(cols_, erasePen());
+            clearLine(ring.back(), pristineFrom);
+        }
+        // The new top line is the next to be compacted; it was written a
+        // screenful ago and has left the nearest cache since.
+        if (!modes_.altScreen && scrollback_.capacity() > 0) {
+            const Line& next = ring[0];
+            prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
         }
         // A reader scrolled back keeps looking at the same text.
         if (!modes_.altScreen && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());

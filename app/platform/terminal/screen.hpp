@@ -17,7 +17,9 @@
 
 #include <vterm_keycodes.h>
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -146,15 +148,36 @@ private:
     [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] Style erasePen() const;
+    // The cells of a screen row, or null outside the screen. Glyphs come
+    // in runs along a row, so the row's cells are remembered until a
+    // callback that may move or reallocate lines forgets them.
+    Cell* rowCells(int row) {
+        if (row != cachedRow_) {
+            if (row < 0 || row >= rows_) return nullptr;
+            cachedRow_ = row;
+            cachedCells_ = active()[static_cast<std::size_t>(row)].cells.data();
+        }
+        assert(cachedCells_ == active()[static_cast<std::size_t>(row)].cells.data());
+        return cachedCells_;
+    }
+    void forgetRowCells() { cachedRow_ = -1; }
     void markRow(int row) {
-        if (row < 0 || row >= rows_) return;
+        // Glyphs and cursor moves mark the same row again and again.
+        if (damage_.all || row == lastMarkedRow_ || row < 0 || row >= rows_) return;
         damage_.rows[static_cast<std::size_t>(row)] = true;
         damage_.any = true;
+        lastMarkedRow_ = row;
     }
     void markAll();
+    // Any glyph: wide, with combining marks, or over half a wide character.
+    void putGlyph(const std::uint32_t* chars, int width, int row, int col);
     void blankCells(Line& line, int from, int to);
     void clearWideAt(Line& line, int col);
-    void pushToScrollback(Line& line);
+    // Returns the column from which the line holds only never-written cells.
+    int pushToScrollback(const Line& line);
+    // Blanks a line in the erase pen; its cells from pristineFrom on were
+    // never written.
+    void clearLine(Line& line, int pristineFrom);
     void scrollLines(int top, int bottom, int down);
     void moveCells(int top, int bottom, int left, int right, int down, int rightward);
     void copyRect(int destTop, int destLeft, int srcTop, int srcLeft, int height, int width);
@@ -173,14 +196,23 @@ private:
     // Every line ever pushed into scroll-back: the StableRow of screen row 0.
     std::int64_t pushed_ = 0;
     int scrollOffset_ = 0;
-    Style pen_;
+    // The pen as the cell a narrow glyph leaves: drawing copies it whole.
+    Cell penCell_;
     // The last glyph drawn, for REP; width 0 when there is none to repeat.
-    char32_t lastGlyph_ = 0;
-    int lastGlyphWidth_ = 0;
+    // One word, written with every glyph; its marks only when it has some.
+    struct LastGlyph {
+        char32_t ch = 0;
+        std::int16_t width = 0;
+        bool marked = false;
+    };
+    LastGlyph lastGlyph_;
     std::u32string lastGlyphMarks_;
     CursorState cursor_;
     ScreenModes modes_;
     ScreenDamage damage_;
+    int lastMarkedRow_ = -1;
+    int cachedRow_ = -1;
+    Cell* cachedCells_ = nullptr;
     std::vector<ScreenEvent> events_;
     SequenceCarry carry_;
     std::function<void(std::string_view)> replySink_;

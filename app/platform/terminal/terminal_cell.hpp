@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// Fills [first, last) with `value`, a whole cell per store rather than a
+// store per field: screens blank a line on every scroll.
+inline void fillCells(Cell* first, Cell* last, const Cell& value) {
+    const Cell copy = value;
+    for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &copy, sizeof copy);
+}
+
 struct Line {
     std::vector<Cell> cells;
     // Combining marks of the cells whose `extra` is set. Entries of cells that
@@ -70,7 +78,8 @@ struct Line {
     std::vector<std::u32string> extras;
 
     void reset(int cols, const Style& blank) {
-        cells.assign(static_cast<std::size_t>(cols), Cell{0, blank, 1, 0});
+        cells.resize(static_cast<std::size_t>(cols));
+        fillCells(cells.data(), cells.data() + cells.size(), Cell{0, blank, 1, 0});
         extras.clear();
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }

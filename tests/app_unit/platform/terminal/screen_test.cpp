@@ -32,6 +32,9 @@ TEST(ScreenText, DrawingSequencesGiveTheRowsAProgramMeans) {
         {"insert cuts a wide character at the edge", "ab中\x1b[1;2H\x1b[3@", {"a   b", "", ""}},
         {"repeat the last character", "ab\x1b[3b", {"abbbb", "", ""}},
         {"repeat with nothing to repeat", "\x1b[5b\r\n\xe2\x80\x8b\x1b[5bx", {"", "x", ""}},
+        // The ESC of a REP ends a sequence left open before it.
+        {"repeat after an open sequence", "a\x1b[5\x1b[2bc", {"aaac", "", ""}},
+        {"repeat of nothing after an open sequence", "\xe2\x80\x8b\x1b[5\x1b[bb", {"b", "", ""}},
     };
     for (const auto& c : cases) {
         TestScreen t(3, 6);
