@@ -172,26 +172,12 @@ bool isAlphanumeric(char32_t c) {
     return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
-bool isLetter(char32_t c) {
-    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
-}
-
-bool isDecimalDigit(char32_t c) {
-    if (c < 0x80) return c >= '0' && c <= '9';
-    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
-}
-
 bool isWhitespaceCharacter(std::string_view ch) {
     return !ch.empty() && isWhitespace(decodeScalar(ch, 0).scalar);
 }
 
 bool isNewlineCharacter(std::string_view ch) {
     return !ch.empty() && isNewline(decodeScalar(ch, 0).scalar);
-}
-
-bool isAlphanumericCharacter(std::string_view ch) {
-    return !ch.empty() && isAlphanumeric(decodeScalar(ch, 0).scalar);
 }
 
 std::optional<std::int64_t> wholeNumberValue(std::string_view ch) {

@@ -91,14 +91,10 @@ void appendUtf8(std::string& out, char32_t scalar);
 [[nodiscard]] bool isNewline(char32_t c);
 // Letters, marks and numbers (general categories L*, M*, N*).
 [[nodiscard]] bool isAlphanumeric(char32_t c);
-[[nodiscard]] bool isLetter(char32_t c);
-// General category Nd.
-[[nodiscard]] bool isDecimalDigit(char32_t c);
 
 // Character-level classes take the class of the character's first scalar.
 [[nodiscard]] bool isWhitespaceCharacter(std::string_view character);
 [[nodiscard]] bool isNewlineCharacter(std::string_view character);
-[[nodiscard]] bool isAlphanumericCharacter(std::string_view character);
 
 // The whole-number value of a character made of a single scalar with an
 // integral Unicode numeric value ("7", "７", "٣", "④"); nothing otherwise.
