@@ -690,21 +690,7 @@ std::string_view trimAscii(std::string_view s, std::string_view chars) {
 }
 
 std::string_view trimWhitespace(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size()) {
-        DecodedScalar d = decodeScalar(s, b);
-        if (!isWhitespace(d.scalar)) break;
-        b += d.length;
-    }
-    std::size_t e = s.size();
-    while (e > b) {
-        std::size_t p = e - 1;
-        for (int back = 0; back < 3 && p > b && isContinuation(static_cast<unsigned char>(s[p])); ++back) --p;
-        DecodedScalar d = decodeScalar(s, p);
-        if (p + d.length != e || !isWhitespace(d.scalar)) break;
-        e = p;
-    }
-    return s.substr(b, e - b);
+    return trimScalars(s, isWhitespace);
 }
 
 }  // namespace orvane::text

@@ -89,6 +89,8 @@ void appendUtf8(std::string& out, char32_t scalar);
 [[nodiscard]] constexpr bool isAsciiWhitespace(char32_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 // Line feed, vertical tab, form feed, carriage return, NEL, LS and PS.
 [[nodiscard]] bool isNewline(char32_t c);
+// White space that does not break a line: spaces and tabs of any script.
+[[nodiscard]] inline bool isBlank(char32_t c) { return isWhitespace(c) && !isNewline(c); }
 // Letters, marks and numbers (general categories L*, M*, N*).
 [[nodiscard]] bool isAlphanumeric(char32_t c);
 
@@ -120,6 +122,26 @@ void appendUtf8(std::string& out, char32_t scalar);
 
 // Trims the given ASCII characters from both ends.
 [[nodiscard]] std::string_view trimAscii(std::string_view s, std::string_view chars = " \t\r\n");
+// Trims the scalars that `trimmed` accepts from both ends; an invalid
+// sequence reads as U+FFFD.
+template <typename Pred>
+[[nodiscard]] std::string_view trimScalars(std::string_view s, Pred trimmed) {
+    while (!s.empty()) {
+        const DecodedScalar d = decodeScalar(s, 0);
+        if (!trimmed(d.scalar)) break;
+        s.remove_prefix(d.length);
+    }
+    while (!s.empty()) {
+        // A scalar takes at most four bytes, so its start is at most three
+        // continuation bytes back.
+        std::size_t start = s.size() - 1;
+        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && s.size() - start < 4) --start;
+        const DecodedScalar d = decodeScalar(s, start);
+        if (start + d.length != s.size() || !trimmed(d.scalar)) break;
+        s.remove_suffix(d.length);
+    }
+    return s;
+}
 // Trims Unicode whitespace and newlines (by character) from both ends.
 [[nodiscard]] std::string_view trimWhitespace(std::string_view s);
 

@@ -479,10 +479,7 @@ std::optional<TimeZone> timeZoneIn(const Chars& c, std::string_view text) {
         while (close < c.size() && !c.is(close, ")")) ++close;
         if (close >= c.size()) break;
         std::size_t b = i + 1, e = close;
-        auto blank = [&](std::size_t k) {
-            const char32_t s = text::decodeScalar(c[k].s, 0).scalar;
-            return text::isWhitespace(s) && !text::isNewline(s);
-        };
+        auto blank = [&](std::size_t k) { return text::isBlank(text::decodeScalar(c[k].s, 0).scalar); };
         while (b < e && blank(b)) ++b;
         while (e > b && blank(e - 1)) --e;
         const std::string candidate = c.join(b, e);

@@ -16,21 +16,7 @@ bool isLabelTrim(char32_t c) {
            c == '|' || c == U'\u254E' || c == U'\u2506' || c == U'\u2551';
 }
 
-std::string_view trimLabel(std::string_view s) {
-    while (!s.empty()) {
-        const text::DecodedScalar d = text::decodeScalar(s, 0);
-        if (!isLabelTrim(d.scalar)) break;
-        s.remove_prefix(d.length);
-    }
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        const text::DecodedScalar d = text::decodeScalar(s, start);
-        if (start + d.length != s.size() || !isLabelTrim(d.scalar)) break;
-        s.remove_suffix(d.length);
-    }
-    return s;
-}
+std::string_view trimLabel(std::string_view s) { return text::trimScalars(s, isLabelTrim); }
 
 // "4", "4.1": the whole piece.
 bool isVersion(std::string_view s) {

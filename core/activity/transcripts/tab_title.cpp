@@ -17,8 +17,6 @@ constexpr std::size_t kMinSentence = 20;
 // Sentence separators; on a tie at one position the earlier entry wins.
 constexpr std::array<std::string_view, 8> kSeparators = {". ", "! ", "? ", " : ", ": ", " ; ", "; ", "\n"};
 
-bool isSpaceOrTab(char32_t c) { return text::isWhitespace(c) && !text::isNewline(c); }
-
 // Splits at every scalar of `isSeparator`, dropping empty pieces.
 template <typename Pred>
 std::vector<std::string_view> words(std::string_view s, Pred isSeparator) {
@@ -99,7 +97,7 @@ std::optional<std::string> clean(std::string_view input) {
 }
 
 std::optional<std::string> fromClaudeOSC(std::string_view title) {
-    const std::vector<std::string_view> parts = words(title, isSpaceOrTab);
+    const std::vector<std::string_view> parts = words(title, text::isBlank);
     // A first word without letters or digits is the agent's spinner or star.
     const std::size_t first = !parts.empty() && !hasAlphanumericScalar(parts[0]) ? 1 : 0;
     if (first >= parts.size()) return std::nullopt;

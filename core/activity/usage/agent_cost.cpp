@@ -32,25 +32,6 @@ std::optional<double> price(const json::Object& cost, std::string_view key) {
     return v;
 }
 
-// Spaces and tabs (Unicode blanks), not line breaks.
-bool isBlank(char32_t c) { return text::isWhitespace(c) && !text::isNewline(c); }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty()) {
-        auto d = text::decodeScalar(s, 0);
-        if (!isBlank(d.scalar)) break;
-        s.remove_prefix(d.length);
-    }
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && s.size() - start < 4) --start;
-        auto d = text::decodeScalar(s, start);
-        if (start + d.length != s.size() || !isBlank(d.scalar)) break;
-        s.remove_suffix(d.length);
-    }
-    return s;
-}
-
 // The longest listed identifier that the candidate continues with "-".
 std::optional<std::string_view> longestPrefix(std::string_view candidate,
                                               const std::unordered_map<std::string, std::string_view>& index) {
@@ -151,7 +132,7 @@ PricingTable parsePricing(std::string_view bytes) {
 std::string normalizedModelName(std::string_view model) {
     std::string lower = text::toLower(text::trimWhitespace(model));
     if (auto bracket = lower.find('['); bracket != std::string::npos) lower.erase(bracket);
-    return std::string(trimBlanks(lower));
+    return std::string(text::trimScalars(lower, text::isBlank));
 }
 
 std::unordered_map<std::string, std::string_view> lowercasedKeyIndex(const PricingTable& table) {

@@ -185,5 +185,15 @@ TEST(Text, Trimming) {
     EXPECT_EQ(trimAscii("\t x \r\n"), "x");
 }
 
+TEST(Text, TrimsScalarsOfAClassFromBothEnds) {
+    const auto bar = [](char32_t c) { return c == U'\u2502' || c == ' '; };
+    EXPECT_EQ(trimScalars("\u2502 Opus 4 \u2502", bar), "Opus 4");
+    EXPECT_EQ(trimScalars("\u2502\u2502", bar), "");
+    // A stray continuation byte at the end is not the end of a scalar.
+    EXPECT_EQ(trimScalars("x \xB2", bar), "x \xB2");
+    EXPECT_EQ(trimScalars("\u3000a\u3000", isBlank), "a");
+    EXPECT_EQ(trimScalars("\t\na\u2028 ", isBlank), "\na\u2028");
+}
+
 }  // namespace
 }  // namespace orvane::text
