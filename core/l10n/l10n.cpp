@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/foundation/json.hpp"
+#include "core/foundation/text.hpp"
 #include "core/l10n/embedded_tables.hpp"
 #include "core/l10n/format_text.hpp"
 
@@ -78,22 +79,12 @@ std::string L10n::plural(AppLanguage language, std::string_view key, std::int64_
 }
 
 AppLanguage L10n::systemLanguage(std::span<const std::string> preferredLanguages) {
-    struct Prefix {
-        std::string_view prefix;
-        AppLanguage language;
-    };
-    static constexpr Prefix prefixes[] = {
-        {"fr", AppLanguage::fr}, {"es", AppLanguage::es},     {"pt", AppLanguage::pt}, {"zh", AppLanguage::zhHans},
-        {"ja", AppLanguage::ja}, {"de", AppLanguage::de}, {"en", AppLanguage::en},
-    };
+    // The seven codes differ in their first two letters.
     for (const auto& identifier : preferredLanguages) {
         if (identifier.size() < 2) continue;
-        std::string start = identifier.substr(0, 2);
-        for (auto& c : start) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        for (const auto& p : prefixes) {
-            if (start == p.prefix) return p.language;
+        const std::string start = text::asciiLower(std::string_view(identifier).substr(0, 2));
+        for (AppLanguage l : allAppLanguages) {
+            if (start == rawValue(l).substr(0, 2)) return l;
         }
     }
     return AppLanguage::en;
