@@ -265,10 +265,7 @@ std::optional<PaneNode> paneNodeFromJson(const json::Element& e) {
         auto id = requiredUuid(*payload, "id");
         if (!id) return std::nullopt;
         PaneNode::Leaf out{*id, std::nullopt};
-        if (auto session = json::member(*payload, "sessionID"); session && !json::isNull(*session)) {
-            out.sessionID = uuidFromJson(*session);
-            if (!out.sessionID) return std::nullopt;
-        }
+        if (!json::readOptional(*payload, "sessionID", out.sessionID, uuidFromJson)) return std::nullopt;
         return out;
     }
 

@@ -59,11 +59,7 @@ std::optional<Project> projectFromJson(const json::Element& e) {
     auto colorIndex = json::integer(*o, "colorIndex");
     if (!id || !name || !path || !colorIndex) return std::nullopt;
     Project p{*id, std::string(*name), std::string(*path), *colorIndex, std::nullopt};
-    if (auto hex = json::member(*o, "customColorHex"); hex && !json::isNull(*hex)) {
-        auto s = json::asString(*hex);
-        if (!s) return std::nullopt;
-        p.customColorHex = std::string(*s);
-    }
+    if (!json::readOptional(*o, "customColorHex", p.customColorHex, json::asString)) return std::nullopt;
     return p;
 }
 
