@@ -20,7 +20,7 @@ inline std::optional<double> compose(const std::int64_t (&d)[14]) {
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 60)
         return std::nullopt;
-    return static_cast<double>(orvane::daysFromCivil(year, month, day)) * 86400.0 +
+    return static_cast<double>(daysFromCivil(year, month, day)) * 86400.0 +
            static_cast<double>(hour * 3600 + minute * 60 + second);
 }
 
@@ -80,10 +80,6 @@ std::optional<double> parseTimestamp(std::string_view text) {
                                      digit(9),  digit(11), digit(12), digit(14), digit(15), digit(17), digit(18)};
     if (bad) return std::nullopt;
     return compose(digits);
-}
-
-std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    return orvane::daysFromCivil(year, month, day);
 }
 
 }  // namespace orvane::SessionHistory

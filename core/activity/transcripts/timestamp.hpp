@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/foundation/time.hpp"
+
 namespace orvane::SessionHistory {
 
 // Seconds since 1970 UTC of a text in the layout YYYY-MM-DDTHH:MM:SS whose
@@ -14,6 +16,6 @@ namespace orvane::SessionHistory {
 // zone offsets are not read.
 [[nodiscard]] std::optional<double> parseTimestamp(std::string_view text);
 
-[[nodiscard]] std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
+using orvane::daysFromCivil;
 
 }  // namespace orvane::SessionHistory
