@@ -235,9 +235,9 @@ std::string projectSlug(std::string_view projectPath) {
             inRun = true;
         }
     }
-    const std::size_t first = slug.find_first_not_of('-');
-    if (first == std::string::npos) return "project";
-    return slug.substr(first, slug.find_last_not_of('-') - first + 1);
+    const std::string_view trimmed = text::trimAscii(slug, "-");
+    if (trimmed.empty()) return "project";
+    return std::string(trimmed);
 }
 
 std::string transcriptDirectory(std::string_view projectPath, std::string_view home) {
