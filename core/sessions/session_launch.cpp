@@ -14,8 +14,8 @@ std::string_view keyOf(std::string_view entry) {
     return eq == std::string_view::npos ? std::string_view{} : entry.substr(0, eq);
 }
 
+// An entry without '=' has the empty key, which no removed name is.
 bool isRemoved(std::string_view entry) {
-    if (entry.find('=') == std::string_view::npos) return false;
     return std::ranges::find(removedVariables, keyOf(entry)) != removedVariables.end();
 }
 
