@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/activity/limits/reset_date.hpp"
+#include "core/activity/terminal/escape_grammar.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::RateLimitSignals {
@@ -50,53 +51,31 @@ bool containsAny(std::string_view s, const std::array<std::string_view, N>& tabl
 }  // namespace
 
 std::string stripControlSequences(std::string_view text) {
-    enum class State { normal, escape, csi, string, stringEscape };
-    auto isStringIntroducer = [](unsigned char b) {
-        return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
-    };
     std::string out;
     out.reserve(text.size());
-    State state = State::normal;
+    detail::EscapeState state = detail::EscapeState::normal;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        const auto b = static_cast<unsigned char>(ch);
-        switch (state) {
-            case State::normal:
-                if (b >= 0x20 && b != 0x7F) {
-                    // Copy the whole run of plain bytes at once.
-                    std::size_t end = i + 1;
-                    while (end < text.size()) {
-                        const auto e = static_cast<unsigned char>(text[end]);
-                        if (e < 0x20 || e == 0x7F) break;
-                        ++end;
-                    }
-                    out.append(text.substr(i, end - i));
-                    i = end - 1;
-                } else if (b == 0x09) out.push_back(' ');
-                else if (b == 0x0A) out.push_back('\n');
-                else if (b == 0x1B) state = State::escape;
-                break;
-            case State::escape:
-                if (isStringIntroducer(b)) state = State::string;
-                else if (b == '[') state = State::csi;
-                else if (b >= 0x20 && b <= 0x2F) state = State::escape;
-                else state = State::normal;
-                break;
-            case State::csi:
-                if (b >= 0x40 && b <= 0x7E) state = State::normal;
-                break;
-            case State::string:
-                if (b == 0x07) state = State::normal;
-                else if (b == 0x1B) state = State::stringEscape;
-                break;
-            case State::stringEscape:
-                if (isStringIntroducer(b)) state = State::string;
-                else if (b == '[') state = State::csi;
-                else state = State::normal;
-                break;
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (state != detail::EscapeState::normal) {
+            state = detail::nextInSequence(state, b);
+            continue;
         }
+        if (b >= 0x20 && b != 0x7F) {
+            // Copy the whole run of plain bytes at once.
+            std::size_t end = i + 1;
+            while (end < text.size()) {
+                const auto e = static_cast<unsigned char>(text[end]);
+                if (e < 0x20 || e == 0x7F) break;
+                ++end;
+            }
+            out.append(text.substr(i, end - i));
+            i = end - 1;
+        } else if (b == 0x09) out.push_back(' ');
+        else if (b == 0x0A) out.push_back('\n');
+        else if (b == 0x1B) state = detail::EscapeState::escape;
     }
-    return text::isValidUtf8(out) ? out : text::repairUtf8(out);
+    if (text::isValidUtf8(out)) return out;
+    return text::repairUtf8(out);
 }
 
 std::string cleanLine(std::string_view line) {
