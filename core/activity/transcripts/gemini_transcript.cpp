@@ -53,12 +53,10 @@ std::optional<AgentPhase> phaseForUserText(std::string_view text) {
 // A missing "toolCalls", or one that holds anything but objects, has no statuses.
 std::vector<std::string_view> toolCallStatuses(const json::Object& message) {
     std::vector<std::string_view> statuses;
-    const auto calls = json::array(message, Schema::toolCalls);
+    const auto calls = json::onlyObjects(message, Schema::toolCalls);
     if (!calls) return statuses;
-    for (auto element : *calls) {
-        const auto call = json::asObject(element);
-        if (!call) return {};
-        if (const auto status = json::string(*call, Schema::toolCallStatus)) statuses.push_back(*status);
+    for (const json::Object& call : *calls) {
+        if (const auto status = json::string(call, Schema::toolCallStatus)) statuses.push_back(*status);
     }
     return statuses;
 }
@@ -161,16 +159,10 @@ std::optional<TranscriptReading> parseLegacyDocument(std::string_view textValue)
     json::Parser parser;
     const auto root = parser.parse(textValue);
     const auto document = root ? json::asObject(*root) : std::nullopt;
-    const auto messagesValue = document ? json::array(*document, Schema::messages) : std::nullopt;
-    if (!messagesValue) return std::nullopt;
-    std::vector<json::Object> messages;
-    for (auto element : *messagesValue) {
-        const auto message = json::asObject(element);
-        if (!message) return std::nullopt;
-        messages.push_back(*message);
-    }
+    const auto messages = document ? json::onlyObjects(*document, Schema::messages) : std::nullopt;
+    if (!messages) return std::nullopt;
     Scan scan;
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    for (auto it = messages->rbegin(); it != messages->rend(); ++it) {
         if (scan.done() || !absorb(*it, scan)) break;
     }
     return std::move(scan).reading();
