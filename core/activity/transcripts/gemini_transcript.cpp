@@ -21,26 +21,16 @@ constexpr std::string_view kKindNeedle = "\"kind\"";
 constexpr std::string_view kProjectHashNeedle = "\"projectHash\"";
 
 struct Scan {
-    std::optional<std::string> model;
-    std::optional<std::int64_t> contextUsed;
-    std::optional<std::int64_t> contextWindow;
-    std::optional<AgentPhase> phase;
-    std::optional<std::string> sessionTitle;
+    TranscriptReading reading;
     bool needPhase = true;
     bool needUsage = true;
     bool needTitle = true;
 
     [[nodiscard]] bool done() const { return !needPhase && !needUsage && !needTitle; }
 
-    [[nodiscard]] std::optional<TranscriptReading> reading() && {
-        if (!phase && !contextUsed && !sessionTitle) return std::nullopt;
-        TranscriptReading r;
-        r.model = std::move(model);
-        r.contextUsed = contextUsed;
-        r.contextWindow = contextWindow;
-        r.phase = phase;
-        r.sessionTitle = std::move(sessionTitle);
-        return r;
+    [[nodiscard]] std::optional<TranscriptReading> result() && {
+        if (!reading.phase && !reading.contextUsed && !reading.sessionTitle) return std::nullopt;
+        return std::move(reading);
     }
 };
 
@@ -83,26 +73,29 @@ bool absorb(const json::Object& record, Scan& scan) {
         const std::string content = contentText(json::member(record, Schema::content));
         const std::string_view textValue = text::trimWhitespace(content);
         if (scan.needPhase) {
-            if (const auto p = phaseForUserText(textValue)) scan.phase = p, scan.needPhase = false;
+            if (const auto p = phaseForUserText(textValue)) scan.reading.phase = p, scan.needPhase = false;
         }
         if (scan.needTitle && !isNonPromptText(textValue)) {
-            if (auto title = TabTitle::clean(textValue)) scan.sessionTitle = std::move(title), scan.needTitle = false;
+            if (auto title = TabTitle::clean(textValue)) {
+                scan.reading.sessionTitle = std::move(title);
+                scan.needTitle = false;
+            }
         }
     } else if (*type == Schema::geminiMessage) {
-        if (scan.needPhase) scan.phase = phaseForModelMessage(record), scan.needPhase = false;
+        if (scan.needPhase) scan.reading.phase = phaseForModelMessage(record), scan.needPhase = false;
         if (scan.needUsage) {
             const auto tokens = json::object(record, Schema::tokens);
             const auto input = tokens ? json::integer(*tokens, Schema::promptTokens) : std::nullopt;
             if (input && *input >= 1) {
-                scan.contextUsed = *input;
+                scan.reading.contextUsed = *input;
                 const auto model = json::string(record, Schema::model);
-                scan.model = model ? std::optional<std::string>(*model) : std::nullopt;
-                scan.contextWindow = model ? contextWindow(*model) : std::nullopt;
+                scan.reading.model = model ? std::optional<std::string>(*model) : std::nullopt;
+                scan.reading.contextWindow = model ? contextWindow(*model) : std::nullopt;
                 scan.needUsage = false;
             }
         }
     } else if (*type == Schema::errorMessage) {
-        if (scan.needPhase) scan.phase = AgentPhase::turnEnded, scan.needPhase = false;
+        if (scan.needPhase) scan.reading.phase = AgentPhase::turnEnded, scan.needPhase = false;
     }
     return true;
 }
@@ -152,7 +145,7 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
         if (!record) continue;
         if (!absorb(*record, scan)) break;
     }
-    return std::move(scan).reading();
+    return std::move(scan).result();
 }
 
 std::optional<TranscriptReading> parseLegacyDocument(std::string_view textValue) {
@@ -165,7 +158,7 @@ std::optional<TranscriptReading> parseLegacyDocument(std::string_view textValue)
     for (auto it = messages->rbegin(); it != messages->rend(); ++it) {
         if (scan.done() || !absorb(*it, scan)) break;
     }
-    return std::move(scan).reading();
+    return std::move(scan).result();
 }
 
 std::optional<std::int64_t> contextWindow(std::string_view model) {
