@@ -73,7 +73,6 @@ std::int64_t tokensInContext(const json::Object& usage) {
 
 std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
     TranscriptReading reading;
-    bool found = false;
     bool needUsage = true, needPhase = true, needMode = true, needTitle = true;
     json::Parser parser;
 
@@ -95,7 +94,6 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
             if (const auto mode = json::string(*object, "permissionMode")) {
                 reading.permissionMode = std::string(*mode);
                 needMode = false;
-                found = true;
             }
         }
 
@@ -109,7 +107,6 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
                     const auto model = json::string(*message, "model");
                     reading.model = model ? std::optional<std::string>(*model) : std::nullopt;
                     needUsage = false;
-                    found = true;
                 }
             }
         }
@@ -128,7 +125,6 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
                 }
             }
             needPhase = false;
-            found = true;
         } else if (*type == "user") {
             if (json::isTrue(*object, "isMeta")) continue;
             const auto contentText = content ? json::asString(*content) : std::nullopt;
@@ -136,24 +132,22 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
             if (needPhase) {
                 reading.phase = isClear ? AgentPhase::turnEnded : AgentPhase::running;
                 needPhase = false;
-                found = true;
             }
             // Context from before a "/clear" no longer applies.
             if (isClear && needUsage) {
                 reading.contextUsed = 0;
                 needUsage = false;
-                found = true;
             }
             if (needTitle && !json::member(*object, "toolUseResult")) {
                 if (auto title = TabTitle::detail::fromClaudeUserObject(*object)) {
                     reading.sessionTitle = std::move(title);
                     needTitle = false;
-                    found = true;
                 }
             }
         }
     }
-    if (!found) return std::nullopt;
+    // Fields are only ever set to a value, so an untouched reading found nothing.
+    if (reading == TranscriptReading{}) return std::nullopt;
     return reading;
 }
 

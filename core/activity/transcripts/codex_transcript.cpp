@@ -50,7 +50,6 @@ std::optional<std::int64_t> nestedInteger(const json::Object& o, std::string_vie
 
 std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
     TranscriptReading reading;
-    bool found = false;
     bool needPhase = true, needTitle = true, needUsage = true, needModel = true, needWindow = true;
     // Progress messages seen so far, newest first. The earliest one that
     // yields a sentence names the conversation better than the prompt; they
@@ -87,7 +86,7 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
                 // An interrupted turn reads as running: the agent may go on.
                 reading.phase = AgentPhase::running;
             }
-            if (reading.phase) needPhase = false, found = true;
+            if (reading.phase) needPhase = false;
         }
 
         if (needTitle && isUserMessage && decoded()) {
@@ -96,7 +95,6 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
                 auto candidate = titleCandidate();
                 reading.sessionTitle = candidate ? std::move(candidate) : std::move(cleaned);
                 needTitle = false;
-                found = true;
             }
         }
 
@@ -109,7 +107,6 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
             if (model && !model->empty()) {
                 reading.model = std::string(*model);
                 needModel = false;
-                found = true;
             }
         }
         if (needUsage) {
@@ -121,7 +118,6 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
                 if (used >= 1) {
                     reading.contextUsed = used;
                     needUsage = false;
-                    found = true;
                 }
             }
         }
@@ -130,11 +126,11 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
             if (window && *window >= 1) {
                 reading.contextWindow = *window;
                 needWindow = false;
-                found = true;
             }
         }
     }
-    if (!found) return std::nullopt;
+    // Fields are only ever set to a value, so an untouched reading found nothing.
+    if (reading == TranscriptReading{}) return std::nullopt;
     return reading;
 }
 
