@@ -34,8 +34,6 @@ std::shared_ptr<const TimeZone::Impl> makeImpl(icu::TimeZone* z) {
     return impl;
 }
 
-double floorMod(double a, double b) { return a - b * std::floor(a / b); }
-
 }  // namespace
 
 Date now() {
@@ -186,8 +184,7 @@ DateComponents Calendar::components(Date d) const {
     out.hour = s / 3600;
     out.minute = (s / 60) % 60;
     out.second = s % 60;
-    // 1970-01-01 was a Thursday (weekday 5).
-    out.weekday = static_cast<int>(floorMod(static_cast<double>(days) + 4.0, 7.0)) + 1;
+    out.weekday = weekdayFromDays(days);
     return out;
 }
 

@@ -53,6 +53,11 @@ struct CivilDate {
     bool operator==(const CivilDate&) const = default;
 };
 [[nodiscard]] CivilDate civilFromDays(std::int64_t days);
+// The weekday (1 = Sunday … 7 = Saturday) of a day as daysFromCivil counts
+// days; 1970-01-01 was a Thursday.
+[[nodiscard]] constexpr int weekdayFromDays(std::int64_t days) {
+    return static_cast<int>(((days + 4) % 7 + 7) % 7) + 1;
+}
 
 // How a wall-clock time that a transition skips or repeats is read: with the
 // offset in force before the transition (former) or after it (latter). A

@@ -425,7 +425,7 @@ std::optional<Date> clockDateIn(const Chars& c, Date now, const Calendar& cal) {
         const std::int64_t today = cal.localDayNumber(now);
         for (std::int64_t k = 0; k <= 8; ++k) {
             const std::int64_t dayNumber = today + k;
-            if (weekday && static_cast<int>(((dayNumber + 4) % 7 + 7) % 7) + 1 != *weekday) continue;
+            if (weekday && weekdayFromDays(dayNumber) != *weekday) continue;
             const Date t = wallClock(cal, civilFromDays(dayNumber), time->hour, time->minute);
             if (t > now) return t;
         }

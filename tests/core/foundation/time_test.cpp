@@ -17,6 +17,14 @@ TEST(Time, DaysFromCivilAndBack) {
     EXPECT_EQ(daysFromCivil(2023, 2, 29), daysFromCivil(2023, 3, 1));
 }
 
+TEST(Time, WeekdaysOnBothSidesOfTheEpoch) {
+    EXPECT_EQ(weekdayFromDays(0), 5);                           // Thursday
+    EXPECT_EQ(weekdayFromDays(-4), 1);                          // Sunday 1969-12-28
+    EXPECT_EQ(weekdayFromDays(-5), 7);                          // Saturday
+    EXPECT_EQ(weekdayFromDays(daysFromCivil(1600, 1, 1)), 7);   // Saturday
+    EXPECT_EQ(weekdayFromDays(daysFromCivil(2024, 2, 29)), 5);  // Thursday
+}
+
 TEST(Time, ZonesByIdentifier) {
     EXPECT_TRUE(TimeZone::fromIdentifier("Europe/Berlin"));
     EXPECT_FALSE(TimeZone::fromIdentifier("Mars/Olympus"));
