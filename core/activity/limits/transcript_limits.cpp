@@ -13,7 +13,6 @@ namespace orvane::RateLimitSignals {
 namespace {
 
 constexpr int kMaxDepth = 5;
-constexpr double kMaxRetryAfter = 2'592'000;  // 30 days
 
 // What one record says about an error, gathered from anywhere in it.
 struct Envelope {
@@ -106,7 +105,7 @@ std::optional<RateLimitBlock> blockFrom(const Envelope& env, RateLimitBlock::Pro
 
     std::optional<Date> resumeAt;
     if (env.resets) resumeAt = resetDateFromValue(*env.resets, zone);
-    if (!resumeAt && env.retryAfter && *env.retryAfter > 0 && *env.retryAfter <= kMaxRetryAfter) {
+    if (!resumeAt && env.retryAfter && *env.retryAfter > 0 && *env.retryAfter <= maxRelativeDuration) {
         resumeAt = now + std::chrono::duration<double>(*env.retryAfter);
     }
     if (!resumeAt && !joined.empty()) resumeAt = resetDate(joined, now, calendar, zone);
