@@ -349,6 +349,13 @@ std::string_view characterPrefix(std::string_view s, std::size_t n) {
     return s.substr(0, pos);
 }
 
+std::string ellipsized(std::string s, std::size_t n) {
+    if (!hasMoreCharactersThan(s, n)) return s;
+    std::string cut(characterPrefix(s, n - 1));
+    cut.append("\xE2\x80\xA6");
+    return cut;
+}
+
 std::string_view characterSuffix(std::string_view s, std::size_t n) {
     if (s.size() <= n) return s;  // every character takes at least one byte
     std::size_t pos = s.size();

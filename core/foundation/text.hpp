@@ -32,6 +32,10 @@ namespace orvane::text {
 // The first `n` characters (all of `s` when it is shorter).
 [[nodiscard]] std::string_view characterPrefix(std::string_view s, std::size_t n);
 
+// At most `n` characters (n ≥ 1): a longer text keeps its first n − 1 and
+// ends in "…".
+[[nodiscard]] std::string ellipsized(std::string s, std::size_t n);
+
 // The last `n` characters, found from the end without walking the whole text.
 [[nodiscard]] std::string_view characterSuffix(std::string_view s, std::size_t n);
 

@@ -30,11 +30,7 @@ RateLimitBlock::RateLimitBlock(Provider provider, std::optional<Date> resumeAt, 
     : provider_(provider), resumeAt_(resumeAt), rawMessage_(normalizedMessage(rawMessage)), confidence_(confidence) {}
 
 std::string RateLimitBlock::normalizedMessage(std::string_view message) {
-    std::string joined = detail::joinWords(message);
-    if (!text::hasMoreCharactersThan(joined, messageLimit)) return joined;
-    std::string cut(text::characterPrefix(joined, messageLimit - 1));
-    cut.append("\xE2\x80\xA6");
-    return cut;
+    return text::ellipsized(detail::joinWords(message), messageLimit);
 }
 
 std::string_view rawValue(RateLimitBlock::Provider provider) {

@@ -33,12 +33,7 @@ Request summarize(std::string_view toolName, std::string_view detail) {
         gap = false;
         folded.push_back(c);
     }
-    if (text::hasMoreCharactersThan(folded, detailLimit)) {
-        std::string cut(text::characterPrefix(folded, detailLimit - 1));
-        cut.append("\xE2\x80\xA6");
-        folded = std::move(cut);
-    }
-    return Request{std::string(toolName), std::move(folded)};
+    return Request{std::string(toolName), text::ellipsized(std::move(folded), detailLimit)};
 }
 
 }  // namespace orvane::ApprovalPolicy

@@ -118,6 +118,14 @@ TEST(Text, SuffixOfLongLineComesFromTheEnd) {
     EXPECT_EQ(tail, "x\xE2\x80\xA6\xE6\xBC\xA2");
 }
 
+TEST(Text, EllipsizedCountsCharacters) {
+    EXPECT_EQ(ellipsized("abcd", 4), "abcd");
+    EXPECT_EQ(ellipsized("abcde", 4), "abc\u2026");
+    // e + combining acute is one character, and is never split.
+    EXPECT_EQ(ellipsized("e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 3), "e\xCC\x81" "e\xCC\x81" "e\xCC\x81");
+    EXPECT_EQ(ellipsized("e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 2), "e\xCC\x81\u2026");
+}
+
 TEST(Text, UnicodeClasses) {
     EXPECT_TRUE(isWhitespace(U' '));
     EXPECT_TRUE(isWhitespace(U'\u00A0'));
