@@ -9,10 +9,11 @@
 namespace orvane::RateLimitSignals {
 namespace {
 
-const TimeZone& berlin() {
-    static const TimeZone zone = *TimeZone::fromIdentifier("Europe/Berlin");
-    return zone;
-}
+using testing::berlin;
+using testing::inBerlin;
+using testing::later;
+using testing::seconds;
+
 const Calendar& berlinCalendar() {
     static const Calendar cal(berlin());
     return cal;
@@ -20,9 +21,6 @@ const Calendar& berlinCalendar() {
 Date local(const TimeZone& zone, int y, int mo, int d, int h, int mi = 0, int s = 0) {
     return Calendar(zone).date(y, mo, d, h, mi, s);
 }
-Date inBerlin(int y, int mo, int d, int h, int mi = 0) { return local(berlin(), y, mo, d, h, mi); }
-using testing::later;
-using testing::seconds;
 
 std::optional<Date> read(std::string_view text, Date now) {
     return resetDate(text, now, berlinCalendar(), berlin());

@@ -12,13 +12,9 @@ namespace {
 
 using Confidence = RateLimitBlock::Confidence;
 using Provider = RateLimitBlock::Provider;
+using testing::berlin;
+using testing::inBerlin;
 using testing::seconds;
-
-const TimeZone& berlin() {
-    static const TimeZone zone = *TimeZone::fromIdentifier("Europe/Berlin");
-    return zone;
-}
-Date inBerlin(int y, int mo, int d, int h, int mi = 0) { return Calendar(berlin()).date(y, mo, d, h, mi); }
 
 // Wednesday 2025-06-11, 10:00 in Berlin.
 const Date kNow = inBerlin(2025, 6, 11, 10);
