@@ -47,11 +47,6 @@ void appendScalar(QString& s, char32_t c) {
 
 }  // namespace
 
-bool TerminalSelection::contains(StableRow row, int col) const {
-    auto before = [](StableRow r1, int c1, StableRow r2, int c2) { return r1 < r2 || (r1 == r2 && c1 < c2); };
-    return !before(row, col, startRow, startCol.value) && before(row, col, endRow, endCol.value);
-}
-
 TerminalPainter::TerminalPainter() { setFont(QFont(QStringLiteral("monospace"), 11)); }
 
 void TerminalPainter::setFont(const QFont& font) {
