@@ -101,13 +101,14 @@ void fail(std::string* error, const std::string& what) {
     if (error != nullptr) *error = what + ": " + std::to_string(errno);
 }
 
-}  // namespace
-
+// The exit code of a wait status: the status, or 128 + signal number.
 int exitCodeFromWaitStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return status;
 }
+
+}  // namespace
 
 std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const std::vector<std::string>& args,
                                             const std::vector<std::string>& environment,

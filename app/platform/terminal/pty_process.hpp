@@ -48,12 +48,11 @@ public:
     ssize_t write(std::string_view bytes);
     ssize_t read(char* buffer, std::size_t size);
 
-    // Reaps the child when it has ended, without waiting.
+    // Reaps the child when it has ended, without waiting. The exit status,
+    // or 128 + the signal number for a signalled end; nothing while it runs
+    // or when the child was reaped elsewhere.
     std::optional<int> tryReap();
     [[nodiscard]] bool hasExited() const { return exited_; }
-    // The exit status, or 128 + the signal number for a signalled end;
-    // nothing when the child was reaped elsewhere.
-    [[nodiscard]] std::optional<int> exitCode() const { return exitCode_; }
 
     // Sends `signal` to the child's process group and to the terminal's
     // foreground group, until the child has been reaped.
@@ -69,8 +68,5 @@ private:
     bool exited_ = false;
     std::optional<int> exitCode_;
 };
-
-// The exit code of a wait status: the status, or 128 + signal number.
-[[nodiscard]] int exitCodeFromWaitStatus(int status);
 
 }  // namespace orvane
