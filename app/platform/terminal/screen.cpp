@@ -111,6 +111,7 @@ struct Screen::Callbacks {
         return 1;
     }
 
+    // Takes every scroll whole, so libvterm never asks for moverect.
     static int scrollrect(VTermRect rect, int downward, int rightward, void* user) {
         Screen& s = self(user);
         s.forgetRowCells();
@@ -119,14 +120,6 @@ struct Screen::Callbacks {
         } else {
             s.moveCells(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward, rightward);
         }
-        return 1;
-    }
-
-    static int moverect(VTermRect dest, VTermRect src, void* user) {
-        Screen& s = self(user);
-        s.forgetRowCells();
-        s.copyRect(dest.start_row, dest.start_col, src.start_row, src.start_col, dest.end_row - dest.start_row,
-                   dest.end_col - dest.start_col);
         return 1;
     }
 
@@ -227,7 +220,6 @@ struct Screen::Callbacks {
             cb.putglyph = &putglyph;
             cb.movecursor = &movecursor;
             cb.scrollrect = &scrollrect;
-            cb.moverect = &moverect;
             cb.erase = &erase;
             cb.initpen = &initpen;
             cb.setpenattr = &setpenattr;
