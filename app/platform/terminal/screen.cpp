@@ -286,9 +286,13 @@ struct Repeat {
     std::string controls;
 };
 
+// A C0 control inside a REP takes effect before it; CAN, SUB and ESC end
+// the sequence instead.
+bool isRepeatControl(unsigned char c) { return c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b; }
+
 // Inside a REP between "ESC [" and its final "b": parameters and the C0
 // controls that take effect before it.
-bool inRepeat(unsigned char c) { return (c >= '0' && c <= ';') || (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b); }
+bool inRepeat(unsigned char c) { return (c >= '0' && c <= ';') || isRepeatControl(c); }
 
 // Where the REP that ends with the "b" at `final` starts, looking back no
 // further than `from`; npos when that "b" ends none.
@@ -311,7 +315,7 @@ std::optional<Repeat> repeatAt(std::string_view s, std::size_t esc) {
             if (inFirst) first = std::min(first * 10 + (c - '0'), 1'000'000'000L);
         } else if (c == ';' || c == ':') {
             inFirst = false;
-        } else if (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b) {
+        } else if (isRepeatControl(c)) {
             rep.controls.push_back(static_cast<char>(c));
         } else if (c == 'b') {
             rep.count = first == 0 ? 1 : first;
