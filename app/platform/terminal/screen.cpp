@@ -197,10 +197,10 @@ struct Screen::Callbacks {
     }
 
     static int resize(int rows, int cols, VTermPos* delta, void* user) {
+        Screen& s = self(user);
         int cursorDelta = 0;
-        self(user).forgetRowCells();
-        self(user).resizeLines(rows, cols, cursorDelta);
-        self(user).forgetRowCells();
+        s.resizeLines(rows, cols, cursorDelta);
+        s.forgetRowCells();
         delta->row = cursorDelta;
         return 1;
     }
@@ -783,12 +783,17 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
         return delta;
     };
 
-    int lastUsedPrimary = 0;
-    for (int r = 0; r < rows_; ++r) {
-        if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) lastUsedPrimary = r;
-    }
     const bool alt = modes_.altScreen;
-    int primaryDelta = resizeRing(primary_, alt ? lastUsedPrimary : cursor_.row, true);
+    // Behind the alternate screen, the primary one keeps its last written
+    // line in place of the cursor.
+    int primaryKeep = cursor_.row;
+    if (alt) {
+        primaryKeep = 0;
+        for (int r = 0; r < rows_; ++r) {
+            if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) primaryKeep = r;
+        }
+    }
+    int primaryDelta = resizeRing(primary_, primaryKeep, true);
     int altDelta = resizeRing(alternate_, alt ? cursor_.row : 0, false);
     cursorRowDelta = alt ? altDelta : primaryDelta;
     rows_ = rows;
