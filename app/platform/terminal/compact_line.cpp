@@ -11,13 +11,6 @@
 namespace orvane::terminal {
 namespace {
 
-// The right half of a wide character has no text of its own; one without a
-// left half (a damaged pair) reads as a blank.
-bool isRightHalf(const Line& line, int col) {
-    return line.cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
-           line.cells[static_cast<std::size_t>(col - 1)].width == 2;
-}
-
 // Scroll-back compacts every line that leaves the screen: ASCII stays inline.
 inline void putScalar(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -294,7 +287,7 @@ std::string lineText(const Line& line, int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     for (int col = from; col < to; ++col) {
-        if (isRightHalf(line, col)) continue;
+        if (line.isRightHalf(col)) continue;
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
         if (c.width == 0) {
             out.push_back(' ');

@@ -83,6 +83,12 @@ struct Line {
         extras.clear();
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
+    // The right half of a wide character has no text of its own; one
+    // without a left half (a damaged pair) reads as a blank.
+    [[nodiscard]] bool isRightHalf(int col) const {
+        return cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
+               cells[static_cast<std::size_t>(col - 1)].width == 2;
+    }
 };
 
 // Counts every line the primary screen has ever scrolled into the

@@ -31,11 +31,6 @@ QColor opaque(QColor c) {
     return c;
 }
 
-bool isRightHalf(const Line& line, int col) {
-    return line.cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
-           line.cells[static_cast<std::size_t>(col - 1)].width == 2;
-}
-
 void appendScalar(QString& s, char32_t c) {
     if (c < 0x10000) {
         s.append(QChar(static_cast<char16_t>(c)));
@@ -180,7 +175,7 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
         runCol = -1;
     };
     for (int col = 0; col < cols; ++col) {
-        if (isRightHalf(line, col)) continue;
+        if (line.isRightHalf(col)) continue;
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
         const auto colors = cellColors(cell.style, reverseVideo);
         const QFont& font = fontFor(cell.style);
