@@ -57,7 +57,6 @@ constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint8_t width, std::u
 
 constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
 constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
-constexpr std::uint8_t kVisibleFlags = Style::Reverse | Style::UnderlineMask | Style::Strike;
 
 // A never-written cell, as lines are reset to. The checks below compare a
 // cell with it on the fields that matter to them.
@@ -65,7 +64,7 @@ constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
 // A blank that looks empty and may be left off the end of a line: a space
 // or nothing, narrow, unmarked, on the default background, without a
 // reverse, underline or strike.
-constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, kVisibleFlags}, 0xFF, 0xFFFF);
+constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank}, 0xFF, 0xFFFF);
 // The bytes of the style.
 constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, 0xFF}, 0, 0);
 // A narrow unmarked cell (regular: one scalar of text), and one that is

@@ -35,6 +35,8 @@ struct Style {
         UnderlineShift = 5,  // two bits: none, single, double, curly
         UnderlineMask = 3 << UnderlineShift,
     };
+    // The flags that show on a blank cell.
+    static constexpr std::uint8_t VisibleWhenBlank = Reverse | UnderlineMask | Strike;
     Color fg;
     Color bg;
     std::uint8_t flags = 0;
@@ -47,7 +49,7 @@ struct Style {
     }
     // A blank in this style looks like an empty cell: nothing to keep.
     [[nodiscard]] constexpr bool blankIsInvisible() const {
-        return bg.isDefault() && (flags & (Reverse | UnderlineMask | Strike)) == 0;
+        return bg.isDefault() && (flags & VisibleWhenBlank) == 0;
     }
     bool operator==(const Style&) const = default;
 };
