@@ -11,19 +11,10 @@
 namespace orvane::terminal {
 namespace {
 
-// Scroll-back compacts every line that leaves the screen: ASCII stays inline.
-inline void putScalar(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else {
-        text::appendUtf8(out, c);
-    }
-}
-
 void appendCell(std::string& out, const Line& line, const Cell& cell) {
-    putScalar(out, cell.ch == 0 ? U' ' : cell.ch);
+    text::appendUtf8(out, cell.ch == 0 ? U' ' : cell.ch);
     if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-        for (char32_t mark : line.extras[cell.extra - 1u]) putScalar(out, mark);
+        for (char32_t mark : line.extras[cell.extra - 1u]) text::appendUtf8(out, mark);
     }
 }
 
@@ -134,6 +125,8 @@ void appendRuns(const Cell* cells, int kept, std::vector<CompactLine::Run>& runs
 
 inline char plainByte(const Cell& c) { return c.ch == 0 ? ' ' : static_cast<char>(c.ch); }
 
+// Writes the UTF-8 of `c` at `p`, into room the caller has made: the
+// compaction of every scrolled line goes through here.
 inline char* putScalar(char* p, char32_t c) {
     if (c < 0x80) {
         *p++ = static_cast<char>(c);
