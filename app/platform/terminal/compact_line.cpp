@@ -13,9 +13,7 @@ namespace {
 
 void appendCell(std::string& out, const Line& line, const Cell& cell) {
     text::appendUtf8(out, cell.ch == 0 ? U' ' : cell.ch);
-    if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-        for (char32_t mark : line.extras[cell.extra - 1u]) text::appendUtf8(out, mark);
-    }
+    for (char32_t mark : line.marksOf(cell)) text::appendUtf8(out, mark);
 }
 
 void trimTrailingBlanks(std::string& s) {

@@ -48,9 +48,7 @@ void scalarsOfLine(const Line& line, bool caseSensitive, RowScalars& out) {
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
         int end = col + (c.width == 2 ? 2 : 1);
         out.push(fold(c.ch == 0 ? U' ' : c.ch, caseSensitive), col, end);
-        if (c.extra != 0 && c.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[c.extra - 1u]) out.push(fold(mark, caseSensitive), col, end);
-        }
+        for (char32_t mark : line.marksOf(c)) out.push(fold(mark, caseSensitive), col, end);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::terminal {
@@ -85,6 +86,11 @@ struct Line {
         extras.clear();
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
+    // The combining marks of a cell of this line; empty for none.
+    [[nodiscard]] std::u32string_view marksOf(const Cell& cell) const {
+        if (cell.extra == 0 || cell.extra > extras.size()) return {};
+        return extras[cell.extra - 1u];
+    }
     // The right half of a wide character has no text of its own; one
     // without a left half (a damaged pair) reads as a blank.
     [[nodiscard]] bool isRightHalf(int col) const {

@@ -203,9 +203,7 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
         flush();
         QString glyph;
         appendScalar(glyph, ch);
-        if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[cell.extra - 1u]) appendScalar(glyph, mark);
-        }
+        for (char32_t mark : line.marksOf(cell)) appendScalar(glyph, mark);
         p.setFont(font);
         p.setPen(colors.text);
         p.drawText(QPointF(col * w, baseline), glyph);
@@ -235,9 +233,7 @@ void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const
     if (!cell.isBlank()) {
         QString glyph;
         appendScalar(glyph, cell.ch);
-        if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[cell.extra - 1u]) appendScalar(glyph, mark);
-        }
+        for (char32_t mark : line.marksOf(cell)) appendScalar(glyph, mark);
         p.setFont(fontFor(cell.style));
         p.setPen(opaque(colors.background));
         p.drawText(QPointF(rect.left(), y + ascent_), glyph);
