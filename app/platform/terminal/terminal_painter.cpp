@@ -40,6 +40,14 @@ void appendScalar(QString& s, char32_t c) {
     }
 }
 
+// A cell drawn on its own: its character and its combining marks.
+QString glyphOf(char32_t ch, std::u32string_view marks) {
+    QString glyph;
+    appendScalar(glyph, ch);
+    for (char32_t mark : marks) appendScalar(glyph, mark);
+    return glyph;
+}
+
 }  // namespace
 
 TerminalPainter::TerminalPainter() { setFont(QFont(QStringLiteral("monospace"), 11)); }
@@ -201,12 +209,9 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
             continue;
         }
         flush();
-        QString glyph;
-        appendScalar(glyph, ch);
-        for (char32_t mark : line.marksOf(cell)) appendScalar(glyph, mark);
         p.setFont(font);
         p.setPen(colors.text);
-        p.drawText(QPointF(col * w, baseline), glyph);
+        p.drawText(QPointF(col * w, baseline), glyphOf(ch, line.marksOf(cell)));
     }
     flush();
 }
@@ -231,12 +236,9 @@ void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const
     }
     p.fillRect(rect, colors.caret);
     if (!cell.isBlank()) {
-        QString glyph;
-        appendScalar(glyph, cell.ch);
-        for (char32_t mark : line.marksOf(cell)) appendScalar(glyph, mark);
         p.setFont(fontFor(cell.style));
         p.setPen(opaque(colors.background));
-        p.drawText(QPointF(rect.left(), y + ascent_), glyph);
+        p.drawText(QPointF(rect.left(), y + ascent_), glyphOf(cell.ch, line.marksOf(cell)));
     }
 }
 
