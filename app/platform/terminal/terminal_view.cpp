@@ -292,11 +292,16 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
     return engine_->screen().modes().mouse != terminal::MouseMode::None && !(modifiers & Qt::ShiftModifier);
 }
 
-void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
-    const CellPos cell = cellAt(event->position(), false);
-    const VTermModifier mods = vtermModifiers(event->modifiers());
+// The program sees the mouse at a row of the viewport, not of the screen.
+void TerminalView::reportMouseMove(QPointF pos, VTermModifier mods) {
+    const CellPos cell = cellAt(pos, false);
     const int row = static_cast<int>(cell.row.value - engine_->screen().viewportTop().value);
     engine_->sendMouseMove(row, cell.col.value, mods);
+}
+
+void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
+    const VTermModifier mods = vtermModifiers(event->modifiers());
+    reportMouseMove(event->position(), mods);
     if (int button = buttonNumber(event->button()); button != 0) engine_->sendMouseButton(button, pressed, mods);
 }
 
@@ -316,9 +321,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     if (reportsMouse(event->modifiers())) {
         if (engine_->screen().modes().mouse == terminal::MouseMode::Move || event->buttons() != Qt::NoButton) {
-            const CellPos cell = cellAt(event->position(), false);
-            engine_->sendMouseMove(static_cast<int>(cell.row.value - engine_->screen().viewportTop().value),
-                                   cell.col.value, vtermModifiers(event->modifiers()));
+            reportMouseMove(event->position(), vtermModifiers(event->modifiers()));
         }
         return;
     }
@@ -388,9 +391,8 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     if (whole == 0) return;
     const auto& screen = engine_->screen();
     if (reportsMouse(event->modifiers())) {
-        const CellPos cell = cellAt(event->position(), false);
         const VTermModifier mods = vtermModifiers(event->modifiers());
-        engine_->sendMouseMove(static_cast<int>(cell.row.value - screen.viewportTop().value), cell.col.value, mods);
+        reportMouseMove(event->position(), mods);
         const int reports = std::max(1, std::abs(whole) / kWheelLinesPerNotch);
         for (int i = 0; i < reports; ++i) engine_->sendMouseButton(whole > 0 ? 4 : 5, true, mods);
     } else if (screen.modes().altScreen) {
