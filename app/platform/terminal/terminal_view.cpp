@@ -343,8 +343,8 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
         selecting_ = false;
         if (!selection()) {
             clearSelection();
-        } else if (QGuiApplication::clipboard()->supportsSelection()) {
-            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        } else {
+            publishPrimarySelection();
         }
     }
 }
@@ -355,6 +355,13 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) selectWordAt(event->position());
+}
+
+// Selected text is offered to middle-click paste where the system has one.
+void TerminalView::publishPrimarySelection() {
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
 }
 
 void TerminalView::selectWordAt(QPointF pos) {
@@ -375,9 +382,7 @@ void TerminalView::selectWordAt(QPointF pos) {
     anchor_ = CellPos{at.row, Column{left}};
     extent_ = CellPos{at.row, Column{right + 1}};
     selecting_ = false;
-    if (QGuiApplication::clipboard()->supportsSelection()) {
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
-    }
+    publishPrimarySelection();
     update();
 }
 

@@ -84,6 +84,7 @@ private:
     void reportMouseMove(QPointF pos, VTermModifier mods);
     void reportMouse(QMouseEvent* event, bool pressed);
     void selectWordAt(QPointF pos);
+    void publishPrimarySelection();
 
     std::unique_ptr<TerminalEngine> engine_;
     TerminalPainter painter_;
