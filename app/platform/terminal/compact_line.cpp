@@ -184,10 +184,7 @@ int compactLine(const Line& line, CompactLine& out) {
     // Four bytes at most a scalar; the text takes them in one copy.
     std::size_t room = static_cast<std::size_t>(kept) * 4;
     if (!line.extras.empty()) {
-        for (int col = 0; col < kept; ++col) {
-            const Cell& c = cells[col];
-            if (c.extra != 0 && c.extra <= line.extras.size()) room += line.extras[c.extra - 1u].size() * 4;
-        }
+        for (int col = 0; col < kept; ++col) room += line.marksOf(cells[col]).size() * 4;
     }
     Scratch<char, 4096> textScratch;
     char* const text = textScratch.get(room);
@@ -228,8 +225,8 @@ int compactLine(const Line& line, CompactLine& out) {
         if (c.width == 0 && col > 1 && cells[col - 2].width == 2) continue;  // right half: no text
         char* start = p;
         p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
-        if (c.width != 0 && c.extra != 0 && c.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[c.extra - 1u]) p = putScalar(p, mark);
+        if (c.width != 0) {
+            for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
         }
         auto width = static_cast<std::uint8_t>(c.width == 2 && col < kept ? 2 : 1);
         *span++ = {static_cast<std::uint16_t>(p - start), width};
