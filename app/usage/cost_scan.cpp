@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/platform/user_account.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
@@ -350,8 +350,7 @@ Index ScanCollector::snapshot() {
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return {};
+    return currentUserAccount().home.value_or(std::string());
 }
 
 std::vector<LogCandidate> claudeAndCodexLogFiles(const std::string& root, const std::string& kind) {

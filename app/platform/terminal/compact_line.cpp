@@ -11,27 +11,9 @@
 namespace orvane::terminal {
 namespace {
 
-// The right half of a wide character has no text of its own; one without a
-// left half (a damaged pair) reads as a blank.
-bool isRightHalf(const Line& line, int col) {
-    return line.cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
-           line.cells[static_cast<std::size_t>(col - 1)].width == 2;
-}
-
-// Scroll-back compacts every line that leaves the screen: ASCII stays inline.
-inline void putScalar(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else {
-        text::appendUtf8(out, c);
-    }
-}
-
 void appendCell(std::string& out, const Line& line, const Cell& cell) {
-    putScalar(out, cell.ch == 0 ? U' ' : cell.ch);
-    if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-        for (char32_t mark : line.extras[cell.extra - 1u]) putScalar(out, mark);
-    }
+    text::appendUtf8(out, cell.ch == 0 ? U' ' : cell.ch);
+    for (char32_t mark : line.marksOf(cell)) text::appendUtf8(out, mark);
 }
 
 void trimTrailingBlanks(std::string& s) {
@@ -64,7 +46,6 @@ constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint8_t width, std::u
 
 constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
 constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
-constexpr std::uint8_t kVisibleFlags = Style::Reverse | Style::UnderlineMask | Style::Strike;
 
 // A never-written cell, as lines are reset to. The checks below compare a
 // cell with it on the fields that matter to them.
@@ -72,7 +53,7 @@ constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
 // A blank that looks empty and may be left off the end of a line: a space
 // or nothing, narrow, unmarked, on the default background, without a
 // reverse, underline or strike.
-constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, kVisibleFlags}, 0xFF, 0xFFFF);
+constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank}, 0xFF, 0xFFFF);
 // The bytes of the style.
 constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, 0xFF}, 0, 0);
 // A narrow unmarked cell (regular: one scalar of text), and one that is
@@ -142,6 +123,8 @@ void appendRuns(const Cell* cells, int kept, std::vector<CompactLine::Run>& runs
 
 inline char plainByte(const Cell& c) { return c.ch == 0 ? ' ' : static_cast<char>(c.ch); }
 
+// Writes the UTF-8 of `c` at `p`, into room the caller has made: the
+// compaction of every scrolled line goes through here.
 inline char* putScalar(char* p, char32_t c) {
     if (c < 0x80) {
         *p++ = static_cast<char>(c);
@@ -201,10 +184,7 @@ int compactLine(const Line& line, CompactLine& out) {
     // Four bytes at most a scalar; the text takes them in one copy.
     std::size_t room = static_cast<std::size_t>(kept) * 4;
     if (!line.extras.empty()) {
-        for (int col = 0; col < kept; ++col) {
-            const Cell& c = cells[col];
-            if (c.extra != 0 && c.extra <= line.extras.size()) room += line.extras[c.extra - 1u].size() * 4;
-        }
+        for (int col = 0; col < kept; ++col) room += line.marksOf(cells[col]).size() * 4;
     }
     Scratch<char, 4096> textScratch;
     char* const text = textScratch.get(room);
@@ -245,8 +225,8 @@ int compactLine(const Line& line, CompactLine& out) {
         if (c.width == 0 && col > 1 && cells[col - 2].width == 2) continue;  // right half: no text
         char* start = p;
         p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
-        if (c.width != 0 && c.extra != 0 && c.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[c.extra - 1u]) p = putScalar(p, mark);
+        if (c.width != 0) {
+            for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
         }
         auto width = static_cast<std::uint8_t>(c.width == 2 && col < kept ? 2 : 1);
         *span++ = {static_cast<std::uint16_t>(p - start), width};
@@ -294,7 +274,7 @@ std::string lineText(const Line& line, int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     for (int col = from; col < to; ++col) {
-        if (isRightHalf(line, col)) continue;
+        if (line.isRightHalf(col)) continue;
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
         if (c.width == 0) {
             out.push_back(' ');

@@ -8,6 +8,7 @@
 //   index i lives at storage[(zero_ + i) % capacity]
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -22,7 +23,6 @@ public:
 
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] std::size_t capacity() const { return capacity_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
     [[nodiscard]] bool full() const { return size_ == capacity_; }
 
     // 0 is the front: the oldest line, or the screen's top row.
@@ -33,10 +33,7 @@ public:
     // A slot at the back for the caller to fill. In a full ring it is the
     // storage of the front element, which leaves the ring.
     T& pushBack() {
-        if (storage_.empty()) {
-            storage_.resize(1);
-            capacity_ = 1;
-        }
+        assert(capacity_ > 0);  // a scroll-back of no lines is never pushed to
         if (full()) {
             T& slot = storage_[zero_];
             zero_ = next(zero_);

@@ -101,23 +101,21 @@ void fail(std::string* error, const std::string& what) {
     if (error != nullptr) *error = what + ": " + std::to_string(errno);
 }
 
-}  // namespace
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-}
-
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-}
-
+// The exit code of a wait status: the status, or 128 + signal number.
 int exitCodeFromWaitStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return status;
 }
+
+bool setWindowSize(int fd, PtySize size) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ws.ws_col = static_cast<unsigned short>(size.cols);
+    return ::ioctl(fd, TIOCSWINSZ, &ws) == 0;
+}
+
+}  // namespace
 
 std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const std::vector<std::string>& args,
                                             const std::vector<std::string>& environment,
@@ -156,10 +154,7 @@ std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const
         modes.c_cc[VERASE] = 0x7f;
         ::tcsetattr(slave.get(), TCSANOW, &modes);
     }
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(size.rows);
-    ws.ws_col = static_cast<unsigned short>(size.cols);
-    ::ioctl(master.get(), TIOCSWINSZ, &ws);
+    setWindowSize(master.get(), size);
     ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
 
     ChildPlan plan{slave.get(), path.c_str(), argv.data(), envp.data(), directory.c_str(), &cannotEnter, &cannotRun,
@@ -209,12 +204,7 @@ PtyProcess& PtyProcess::operator=(PtyProcess&& other) noexcept {
 
 PtyProcess::~PtyProcess() { killAndReap(); }
 
-bool PtyProcess::resize(PtySize size) {
-    winsize ws{};
-    ws.ws_row = static_cast<unsigned short>(size.rows);
-    ws.ws_col = static_cast<unsigned short>(size.cols);
-    return ::ioctl(master_.get(), TIOCSWINSZ, &ws) == 0;
-}
+bool PtyProcess::resize(PtySize size) { return setWindowSize(master_.get(), size); }
 
 ssize_t PtyProcess::write(std::string_view bytes) { return ::write(master_.get(), bytes.data(), bytes.size()); }
 

@@ -11,30 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/unique_fd.hpp"
+
 namespace orvane {
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
 
 struct PtySize {
     int rows = 24;
@@ -69,12 +48,11 @@ public:
     ssize_t write(std::string_view bytes);
     ssize_t read(char* buffer, std::size_t size);
 
-    // Reaps the child when it has ended, without waiting.
+    // Reaps the child when it has ended, without waiting. The exit status,
+    // or 128 + the signal number for a signalled end; nothing while it runs
+    // or when the child was reaped elsewhere.
     std::optional<int> tryReap();
     [[nodiscard]] bool hasExited() const { return exited_; }
-    // The exit status, or 128 + the signal number for a signalled end;
-    // nothing when the child was reaped elsewhere.
-    [[nodiscard]] std::optional<int> exitCode() const { return exitCode_; }
 
     // Sends `signal` to the child's process group and to the terminal's
     // foreground group, until the child has been reaped.
@@ -90,8 +68,5 @@ private:
     bool exited_ = false;
     std::optional<int> exitCode_;
 };
-
-// The exit code of a wait status: the status, or 128 + signal number.
-[[nodiscard]] int exitCodeFromWaitStatus(int status);
 
 }  // namespace orvane

@@ -111,6 +111,7 @@ struct Screen::Callbacks {
         return 1;
     }
 
+    // Takes every scroll whole, so libvterm never asks for moverect.
     static int scrollrect(VTermRect rect, int downward, int rightward, void* user) {
         Screen& s = self(user);
         s.forgetRowCells();
@@ -119,14 +120,6 @@ struct Screen::Callbacks {
         } else {
             s.moveCells(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward, rightward);
         }
-        return 1;
-    }
-
-    static int moverect(VTermRect dest, VTermRect src, void* user) {
-        Screen& s = self(user);
-        s.forgetRowCells();
-        s.copyRect(dest.start_row, dest.start_col, src.start_row, src.start_col, dest.end_row - dest.start_row,
-                   dest.end_col - dest.start_col);
         return 1;
     }
 
@@ -204,10 +197,10 @@ struct Screen::Callbacks {
     }
 
     static int resize(int rows, int cols, VTermPos* delta, void* user) {
+        Screen& s = self(user);
         int cursorDelta = 0;
-        self(user).forgetRowCells();
-        self(user).resizeLines(rows, cols, cursorDelta);
-        self(user).forgetRowCells();
+        s.resizeLines(rows, cols, cursorDelta);
+        s.forgetRowCells();
         delta->row = cursorDelta;
         return 1;
     }
@@ -227,7 +220,6 @@ struct Screen::Callbacks {
             cb.putglyph = &putglyph;
             cb.movecursor = &movecursor;
             cb.scrollrect = &scrollrect;
-            cb.moverect = &moverect;
             cb.erase = &erase;
             cb.initpen = &initpen;
             cb.setpenattr = &setpenattr;
@@ -294,9 +286,13 @@ struct Repeat {
     std::string controls;
 };
 
+// A C0 control inside a REP takes effect before it; CAN, SUB and ESC end
+// the sequence instead.
+bool isRepeatControl(unsigned char c) { return c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b; }
+
 // Inside a REP between "ESC [" and its final "b": parameters and the C0
 // controls that take effect before it.
-bool inRepeat(unsigned char c) { return (c >= '0' && c <= ';') || (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b); }
+bool inRepeat(unsigned char c) { return (c >= '0' && c <= ';') || isRepeatControl(c); }
 
 // Where the REP that ends with the "b" at `final` starts, looking back no
 // further than `from`; npos when that "b" ends none.
@@ -319,7 +315,7 @@ std::optional<Repeat> repeatAt(std::string_view s, std::size_t esc) {
             if (inFirst) first = std::min(first * 10 + (c - '0'), 1'000'000'000L);
         } else if (c == ';' || c == ':') {
             inFirst = false;
-        } else if (c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b) {
+        } else if (isRepeatControl(c)) {
             rep.controls.push_back(static_cast<char>(c));
         } else if (c == 'b') {
             rep.count = first == 0 ? 1 : first;
@@ -787,12 +783,17 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
         return delta;
     };
 
-    int lastUsedPrimary = 0;
-    for (int r = 0; r < rows_; ++r) {
-        if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) lastUsedPrimary = r;
-    }
     const bool alt = modes_.altScreen;
-    int primaryDelta = resizeRing(primary_, alt ? lastUsedPrimary : cursor_.row, true);
+    // Behind the alternate screen, the primary one keeps its last written
+    // line in place of the cursor.
+    int primaryKeep = cursor_.row;
+    if (alt) {
+        primaryKeep = 0;
+        for (int r = 0; r < rows_; ++r) {
+            if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) primaryKeep = r;
+        }
+    }
+    int primaryDelta = resizeRing(primary_, primaryKeep, true);
     int altDelta = resizeRing(alternate_, alt ? cursor_.row : 0, false);
     cursorRowDelta = alt ? altDelta : primaryDelta;
     rows_ = rows;

@@ -44,13 +44,11 @@ struct RowScalars {
 
 void scalarsOfLine(const Line& line, bool caseSensitive, RowScalars& out) {
     for (int col = 0; col < line.cols(); ++col) {
+        if (line.isRightHalf(col)) continue;
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
-        if (c.width == 0 && col > 0 && line.cells[static_cast<std::size_t>(col - 1)].width == 2) continue;
         int end = col + (c.width == 2 ? 2 : 1);
         out.push(fold(c.ch == 0 ? U' ' : c.ch, caseSensitive), col, end);
-        if (c.extra != 0 && c.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[c.extra - 1u]) out.push(fold(mark, caseSensitive), col, end);
-        }
+        for (char32_t mark : line.marksOf(c)) out.push(fold(mark, caseSensitive), col, end);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::terminal {
@@ -35,6 +36,8 @@ struct Style {
         UnderlineShift = 5,  // two bits: none, single, double, curly
         UnderlineMask = 3 << UnderlineShift,
     };
+    // The flags that show on a blank cell.
+    static constexpr std::uint8_t VisibleWhenBlank = Reverse | UnderlineMask | Strike;
     Color fg;
     Color bg;
     std::uint8_t flags = 0;
@@ -47,7 +50,7 @@ struct Style {
     }
     // A blank in this style looks like an empty cell: nothing to keep.
     [[nodiscard]] constexpr bool blankIsInvisible() const {
-        return bg.isDefault() && (flags & (Reverse | UnderlineMask | Strike)) == 0;
+        return bg.isDefault() && (flags & VisibleWhenBlank) == 0;
     }
     bool operator==(const Style&) const = default;
 };
@@ -83,6 +86,17 @@ struct Line {
         extras.clear();
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
+    // The combining marks of a cell of this line; empty for none.
+    [[nodiscard]] std::u32string_view marksOf(const Cell& cell) const {
+        if (cell.extra == 0 || cell.extra > extras.size()) return {};
+        return extras[cell.extra - 1u];
+    }
+    // The right half of a wide character has no text of its own; one
+    // without a left half (a damaged pair) reads as a blank.
+    [[nodiscard]] bool isRightHalf(int col) const {
+        return cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
+               cells[static_cast<std::size_t>(col - 1)].width == 2;
+    }
 };
 
 // Counts every line the primary screen has ever scrolled into the

@@ -1,25 +1,18 @@
 #include "app/platform/terminal/terminal_environment.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <optional>
 
+#include "app/platform/user_account.hpp"
+
 namespace orvane {
 namespace {
 
-std::optional<std::string> fromPasswd(std::string_view key) {
-    std::array<char, 4096> buffer{};
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-        return std::nullopt;
-    }
-    const char* value = key == "HOME" ? found->pw_dir : key == "SHELL" ? found->pw_shell : found->pw_name;
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
+std::optional<std::string> fromPasswd(const UserAccount& account, std::string_view key) {
+    const auto& value = key == "HOME" ? account.home : key == "SHELL" ? account.shell : account.name;
+    if (!value || value->empty()) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -32,6 +25,7 @@ std::vector<std::string> defaultTerminalEnvironment(std::string_view terminalNam
     static constexpr std::array kPassed{"HOME",    "USER",       "LOGNAME",         "SHELL",
                                         "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR",
                                         "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS"};
+    std::optional<UserAccount> account;  // looked up when the environment lacks one of its fields
     for (const char* key : kPassed) {
         const char* value = lookup ? lookup(key) : std::getenv(key);
         if (value != nullptr && *value != '\0') {
@@ -40,7 +34,8 @@ std::vector<std::string> defaultTerminalEnvironment(std::string_view terminalNam
         }
         std::string_view k = key;
         if (k == "HOME" || k == "USER" || k == "LOGNAME" || k == "SHELL") {
-            if (auto v = fromPasswd(k)) out.push_back(std::string(key) + "=" + *v);
+            if (!account) account = currentUserAccount();
+            if (auto v = fromPasswd(*account, k)) out.push_back(std::string(key) + "=" + *v);
         }
     }
     return out;

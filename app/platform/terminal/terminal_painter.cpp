@@ -31,11 +31,6 @@ QColor opaque(QColor c) {
     return c;
 }
 
-bool isRightHalf(const Line& line, int col) {
-    return line.cells[static_cast<std::size_t>(col)].width == 0 && col > 0 &&
-           line.cells[static_cast<std::size_t>(col - 1)].width == 2;
-}
-
 void appendScalar(QString& s, char32_t c) {
     if (c < 0x10000) {
         s.append(QChar(static_cast<char16_t>(c)));
@@ -45,12 +40,15 @@ void appendScalar(QString& s, char32_t c) {
     }
 }
 
-}  // namespace
-
-bool TerminalSelection::contains(StableRow row, int col) const {
-    auto before = [](StableRow r1, int c1, StableRow r2, int c2) { return r1 < r2 || (r1 == r2 && c1 < c2); };
-    return !before(row, col, startRow, startCol.value) && before(row, col, endRow, endCol.value);
+// A cell drawn on its own: its character and its combining marks.
+QString glyphOf(char32_t ch, std::u32string_view marks) {
+    QString glyph;
+    appendScalar(glyph, ch);
+    for (char32_t mark : marks) appendScalar(glyph, mark);
+    return glyph;
 }
+
+}  // namespace
 
 TerminalPainter::TerminalPainter() { setFont(QFont(QStringLiteral("monospace"), 11)); }
 
@@ -185,7 +183,7 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
         runCol = -1;
     };
     for (int col = 0; col < cols; ++col) {
-        if (isRightHalf(line, col)) continue;
+        if (line.isRightHalf(col)) continue;
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
         const auto colors = cellColors(cell.style, reverseVideo);
         const QFont& font = fontFor(cell.style);
@@ -211,14 +209,9 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
             continue;
         }
         flush();
-        QString glyph;
-        appendScalar(glyph, ch);
-        if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[cell.extra - 1u]) appendScalar(glyph, mark);
-        }
         p.setFont(font);
         p.setPen(colors.text);
-        p.drawText(QPointF(col * w, baseline), glyph);
+        p.drawText(QPointF(col * w, baseline), glyphOf(ch, line.marksOf(cell)));
     }
     flush();
 }
@@ -243,14 +236,9 @@ void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const
     }
     p.fillRect(rect, colors.caret);
     if (!cell.isBlank()) {
-        QString glyph;
-        appendScalar(glyph, cell.ch);
-        if (cell.extra != 0 && cell.extra <= line.extras.size()) {
-            for (char32_t mark : line.extras[cell.extra - 1u]) appendScalar(glyph, mark);
-        }
         p.setFont(fontFor(cell.style));
         p.setPen(opaque(colors.background));
-        p.drawText(QPointF(rect.left(), y + ascent_), glyph);
+        p.drawText(QPointF(rect.left(), y + ascent_), glyphOf(cell.ch, line.marksOf(cell)));
     }
 }
 

@@ -33,7 +33,6 @@ struct TerminalSelection {
     terminal::Column startCol;
     terminal::StableRow endRow;
     terminal::Column endCol;
-    [[nodiscard]] bool contains(terminal::StableRow row, int col) const;
 };
 
 class TerminalPainter {

@@ -292,11 +292,16 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
     return engine_->screen().modes().mouse != terminal::MouseMode::None && !(modifiers & Qt::ShiftModifier);
 }
 
-void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
-    const CellPos cell = cellAt(event->position(), false);
-    const VTermModifier mods = vtermModifiers(event->modifiers());
+// The program sees the mouse at a row of the viewport, not of the screen.
+void TerminalView::reportMouseMove(QPointF pos, VTermModifier mods) {
+    const CellPos cell = cellAt(pos, false);
     const int row = static_cast<int>(cell.row.value - engine_->screen().viewportTop().value);
     engine_->sendMouseMove(row, cell.col.value, mods);
+}
+
+void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
+    const VTermModifier mods = vtermModifiers(event->modifiers());
+    reportMouseMove(event->position(), mods);
     if (int button = buttonNumber(event->button()); button != 0) engine_->sendMouseButton(button, pressed, mods);
 }
 
@@ -316,9 +321,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     if (reportsMouse(event->modifiers())) {
         if (engine_->screen().modes().mouse == terminal::MouseMode::Move || event->buttons() != Qt::NoButton) {
-            const CellPos cell = cellAt(event->position(), false);
-            engine_->sendMouseMove(static_cast<int>(cell.row.value - engine_->screen().viewportTop().value),
-                                   cell.col.value, vtermModifiers(event->modifiers()));
+            reportMouseMove(event->position(), vtermModifiers(event->modifiers()));
         }
         return;
     }
@@ -340,8 +343,8 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
         selecting_ = false;
         if (!selection()) {
             clearSelection();
-        } else if (QGuiApplication::clipboard()->supportsSelection()) {
-            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        } else {
+            publishPrimarySelection();
         }
     }
 }
@@ -352,6 +355,13 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) selectWordAt(event->position());
+}
+
+// Selected text is offered to middle-click paste where the system has one.
+void TerminalView::publishPrimarySelection() {
+    if (QGuiApplication::clipboard()->supportsSelection()) {
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
 }
 
 void TerminalView::selectWordAt(QPointF pos) {
@@ -372,9 +382,7 @@ void TerminalView::selectWordAt(QPointF pos) {
     anchor_ = CellPos{at.row, Column{left}};
     extent_ = CellPos{at.row, Column{right + 1}};
     selecting_ = false;
-    if (QGuiApplication::clipboard()->supportsSelection()) {
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
-    }
+    publishPrimarySelection();
     update();
 }
 
@@ -388,9 +396,8 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     if (whole == 0) return;
     const auto& screen = engine_->screen();
     if (reportsMouse(event->modifiers())) {
-        const CellPos cell = cellAt(event->position(), false);
         const VTermModifier mods = vtermModifiers(event->modifiers());
-        engine_->sendMouseMove(static_cast<int>(cell.row.value - screen.viewportTop().value), cell.col.value, mods);
+        reportMouseMove(event->position(), mods);
         const int reports = std::max(1, std::abs(whole) / kWheelLinesPerNotch);
         for (int i = 0; i < reports; ++i) engine_->sendMouseButton(whole > 0 ? 4 : 5, true, mods);
     } else if (screen.modes().altScreen) {

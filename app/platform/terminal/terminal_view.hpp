@@ -81,8 +81,10 @@ private:
     void updateGridSize();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    void reportMouseMove(QPointF pos, VTermModifier mods);
     void reportMouse(QMouseEvent* event, bool pressed);
     void selectWordAt(QPointF pos);
+    void publishPrimarySelection();
 
     std::unique_ptr<TerminalEngine> engine_;
     TerminalPainter painter_;

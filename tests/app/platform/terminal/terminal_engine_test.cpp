@@ -20,9 +20,11 @@
 #include "app/platform/terminal/terminal_environment.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/platform/terminal/process_probe.hpp"
 #include "tests/app/platform/terminal/recording_engine.hpp"
 
 using orvane::TerminalEngine;
+using orvane::testing::processGone;
 using orvane::testing::RecordingEngine;
 
 namespace {
@@ -44,9 +46,6 @@ bool screenContains(const TerminalEngine& engine, const std::string& needle) {
 
 int childMarkerFd = -1;
 pid_t parentPid = 0;
-
-// A process that is gone and reaped: not even a zombie is left.
-bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 char processState(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

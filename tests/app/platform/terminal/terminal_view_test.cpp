@@ -11,10 +11,12 @@
 
 #include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/platform/terminal/process_probe.hpp"
 #include "tests/app/platform/terminal/recording_engine.hpp"
 
 using orvane::TerminalEngine;
 using orvane::TerminalView;
+using orvane::testing::processGone;
 using orvane::testing::RecordingEngine;
 
 namespace {
@@ -59,8 +61,6 @@ void sendWheel(QWidget* w, QPointF pos, int angle) {
                   false);
     QApplication::sendEvent(w, &e);
 }
-
-bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 int inkIn(const QImage& img, QRect cell, QColor background) {
     int ink = 0;

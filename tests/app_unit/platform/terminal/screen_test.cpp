@@ -282,12 +282,6 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
     EXPECT_TRUE(damage.all);
 }
 
-}  // namespace
-}  // namespace orvane::terminal
-
-namespace orvane::terminal {
-namespace {
-
 // Every right half has its left half and the other way round, on the
 // screen and in what scroll-back gives back.
 bool widePairsIntact(const Line& line) {
@@ -315,7 +309,6 @@ TEST(ScreenRobustness, ArbitrarySequencesAndResizesKeepTheModelSound) {
     };
     for (int round = 0; round < 300; ++round) {
         testing::TestScreen t(1 + static_cast<int>(next(8)), 1 + static_cast<int>(next(14)), 5);
-        std::string all;
         for (int step = 0; step < 400; ++step) {
             if (next(40) == 0) t.screen.resize(1 + static_cast<int>(next(9)), 1 + static_cast<int>(next(16)));
             std::string piece = pieces[next(std::size(pieces))];
