@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -22,6 +21,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/usage/whole_file.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
@@ -74,18 +74,10 @@ std::optional<std::vector<std::string>> listNames(const fs::path& folder) {
     return names;
 }
 
-std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 // The project a Gemini folder belongs to: its marker file's text, else the
 // folder's own name.
 std::string geminiRoot(const fs::path& folder, const std::string& name) {
-    auto marker = readText(folder / GeminiTranscript::projectRootMarkerName);
+    auto marker = readWholeFile(folder / GeminiTranscript::projectRootMarkerName);
     if (marker && text::isValidUtf8(*marker)) {
         const auto trimmed = text::trimWhitespace(*marker);
         if (!trimmed.empty()) return std::string(trimmed);
