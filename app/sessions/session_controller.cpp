@@ -383,7 +383,6 @@ void SessionController::setFontSize(double size) {
 
 void SessionController::applyFont() {
     terminalView_->setTerminalFont(terminalFont(fontSize_));
-    applyBackgroundTint();
 }
 
 void SessionController::setTintIndex(std::optional<int> index) {
