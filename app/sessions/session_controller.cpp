@@ -14,8 +14,8 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/activity/limits/terminal_limits.hpp"
 #include "core/activity/terminal/claude_model_switch.hpp"
+#include "core/activity/terminal/codex_signals.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
-#include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sessions/output_prescan.hpp"
@@ -291,7 +291,7 @@ void SessionController::terminalTitleChanged(const QString& title) {
     }
     case SessionKind::codex:
         // Codex's title names its state, not its task.
-        if (text::contains(text, "Action Required")) {
+        if (CodexSignals::isActionRequired(text)) {
             applyStatus(userHasInteracted_ ? SessionStatus::waiting : SessionStatus::ready);
         }
         return;
@@ -383,7 +383,6 @@ void SessionController::setFontSize(double size) {
 
 void SessionController::applyFont() {
     terminalView_->setTerminalFont(terminalFont(fontSize_));
-    applyBackgroundTint();
 }
 
 void SessionController::setTintIndex(std::optional<int> index) {

@@ -1,7 +1,6 @@
 #include "app/sessions/terminal_search_bar.hpp"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,18 +10,21 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <string>
+
 #include "app/platform/terminal/terminal_view.hpp"
+#include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
+#include "core/model/theme.hpp"
 
 namespace orvane {
 namespace {
 
-// The workspace's theme colours and the failure colour of a session status.
+// The workspace's theme colours.
 const QColor kPrimaryText = QColor::fromRgbF(0.94f, 0.945f, 0.96f);
 const QColor kSecondaryText = QColor::fromRgbF(0.58f, 0.6f, 0.65f);
 const QColor kAccent = QColor::fromRgbF(0.82f, 0.996f, 0.09f);
 const QColor kHairline = QColor::fromRgbF(1, 1, 1, 0.07f);
-const QColor kFailed = QColor::fromRgbF(0.97f, 0.44f, 0.44f);
 const QColor kBackground = QColor::fromRgbF(0, 0, 0, 0.35f);
 
 QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
@@ -89,8 +91,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalView* terminal, std::function<void(
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("searchCounter"));
     counter_->setTextFormat(Qt::PlainText);
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digits.setPointSizeF(10.5);
+    QFont digits = terminalFont(10.5);
     digits.setWeight(QFont::Medium);
     counter_->setFont(digits);
     counter_->hide();
@@ -145,8 +146,9 @@ void TerminalSearchBar::refresh() {
         matchIndex_ = 0;
         matchTotal_ = 0;
     } else {
-        engine.findNext(query().toStdString(), {caseSensitive_}, true);
-        takeSummary();
+        const std::string needle = query().toStdString();
+        engine.findNext(needle, {caseSensitive_}, true);
+        takeSummary(needle);
     }
     showCounts();
 }
@@ -154,17 +156,18 @@ void TerminalSearchBar::refresh() {
 void TerminalSearchBar::step(bool forward) {
     if (!terminal_ || query().isEmpty()) return;
     auto& engine = terminal_->engine();
+    const std::string needle = query().toStdString();
     if (forward) {
-        engine.findNext(query().toStdString(), {caseSensitive_}, true);
+        engine.findNext(needle, {caseSensitive_}, true);
     } else {
-        engine.findPrevious(query().toStdString(), {caseSensitive_}, true);
+        engine.findPrevious(needle, {caseSensitive_}, true);
     }
-    takeSummary();
+    takeSummary(needle);
     showCounts();
 }
 
-void TerminalSearchBar::takeSummary() {
-    auto summary = terminal_->engine().matchSummary(query().toStdString(), {caseSensitive_}, kMatchLimit);
+void TerminalSearchBar::takeSummary(std::string_view needle) {
+    auto summary = terminal_->engine().matchSummary(needle, {caseSensitive_}, kMatchLimit);
     matchIndex_ = summary.index;
     matchTotal_ = summary.total;
 }
@@ -174,7 +177,7 @@ void TerminalSearchBar::showCounts() {
     counter_->setVisible(hasQuery);
     if (matchTotal_ == 0) {
         counter_->setText(localized("search.none"));
-        setTextColor(counter_, kFailed);
+        setTextColor(counter_, qColor(failedStatusColor));
     } else {
         counter_->setText(QStringLiteral("%1/%2").arg(matchIndex_).arg(matchTotal_));
         setTextColor(counter_, kSecondaryText);

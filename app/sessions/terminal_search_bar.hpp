@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -43,7 +44,7 @@ protected:
 private:
     void refresh();
     void step(bool forward);
-    void takeSummary();
+    void takeSummary(std::string_view needle);
     void showCounts();
 
     QPointer<TerminalView> terminal_;

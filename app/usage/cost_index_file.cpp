@@ -1,14 +1,15 @@
 #include "app/usage/cost_index_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "app/usage/whole_file.hpp"
 
 namespace orvane::CostIndexFile {
 namespace {
@@ -51,11 +52,9 @@ bool writeAtomically(const fs::path& file, std::string_view bytes) {
 }  // namespace
 
 CostService::Index read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
-    return CostService::decodeIndex(bytes).value_or(CostService::Index{});
+    const auto bytes = readWholeFile(file);
+    if (!bytes) return {};
+    return CostService::decodeIndex(*bytes).value_or(CostService::Index{});
 }
 
 bool write(const fs::path& file, const CostService::Index& index) {

@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "app/platform/user_account.hpp"
+#include "app/usage/whole_file.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
@@ -74,18 +74,10 @@ std::optional<std::vector<std::string>> listNames(const fs::path& folder) {
     return names;
 }
 
-std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 // The project a Gemini folder belongs to: its marker file's text, else the
 // folder's own name.
 std::string geminiRoot(const fs::path& folder, const std::string& name) {
-    auto marker = readText(folder / GeminiTranscript::projectRootMarkerName);
+    auto marker = readWholeFile(folder / GeminiTranscript::projectRootMarkerName);
     if (marker && text::isValidUtf8(*marker)) {
         const auto trimmed = text::trimWhitespace(*marker);
         if (!trimmed.empty()) return std::string(trimmed);
@@ -128,7 +120,9 @@ struct Reader {
     }
 };
 
-void read(Reader& reader, const ScanJob& job, const TimeZone& timeZone) {
+// The seed is taken by value so that a scan can hand over its job's record
+// without copying it.
+void read(Reader& reader, const ScanJob& job, std::optional<FileUsage> seed, const TimeZone& timeZone) {
     const std::size_t size = job.size > job.offset ? job.size - job.offset : 0;
     char* bytes = reader.room(size);
     const auto filled = readRange(job.path, job.offset, bytes, size);
@@ -148,7 +142,7 @@ void read(Reader& reader, const ScanJob& job, const TimeZone& timeZone) {
         if (end > start) reader.lines.push_back(all.substr(start, end - start));
         start = end + 1;
     }
-    FileUsage record = parseLines(reader.lines, job.kind, job.seed, timeZone);
+    FileUsage record = parseLines(reader.lines, job.kind, std::move(seed), timeZone);
     reader.entries.insert_or_assign(job.path, IndexEntry{job.mtime, job.offset + consumed, std::move(record)});
 }
 
@@ -391,7 +385,7 @@ std::optional<std::string> readLogFile(const std::string& path, std::uint64_t of
 
 void scanFile(std::size_t job, std::span<const ScanJob> jobs, const TimeZone& timeZone, ScanCollector& collector) {
     Reader reader;
-    read(reader, jobs[job], timeZone);
+    read(reader, jobs[job], jobs[job].seed, timeZone);
     collector.storeAll(std::move(reader.entries));
 }
 
@@ -444,11 +438,11 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
     // Entries of files to read go, and so does what is left beyond the kept
     // entries: files no longer listed, too old or without attributes.
     std::size_t kept = 0;
-    std::vector<const ScanJob*> jobs;
+    std::vector<ScanJob*> jobs;
     for (Decisions& d : decisions) {
         for (const auto& entry : d.replaced) index.erase(entry);
         kept += d.kept.size();
-        for (const ScanJob& job : d.jobs) jobs.push_back(&job);
+        for (ScanJob& job : d.jobs) jobs.push_back(&job);
     }
     if (index.size() > kept) {
         std::unordered_set<const void*> keep;
@@ -464,7 +458,7 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
         team.run([&](std::size_t) {
             Reader reader;
             for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();)
-                read(reader, *jobs[i], timeZone);
+                read(reader, *jobs[i], std::move(jobs[i]->seed), timeZone);
             collector.storeAll(std::move(reader.entries));
         });
     }

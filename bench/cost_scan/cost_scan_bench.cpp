@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/usage/cost_scan.hpp"
-#include "core/foundation/saturating.hpp"
 
 namespace {
 
@@ -53,17 +52,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i)
         again.push_back(millisecondsOf([&] { index = CostService::scan(std::move(index), zone, cutoff, home); }));
 
-    std::map<std::string, TokenUsage> byKind;
+    CostService::Buckets byKind;
     std::map<std::string, std::size_t> files;
     for (const auto& [path, entry] : index) {
-        TokenUsage& sum = byKind[entry.stats.kind];
+        byKind.try_emplace(entry.stats.kind);  // listed even without counts
         ++files[entry.stats.kind];
-        for (const auto& [key, u] : entry.stats.buckets) {
-            sum.input = saturatingAdd(sum.input, u.input);
-            sum.output = saturatingAdd(sum.output, u.output);
-            sum.cacheRead = saturatingAdd(sum.cacheRead, u.cacheRead);
-            sum.cacheWrite = saturatingAdd(sum.cacheWrite, u.cacheWrite);
-        }
+        for (const auto& [key, u] : entry.stats.buckets)
+            CostService::addUsage(u.input, u.output, u.cacheRead, u.cacheWrite, byKind, entry.stats.kind);
     }
     std::printf("%-8s %7s %15s %15s %15s %15s\n", "kind", "files", "input", "output", "cacheRead", "cacheWrite");
     for (const auto& [kind, u] : byKind)

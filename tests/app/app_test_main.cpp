@@ -16,7 +16,7 @@ std::vector<AppTestEntry>& appTestRegistry() {
 }  // namespace orvane::testing
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
     // Leading plain words pick test classes; the rest goes to QtTest.

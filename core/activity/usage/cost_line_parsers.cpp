@@ -299,9 +299,7 @@ std::optional<double> timestampSeconds(std::string_view in) { return timestampAt
 std::optional<double> parseISOTimestamp(std::string_view text) { return SessionHistory::parseTimestamp(text); }
 
 std::optional<std::int64_t> dayOfLine(std::string_view head, std::string_view tail, const TimeZone& timeZone) {
-    auto t = timestampSeconds(head);
-    if (!t) t = timestampSeconds(tail);
-    return dayOf(t, timeZone);
+    return dayOf(lineSeconds({head, tail}, text::find(head, kTimestamp)), timeZone);
 }
 
 void parseClaudeLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone) {
@@ -319,7 +317,8 @@ void parseCodexLine(std::string_view head, std::string_view tail, FileUsage& rec
 FileUsage parseLines(std::span<const std::string_view> lines, std::string_view kind, std::optional<FileUsage> seed,
                      const TimeZone& timeZone) {
     FileUsage record = seed ? std::move(*seed) : FileUsage{std::string(kind)};
-    SessionHistory::TitleScan title = record.title.value_or(SessionHistory::TitleScan{});
+    if (!record.title) record.title.emplace();
+    SessionHistory::TitleScan& title = *record.title;
     const auto provider = fromRawValue<SessionHistory::Provider>(kind);
     const auto parse = kind == "claude" ? claudeLine : kind == "gemini" ? geminiLine : codexLine;
 
@@ -332,7 +331,6 @@ FileUsage parseLines(std::span<const std::string_view> lines, std::string_view k
         // The cwd is looked for in the same pass as the parser's markers.
         parse(ends, record, timeZone, !record.cwd);
     }
-    record.title = std::move(title);
     return record;
 }
 

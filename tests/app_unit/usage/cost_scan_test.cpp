@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/usage/cost_index_file.hpp"
-#include "core/activity/usage/cost_line_parsers.hpp"
 
 namespace orvane::CostService {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <limits>
 
-#include "core/foundation/json.hpp"
-
 namespace orvane::CostService {
 namespace {
 

@@ -10,19 +10,17 @@ namespace orvane {
 namespace {
 
 template <class T>
-std::optional<T> roundTrip(const T& value, std::string* text = nullptr) {
-    const std::string dumped = json::dump(toJson(value));
-    if (text) *text = dumped;
-    json::Parser parser;
-    auto e = parser.parse(dumped);
-    return e ? T::fromJson(*e) : std::nullopt;
-}
-
-template <class T>
 std::optional<T> read(std::string_view text) {
     json::Parser parser;
     auto e = parser.parse(text);
     return e ? T::fromJson(*e) : std::nullopt;
+}
+
+template <class T>
+std::optional<T> roundTrip(const T& value, std::string* text = nullptr) {
+    const std::string dumped = json::dump(toJson(value));
+    if (text) *text = dumped;
+    return read<T>(dumped);
 }
 
 TEST(CostRecords, RoundTrip) {
