@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "app/platform/login_shell.hpp"
+#include "app/platform/unique_fd.hpp"
 
 extern char** environ;
 
@@ -49,7 +50,7 @@ public:
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
         Child child;
-        child.out_ = fds[0];
+        child.out_.reset(fds[0]);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -87,10 +88,10 @@ public:
         return child;
     }
 
-    Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)), out_(std::exchange(other.out_, -1)) {}
+    Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)), out_(std::move(other.out_)) {}
     Child& operator=(Child&&) = delete;
     ~Child() {
-        if (out_ >= 0) ::close(out_);
+        out_.reset();
         if (pid_ > 0) kill();
     }
 
@@ -100,11 +101,11 @@ public:
         std::string output;
         char buffer[65536];
         for (;;) {
-            pollfd p{out_, POLLIN, 0};
+            pollfd p{out_.get(), POLLIN, 0};
             const int ready = ::poll(&p, 1, millisecondsLeft(deadline));
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return std::nullopt;
-            const ssize_t n = ::read(out_, buffer, sizeof buffer);
+            const ssize_t n = ::read(out_.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::nullopt;
             if (n == 0) return output;
@@ -143,7 +144,7 @@ private:
     }
 
     pid_t pid_ = -1;
-    int out_ = -1;
+    UniqueFd out_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/platform/unique_fd.hpp"
 #include "app/platform/user_account.hpp"
 #include "app/usage/whole_file.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
@@ -30,20 +31,6 @@ namespace orvane::CostService {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);  // a failing close changes nothing for a reader
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct Attributes {
     double mtime;
@@ -90,7 +77,7 @@ std::string geminiRoot(const fs::path& folder, const std::string& name) {
 // cannot be opened or read.
 std::optional<std::size_t> readRange(const std::string& path, std::uint64_t offset, char* into, std::size_t size) {
     // Non-blocking, so that a pipe given a transcript's name cannot stall the scan.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::nullopt;
     std::size_t filled = 0;
     while (filled < size) {
