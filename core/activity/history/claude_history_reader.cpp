@@ -42,7 +42,7 @@ std::optional<std::string_view> claudePromptText(const json::Object& line) {
 
 std::int64_t claudeUsageTokens(std::string_view text) {
     constexpr std::string_view kUsage = "\"usage\":{";
-    auto at = text.find(kUsage);
+    auto at = text::find(text, kUsage);
     if (at == std::string_view::npos) return 0;
     auto rest = text.substr(at + kUsage.size());
     std::int64_t sum = 0;

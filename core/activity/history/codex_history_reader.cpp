@@ -72,7 +72,7 @@ void absorbCodexLine(std::string_view line, Scan& scan) {
         absorbCodexMeta(line, scan);
         return;
     }
-    if (auto at = head.find(kTotalTokenUsage); at != std::string_view::npos) {
+    if (auto at = text::find(head, kTotalTokenUsage); at != std::string_view::npos) {
         // A running total of the conversation: the largest is the latest.
         if (auto total = digitsAfter(head.substr(at + kTotalTokenUsage.size()), kTotalTokens))
             scan.tokens = std::max(scan.tokens, *total);

@@ -47,7 +47,7 @@ std::optional<std::string> rawStringField(std::string_view key, std::string_view
     needle.push_back('"');
     needle.append(key);
     needle.append("\":\"");
-    const std::size_t at = text.find(needle);
+    const std::size_t at = text::find(text, needle);
     if (at == std::string_view::npos) return std::nullopt;
 
     std::string out;

@@ -4,6 +4,7 @@
 
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/saturating.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::ShippedScan {
 namespace {
@@ -22,8 +23,6 @@ constexpr std::string_view kTotalTokenUsage = "\"total_token_usage\":";
 constexpr std::string_view kNotPrompt[] = {"\"isMeta\":true", "\"isSidechain\":true", "toolUseResult",
                                            "\"tool_result\"", "<local-command-stdout>"};
 
-bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
-
 // The ASCII digits right after `pos`; nothing without at least one.
 std::optional<std::int64_t> digitsAt(std::string_view s, std::size_t pos) {
     std::int64_t value = 0;
@@ -34,25 +33,29 @@ std::optional<std::int64_t> digitsAt(std::string_view s, std::size_t pos) {
 }
 
 std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view key) {
-    auto at = s.find(key);
+    auto at = text::find(s, key);
     if (at == std::string_view::npos) return std::nullopt;
     return digitsAt(s, at + key.size());
 }
 
 void countClaude(std::string_view line, ShippedFileStats& stats, std::optional<std::string>& lastID) {
-    if (contains(line, kUser) &&
-        std::none_of(std::begin(kNotPrompt), std::end(kNotPrompt), [&](auto n) { return contains(line, n); }))
+    if (text::contains(line, kUser) &&
+        std::none_of(std::begin(kNotPrompt), std::end(kNotPrompt), [&](auto n) { return text::contains(line, n); }))
         stats.prompts = saturatingAdd(stats.prompts, 1);
 
-    if (!contains(line, kAssistant)) return;
+    if (!text::contains(line, kAssistant)) return;
     // Every line of a message carries its own tool calls, so these count
     // before the duplicate test.
     std::int64_t tools = 0;
-    for (auto at = line.find(kToolUse); at != std::string_view::npos; at = line.find(kToolUse, at + kToolUse.size()))
+    for (std::string_view rest = line;;) {
+        const auto at = text::find(rest, kToolUse);
+        if (at == std::string_view::npos) break;
         ++tools;
+        rest.remove_prefix(at + kToolUse.size());
+    }
     stats.toolCalls = saturatingAdd(stats.toolCalls, tools);
 
-    auto idAt = line.find(kMessageID);
+    auto idAt = text::find(line, kMessageID);
     if (idAt == std::string_view::npos) return;
     idAt += kMessageID.size();
     auto idEnd = line.find('"', idAt);
@@ -67,9 +70,9 @@ void countClaude(std::string_view line, ShippedFileStats& stats, std::optional<s
 }
 
 void countCodex(std::string_view line, ShippedFileStats& stats, std::int64_t& tokenMaximum) {
-    if (contains(line, kUserMessage)) stats.prompts = saturatingAdd(stats.prompts, 1);
-    if (contains(line, kFunctionCall)) stats.toolCalls = saturatingAdd(stats.toolCalls, 1);
-    if (auto at = line.find(kTotalTokenUsage); at != std::string_view::npos) {
+    if (text::contains(line, kUserMessage)) stats.prompts = saturatingAdd(stats.prompts, 1);
+    if (text::contains(line, kFunctionCall)) stats.toolCalls = saturatingAdd(stats.toolCalls, 1);
+    if (auto at = text::find(line, kTotalTokenUsage); at != std::string_view::npos) {
         // A running total for the whole conversation: the largest is its output.
         if (auto tokens = digitsAfter(line.substr(at + kTotalTokenUsage.size()), kOutputTokens))
             tokenMaximum = std::max(tokenMaximum, *tokens);
@@ -98,11 +101,11 @@ ShippedScanResult aggregate(std::span<const std::string> lines, std::string_view
     for (const std::string& text : lines) {
         std::string_view line = text;
         if (line.empty() || line.front() != '{') continue;
-        if (auto at = line.find(kTimestamp); at != std::string_view::npos) {
+        if (auto at = text::find(line, kTimestamp); at != std::string_view::npos) {
             if (auto t = SessionHistory::parseTimestamp(line.substr(at + kTimestamp.size()))) timestamps.push_back(*t);
         }
         if (!stats.cwd) {
-            if (auto at = line.find(kCwd); at != std::string_view::npos) {
+            if (auto at = text::find(line, kCwd); at != std::string_view::npos) {
                 // Taken as it stands: an escaped quote ends the folder there.
                 const auto start = at + kCwd.size();
                 if (auto end = line.find('"', start); end != std::string_view::npos)
