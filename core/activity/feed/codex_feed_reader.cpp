@@ -88,7 +88,7 @@ void readCodexRawLine(std::string_view line, FeedState& state) {
     auto id = rawStringField("call_id", line, ToolTrace::rawIdentifierLimit);
     if (!id) return;
     const std::string_view head = ToolTrace::headWindow(line);
-    if (!ToolTrace::hasMarker(head, "call_output")) {
+    if (!text::contains(head, "call_output")) {
         std::string name = rawStringField("name", head, ToolTrace::rawIdentifierLimit).value_or("shell");
         auto target = ToolTrace::codexRawTarget(head, name);
         append(Entry{std::move(*id), Role::tool, {}, std::move(name), std::move(target),

@@ -21,8 +21,8 @@ LineWindows lineWindows(std::string_view line) {
 }
 
 bool windowsContain(const LineWindows& windows, std::string_view marker) {
-    return ToolTrace::hasMarker(windows.head, marker) ||
-           (!windows.tail.empty() && ToolTrace::hasMarker(windows.tail, marker));
+    return text::contains(windows.head, marker) ||
+           (!windows.tail.empty() && text::contains(windows.tail, marker));
 }
 
 std::optional<json::Object> decodeLine(std::string_view line, json::Parser& parser) {

@@ -1,7 +1,5 @@
 #include "core/activity/trace/trace_reader.hpp"
 
-#include <string.h>
-
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/saturating.hpp"
@@ -13,18 +11,12 @@ namespace {
 constexpr std::string_view kTimestampNeedle = "\"timestamp\":\"";
 
 std::optional<double> timeAfterNeedle(std::string_view window) {
-    const std::size_t at = findMarker(window, kTimestampNeedle);
+    const std::size_t at = text::find(window, kTimestampNeedle);
     if (at == std::string_view::npos) return std::nullopt;
     return SessionHistory::parseTimestamp(window.substr(at + kTimestampNeedle.size()));
 }
 
 }  // namespace
-
-std::size_t findMarker(std::string_view text, std::string_view marker) {
-    if (marker.empty()) return 0;
-    const void* hit = memmem(text.data(), text.size(), marker.data(), marker.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
-}
 
 std::string_view probe(std::string_view line) {
     if (line.size() <= hugeLineBytes) return line;
