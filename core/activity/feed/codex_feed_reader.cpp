@@ -96,7 +96,7 @@ void readCodexRawLine(std::string_view line, FeedState& state) {
                state);
         return;
     }
-    const auto code = ToolTrace::numberAfter(head, "exited with code ");
+    const auto code = text::digitsAfter(head, "exited with code ");
     if (code && *code != 0) markFailed(*id, std::nullopt, state);
 }
 

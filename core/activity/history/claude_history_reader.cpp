@@ -48,7 +48,7 @@ std::int64_t claudeUsageTokens(std::string_view text) {
     std::int64_t sum = 0;
     for (auto key : {"\"input_tokens\":", "\"cache_read_input_tokens\":", "\"cache_creation_input_tokens\":",
                      "\"output_tokens\":"}) {
-        auto n = digitsAfter(rest, key);
+        auto n = text::digitsAfter(rest, key);
         if (!n) return 0;
         sum = saturatingAdd(sum, *n);
     }

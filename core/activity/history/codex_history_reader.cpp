@@ -74,7 +74,7 @@ void absorbCodexLine(std::string_view line, Scan& scan) {
     }
     if (auto at = text::find(head, kTotalTokenUsage); at != std::string_view::npos) {
         // A running total of the conversation: the largest is the latest.
-        if (auto total = digitsAfter(head.substr(at + kTotalTokenUsage.size()), kTotalTokens))
+        if (auto total = text::digitsAfter(head.substr(at + kTotalTokenUsage.size()), kTotalTokens))
             scan.tokens = std::max(scan.tokens, *total);
     }
     if (text::contains(head, kAssistant)) {

@@ -2,7 +2,6 @@
 
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
-#include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::SessionHistory {
@@ -94,17 +93,6 @@ std::optional<std::string> cleanPrompt(std::string_view raw) {
     auto out = collapseWhitespace(trimmed);
     if (out.empty()) return std::nullopt;
     return out;
-}
-
-std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view marker) {
-    auto at = text::find(s, marker);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::size_t i = at + marker.size();
-    const std::size_t start = i;
-    std::int64_t value = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = saturatingAppendDigit(value, s[i++] - '0');
-    if (i == start) return std::nullopt;
-    return value;
 }
 
 std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_view marker) {

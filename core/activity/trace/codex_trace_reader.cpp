@@ -96,8 +96,8 @@ void readCodexRawLine(std::string_view line, std::optional<double> time, EventSt
     }
     if (!text::contains(line, "call_output")) return;
     // A JSON result stored inside a string shows its exit code escaped.
-    std::optional<std::int64_t> code = numberAfter(line, kExitedMarker);
-    if (!code && text::contains(line, "exit_code\\\":")) code = numberAfter(line, "exit_code\\\":").value_or(0);
+    std::optional<std::int64_t> code = text::digitsAfter(line, kExitedMarker);
+    if (!code && text::contains(line, "exit_code\\\":")) code = text::digitsAfter(line, "exit_code\\\":").value_or(0);
     completeResult(*id, code.value_or(0) == 0, std::nullopt, time, store);
 }
 
@@ -178,7 +178,7 @@ std::optional<std::string> codexFailureOutput(const std::optional<json::Element>
     const std::string_view head = text::characterPrefix(*text, kShellHeadCharacters);
     const std::size_t outputAt = text::find(head, kOutputMarker);
     const std::string_view part = outputAt == std::string_view::npos ? head : text->substr(0, outputAt);
-    const auto code = numberAfter(part, kExitedMarker);
+    const auto code = text::digitsAfter(part, kExitedMarker);
     if (!code || *code == 0) return std::nullopt;
     if (outputAt == std::string_view::npos) return std::string(*text);
     return std::string(text->substr(outputAt + kOutputMarker.size()));
@@ -188,12 +188,6 @@ CodexOutcome codexOutcome(const std::optional<json::Element>& output) {
     auto failure = codexFailureOutput(output);
     if (!failure) return {};
     return {false, nonEmptySnippet(*failure, errorLimit)};
-}
-
-std::optional<std::int64_t> numberAfter(std::string_view text, std::string_view marker) {
-    const std::size_t at = text::find(text, marker);
-    if (at == std::string_view::npos) return std::nullopt;
-    return leadingNumber(text.substr(at + marker.size()));
 }
 
 }  // namespace orvane::ToolTrace

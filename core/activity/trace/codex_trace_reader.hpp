@@ -61,7 +61,4 @@ struct CodexOutcome {
 };
 [[nodiscard]] CodexOutcome codexOutcome(const std::optional<json::Element>& output);
 
-// The value of the digits right after the first `marker` in `text`.
-[[nodiscard]] std::optional<std::int64_t> numberAfter(std::string_view text, std::string_view marker);
-
 }  // namespace orvane::ToolTrace

@@ -2,7 +2,6 @@
 
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
-#include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::ToolTrace {
@@ -102,14 +101,6 @@ std::optional<std::string> rawInputTarget(std::string_view window, std::span<con
         if (auto value = rawStringField(key, window, targetLimit)) return nonEmptySnippet(*value, targetLimit);
     }
     return std::nullopt;
-}
-
-std::optional<std::int64_t> leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = saturatingAppendDigit(value, text[i] - '0');
-    if (i == 0) return std::nullopt;
-    return value;
 }
 
 }  // namespace orvane::ToolTrace

@@ -91,8 +91,4 @@ void completeResult(std::string_view callId, bool succeeded, std::optional<std::
 [[nodiscard]] std::optional<std::string> rawInputTarget(std::string_view window,
                                                         std::span<const std::string_view> keys);
 
-// The value of the decimal digits at the start of `text`; nothing when it
-// does not start with one. Saturates.
-[[nodiscard]] std::optional<std::int64_t> leadingNumber(std::string_view text);
-
 }  // namespace orvane::ToolTrace

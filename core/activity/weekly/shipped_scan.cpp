@@ -23,21 +23,6 @@ constexpr std::string_view kTotalTokenUsage = "\"total_token_usage\":";
 constexpr std::string_view kNotPrompt[] = {"\"isMeta\":true", "\"isSidechain\":true", "toolUseResult",
                                            "\"tool_result\"", "<local-command-stdout>"};
 
-// The ASCII digits right after `pos`; nothing without at least one.
-std::optional<std::int64_t> digitsAt(std::string_view s, std::size_t pos) {
-    std::int64_t value = 0;
-    std::size_t i = pos;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = saturatingAppendDigit(value, s[i++] - '0');
-    if (i == pos) return std::nullopt;
-    return value;
-}
-
-std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view key) {
-    auto at = text::find(s, key);
-    if (at == std::string_view::npos) return std::nullopt;
-    return digitsAt(s, at + key.size());
-}
-
 void countClaude(std::string_view line, ShippedFileStats& stats, std::optional<std::string>& lastID) {
     if (text::contains(line, kUser) &&
         std::none_of(std::begin(kNotPrompt), std::end(kNotPrompt), [&](auto n) { return text::contains(line, n); }))
@@ -63,7 +48,7 @@ void countClaude(std::string_view line, ShippedFileStats& stats, std::optional<s
     std::string_view id = line.substr(idAt, idEnd - idAt);
     // A message written over several lines repeats its usage on each.
     if (lastID && *lastID == id) return;
-    if (auto tokens = digitsAfter(line, kOutputTokens)) {
+    if (auto tokens = text::digitsAfter(line, kOutputTokens)) {
         stats.outputTokens = saturatingAdd(stats.outputTokens, *tokens);
         lastID = std::string(id);
     }
@@ -74,7 +59,7 @@ void countCodex(std::string_view line, ShippedFileStats& stats, std::int64_t& to
     if (text::contains(line, kFunctionCall)) stats.toolCalls = saturatingAdd(stats.toolCalls, 1);
     if (auto at = text::find(line, kTotalTokenUsage); at != std::string_view::npos) {
         // A running total for the whole conversation: the largest is its output.
-        if (auto tokens = digitsAfter(line.substr(at + kTotalTokenUsage.size()), kOutputTokens))
+        if (auto tokens = text::digitsAfter(line.substr(at + kTotalTokenUsage.size()), kOutputTokens))
             tokenMaximum = std::max(tokenMaximum, *tokens);
     }
 }
