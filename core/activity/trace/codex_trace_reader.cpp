@@ -97,7 +97,7 @@ void readCodexRawLine(std::string_view line, std::optional<double> time, EventSt
     if (!text::contains(line, "call_output")) return;
     // A JSON result stored inside a string shows its exit code escaped.
     std::optional<std::int64_t> code = text::digitsAfter(line, kExitedMarker);
-    if (!code && text::contains(line, "exit_code\\\":")) code = text::digitsAfter(line, "exit_code\\\":").value_or(0);
+    if (!code) code = text::digitsAfter(line, "exit_code\\\":");
     completeResult(*id, code.value_or(0) == 0, std::nullopt, time, store);
 }
 
