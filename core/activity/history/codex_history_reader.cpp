@@ -4,6 +4,7 @@
 
 #include "core/activity/history/history_readers.hpp"
 #include "core/activity/transcripts/codex_transcript.hpp"
+#include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"

@@ -1,6 +1,5 @@
 #include "core/activity/history/session_scan.hpp"
 
-#include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/text.hpp"
 
@@ -102,13 +101,6 @@ std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_vi
     auto end = s.find('"', start);
     if (end == std::string_view::npos) return std::nullopt;
     return s.substr(start, end - start);
-}
-
-std::optional<double> lineTime(std::string_view line) {
-    constexpr std::string_view kTimestamp = "\"timestamp\":\"";
-    auto at = text::find(line, kTimestamp);
-    if (at == std::string_view::npos) return std::nullopt;
-    return parseTimestamp(line.substr(at + kTimestamp.size()));
 }
 
 }  // namespace orvane::SessionHistory

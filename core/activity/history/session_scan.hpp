@@ -63,7 +63,4 @@ struct Scan {
 // nothing when either is missing.
 [[nodiscard]] std::optional<std::string_view> rawValueAfter(std::string_view text, std::string_view marker);
 
-// The time after the first "timestamp":" in the line.
-[[nodiscard]] std::optional<double> lineTime(std::string_view line);
-
 }  // namespace orvane::SessionHistory

@@ -5,17 +5,6 @@
 #include "core/foundation/text.hpp"
 
 namespace orvane::ToolTrace {
-namespace {
-
-constexpr std::string_view kTimestampNeedle = "\"timestamp\":\"";
-
-std::optional<double> timeAfterNeedle(std::string_view window) {
-    const std::size_t at = text::find(window, kTimestampNeedle);
-    if (at == std::string_view::npos) return std::nullopt;
-    return SessionHistory::parseTimestamp(window.substr(at + kTimestampNeedle.size()));
-}
-
-}  // namespace
 
 std::string_view probe(std::string_view line) {
     if (line.size() <= hugeLineBytes) return line;
@@ -35,9 +24,9 @@ std::string_view tailWindow(std::string_view line) {
 }
 
 std::optional<double> lineTime(std::string_view line) {
-    if (auto t = timeAfterNeedle(headWindow(line))) return t;
+    if (auto t = SessionHistory::lineTime(headWindow(line))) return t;
     if (line.size() <= windowCharacters) return std::nullopt;
-    return timeAfterNeedle(tailWindow(line));
+    return SessionHistory::lineTime(tailWindow(line));
 }
 
 void insertIfAbsent(ToolEvent event, EventStore& store) {

@@ -82,6 +82,13 @@ std::optional<double> parseTimestamp(std::string_view text) {
     return compose(digits);
 }
 
+std::optional<double> lineTime(std::string_view line) {
+    constexpr std::string_view kTimestamp = "\"timestamp\":\"";
+    auto at = text::find(line, kTimestamp);
+    if (at == std::string_view::npos) return std::nullopt;
+    return parseTimestamp(line.substr(at + kTimestamp.size()));
+}
+
 std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
     return orvane::daysFromCivil(year, month, day);
 }

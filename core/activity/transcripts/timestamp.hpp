@@ -14,6 +14,9 @@ namespace orvane::SessionHistory {
 // zone offsets are not read.
 [[nodiscard]] std::optional<double> parseTimestamp(std::string_view text);
 
+// The time after the first "timestamp":" in the line.
+[[nodiscard]] std::optional<double> lineTime(std::string_view line);
+
 [[nodiscard]] std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
 
 }  // namespace orvane::SessionHistory

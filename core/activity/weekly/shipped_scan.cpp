@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/activity/history/session_scan.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
@@ -9,7 +10,6 @@
 namespace orvane::ShippedScan {
 namespace {
 
-constexpr std::string_view kTimestamp = "\"timestamp\":\"";
 constexpr std::string_view kCwd = "\"cwd\":\"";
 constexpr std::string_view kUser = "\"type\":\"user\"";
 constexpr std::string_view kAssistant = "\"type\":\"assistant\"";
@@ -86,16 +86,10 @@ ShippedScanResult aggregate(std::span<const std::string> lines, std::string_view
     for (const std::string& text : lines) {
         std::string_view line = text;
         if (line.empty() || line.front() != '{') continue;
-        if (auto at = text::find(line, kTimestamp); at != std::string_view::npos) {
-            if (auto t = SessionHistory::parseTimestamp(line.substr(at + kTimestamp.size()))) timestamps.push_back(*t);
-        }
+        if (auto t = SessionHistory::lineTime(line)) timestamps.push_back(*t);
         if (!stats.cwd) {
-            if (auto at = text::find(line, kCwd); at != std::string_view::npos) {
-                // Taken as it stands: an escaped quote ends the folder there.
-                const auto start = at + kCwd.size();
-                if (auto end = line.find('"', start); end != std::string_view::npos)
-                    stats.cwd = std::string(line.substr(start, end - start));
-            }
+            // Taken as it stands: an escaped quote ends the folder there.
+            if (auto cwd = SessionHistory::rawValueAfter(line, kCwd)) stats.cwd = std::string(*cwd);
         }
         if (claude)
             countClaude(line, stats, lastID);
