@@ -16,19 +16,19 @@ std::optional<std::string> patchPathIn(std::optional<std::string_view> text) {
     return path ? nonEmptySnippet(*path, targetLimit) : std::nullopt;
 }
 
-std::optional<std::string_view> callId(const json::Object& payload, std::string_view first, std::string_view second) {
+}  // namespace
+
+std::optional<std::string_view> codexCallId(const json::Object& payload, std::string_view first,
+                                            std::string_view second) {
     if (auto id = json::string(payload, first)) return id;
     return json::string(payload, second);
 }
 
-// The query of a web search, as its target.
-std::optional<std::string> searchQuery(const json::Object& payload) {
+std::optional<std::string> codexSearchQuery(const json::Object& payload) {
     auto action = json::object(payload, "action");
     auto query = action ? json::string(*action, "query") : std::nullopt;
     return query ? nonEmptySnippet(*query, targetLimit) : std::nullopt;
 }
-
-}  // namespace
 
 json::Object codexPayload(const json::Object& top) {
     if (auto payload = json::object(top, "payload")) return *payload;
@@ -57,7 +57,7 @@ void readCodexLine(std::string_view line, EventStore& store, json::Parser& parse
     auto type = json::string(payload, "type");
     if (!type) return;
     if (isCodexCallType(*type)) {
-        auto id = callId(payload, "call_id", "id");
+        auto id = codexCallId(payload, "call_id", "id");
         if (!id) return;
         const std::string_view name = json::string(payload, "name").value_or("shell");
         insertIfAbsent(ToolEvent{.id = std::string(*id), .name = std::string(name), .category = category(name),
@@ -70,10 +70,10 @@ void readCodexLine(std::string_view line, EventStore& store, json::Parser& parse
         completeResult(*id, outcome.succeeded, std::move(outcome.error), time, store);
     } else if (*type == "web_search_call") {
         // Call and result in one line.
-        auto id = callId(payload, "id", "call_id");
+        auto id = codexCallId(payload, "id", "call_id");
         if (!id) return;
         insertIfAbsent(ToolEvent{.id = std::string(*id), .name = "web_search", .category = ToolCategory::web,
-                                 .target = searchQuery(payload), .timestamp = time,
+                                 .target = codexSearchQuery(payload), .timestamp = time,
                                  .succeeded = json::string(payload, "status") != "failed"},
                        store);
     }
