@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/activity/transcripts/tab_title.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"
@@ -28,16 +29,7 @@ bool claudePromptHead(std::string_view head) {
 
 std::optional<std::string_view> claudePromptText(const json::Object& line) {
     auto message = json::object(line, "message");
-    if (!message) return std::nullopt;
-    auto content = json::member(*message, "content");
-    if (!content) return std::nullopt;
-    if (auto s = json::asString(*content)) return s;
-    auto parts = json::asArray(*content);
-    if (!parts) return std::nullopt;
-    for (auto part : json::objectsOf(*parts)) {
-        if (json::string(part, "type") == "text") return json::string(part, "text");
-    }
-    return std::nullopt;
+    return message ? TabTitle::detail::claudeMessageText(*message) : std::nullopt;
 }
 
 std::int64_t claudeUsageTokens(std::string_view text) {
