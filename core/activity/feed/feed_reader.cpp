@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::TranscriptFeed {
-namespace {
-
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-
-}  // namespace
 
 FeedState::FeedState(int limit)
     : limit(static_cast<std::size_t>(std::max(limit, 0))), keep(std::min<std::size_t>(this->limit, 5000)) {}
@@ -48,7 +44,7 @@ std::optional<std::string> clip(std::string_view text) {
     }
     if (end == 0) return std::nullopt;
     std::string out(head.substr(0, end));
-    if (isLong) out.append(kEllipsis);
+    if (isLong) out.append(ellipsis);
     return out;
 }
 
