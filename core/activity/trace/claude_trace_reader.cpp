@@ -1,7 +1,5 @@
 #include "core/activity/trace/claude_trace_reader.hpp"
 
-#include <vector>
-
 #include "core/activity/trace/snippets.hpp"
 #include "core/foundation/text.hpp"
 
