@@ -16,6 +16,8 @@
 #include <limits>
 #include <memory>
 
+#include "core/foundation/saturating.hpp"
+
 namespace orvane::text {
 namespace {
 
@@ -698,6 +700,17 @@ std::string_view trimAscii(std::string_view s, std::string_view chars) {
 
 std::string_view trimWhitespace(std::string_view s) {
     return trimScalars(s, isWhitespace);
+}
+
+std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view marker) {
+    const std::size_t at = find(s, marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t start = at + marker.size();
+    std::size_t i = start;
+    std::int64_t value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = saturatingAppendDigit(value, s[i] - '0');
+    if (i == start) return std::nullopt;
+    return value;
 }
 
 }  // namespace orvane::text

@@ -212,4 +212,8 @@ inline void findMarkers(std::string_view s, const KeyMarkers& markers, std::span
     return -1;
 }
 
+// The value of the ASCII digits right after the first `marker` in `s`;
+// nothing when the marker is missing or no digit follows. Saturates.
+[[nodiscard]] std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view marker);
+
 }  // namespace orvane::text

@@ -129,16 +129,16 @@ void readClaudeRawLine(std::string_view line, FeedState& state) {
     const std::string_view head = ToolTrace::headWindow(line);
     const std::optional<Date> at = lineDate(line);
 
-    if (ToolTrace::hasMarker(head, "\"type\":\"tool_use\"")) {
+    if (text::contains(head, "\"type\":\"tool_use\"")) {
         auto call = ToolTrace::rawClaudeToolUse(head);
         if (!call) return;
         append(Entry{std::move(call->id), Role::tool, {}, std::move(call->name), std::move(call->target), at}, state);
         return;
     }
-    if (!ToolTrace::hasMarker(head, "\"tool_result\"")) return;
+    if (!text::contains(head, "\"tool_result\"")) return;
     const std::string_view tail = ToolTrace::tailWindow(line);
     constexpr std::string_view kErrorMarker = "\"is_error\":true";
-    if (!ToolTrace::hasMarker(head, kErrorMarker) && !ToolTrace::hasMarker(tail, kErrorMarker)) return;
+    if (!text::contains(head, kErrorMarker) && !text::contains(tail, kErrorMarker)) return;
     auto callId = rawStringField("tool_use_id", head, ToolTrace::rawIdentifierLimit);
     if (!callId) callId = rawStringField("tool_use_id", tail, ToolTrace::rawIdentifierLimit);
     if (callId) markFailed(*callId, std::nullopt, state);

@@ -13,12 +13,6 @@ constexpr std::array<std::string_view, 5> kCandidateMarkers{
     "_call", "\"user_message\"", "\"agent_message\"", "\"turn_aborted\"", "\"context_compacted\"",
 };
 
-std::optional<std::string_view> firstString(const json::Object& payload, std::string_view first,
-                                            std::string_view second) {
-    if (auto s = json::string(payload, first)) return s;
-    return json::string(payload, second);
-}
-
 void readPayload(const json::Object& payload, std::string_view type, std::optional<Date> at, FeedState& state) {
     const auto id = json::string(payload, "id");
     if (type == "user_message") {
@@ -32,7 +26,7 @@ void readPayload(const json::Object& payload, std::string_view type, std::option
         if (auto text = clip(json::string(payload, "message").value_or("")))
             append(Entry{nextID(id, 0, state), Role::assistant, std::move(*text), {}, {}, at}, state);
     } else if (ToolTrace::isCodexCallType(type)) {
-        auto callId = firstString(payload, "call_id", "id");
+        auto callId = ToolTrace::codexCallId(payload, "call_id", "id");
         if (!callId) return;
         const std::string_view name = json::string(payload, "name").value_or("shell");
         append(Entry{std::string(*callId), Role::tool, {}, std::string(name), ToolTrace::codexTarget(payload, name), at},
@@ -42,14 +36,10 @@ void readPayload(const json::Object& payload, std::string_view type, std::option
         if (!callId) return;
         if (auto text = codexFailureText(json::member(payload, "output"))) markFailed(*callId, std::move(*text), state);
     } else if (type == "web_search_call") {
-        auto callId = firstString(payload, "id", "call_id");
+        auto callId = ToolTrace::codexCallId(payload, "id", "call_id");
         if (!callId) return;
-        auto action = json::object(payload, "action");
-        auto query = action ? json::string(*action, "query") : std::nullopt;
         const Role role = json::string(payload, "status") == "failed" ? Role::error : Role::tool;
-        append(Entry{std::string(*callId), role, {}, "web_search",
-                     query ? nonEmptySnippet(*query, ToolTrace::targetLimit) : std::nullopt, at},
-               state);
+        append(Entry{std::string(*callId), role, {}, "web_search", ToolTrace::codexSearchQuery(payload), at}, state);
     } else if (type == "turn_aborted") {
         auto reason = json::string(payload, "reason");
         std::string text = reason ? "turn_aborted: " + std::string(*reason) : "turn_aborted";
@@ -88,7 +78,7 @@ void readCodexRawLine(std::string_view line, FeedState& state) {
     auto id = rawStringField("call_id", line, ToolTrace::rawIdentifierLimit);
     if (!id) return;
     const std::string_view head = ToolTrace::headWindow(line);
-    if (!ToolTrace::hasMarker(head, "call_output")) {
+    if (!text::contains(head, "call_output")) {
         std::string name = rawStringField("name", head, ToolTrace::rawIdentifierLimit).value_or("shell");
         auto target = ToolTrace::codexRawTarget(head, name);
         append(Entry{std::move(*id), Role::tool, {}, std::move(name), std::move(target),
@@ -96,7 +86,7 @@ void readCodexRawLine(std::string_view line, FeedState& state) {
                state);
         return;
     }
-    const auto code = ToolTrace::numberAfter(head, "exited with code ");
+    const auto code = text::digitsAfter(head, "exited with code ");
     if (code && *code != 0) markFailed(*id, std::nullopt, state);
 }
 

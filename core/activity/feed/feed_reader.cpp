@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::TranscriptFeed {
-namespace {
-
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-
-}  // namespace
 
 FeedState::FeedState(int limit)
     : limit(static_cast<std::size_t>(std::max(limit, 0))), keep(std::min<std::size_t>(this->limit, 5000)) {}
@@ -21,8 +17,8 @@ LineWindows lineWindows(std::string_view line) {
 }
 
 bool windowsContain(const LineWindows& windows, std::string_view marker) {
-    return ToolTrace::hasMarker(windows.head, marker) ||
-           (!windows.tail.empty() && ToolTrace::hasMarker(windows.tail, marker));
+    return text::contains(windows.head, marker) ||
+           (!windows.tail.empty() && text::contains(windows.tail, marker));
 }
 
 std::optional<json::Object> decodeLine(std::string_view line, json::Parser& parser) {
@@ -48,7 +44,7 @@ std::optional<std::string> clip(std::string_view text) {
     }
     if (end == 0) return std::nullopt;
     std::string out(head.substr(0, end));
-    if (isLong) out.append(kEllipsis);
+    if (isLong) out.append(ellipsis);
     return out;
 }
 

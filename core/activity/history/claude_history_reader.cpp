@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/activity/transcripts/tab_title.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"
@@ -28,27 +29,18 @@ bool claudePromptHead(std::string_view head) {
 
 std::optional<std::string_view> claudePromptText(const json::Object& line) {
     auto message = json::object(line, "message");
-    if (!message) return std::nullopt;
-    auto content = json::member(*message, "content");
-    if (!content) return std::nullopt;
-    if (auto s = json::asString(*content)) return s;
-    auto parts = json::asArray(*content);
-    if (!parts) return std::nullopt;
-    for (auto part : json::objectsOf(*parts)) {
-        if (json::string(part, "type") == "text") return json::string(part, "text");
-    }
-    return std::nullopt;
+    return message ? TabTitle::detail::claudeMessageText(*message) : std::nullopt;
 }
 
 std::int64_t claudeUsageTokens(std::string_view text) {
     constexpr std::string_view kUsage = "\"usage\":{";
-    auto at = text.find(kUsage);
+    auto at = text::find(text, kUsage);
     if (at == std::string_view::npos) return 0;
     auto rest = text.substr(at + kUsage.size());
     std::int64_t sum = 0;
     for (auto key : {"\"input_tokens\":", "\"cache_read_input_tokens\":", "\"cache_creation_input_tokens\":",
                      "\"output_tokens\":"}) {
-        auto n = digitsAfter(rest, key);
+        auto n = text::digitsAfter(rest, key);
         if (!n) return 0;
         sum = saturatingAdd(sum, *n);
     }

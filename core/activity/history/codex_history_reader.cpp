@@ -4,6 +4,7 @@
 
 #include "core/activity/history/history_readers.hpp"
 #include "core/activity/transcripts/codex_transcript.hpp"
+#include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
@@ -72,9 +73,9 @@ void absorbCodexLine(std::string_view line, Scan& scan) {
         absorbCodexMeta(line, scan);
         return;
     }
-    if (auto at = head.find(kTotalTokenUsage); at != std::string_view::npos) {
+    if (auto at = text::find(head, kTotalTokenUsage); at != std::string_view::npos) {
         // A running total of the conversation: the largest is the latest.
-        if (auto total = digitsAfter(head.substr(at + kTotalTokenUsage.size()), kTotalTokens))
+        if (auto total = text::digitsAfter(head.substr(at + kTotalTokenUsage.size()), kTotalTokens))
             scan.tokens = std::max(scan.tokens, *total);
     }
     if (text::contains(head, kAssistant)) {

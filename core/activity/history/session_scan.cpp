@@ -1,8 +1,6 @@
 #include "core/activity/history/session_scan.hpp"
 
-#include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/json.hpp"
-#include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::SessionHistory {
@@ -96,17 +94,6 @@ std::optional<std::string> cleanPrompt(std::string_view raw) {
     return out;
 }
 
-std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view marker) {
-    auto at = text::find(s, marker);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::size_t i = at + marker.size();
-    const std::size_t start = i;
-    std::int64_t value = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = saturatingAppendDigit(value, s[i++] - '0');
-    if (i == start) return std::nullopt;
-    return value;
-}
-
 std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_view marker) {
     auto at = text::find(s, marker);
     if (at == std::string_view::npos) return std::nullopt;
@@ -114,13 +101,6 @@ std::optional<std::string_view> rawValueAfter(std::string_view s, std::string_vi
     auto end = s.find('"', start);
     if (end == std::string_view::npos) return std::nullopt;
     return s.substr(start, end - start);
-}
-
-std::optional<double> lineTime(std::string_view line) {
-    constexpr std::string_view kTimestamp = "\"timestamp\":\"";
-    auto at = text::find(line, kTimestamp);
-    if (at == std::string_view::npos) return std::nullopt;
-    return parseTimestamp(line.substr(at + kTimestamp.size()));
 }
 
 }  // namespace orvane::SessionHistory

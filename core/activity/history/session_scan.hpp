@@ -59,15 +59,8 @@ struct Scan {
 // Every run of white space as one blank, the ends trimmed.
 [[nodiscard]] std::string collapseWhitespace(std::string_view text);
 
-// The digits 0-9 right after the first `marker` in `text`; nothing when the
-// marker is missing or no digit follows. Saturates.
-[[nodiscard]] std::optional<std::int64_t> digitsAfter(std::string_view text, std::string_view marker);
-
 // The raw text between the first `marker` and the next quote after it;
 // nothing when either is missing.
 [[nodiscard]] std::optional<std::string_view> rawValueAfter(std::string_view text, std::string_view marker);
-
-// The time after the first "timestamp":" in the line.
-[[nodiscard]] std::optional<double> lineTime(std::string_view line);
 
 }  // namespace orvane::SessionHistory

@@ -19,17 +19,6 @@ bool isTitleLine(std::string_view line, Provider provider) {
     return false;
 }
 
-std::optional<std::string> optionalString(const json::Object& o, std::string_view key, bool& ok) {
-    auto e = json::member(o, key);
-    if (!e || json::isNull(*e)) return std::nullopt;
-    auto s = json::asString(*e);
-    if (!s) {
-        ok = false;
-        return std::nullopt;
-    }
-    return std::string(*s);
-}
-
 // Whether the reader can take anything for the title from a line that is
 // not a title line: only a prompt can be, and the readers (and the
 // sub-agent prompt) test for one in the head before anything else.
@@ -95,13 +84,12 @@ std::optional<TitleScan> TitleScan::fromJson(const json::Element& element) {
     if (!o) return std::nullopt;
     auto probes = json::integer(*o, "probes");
     if (!probes) return std::nullopt;
-    bool ok = true;
     TitleScan out;
-    out.summary = optionalString(*o, "summary", ok);
-    out.firstPrompt = optionalString(*o, "firstPrompt", ok);
-    out.sidechainPrompt = optionalString(*o, "sidechainPrompt", ok);
+    if (!json::readOptional(*o, "summary", out.summary, json::asString) ||
+        !json::readOptional(*o, "firstPrompt", out.firstPrompt, json::asString) ||
+        !json::readOptional(*o, "sidechainPrompt", out.sidechainPrompt, json::asString))
+        return std::nullopt;
     out.probes = *probes;
-    if (!ok) return std::nullopt;
     return out;
 }
 

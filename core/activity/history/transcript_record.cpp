@@ -6,6 +6,7 @@
 #include "core/activity/history/history_readers.hpp"
 #include "core/activity/history/session_scan.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
+#include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::SessionHistory {

@@ -1,7 +1,5 @@
 #include "core/activity/trace/claude_trace_reader.hpp"
 
-#include <vector>
-
 #include "core/activity/trace/snippets.hpp"
 #include "core/foundation/text.hpp"
 
@@ -42,8 +40,8 @@ void readToolResult(const json::Object& block, std::optional<double> time, Event
 
 void readClaudeLine(std::string_view line, EventStore& store, json::Parser& parser) {
     const std::string_view probed = probe(line);
-    const bool mayHoldCall = hasMarker(probed, kToolUseMarker);
-    if (!mayHoldCall && !hasMarker(probed, kToolResultMarker)) return;
+    const bool mayHoldCall = text::contains(probed, kToolUseMarker);
+    if (!mayHoldCall && !text::contains(probed, kToolResultMarker)) return;
 
     const std::optional<double> time = lineTime(line);
     std::optional<json::Object> top;
@@ -82,7 +80,7 @@ void readClaudeRawLine(std::string_view line, std::optional<double> time, bool i
                 .category = kind,
                 .target = std::move(call->target),
                 .timestamp = time,
-                .isSidechain = hasMarker(head, "\"isSidechain\":true"),
+                .isSidechain = text::contains(head, "\"isSidechain\":true"),
             },
             store);
         return;
@@ -94,12 +92,12 @@ void readClaudeRawLine(std::string_view line, std::optional<double> time, bool i
     if (!callId) callId = rawStringField("tool_use_id", line, rawIdentifierLimit);
     if (!callId) return;
     constexpr std::string_view kErrorMarker = "\"is_error\":true";
-    const bool failed = hasMarker(head, kErrorMarker) || hasMarker(tail, kErrorMarker);
+    const bool failed = text::contains(head, kErrorMarker) || text::contains(tail, kErrorMarker);
     completeResult(*callId, !failed, std::nullopt, time, store);
 }
 
 std::optional<RawCall> rawClaudeToolUse(std::string_view head) {
-    const std::size_t at = findMarker(head, kToolUseMarker);
+    const std::size_t at = text::find(head, kToolUseMarker);
     if (at == std::string_view::npos) return std::nullopt;
     const std::string_view window = head.substr(at + kToolUseMarker.size());
     auto id = rawStringField("id", window, rawIdentifierLimit);

@@ -16,19 +16,19 @@ std::optional<std::string> patchPathIn(std::optional<std::string_view> text) {
     return path ? nonEmptySnippet(*path, targetLimit) : std::nullopt;
 }
 
-std::optional<std::string_view> callId(const json::Object& payload, std::string_view first, std::string_view second) {
+}  // namespace
+
+std::optional<std::string_view> codexCallId(const json::Object& payload, std::string_view first,
+                                            std::string_view second) {
     if (auto id = json::string(payload, first)) return id;
     return json::string(payload, second);
 }
 
-// The query of a web search, as its target.
-std::optional<std::string> searchQuery(const json::Object& payload) {
+std::optional<std::string> codexSearchQuery(const json::Object& payload) {
     auto action = json::object(payload, "action");
     auto query = action ? json::string(*action, "query") : std::nullopt;
     return query ? nonEmptySnippet(*query, targetLimit) : std::nullopt;
 }
-
-}  // namespace
 
 json::Object codexPayload(const json::Object& top) {
     if (auto payload = json::object(top, "payload")) return *payload;
@@ -44,7 +44,7 @@ bool isCodexOutputType(std::string_view type) {
 }
 
 void readCodexLine(std::string_view line, EventStore& store, json::Parser& parser) {
-    if (!hasMarker(probe(line), "_call")) return;
+    if (!text::contains(probe(line), "_call")) return;
     const std::optional<double> time = lineTime(line);
     std::optional<json::Object> top;
     if (line.size() <= hugeLineBytes) top = parser.parseObjectLine(line);
@@ -57,7 +57,7 @@ void readCodexLine(std::string_view line, EventStore& store, json::Parser& parse
     auto type = json::string(payload, "type");
     if (!type) return;
     if (isCodexCallType(*type)) {
-        auto id = callId(payload, "call_id", "id");
+        auto id = codexCallId(payload, "call_id", "id");
         if (!id) return;
         const std::string_view name = json::string(payload, "name").value_or("shell");
         insertIfAbsent(ToolEvent{.id = std::string(*id), .name = std::string(name), .category = category(name),
@@ -70,10 +70,10 @@ void readCodexLine(std::string_view line, EventStore& store, json::Parser& parse
         completeResult(*id, outcome.succeeded, std::move(outcome.error), time, store);
     } else if (*type == "web_search_call") {
         // Call and result in one line.
-        auto id = callId(payload, "id", "call_id");
+        auto id = codexCallId(payload, "id", "call_id");
         if (!id) return;
         insertIfAbsent(ToolEvent{.id = std::string(*id), .name = "web_search", .category = ToolCategory::web,
-                                 .target = searchQuery(payload), .timestamp = time,
+                                 .target = codexSearchQuery(payload), .timestamp = time,
                                  .succeeded = json::string(payload, "status") != "failed"},
                        store);
     }
@@ -84,7 +84,7 @@ void readCodexRawLine(std::string_view line, std::optional<double> time, EventSt
     if (!id) return;
     // An output's type has "_output" right after the call type, so these
     // quoted markers only match calls.
-    if (hasMarker(line, "\"type\":\"function_call\"") || hasMarker(line, "\"type\":\"custom_tool_call\"")) {
+    if (text::contains(line, "\"type\":\"function_call\"") || text::contains(line, "\"type\":\"custom_tool_call\"")) {
         const std::string_view head = headWindow(line);
         const std::string name = rawStringField("name", head, rawIdentifierLimit).value_or("shell");
         ToolCategory kind = category(name);
@@ -94,10 +94,10 @@ void readCodexRawLine(std::string_view line, std::optional<double> time, EventSt
                        store);
         return;
     }
-    if (!hasMarker(line, "call_output")) return;
+    if (!text::contains(line, "call_output")) return;
     // A JSON result stored inside a string shows its exit code escaped.
-    std::optional<std::int64_t> code = numberAfter(line, kExitedMarker);
-    if (!code && hasMarker(line, "exit_code\\\":")) code = numberAfter(line, "exit_code\\\":").value_or(0);
+    std::optional<std::int64_t> code = text::digitsAfter(line, kExitedMarker);
+    if (!code) code = text::digitsAfter(line, "exit_code\\\":");
     completeResult(*id, code.value_or(0) == 0, std::nullopt, time, store);
 }
 
@@ -135,7 +135,7 @@ std::optional<std::string> codexRawTarget(std::string_view head, std::string_vie
 std::optional<std::string> applyPatchTarget(std::string_view text) {
     std::size_t start = std::string_view::npos;
     for (std::string_view header : patchHeaders) {
-        const std::size_t at = findMarker(text, header);
+        const std::size_t at = text::find(text, header);
         if (at != std::string_view::npos && (start == std::string_view::npos || at < start)) start = at + header.size();
     }
     if (start == std::string_view::npos) return std::nullopt;
@@ -176,9 +176,9 @@ std::optional<std::string> codexFailureOutput(const std::optional<json::Element>
     // A shell run's status lines come before its "Output:" line; only they
     // are searched, so the command's own output cannot fake a failure.
     const std::string_view head = text::characterPrefix(*text, kShellHeadCharacters);
-    const std::size_t outputAt = findMarker(head, kOutputMarker);
+    const std::size_t outputAt = text::find(head, kOutputMarker);
     const std::string_view part = outputAt == std::string_view::npos ? head : text->substr(0, outputAt);
-    const auto code = numberAfter(part, kExitedMarker);
+    const auto code = text::digitsAfter(part, kExitedMarker);
     if (!code || *code == 0) return std::nullopt;
     if (outputAt == std::string_view::npos) return std::string(*text);
     return std::string(text->substr(outputAt + kOutputMarker.size()));
@@ -188,12 +188,6 @@ CodexOutcome codexOutcome(const std::optional<json::Element>& output) {
     auto failure = codexFailureOutput(output);
     if (!failure) return {};
     return {false, nonEmptySnippet(*failure, errorLimit)};
-}
-
-std::optional<std::int64_t> numberAfter(std::string_view text, std::string_view marker) {
-    const std::size_t at = findMarker(text, marker);
-    if (at == std::string_view::npos) return std::nullopt;
-    return leadingNumber(text.substr(at + marker.size()));
 }
 
 }  // namespace orvane::ToolTrace

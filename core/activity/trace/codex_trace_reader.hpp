@@ -36,6 +36,12 @@ void readCodexRawLine(std::string_view line, std::optional<double> time, EventSt
 [[nodiscard]] bool isCodexCallType(std::string_view type);
 [[nodiscard]] bool isCodexOutputType(std::string_view type);
 
+// The first of two id keys that holds a string.
+[[nodiscard]] std::optional<std::string_view> codexCallId(const json::Object& payload, std::string_view first,
+                                                          std::string_view second);
+// The query of a web search, as its target.
+[[nodiscard]] std::optional<std::string> codexSearchQuery(const json::Object& payload);
+
 // One-line target of a call payload.
 [[nodiscard]] std::optional<std::string> codexTarget(const json::Object& payload, std::string_view name);
 // The same from a raw line's head.
@@ -60,8 +66,5 @@ struct CodexOutcome {
     std::optional<std::string> error;
 };
 [[nodiscard]] CodexOutcome codexOutcome(const std::optional<json::Element>& output);
-
-// The value of the digits right after the first `marker` in `text`.
-[[nodiscard]] std::optional<std::int64_t> numberAfter(std::string_view text, std::string_view marker);
 
 }  // namespace orvane::ToolTrace

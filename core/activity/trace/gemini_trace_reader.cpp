@@ -3,6 +3,7 @@
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::ToolTrace {
 namespace {
@@ -41,12 +42,12 @@ void readCall(const json::Object& call, std::optional<double> messageTime, Event
 }  // namespace
 
 void readGeminiLine(std::string_view line, EventStore& store, json::Parser& parser) {
-    if (!hasMarker(probe(line), "\"type\":\"gemini\"")) return;
+    if (!text::contains(probe(line), "\"type\":\"gemini\"")) return;
     if (line.size() > hugeLineBytes) {
         readGeminiRawLine(line, lineTime(line), store);
         return;
     }
-    if (!hasMarker(line, kToolCallsMarker)) return;
+    if (!text::contains(line, kToolCallsMarker)) return;
     auto top = parser.parseObjectLine(line);
     if (!top) return;
     auto calls = json::onlyObjects(*top, "toolCalls");
@@ -58,9 +59,9 @@ void readGeminiLine(std::string_view line, EventStore& store, json::Parser& pars
 void readGeminiRawLine(std::string_view line, std::optional<double> time, EventStore& store) {
     const std::string_view head = headWindow(line);
     std::string_view window;
-    if (const std::size_t at = findMarker(head, kToolCallsMarker); at != std::string_view::npos) {
+    if (const std::size_t at = text::find(head, kToolCallsMarker); at != std::string_view::npos) {
         window = head.substr(at + kToolCallsMarker.size());
-    } else if (const std::size_t inLine = findMarker(line, kToolCallsMarker); inLine != std::string_view::npos) {
+    } else if (const std::size_t inLine = text::find(line, kToolCallsMarker); inLine != std::string_view::npos) {
         window = headWindow(line.substr(inLine + kToolCallsMarker.size()));
     } else {
         return;

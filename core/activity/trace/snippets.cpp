@@ -5,8 +5,6 @@
 namespace orvane {
 namespace {
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-
 // CR LF is one character but holds nothing but whitespace, so it counts too.
 bool isSnippetSpace(std::string_view ch) {
     if (ch.size() == 1) return ch[0] == ' ' || ch[0] == '\n' || ch[0] == '\r' || ch[0] == '\t';
@@ -19,7 +17,7 @@ std::string snippet(std::string_view text, std::size_t limit) {
     const std::string_view head = text::characterPrefix(text, limit);
     const bool cut = head.size() < text.size();
     std::string out;
-    out.reserve(head.size() + (cut ? kEllipsis.size() : 0));
+    out.reserve(head.size() + (cut ? ellipsis.size() : 0));
     bool pendingGap = false;
     for (text::CharacterCursor cur(head); !cur.atEnd(); cur.advance()) {
         std::string_view ch = cur.current();
@@ -31,7 +29,7 @@ std::string snippet(std::string_view text, std::size_t limit) {
         pendingGap = false;
         out.append(ch);
     }
-    if (cut) out.append(kEllipsis);
+    if (cut) out.append(ellipsis);
     return out;
 }
 
@@ -47,7 +45,7 @@ std::optional<std::string> rawStringField(std::string_view key, std::string_view
     needle.push_back('"');
     needle.append(key);
     needle.append("\":\"");
-    const std::size_t at = text.find(needle);
+    const std::size_t at = text::find(text, needle);
     if (at == std::string_view::npos) return std::nullopt;
 
     std::string out;
@@ -56,7 +54,7 @@ std::optional<std::string> rawStringField(std::string_view key, std::string_view
     while (true) {
         if (cur.atEnd()) break;
         if (collected == limit) {
-            out.append(kEllipsis);
+            out.append(ellipsis);
             return out;
         }
         std::string_view ch = cur.current();

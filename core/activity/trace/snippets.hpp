@@ -10,6 +10,9 @@
 
 namespace orvane {
 
+// What a cut snippet ends with.
+inline constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+
 // The first `limit` characters with every run of space, tab, CR or LF
 // collapsed to one space and the ends trimmed; "…" appended when the text
 // was longer than `limit`.

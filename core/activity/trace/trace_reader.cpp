@@ -1,30 +1,10 @@
 #include "core/activity/trace/trace_reader.hpp"
 
-#include <string.h>
-
 #include "core/activity/trace/snippets.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
-#include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::ToolTrace {
-namespace {
-
-constexpr std::string_view kTimestampNeedle = "\"timestamp\":\"";
-
-std::optional<double> timeAfterNeedle(std::string_view window) {
-    const std::size_t at = findMarker(window, kTimestampNeedle);
-    if (at == std::string_view::npos) return std::nullopt;
-    return SessionHistory::parseTimestamp(window.substr(at + kTimestampNeedle.size()));
-}
-
-}  // namespace
-
-std::size_t findMarker(std::string_view text, std::string_view marker) {
-    if (marker.empty()) return 0;
-    const void* hit = memmem(text.data(), text.size(), marker.data(), marker.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
-}
 
 std::string_view probe(std::string_view line) {
     if (line.size() <= hugeLineBytes) return line;
@@ -44,9 +24,9 @@ std::string_view tailWindow(std::string_view line) {
 }
 
 std::optional<double> lineTime(std::string_view line) {
-    if (auto t = timeAfterNeedle(headWindow(line))) return t;
+    if (auto t = SessionHistory::lineTime(headWindow(line))) return t;
     if (line.size() <= windowCharacters) return std::nullopt;
-    return timeAfterNeedle(tailWindow(line));
+    return SessionHistory::lineTime(tailWindow(line));
 }
 
 void insertIfAbsent(ToolEvent event, EventStore& store) {
@@ -110,14 +90,6 @@ std::optional<std::string> rawInputTarget(std::string_view window, std::span<con
         if (auto value = rawStringField(key, window, targetLimit)) return nonEmptySnippet(*value, targetLimit);
     }
     return std::nullopt;
-}
-
-std::optional<std::int64_t> leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = saturatingAppendDigit(value, text[i] - '0');
-    if (i == 0) return std::nullopt;
-    return value;
 }
 
 }  // namespace orvane::ToolTrace

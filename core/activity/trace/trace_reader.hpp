@@ -52,14 +52,6 @@ void readObjectLines(std::span<const std::string> lines, void (*reader)(std::str
     }
 }
 
-// Plain substring search for the readers' markers. Markers start with a
-// double quote, the most common byte of a JSON line, which defeats a search
-// that scans for the first byte; this one does not.
-[[nodiscard]] std::size_t findMarker(std::string_view text, std::string_view marker);
-[[nodiscard]] inline bool hasMarker(std::string_view text, std::string_view marker) {
-    return findMarker(text, marker) != std::string_view::npos;
-}
-
 // The part of a line that markers are tested on: huge lines are represented
 // by their first characters, so rejecting one costs a bounded scan.
 [[nodiscard]] std::string_view probe(std::string_view line);
@@ -98,9 +90,5 @@ void completeResult(std::string_view callId, bool succeeded, std::optional<std::
 // The same from raw JSON text: the first of `keys` with a string value.
 [[nodiscard]] std::optional<std::string> rawInputTarget(std::string_view window,
                                                         std::span<const std::string_view> keys);
-
-// The value of the decimal digits at the start of `text`; nothing when it
-// does not start with one. Saturates.
-[[nodiscard]] std::optional<std::int64_t> leadingNumber(std::string_view text);
 
 }  // namespace orvane::ToolTrace

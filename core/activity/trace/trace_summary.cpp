@@ -4,20 +4,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/activity/trace/snippets.hpp"
 #include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane {
 namespace {
 
-constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-
 // A target cut short by the snippet is no usable path.
 std::optional<std::string_view> fileTarget(const ToolEvent& event) {
     if (event.category != ToolCategory::read && event.category != ToolCategory::edit &&
         event.category != ToolCategory::write)
         return std::nullopt;
-    if (!event.target || event.target->empty() || text::endsWith(*event.target, kEllipsis)) return std::nullopt;
+    if (!event.target || event.target->empty() || text::endsWith(*event.target, ellipsis)) return std::nullopt;
     return std::string_view(*event.target);
 }
 

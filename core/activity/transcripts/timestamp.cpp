@@ -82,4 +82,11 @@ std::optional<double> parseTimestamp(std::string_view text) {
     return compose(digits);
 }
 
+std::optional<double> lineTime(std::string_view line) {
+    constexpr std::string_view kTimestamp = "\"timestamp\":\"";
+    auto at = text::find(line, kTimestamp);
+    if (at == std::string_view::npos) return std::nullopt;
+    return parseTimestamp(line.substr(at + kTimestamp.size()));
+}
+
 }  // namespace orvane::SessionHistory

@@ -16,6 +16,9 @@ namespace orvane::SessionHistory {
 // zone offsets are not read.
 [[nodiscard]] std::optional<double> parseTimestamp(std::string_view text);
 
+// The time after the first "timestamp":" in the line.
+[[nodiscard]] std::optional<double> lineTime(std::string_view line);
+
 using orvane::daysFromCivil;
 
 }  // namespace orvane::SessionHistory

@@ -35,11 +35,7 @@ std::optional<ShippedFileStats> ShippedFileStats::fromJson(const json::Element& 
 
     ShippedFileStats out;
     out.kind = std::string(*kind);
-    if (auto cwd = json::member(*o, "cwd"); cwd && !json::isNull(*cwd)) {
-        auto s = json::asString(*cwd);
-        if (!s) return std::nullopt;
-        out.cwd = std::string(*s);
-    }
+    if (!json::readOptional(*o, "cwd", out.cwd, json::asString)) return std::nullopt;
     out.prompts = *prompts;
     out.toolCalls = *toolCalls;
     out.outputTokens = *outputTokens;

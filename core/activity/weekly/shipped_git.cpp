@@ -1,7 +1,6 @@
 #include "core/activity/weekly/shipped_git.hpp"
 
 #include <limits>
-#include <vector>
 
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"

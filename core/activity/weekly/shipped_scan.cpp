@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "core/activity/history/session_scan.hpp"
 #include "core/activity/transcripts/timestamp.hpp"
 #include "core/foundation/saturating.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::ShippedScan {
 namespace {
 
-constexpr std::string_view kTimestamp = "\"timestamp\":\"";
 constexpr std::string_view kCwd = "\"cwd\":\"";
 constexpr std::string_view kUser = "\"type\":\"user\"";
 constexpr std::string_view kAssistant = "\"type\":\"assistant\"";
@@ -22,37 +23,24 @@ constexpr std::string_view kTotalTokenUsage = "\"total_token_usage\":";
 constexpr std::string_view kNotPrompt[] = {"\"isMeta\":true", "\"isSidechain\":true", "toolUseResult",
                                            "\"tool_result\"", "<local-command-stdout>"};
 
-bool contains(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
-
-// The ASCII digits right after `pos`; nothing without at least one.
-std::optional<std::int64_t> digitsAt(std::string_view s, std::size_t pos) {
-    std::int64_t value = 0;
-    std::size_t i = pos;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = saturatingAppendDigit(value, s[i++] - '0');
-    if (i == pos) return std::nullopt;
-    return value;
-}
-
-std::optional<std::int64_t> digitsAfter(std::string_view s, std::string_view key) {
-    auto at = s.find(key);
-    if (at == std::string_view::npos) return std::nullopt;
-    return digitsAt(s, at + key.size());
-}
-
 void countClaude(std::string_view line, ShippedFileStats& stats, std::optional<std::string>& lastID) {
-    if (contains(line, kUser) &&
-        std::none_of(std::begin(kNotPrompt), std::end(kNotPrompt), [&](auto n) { return contains(line, n); }))
+    if (text::contains(line, kUser) &&
+        std::none_of(std::begin(kNotPrompt), std::end(kNotPrompt), [&](auto n) { return text::contains(line, n); }))
         stats.prompts = saturatingAdd(stats.prompts, 1);
 
-    if (!contains(line, kAssistant)) return;
+    if (!text::contains(line, kAssistant)) return;
     // Every line of a message carries its own tool calls, so these count
     // before the duplicate test.
     std::int64_t tools = 0;
-    for (auto at = line.find(kToolUse); at != std::string_view::npos; at = line.find(kToolUse, at + kToolUse.size()))
+    for (std::string_view rest = line;;) {
+        const auto at = text::find(rest, kToolUse);
+        if (at == std::string_view::npos) break;
         ++tools;
+        rest.remove_prefix(at + kToolUse.size());
+    }
     stats.toolCalls = saturatingAdd(stats.toolCalls, tools);
 
-    auto idAt = line.find(kMessageID);
+    auto idAt = text::find(line, kMessageID);
     if (idAt == std::string_view::npos) return;
     idAt += kMessageID.size();
     auto idEnd = line.find('"', idAt);
@@ -60,18 +48,18 @@ void countClaude(std::string_view line, ShippedFileStats& stats, std::optional<s
     std::string_view id = line.substr(idAt, idEnd - idAt);
     // A message written over several lines repeats its usage on each.
     if (lastID && *lastID == id) return;
-    if (auto tokens = digitsAfter(line, kOutputTokens)) {
+    if (auto tokens = text::digitsAfter(line, kOutputTokens)) {
         stats.outputTokens = saturatingAdd(stats.outputTokens, *tokens);
         lastID = std::string(id);
     }
 }
 
 void countCodex(std::string_view line, ShippedFileStats& stats, std::int64_t& tokenMaximum) {
-    if (contains(line, kUserMessage)) stats.prompts = saturatingAdd(stats.prompts, 1);
-    if (contains(line, kFunctionCall)) stats.toolCalls = saturatingAdd(stats.toolCalls, 1);
-    if (auto at = line.find(kTotalTokenUsage); at != std::string_view::npos) {
+    if (text::contains(line, kUserMessage)) stats.prompts = saturatingAdd(stats.prompts, 1);
+    if (text::contains(line, kFunctionCall)) stats.toolCalls = saturatingAdd(stats.toolCalls, 1);
+    if (auto at = text::find(line, kTotalTokenUsage); at != std::string_view::npos) {
         // A running total for the whole conversation: the largest is its output.
-        if (auto tokens = digitsAfter(line.substr(at + kTotalTokenUsage.size()), kOutputTokens))
+        if (auto tokens = text::digitsAfter(line.substr(at + kTotalTokenUsage.size()), kOutputTokens))
             tokenMaximum = std::max(tokenMaximum, *tokens);
     }
 }
@@ -98,16 +86,10 @@ ShippedScanResult aggregate(std::span<const std::string> lines, std::string_view
     for (const std::string& text : lines) {
         std::string_view line = text;
         if (line.empty() || line.front() != '{') continue;
-        if (auto at = line.find(kTimestamp); at != std::string_view::npos) {
-            if (auto t = SessionHistory::parseTimestamp(line.substr(at + kTimestamp.size()))) timestamps.push_back(*t);
-        }
+        if (auto t = SessionHistory::lineTime(line)) timestamps.push_back(*t);
         if (!stats.cwd) {
-            if (auto at = line.find(kCwd); at != std::string_view::npos) {
-                // Taken as it stands: an escaped quote ends the folder there.
-                const auto start = at + kCwd.size();
-                if (auto end = line.find('"', start); end != std::string_view::npos)
-                    stats.cwd = std::string(line.substr(start, end - start));
-            }
+            // Taken as it stands: an escaped quote ends the folder there.
+            if (auto cwd = SessionHistory::rawValueAfter(line, kCwd)) stats.cwd = std::string(*cwd);
         }
         if (claude)
             countClaude(line, stats, lastID);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace orvane::text {
@@ -201,6 +203,20 @@ TEST(Text, TrimsScalarsOfAClassFromBothEnds) {
     EXPECT_EQ(trimScalars("x \xB2", bar), "x \xB2");
     EXPECT_EQ(trimScalars("\u3000a\u3000", isBlank), "a");
     EXPECT_EQ(trimScalars("\t\na\u2028 ", isBlank), "\na\u2028");
+}
+
+// Only the first marker counts, only ASCII digits right after it are read,
+// and a run too long for the type stops at the maximum.
+TEST(Text, DigitsAfterTheFirstMarker) {
+    EXPECT_EQ(digitsAfter("\"n\":42,\"n\":7", "\"n\":"), 42);
+    EXPECT_EQ(digitsAfter("\"n\":x,\"n\":7", "\"n\":"), std::nullopt);
+    EXPECT_EQ(digitsAfter("\"n\": 5", "\"n\":"), std::nullopt);
+    EXPECT_EQ(digitsAfter("\"n\":-5", "\"n\":"), std::nullopt);
+    EXPECT_EQ(digitsAfter("\"n\":", "\"n\":"), std::nullopt);
+    EXPECT_EQ(digitsAfter("\"m\":5", "\"n\":"), std::nullopt);
+    EXPECT_EQ(digitsAfter("\"n\":\xEF\xBC\x97", "\"n\":"), std::nullopt);  // full-width 7
+    EXPECT_EQ(digitsAfter("\"n\":007}", "\"n\":"), 7);
+    EXPECT_EQ(digitsAfter("\"n\":99999999999999999999999", "\"n\":"), std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace

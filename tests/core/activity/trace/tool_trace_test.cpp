@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "core/activity/trace/trace_reader.hpp"
-#include "core/activity/transcripts/timestamp.hpp"
+#include "tests/core/activity/trace/trace_test_support.hpp"
 
 namespace orvane {
 namespace {
 
-const std::string kEllipsis = "\xE2\x80\xA6";
-
-std::string at(int second) { return "2025-06-01T10:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second) + ".250Z"; }
-double secondsAt(int second) { return *SessionHistory::parseTimestamp(at(second)); }
+using tracetest::at;
+using tracetest::kEllipsis;
+using tracetest::secondsAt;
 
 // An assistant line holding the given content blocks.
 std::string assistantLine(int second, const std::string& blocks, const std::string& extra = "") {
