@@ -145,6 +145,15 @@ void SessionTelemetry::release() const {
     if (abandonedPath) claims().paths.erase(*abandonedPath);
 }
 
+void SessionTelemetry::releaseBeyond(const SessionTelemetry& released) const {
+    const auto heldBefore = [&](const std::string& path) {
+        return released.boundPath == path || released.abandonedPath == path;
+    };
+    std::lock_guard guard(claims().lock);
+    if (boundPath && !heldBefore(*boundPath)) claims().paths.erase(*boundPath);
+    if (abandonedPath && !heldBefore(*abandonedPath)) claims().paths.erase(*abandonedPath);
+}
+
 // --- Files -----------------------------------------------------------------------
 
 FileStamp SessionTelemetry::fileStamp(const std::string& path) {

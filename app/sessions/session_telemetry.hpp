@@ -61,6 +61,11 @@ struct SessionTelemetry {
     [[nodiscard]] std::optional<TranscriptReading> poll(Date now);
     // Gives up the bound and the abandoned path; once, when the session stops.
     void release() const;
+    // Gives up what this copy holds beyond what `released` held and gave up
+    // already: a poll that ends after its session stopped may have bound or
+    // followed a file meanwhile, and must not free a path another session
+    // has claimed since.
+    void releaseBeyond(const SessionTelemetry& released) const;
 
     // Claude's folder for the project under ~/.claude/projects; nothing when
     // a long name's folder cannot be found yet.
