@@ -3,16 +3,17 @@
 // thread and does its I/O there: the pty is read in slices of at most
 // kReadBudget bytes per turn of the event loop, and what is not read yet
 // stays in the pty, which holds the writer back, so a flood never freezes
-// the window. Its signals come from the event loop, never from inside the
-// emulator.
+// the window. Its signals and events come from the event loop (or from
+// feed()), never from inside the emulator.
 //
 // What the program does (output, bell, title, folder, its end) and the input
-// sent to it go to one observer as typed events; views follow the screen
-// through screenChanged, as many as like, and only borrow the engine.
+// sent to it go to one observer as typed events; an output scan that carries
+// over between reads tells text and bells from escape sequences. Views
+// follow the screen through screenChanged, as many as like, and only borrow
+// the engine.
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 #include <sys/types.h>
 
