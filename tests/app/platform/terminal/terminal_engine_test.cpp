@@ -146,7 +146,7 @@ private slots:
         QVERIFY(missing.startProcess("/nonexistent/program", {}, {}, "/"));
         QVERIFY(missingEnded.wait(10000));
         QCOMPARE(missingEnded.at(0).at(0).value<std::optional<int>>(), std::optional<int>(127));
-        QVERIFY(screenContains(missing, "cannot run /nonexistent/program"));
+        QVERIFY(screenContains(missing, "cannot run /nonexistent/program: No such file or directory"));
 
         TerminalEngine noFolder;
         QSignalSpy noFolderEnded(&noFolder, &TerminalEngine::processTerminated);
@@ -154,6 +154,7 @@ private slots:
         QVERIFY(noFolderEnded.wait(10000));
         QCOMPARE(noFolderEnded.at(0).at(0).value<std::optional<int>>(), std::optional<int>(127));
         QVERIFY(!screenContains(noFolder, "should not run"));
+        QVERIFY(screenContains(noFolder, "cannot enter the folder /nonexistent/folder: No such file or directory"));
     }
 
     // Own session and process group, the pty as controlling terminal, and a
@@ -299,7 +300,8 @@ private slots:
             QVERIFY(startBash(engine, "sleep 300"));
             pid = *engine.processId();
         }
-        QVERIFY(processGone(pid));
+        // The reaper ends it in the background: destroying never waits.
+        QTRY_VERIFY(processGone(pid));
     }
 
     // A flood is read in bounded slices: the event loop keeps turning, and

@@ -163,7 +163,7 @@ private slots:
         view->engine().sendText("still here\r");
         QTRY_VERIFY_WITH_TIMEOUT(view->engine().rowText(0).value_or("") == "still here", 10000);
         view.reset();
-        QVERIFY(processGone(pid));
+        QTRY_VERIFY(processGone(pid));  // the reaper ends it in the background
     }
 
     void keysBecomeTerminalInput_data() {
