@@ -230,6 +230,16 @@ public:
         }
     }
 
+    // Only when finish() was left by an exception (from onOutput): the
+    // child is still ended and reaped.
+    ~Run() {
+        if (reaped_) return;
+        signalGroup(SIGKILL);
+        reap(pid_);
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
     ChildResult finish() {
         const auto deadline = Clock::now() + request_.timeLimit;
         std::optional<Clock::time_point> killAt;
@@ -258,6 +268,7 @@ public:
         }
         ChildResult result;
         const int code = reap(pid_);
+        reaped_ = true;
         result.exitStatus = endedByItself_ ? code : -1;
         result.outcome = tooLarge_   ? ChildResult::Outcome::outputTooLarge
                          : timedOut_ ? ChildResult::Outcome::timedOut
@@ -345,6 +356,7 @@ private:
     std::size_t written_ = 0;
     std::string output_;
     std::string errorOutput_;
+    bool reaped_ = false;
     bool ended_ = false;
     bool endedByItself_ = false;
     bool killed_ = false;

@@ -22,6 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 // Without a process descriptor, how often an adopted child is looked at.
 constexpr int kFallbackPollMs = 50;
+// At exit, how long a killed child may take to be gone before it is left
+// to the system.
+constexpr std::chrono::milliseconds kAfterKill{500};
+// However long the grace periods, exit is held no longer than this.
+constexpr std::chrono::milliseconds kLongestExitWait{3000};
 
 struct Adopted {
     pid_t pid;
@@ -46,19 +51,29 @@ void finish(pid_t pid) {
     }
 }
 
+int millisecondsUntil(Clock::time_point when, Clock::time_point now) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 3600000));
+}
+
 class Reaper {
 public:
     Reaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
+    // At exit the children still waiting get the rest of their grace
+    // period, so that a program saving its work on the hang-up can finish;
+    // the windows are gone by then. What is left at the end is killed.
     ~Reaper() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            const auto now = Clock::now();
+            stopAt_ = now;
+            for (const auto& child : adopted_) stopAt_ = std::max(stopAt_, child.killAt + kAfterKill);
+            stopAt_ = std::min(stopAt_, now + kLongestExitWait);
         }
         notify();
         if (thread_.joinable()) thread_.join();
-        // Quitting waits for nobody: what still runs is killed, and reaped
-        // when it is already gone.
         for (auto& child : adopted_) finish(child.pid);
     }
 
@@ -86,8 +101,9 @@ private:
     void loop() {
         std::vector<pollfd> fds;
         std::unique_lock lock(mutex_);
-        while (!stopping_) {
+        for (;;) {
             const auto now = Clock::now();
+            if (stopping_ && now >= stopAt_) break;
             std::erase_if(adopted_, [&](Adopted& child) {
                 if (hasEnded(child.pid)) {
                     finish(child.pid);
@@ -99,9 +115,10 @@ private:
                 }
                 return false;
             });
+            if (stopping_ && adopted_.empty()) break;
 
             fds.assign(1, pollfd{wake_.get(), POLLIN, 0});
-            int timeout = -1;
+            int timeout = stopping_ ? millisecondsUntil(stopAt_, now) : -1;
             for (const auto& child : adopted_) {
                 if (child.pidfd.valid()) {
                     fds.push_back(pollfd{child.pidfd.get(), POLLIN, 0});
@@ -109,8 +126,7 @@ private:
                     timeout = timeout < 0 ? kFallbackPollMs : std::min(timeout, kFallbackPollMs);
                 }
                 if (!child.killed) {
-                    const auto left = std::chrono::ceil<std::chrono::milliseconds>(child.killAt - now).count();
-                    const int ms = static_cast<int>(std::clamp<decltype(left)>(left, 0, 3600000));
+                    const int ms = millisecondsUntil(child.killAt, now);
                     timeout = timeout < 0 ? ms : std::min(timeout, ms);
                 }
             }
@@ -127,6 +143,7 @@ private:
     std::vector<Adopted> adopted_;  // guarded by mutex_
     std::thread thread_;
     bool stopping_ = false;
+    Clock::time_point stopAt_;
 };
 
 Reaper& reaper() {
