@@ -214,7 +214,9 @@ TEST(RunChild, TheOutputCapEndsTheGroup) {
 }
 
 // Its own session and group, nothing inherited but 0, 1 and 2, default
-// signal handling and nothing blocked, whatever this process does.
+// signal handling and nothing blocked, whatever this process does. Each
+// program reads its own state: a shell blocks signals of its own while it
+// starts a command.
 TEST(RunChild, TheChildStartsWithACleanSlate) {
     const int leaked = ::open("/dev/null", O_RDONLY);  // without close-on-exec
     sigset_t block, previous;
@@ -222,23 +224,26 @@ TEST(RunChild, TheChildStartsWithACleanSlate) {
     sigaddset(&block, SIGUSR1);
     ::pthread_sigmask(SIG_BLOCK, &block, &previous);
     const auto oldHandler = ::signal(SIGUSR2, SIG_IGN);
-
-    const ChildRequest request =
-        shell("exec 2>/dev/null; cut -d' ' -f1,5,6 /proc/$$/stat; ls /proc/$$/fd; grep -E '^Sig(Blk|Ign)' /proc/$$/status");
-    const ChildResult result = runChild(request);
+    auto run = [](std::vector<std::string> argv) {
+        ChildRequest request;
+        request.argv = std::move(argv);
+        return runChild(request).output;
+    };
+    const std::string ids = run({"cut", "-d", " ", "-f", "1,5,6", "/proc/self/stat"});
+    const std::string fds = run({"ls", "/proc/self/fd"});
+    const std::string signals = run({"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"});
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::signal(SIGUSR2, oldHandler);
     ::close(leaked);
 
-    ASSERT_EQ(result.outcome, Outcome::exited);
-    std::istringstream lines(result.output);
+    std::istringstream fields(ids);
     pid_t pid = 0, group = 0, session = 0;
-    lines >> pid >> group >> session;
+    fields >> pid >> group >> session;
     EXPECT_GT(pid, 0);
     EXPECT_EQ(group, pid);
     EXPECT_EQ(session, pid);
-    std::string rest((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(rest, "\n0\n1\n2\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    EXPECT_EQ(fds, "0\n1\n2\n3\n");  // 3: the listing's own
+    EXPECT_EQ(signals, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 }  // namespace
