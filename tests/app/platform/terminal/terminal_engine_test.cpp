@@ -138,7 +138,7 @@ private slots:
         QVERIFY(missing.startProcess("/nonexistent/program", {}, {}, "/"));
         QVERIFY(missingEnded.waitForEnd(10000));
         QCOMPARE(missingEnded.ends.at(0), std::optional<int>(127));
-        QVERIFY(screenContains(missing, "cannot run /nonexistent/program"));
+        QVERIFY(screenContains(missing, "cannot run /nonexistent/program: No such file or directory"));
 
         TerminalEngine noFolder;
         EventLog noFolderEnded(noFolder);
@@ -146,6 +146,7 @@ private slots:
         QVERIFY(noFolderEnded.waitForEnd(10000));
         QCOMPARE(noFolderEnded.ends.at(0), std::optional<int>(127));
         QVERIFY(!screenContains(noFolder, "should not run"));
+        QVERIFY(screenContains(noFolder, "cannot enter the folder /nonexistent/folder: No such file or directory"));
     }
 
     // Own session and process group, the pty as controlling terminal, and a
@@ -327,7 +328,8 @@ private slots:
             QVERIFY(startBash(engine, "sleep 300"));
             pid = *engine.processId();
         }
-        QVERIFY(processGone(pid));
+        // The reaper ends it in the background: destroying never waits.
+        QTRY_VERIFY(processGone(pid));
     }
 
     // A flood is read in bounded slices: the event loop keeps turning, and
