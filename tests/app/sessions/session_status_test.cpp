@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include "app/sessions/session_telemetry.hpp"
+#include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
 
@@ -195,12 +196,48 @@ private slots:
         s->applyTelemetry(t, old);
         QCOMPARE(s->modelName(), std::optional<std::string>("claude-opus-4"));
 
+        // Once the agent titles its terminal, transcript titles give way.
+        s->engine().feed("\033]0;\xE2\x9C\xB3 Refactor the parser\007");
+        QTRY_COMPARE(s->autoTitle(), std::string("Refactor the parser"));
+        orvane::TranscriptReading titled;
+        titled.sessionTitle = "Another title";
+        s->applyTelemetry(t, titled);
+        QCOMPARE(s->autoTitle(), std::string("Refactor the parser"));
+
         orvane::TranscriptReading bypass;
         bypass.permissionMode = "bypassPermissions";
         QVERIFY(!s->bypassInCycle());
         s->applyTelemetry(t, bypass);
         QVERIFY(s->bypassInCycle());
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+
+    // Codex's id ends its rollout's name; Gemini's is in the file's first line.
+    void resumeIDs() {
+        installAgent("codex", kQuietAgent);
+        installAgent("gemini", kQuietAgent);
+        const std::string project = QDir(project_).canonicalPath().toStdString();
+        auto codex = session(SessionKind::codex);
+        codex->start();
+        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, orvane::TimeZone::current())[0];
+        const QString rollout = home_ + "/.codex/sessions/" + QString::fromStdString(day) +
+                                "/rollout-2025-06-16T10-00-00-" + kSessionID + ".jsonl";
+        writeFile(rollout, QByteArray(R"({"type":"session_meta","payload":{"cwd":")") + project.c_str() + "\"}}\n");
+        pollNow(*codex);
+        QCOMPARE(codex->transcriptPath(), std::optional(rollout.toStdString()));
+        QCOMPARE(codex->resumeID(), std::optional<std::string>(kSessionID));
+
+        auto gemini = session(SessionKind::gemini);
+        gemini->start();
+        const std::string chats = orvane::GeminiTranscript::candidateTranscriptDirectories(project, home_.toStdString())[0];
+        writeFile(QString::fromStdString(chats) + "/session-2025-06-16T10-00-abc.jsonl",
+                  R"({"sessionId":"g-42","projectHash":"h","kind":"main"})" "\n");
+        QSignalSpy changed(gemini.get(), &SessionController::changed);
+        pollNow(*gemini);
+        QVERIFY(gemini->transcriptPath().has_value());
+        QTRY_COMPARE(gemini->resumeID(), std::optional<std::string>("g-42"));
+        QVERIFY(changed.size() >= 1);
+        for (auto* s : {codex.get(), gemini.get()}) QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 
     // The agents' own settings, read once at the start.
