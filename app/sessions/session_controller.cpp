@@ -79,9 +79,12 @@ void SessionController::start() {
     engine_.startProcess(plan.executable, plan.arguments, plan.environment, workingDirectory_);
 
     if (isAgent(kind_)) {
-        statusTimer_ = new QTimer(this);
-        connect(statusTimer_, &QTimer::timeout, this, &SessionController::statusTick);
-        statusTimer_->start(statusTickMs);
+        // A program that could not start may have ended already.
+        if (!hasExited_) {
+            statusTimer_ = new QTimer(this);
+            connect(statusTimer_, &QTimer::timeout, this, &SessionController::statusTick);
+            statusTimer_->start(statusTickMs);
+        }
         std::optional<std::string> resumeID;
         if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
         telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
