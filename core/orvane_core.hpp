@@ -73,3 +73,6 @@
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/output_prescan.hpp"
 #include "core/sessions/status_rules.hpp"
+#include "core/sessions/agent_settings.hpp"
+#include "core/sessions/agent_status.hpp"
+#include "core/sessions/transcript_binding.hpp"
