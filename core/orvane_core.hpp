@@ -73,3 +73,5 @@
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/output_prescan.hpp"
 #include "core/sessions/status_rules.hpp"
+#include "core/git/unified_diff.hpp"
+#include "core/git/code_highlight.hpp"
