@@ -32,14 +32,6 @@ DisplayText title(DiffService::Scope scope) {
     return DisplayText::key(scope == DiffService::Scope::uncommitted ? "diff.scope.uncommitted" : "diff.scope.againstBase");
 }
 
-}  // namespace orvane
-
-// Loads, discards and commits need the git runner, which needs the
-// child-process runner.
-#if __has_include("app/platform/child_process.hpp")
-
-namespace orvane {
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,5 +226,3 @@ void DiffService::commit(const std::string& message, const std::string& folder, 
 }
 
 }  // namespace orvane
-
-#endif

@@ -1,7 +1,5 @@
 #include "app/git/git.hpp"
 
-// Until the child-process runner lands this file compiles to nothing.
-#if __has_include("app/platform/child_process.hpp")
 
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -192,5 +190,3 @@ QFuture<bool> isAncestor(std::string candidate, std::string descendant, std::str
 }
 
 }  // namespace orvane::Git
-
-#endif
