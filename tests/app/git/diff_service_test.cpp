@@ -99,23 +99,28 @@ private slots:
     }
 
     // Tracked changes, staged ones and untracked files that git does not
-    // ignore, from a subfolder too; the user's index is left as it was.
+    // ignore, from a subfolder too, whatever the user's diff settings; the
+    // user's index is left as it was.
     void uncommittedChanges() {
         QTemporaryDir dir;
         const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
-        sh(repo, QStringLiteral("printf 'k\\n' > keep.txt && printf 'old\\n' > gone.txt && mkdir sub && "
+        sh(repo, QStringLiteral("git config diff.relative true && git config diff.noprefix true && "
+                                "git config diff.mnemonicPrefix true && git config core.quotePath true && "
+                                "printf 'c\\n' > café.txt && "
+                                "printf 'k\\n' > keep.txt && printf 'old\\n' > gone.txt && mkdir sub && "
                                 "printf 's\\n' > sub/s.txt && printf 'ignored.log\\n' > .gitignore && git add -A && "
                                 "git commit -qm more && printf 'three\\n' >> a.txt && git rm -q gone.txt && "
                                 "git mv keep.txt kept.txt && printf 'staged\\n' > staged.txt && git add staged.txt && "
                                 "printf 'u\\n' > 'u[1].txt' && mkdir -p new/deep && printf 'd\\n' > new/deep/d.txt && "
-                                "printf 'x\\n' > ignored.log"));
+                                "printf 'x\\n' > ignored.log && printf 'cc\\n' >> café.txt"));
         const QByteArray statusBefore = sh(repo, QStringLiteral("git status --porcelain"));
 
         DiffService service;
         for (const QString& folder : {repo, repo + QStringLiteral("/sub")}) {
             service.load(folder.toStdString());
             waitUntilLoaded(service);
-            COMPARE_SHOWN(service, {"a.txt", DiffFileStatus::modified}, {"gone.txt", DiffFileStatus::deleted},
+            COMPARE_SHOWN(service, {"a.txt", DiffFileStatus::modified}, {"caf\xC3\xA9.txt", DiffFileStatus::modified},
+                          {"gone.txt", DiffFileStatus::deleted},
                           {"kept.txt", DiffFileStatus::renamed}, {"new/deep/d.txt", DiffFileStatus::added},
                           {"staged.txt", DiffFileStatus::added}, {"u[1].txt", DiffFileStatus::added});
         }
@@ -191,17 +196,18 @@ private slots:
     void discard() {
         QTemporaryDir dir;
         const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
-        sh(repo, QStringLiteral("printf 'j\\n' > a.js && printf 'o1\\no2\\no3\\no4\\n' > old.txt && printf 'g\\n' > gone.txt && git add -A && "
+        sh(repo, QStringLiteral("git config diff.noprefix true && git config core.quotePath true && "
+                                "printf 'c\\n' > café.txt && printf 'j\\n' > a.js && printf 'o1\\no2\\no3\\no4\\n' > old.txt && printf 'g\\n' > gone.txt && git add -A && "
                                 "git commit -qm files && printf 'changed\\n' >> a.txt && printf 'js\\n' >> a.js && "
                                 "printf 'u\\n' > 'u[1].txt' && printf 'u\\n' > u1.txt && printf 's\\n' > '*.js' && "
                                 "printf 'n\\n' > staged.txt && git add staged.txt && git mv old.txt new.txt && "
-                                "printf 'more\\n' >> new.txt && rm gone.txt"));
+                                "printf 'more\\n' >> new.txt && rm gone.txt && printf 'cc\\n' >> café.txt"));
         DiffService service;
         service.load(repo.toStdString());
         waitUntilLoaded(service);
         COMPARE_SHOWN(service, {"*.js", DiffFileStatus::added}, {"a.js", DiffFileStatus::modified},
-                      {"a.txt", DiffFileStatus::modified}, {"gone.txt", DiffFileStatus::deleted},
-                      {"new.txt", DiffFileStatus::renamed}, {"staged.txt", DiffFileStatus::added},
+                      {"a.txt", DiffFileStatus::modified}, {"caf\xC3\xA9.txt", DiffFileStatus::modified},
+                      {"gone.txt", DiffFileStatus::deleted}, {"new.txt", DiffFileStatus::renamed}, {"staged.txt", DiffFileStatus::added},
                       {"u1.txt", DiffFileStatus::added}, {"u[1].txt", DiffFileStatus::added});
 
         discard(service, "u[1].txt", repo);
@@ -210,6 +216,7 @@ private slots:
         discard(service, "new.txt", repo);
         discard(service, "gone.txt", repo);
         discard(service, "a.txt", repo);
+        discard(service, "caf\xC3\xA9.txt", repo);
         COMPARE_SHOWN(service, {"a.js", DiffFileStatus::modified}, {"u1.txt", DiffFileStatus::added});
         QCOMPARE(sh(repo, QStringLiteral("git status --porcelain")), QByteArray(" M a.js\n?? u1.txt\n"));
         QCOMPARE(sh(repo, QStringLiteral("cat old.txt gone.txt a.txt")), QByteArray("o1\no2\no3\no4\ng\none\ntwo\n"));

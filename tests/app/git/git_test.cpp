@@ -103,6 +103,7 @@ private slots:
         ScopedEnv objects("GIT_OBJECT_DIRECTORY", (other + QStringLiteral("/.git/objects")).toUtf8());
         ScopedEnv common("GIT_COMMON_DIR", (other + QStringLiteral("/.git")).toUtf8());
         ScopedEnv ns("GIT_NAMESPACE", "elsewhere");
+        ScopedEnv alternates("GIT_ALTERNATE_OBJECT_DIRECTORIES", (other + QStringLiteral("/.git/objects")).toUtf8());
         ScopedEnv keep("ORVANE_TEST_KEPT", "yes");
 
         QCOMPARE(await(Git::run({"var", "GIT_EDITOR"}, repo_.toStdString())).text, std::string("true\n"));
@@ -113,7 +114,7 @@ private slots:
         for (const char* entry : {"GIT_TERMINAL_PROMPT=0\n", "GIT_OPTIONAL_LOCKS=0\n", "GIT_EDITOR=true\n", "ORVANE_TEST_KEPT=yes\n"})
             QVERIFY2(env.find(entry) != std::string::npos, entry);
         for (const char* gone : {"GIT_WORK_TREE=", "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=",
-                                 "GIT_NAMESPACE=", "GIT_EDITOR=vim", "GIT_TERMINAL_PROMPT=1", "GIT_OPTIONAL_LOCKS=1"})
+                                 "GIT_NAMESPACE=", "GIT_ALTERNATE_OBJECT_DIRECTORIES=", "GIT_EDITOR=vim", "GIT_TERMINAL_PROMPT=1", "GIT_OPTIONAL_LOCKS=1"})
             QVERIFY2(env.find(std::string("\n") + gone) == std::string::npos && env.rfind(gone, 0) != 0, gone);
         // git sets GIT_DIR for an alias itself: it names this repository.
         QVERIFY(env.find(other.toStdString()) == std::string::npos);
