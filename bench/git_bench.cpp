@@ -31,7 +31,7 @@ std::string largeDiff() {
             for (int i = 0; i < 25000; ++i) out += "     \"node_modules/dep-" + std::to_string(i) + "\": { \"dev\": true },\n";
             continue;
         }
-        for (int h = 0; h < 5; ++h) {
+        for (int h = 0; h < (f % 2 ? 4 : 5); ++h) {
             out += "@@ -" + std::to_string(h * 40 + 1) + ",20 +" + std::to_string(h * 40 + 1) + ",20 @@ void Session::tick()\n";
             // 20 old and 20 new lines: context, one deletion and one addition per group of five.
             for (int i = 0; i < 20; ++i) out += body[i % 5] + "\n";
@@ -53,7 +53,7 @@ void BM_UnifiedDiffParse20MB(benchmark::State& state) {
         files = parsed.size();
         benchmark::DoNotOptimize(parsed);
     }
-    state.SetLabel(std::to_string(text.size() >> 20) + " MB, " + std::to_string(files) + " files");
+    state.SetLabel(std::to_string(text.size() / 1000000) + " MB, " + std::to_string(files) + " files");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_UnifiedDiffParse20MB)->Unit(benchmark::kMillisecond);
