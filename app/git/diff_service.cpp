@@ -1,6 +1,5 @@
 #include "app/git/diff_service.hpp"
 
-
 #include <QtConcurrent>
 
 #include <stdlib.h>
@@ -12,25 +11,6 @@
 #include "core/foundation/text.hpp"
 
 namespace orvane {
-
-DiffService::DiffService(std::chrono::milliseconds gitTimeLimit, QObject* parent)
-    : QObject(parent), gitTimeLimit_(gitTimeLimit) {}
-
-std::string_view rawValue(DiffService::Scope scope) {
-    static constexpr std::array<std::string_view, 2> names{"uncommitted", "againstBase"};
-    return names[static_cast<std::size_t>(scope)];
-}
-
-template <>
-std::optional<DiffService::Scope> fromRawValue<DiffService::Scope>(std::string_view raw) {
-    for (auto scope : {DiffService::Scope::uncommitted, DiffService::Scope::againstBase})
-        if (rawValue(scope) == raw) return scope;
-    return std::nullopt;
-}
-
-DisplayText title(DiffService::Scope scope) {
-    return DisplayText::key(scope == DiffService::Scope::uncommitted ? "diff.scope.uncommitted" : "diff.scope.againstBase");
-}
 
 namespace {
 
@@ -177,6 +157,9 @@ bool commitBlocking(const Git::Runner& git, const std::string& message, const st
 
 }  // namespace
 
+DiffService::DiffService(std::chrono::milliseconds gitTimeLimit, QObject* parent)
+    : QObject(parent), gitTimeLimit_(gitTimeLimit) {}
+
 void DiffService::setScope(Scope scope) {
     scope_ = scope;
     emit changed();
@@ -223,6 +206,22 @@ void DiffService::commit(const std::string& message, const std::string& folder, 
         if (ok) load(folder);
         if (done) done(ok);
     });
+}
+
+std::string_view rawValue(DiffService::Scope scope) {
+    static constexpr std::array<std::string_view, 2> names{"uncommitted", "againstBase"};
+    return names[static_cast<std::size_t>(scope)];
+}
+
+template <>
+std::optional<DiffService::Scope> fromRawValue<DiffService::Scope>(std::string_view raw) {
+    for (auto scope : {DiffService::Scope::uncommitted, DiffService::Scope::againstBase})
+        if (rawValue(scope) == raw) return scope;
+    return std::nullopt;
+}
+
+DisplayText title(DiffService::Scope scope) {
+    return DisplayText::key(scope == DiffService::Scope::uncommitted ? "diff.scope.uncommitted" : "diff.scope.againstBase");
 }
 
 }  // namespace orvane
