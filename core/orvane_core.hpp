@@ -73,3 +73,6 @@
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/output_prescan.hpp"
 #include "core/sessions/status_rules.hpp"
+#include "core/shell/restorable_session.hpp"
+#include "core/shell/state_file.hpp"
+#include "core/shell/restore_plan.hpp"
