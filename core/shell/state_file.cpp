@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/foundation/json.hpp"
 
 namespace orvane {
 
 SavedState savedState(const StoreValues& store, const PaneNode::IdSource& newID) {
+    // The file's node ids only need to differ from each other: drawing each
+    // from the system's source costs tens of microseconds on some machines,
+    // times every node at every save, so one seed feeds a local generator.
+    std::optional<std::mt19937_64> engine;
+    PaneNode::IdSource draw = newID;
+    if (!draw) {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        engine.emplace(seed);
+        draw = [&engine] { return Uuid::random(*engine); };
+    }
     SavedState out;
     out.projects = store.projects;
-    for (const auto& [project, tree] : store.layouts) out.layouts.emplace(project, tree.emptyShapeCopy(newID));
+    for (const auto& [project, tree] : store.layouts) out.layouts.emplace(project, tree.emptyShapeCopy(draw));
     out.templates = store.templates;
     out.usageCounts = store.usageCounts;
     out.selectedProjectID = store.selectedProjectID;
