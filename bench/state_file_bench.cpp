@@ -1,10 +1,14 @@
-// The state file is encoded on the GUI thread after every store action and
-// decoded once at start-up: a large but plausible state, 15 projects with
-// grid layouts, 20 live sessions and 10 templates.
+// The state file is encoded and written on the GUI thread after every store
+// action and decoded once at start-up: a large but plausible state, 15
+// projects with grid layouts, 20 live sessions and 10 templates.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
+#include "app/shell/state_file_store.hpp"
 #include "core/shell/state_file.hpp"
 
 namespace {
@@ -58,5 +62,33 @@ void BM_StateFileDecode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(StateFile::decode(bytes));
 }
 BENCHMARK(BM_StateFileDecode)->Unit(benchmark::kMicrosecond);
+
+// A whole save with its two fsyncs, in a temporary data folder under
+// $ORVANE_BENCH_DIR (default /tmp), so another file system can be timed.
+void BM_StateFileSave(benchmark::State& state) {
+    const char* base = std::getenv("ORVANE_BENCH_DIR");
+    std::string folder = (std::filesystem::path(base ? base : "/tmp") / "state-save-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string restore = oldData ? oldData : "";
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    const auto store = largeStore();
+    StateFileStore file;
+    for (auto _ : state) {
+        if (auto failure = file.save(savedState(store))) {
+            state.SkipWithError(("save failed at " + failure->step).c_str());
+            break;
+        }
+    }
+    if (oldData)
+        ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_StateFileSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
