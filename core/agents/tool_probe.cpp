@@ -77,6 +77,34 @@ std::vector<std::string> LineSplitter::feed(std::string_view chunk) {
     return lines;
 }
 
+std::string readBackScript(const AgentTool& tool) {
+    const std::string b(tool.binary);
+    return "if command -v " + b + " >/dev/null 2>&1; then echo OV::" + b + "::present; echo \"OV::" + b + "::version::$(" + b +
+           " --version 2>/dev/null | head -1)\"; else echo \"OV::" + b + "::missing\"; fi";
+}
+
+ReadBack parseReadBack(const AgentTool& tool, std::string_view output) {
+    ReadBack result;
+    LineSplitter splitter;
+    for (const auto& line : splitter.feed(output)) {
+        const auto fields = splitFields(line);
+        if (fields.size() < 3 || fields[0] != "OV" || fields[1] != tool.binary) continue;
+        if (fields[2] == "missing") {
+            result = {};
+        } else if (fields[2] == "present") {
+            result = {.found = true};
+        } else if (fields[2] == "version") {
+            result.found = true;
+            result.version.clear();
+            for (std::size_t i = 3; i < fields.size(); ++i) {
+                if (i > 3) result.version += "::";
+                result.version += fields[i];
+            }
+        }
+    }
+    return result;
+}
+
 Change start(Detection& detection) {
     Change change;
     if (detection.npmAvailable) {

@@ -65,6 +65,20 @@ Change fail(Detection& detection);
 // An install starts unless one of the tool runs: false when it does.
 [[nodiscard]] bool beginInstall(Detection& detection, std::string_view toolID);
 
+// The install read-back in one login shell: the tool's presence and version
+// lines when its executable is on the PATH (a version that never comes
+// leaves it present), else its missing line. Start-up files may
+// print anything around it, so only a probe line of the tool counts.
+[[nodiscard]] std::string readBackScript(const AgentTool& tool);
+
+struct ReadBack {
+    bool found = false;
+    std::string version;  // the --version line as printed, untrimmed
+    bool operator==(const ReadBack&) const = default;
+};
+// The last probe line of the tool in the output; none: not found.
+[[nodiscard]] ReadBack parseReadBack(const AgentTool& tool, std::string_view output);
+
 // The install read-back's answer, whatever the state holds by then: the
 // executable's `command -v` status and, when it was found, what its
 // --version printed.

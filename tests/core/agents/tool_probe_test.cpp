@@ -131,6 +131,28 @@ TEST(ToolProbe, InstallAndReadBack) {
     EXPECT_EQ(d.states.at("codex"), ToolState::missing());
 }
 
+TEST(ToolProbe, ReadBackReadsOnlyTheToolsLine) {
+    const AgentTool& codex = AgentTool::all()[1];
+    EXPECT_EQ(ToolProbe::readBackScript(codex),
+              "if command -v codex >/dev/null 2>&1; then echo OV::codex::present; echo \"OV::codex::version::$(codex --version 2>/dev/null | "
+              "head -1)\"; else echo \"OV::codex::missing\"; fi");
+    struct Case {
+        const char* name;
+        std::string output;
+        ToolProbe::ReadBack expected;
+    };
+    const std::vector<Case> cases{
+        {"greeting around the version", "Welcome!\n1.0\nOV::codex::version::codex-cli 0.46 ::x\nBye\n",
+         {true, "codex-cli 0.46 ::x"}},
+        {"empty version", "OV::codex::version::\n", {true, ""}},
+        {"missing", "OV::codex::missing\n", {false, ""}},
+        {"another tool's line", "OV::claude::version::2.0\n", {false, ""}},
+        {"nothing (shell did not start, or killed)", "", {false, ""}},
+        {"version cut off", "OV::codex::present\nOV::codex::version::1.0", {true, ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToolProbe::parseReadBack(codex, c.output), c.expected) << c.name;
+}
+
 // Lines split on bytes: a line or a character cut between chunks arrives
 // once, whole; what follows the last line break waits.
 TEST(ToolProbe, LineSplitterJoinsChunks) {
