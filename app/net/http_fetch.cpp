@@ -38,6 +38,7 @@ struct Transfer {
 
 void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std::function<void(Result)> done,
          Limits limits) {
+    if (context == nullptr) return;
     auto transfer = std::make_shared<Transfer>();
     transfer->context = context;
     transfer->done = std::move(done);

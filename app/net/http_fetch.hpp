@@ -38,7 +38,7 @@ struct Result {
 };
 
 // Starts the GET and returns at once; `done` runs once, on `context`'s
-// thread, and not at all when `context` is gone by then.
+// thread, and not at all when `context` is gone by then (or null).
 void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std::function<void(Result)> done,
          Limits limits = {});
 
