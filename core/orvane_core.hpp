@@ -81,3 +81,8 @@
 #include "core/agents/installed_skill.hpp"
 #include "core/agents/model_catalog.hpp"
 #include "core/agents/cached_catalog.hpp"
+#include "core/git/unified_diff.hpp"
+#include "core/git/code_highlight.hpp"
+#include "core/shell/restorable_session.hpp"
+#include "core/shell/state_file.hpp"
+#include "core/shell/restore_plan.hpp"
