@@ -177,6 +177,24 @@ private slots:
         drainWorkers();
     }
 
+    // A login shell that does not speak sh (fish) is never handed the script:
+    // /bin/sh runs it with the PATH the login environment captured.
+    void nonPosixShellRunsShWithTheCapturedPath() {
+        QVERIFY(QDir().mkpath(root_.filePath(QStringLiteral("fish"))));
+        shell_ = root_.filePath(QStringLiteral("fish/fish"));
+        writeFile(shell_, "#!/bin/sh\necho OV::claude::missing\nexit 1\n", true);
+        captured_ = std::vector<std::string>{"PATH=" + bin_.toStdString()};
+        const auto saved = processEnvironment_;
+        processEnvironment_ = {"HOME=" + home_.toStdString(), "PATH=/nonexistent"};
+        auto manager = makeManager();
+        probe(*manager);
+        processEnvironment_ = saved;
+        QCOMPARE(manager->states().at("claude"), ToolState::installed("2.0.14 (Claude Code)"));
+        QCOMPARE(manager->states().at("codex"), ToolState::installed("codex-cli 0.46.0"));
+        QCOMPARE(manager->npmAvailable(), std::optional<bool>(true));
+        drainWorkers();
+    }
+
     // A hanging --version: the probe ends at its limit, its whole group is
     // killed, and what arrived before counts.
     void hangingVersionEndsAtTheLimit() {
