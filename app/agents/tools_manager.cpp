@@ -45,19 +45,16 @@ ChildRequest requestFor(const ToolShell::Command& command, std::chrono::millisec
     return request;
 }
 
-// What a script through the login shell printed on stdout; nothing from a
-// shell that does not start.
-std::string runShell(const ToolsInputs& inputs, const std::string& script, std::chrono::milliseconds limit) {
-    const auto command = ToolShell::command(inputs.loginShell, script, inputs.processEnvironment,
-                                            inputs.loginEnvironment
-                                                ? std::optional<std::span<const std::string>>(*inputs.loginEnvironment)
-                                                : std::nullopt);
-    return runChild(requestFor(command, limit)).output;
-}
-
 std::optional<std::span<const std::string>> capturedOf(const ToolsInputs& inputs) {
     if (!inputs.loginEnvironment) return std::nullopt;
     return std::span<const std::string>(*inputs.loginEnvironment);
+}
+
+// What a script through the login shell printed on stdout; nothing from a
+// shell that does not start.
+std::string runShell(const ToolsInputs& inputs, const std::string& script, std::chrono::milliseconds limit) {
+    const auto command = ToolShell::command(inputs.loginShell, script, inputs.processEnvironment, capturedOf(inputs));
+    return runChild(requestFor(command, limit)).output;
 }
 
 }  // namespace
