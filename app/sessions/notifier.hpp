@@ -39,6 +39,9 @@ class SettingsStore;
 class Notifier : public QObject {
     Q_OBJECT
 public:
+    // The switches, each under "notif.type." + its name.
+    using Kind = NotificationContent::Kind;
+
     // What a status notification is about, as the session reports it.
     struct StatusPost {
         Uuid sessionID;
