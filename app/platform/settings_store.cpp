@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/platform/files.hpp"
+
 namespace orvane {
 namespace {
 
@@ -70,17 +72,6 @@ bool isStorable(const QVariant& v) {
     default:
         return isNumber(v);
     }
-}
-
-// Creates the missing folders of `folder` with mode 0700 and sets the last
-// one to 0700, whatever the umask.
-void ensurePrivateFolder(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0) ::chmod(partial.c_str(), 0700);
-    }
-    ::chmod(folder.c_str(), 0700);
 }
 
 }  // namespace
@@ -181,7 +172,8 @@ void SettingsStore::sync() {
 void SettingsStore::preparePrivateFile() {
     if (prepared_) return;
     prepared_ = true;
-    ensurePrivateFolder(file_.parent_path());
+    // A failure shows in the write that follows; QSettings reports none.
+    (void)ensurePrivateFolder(file_.parent_path());
     // QSettings writes through a temporary file that takes over the mode of
     // the file it replaces, and uses the umask's mode when there is none.
     const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

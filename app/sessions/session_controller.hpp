@@ -1,30 +1,26 @@
-// One terminal session of a project: the child process under its terminal
-// view, and what the rest of the application reads about it (status,
+// One terminal session of a project: the child process on its terminal
+// engine, and what the rest of the application reads about it (status,
 // attention, titles, the detected port, the model, font and tint). It owns
-// its view and timers; a pane only lends it a container to show the view in.
+// the engine; views only borrow it (new TerminalView(&session.engine())).
 //
-// Everything here runs on the main thread. The store connects to the signals
-// right after creating a controller; a signal reaches nobody once its
-// receiver is gone.
+// A controller is constructed, connected, then started: start() runs the
+// program, so no signal is missed. Everything here runs on the main thread;
+// a signal reaches nobody once its receiver is gone.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <QString>
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "app/sessions/session_terminal_view.hpp"
+#include "app/platform/terminal/terminal_engine.hpp"
+#include "app/sessions/session_inputs.hpp"
 #include "core/activity/limits/rate_limit_block.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/foundation/time.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"
-
-class QTimer;
 
 namespace orvane {
 
@@ -34,23 +30,24 @@ public:
     static constexpr double defaultFontSize = 11.0;
     static constexpr double minimumFontSize = 9.0;
     static constexpr double maximumFontSize = 28.0;
-    static constexpr int statusTickMs = 1500;
-    static constexpr int telemetryTickMs = 4000;
 
-    // A container that wants to show the session; a destroyed one leaves an
-    // empty entry until the next reconciliation.
-    struct WeakHost {
-        QPointer<QWidget> view;
-    };
-
-    // Starts the process at once, in `workingDirectory` (an absolute folder).
-    SessionController(Uuid projectID, const std::string& workingDirectory, SessionKind kind,
-                      std::optional<std::string> command, std::string title, QObject* parent = nullptr);
+    // Runs nothing yet; `workingDirectory` is an absolute folder.
+    SessionController(Uuid projectID, std::string workingDirectory, SessionKind kind,
+                      std::optional<std::string> command, std::string title, SessionInputs inputs,
+                      QObject* parent = nullptr);
     ~SessionController() override;
+
+    // Starts the program; once. A program that cannot start ends at once,
+    // its cause shown on the terminal.
+    void start();
+
+    [[nodiscard]] TerminalEngine& engine() { return engine_; }
+    [[nodiscard]] const TerminalEngine& engine() const { return engine_; }
 
     [[nodiscard]] const Uuid& id() const { return id_; }
     [[nodiscard]] const Uuid& projectID() const { return projectID_; }
     [[nodiscard]] SessionKind kind() const { return kind_; }
+    [[nodiscard]] const std::string& workingDirectory() const { return workingDirectory_; }
     // As given at creation; absent means the kind's default.
     [[nodiscard]] const std::optional<std::string>& command() const { return command_; }
     [[nodiscard]] Date startedAt() const { return startedAt_; }
@@ -69,32 +66,20 @@ public:
     [[nodiscard]] bool hasExited() const { return hasExited_; }
     [[nodiscard]] bool userHasInteracted() const { return userHasInteracted_; }
     [[nodiscard]] Date lastOutputAt() const { return lastOutputAt_; }
-    [[nodiscard]] bool hasStatusTimer() const { return statusTimer_ != nullptr; }
-    [[nodiscard]] bool hasTelemetryTimer() const { return telemetryTimer_ != nullptr; }
 
-    [[nodiscard]] SessionTerminalView& terminalView() { return *terminalView_; }
-    [[nodiscard]] QWidget* hostView() const { return hostView_; }
-
-    // Stops the timers and ends the process; the end arrives as any other.
-    // The controller stays readable afterwards.
+    // Ends the process; the end arrives as any other. The controller stays
+    // readable afterwards.
     void terminate();
 
-    void registerHost(QWidget* container);
-    void unregisterHost(QWidget* container);
-    // Any number of calls in one turn of the event loop give one
-    // reconciliation.
-    void scheduleHostReconcile();
-
+    // Font and tint are the session's; the views that show it follow
+    // changed().
     void adjustFontSize(double delta);
     void setFontSize(double size);
-    void applyFont();
     void setTintIndex(std::optional<int> index);
-    void applyBackgroundTint();
-    void focusTerminal();
     void acknowledgeAttention();
 
-    // The only way, besides the terminal's own signals and the process end,
-    // in which the status changes.
+    // The only way, besides the terminal's events and the process end, in
+    // which the status changes.
     void applyStatus(SessionStatus status);
     void recordModelSwitch(const std::string& modelID);
 
@@ -103,33 +88,25 @@ signals:
     void changed();
     // The session newly needs the user.
     void attentionNeeded(orvane::SessionController* session);
-    // Its terminal took the keyboard focus.
-    void focused();
-    // Its terminal view was put into a container (also when already there).
-    void hostAttached();
 
 private:
-    void installCallbacks();
-    void start(const std::string& workingDirectory);
-
-    void handleActivity();
-    void handleBell();
-    void handleUserInput();
-    void handlePortCandidate(const std::string& text);
-    void handleLimitCandidate(const std::string& text);
-    void handleModelCandidate(const std::string& text);
-
-    void terminalTitleChanged(const QString& title);
-    void directoryChanged(const QString& directory);
+    void handle(const TerminalEvent& event);
+    void outputReceived(const terminal_event::OutputReceived& output);
+    void bellRang();
+    void inputSent(std::string_view bytes);
+    void titleChanged(const std::string& title);
+    void folderChanged(const std::string& folder);
     void processEnded(std::optional<int> exitCode);
-    void reconcileHost();
-    void statusTick();
-    void telemetryTick();
-    void stopTimer(QTimer*& timer);
+    void lookForPort(std::string_view chunk);
+    void lookForLimit(std::string_view chunk);
+    void lookForModel(std::string_view chunk);
+    [[nodiscard]] double secondsSince(Date then) const;
 
+    SessionInputs inputs_;
     Uuid id_;
     Uuid projectID_;
     SessionKind kind_;
+    std::string workingDirectory_;
     std::optional<std::string> command_;
     Date startedAt_;
     std::string userTitle_;
@@ -141,30 +118,18 @@ private:
     std::optional<int> tintIndex_;
     std::optional<std::string> modelName_;
     std::optional<ApprovalPolicy::Request> pendingRequest_;
-    // When the session last entered waiting; cleared by every other status.
-    std::optional<Date> approvalAskedAt_;
     // The current wait has been answered (by typing, or from a notification).
-    bool approvalAnswered_ = false;
+    bool waitAnswered_ = false;
     std::optional<RateLimitBlock> rateLimitBlock_;
-    std::optional<Date> modelSwitchedAt_;
-    std::optional<std::string> modelSwitchedFrom_;
-
-    // Owned here, whichever container shows it.
-    std::unique_ptr<SessionTerminalView> terminalView_;
-    QPointer<QWidget> hostView_;
-    std::vector<WeakHost> hostCandidates_;
-    bool hostReconcilePending_ = false;
-
     Date lastOutputAt_;
     // The last key that was not an escape sequence; the distant past before.
     Date lastRealInputAt_;
-    QTimer* statusTimer_ = nullptr;
-    QTimer* telemetryTimer_ = nullptr;
-    // The agent set a usable window title of its own.
-    bool claudeTitleFromOSC_ = false;
+    bool started_ = false;
     // Never cleared: a new process is a new controller.
     bool hasExited_ = false;
     bool userHasInteracted_ = false;
+
+    TerminalEngine engine_;
 };
 
 }  // namespace orvane

@@ -20,9 +20,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/platform/files.hpp"
 #include "app/platform/unique_fd.hpp"
 #include "app/platform/user_account.hpp"
-#include "app/usage/whole_file.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
@@ -64,9 +64,11 @@ std::optional<std::vector<std::string>> listNames(const fs::path& folder) {
 // The project a Gemini folder belongs to: its marker file's text, else the
 // folder's own name.
 std::string geminiRoot(const fs::path& folder, const std::string& name) {
-    auto marker = readWholeFile(folder / GeminiTranscript::projectRootMarkerName);
-    if (marker && text::isValidUtf8(*marker)) {
-        const auto trimmed = text::trimWhitespace(*marker);
+    // A path, so far below this; a FIFO or a huge file in its place is no marker.
+    constexpr std::size_t kMaxMarkerBytes = 64 * 1024;
+    const BoundedRead marker = readFileBounded(folder / GeminiTranscript::projectRootMarkerName, kMaxMarkerBytes);
+    if (marker.status == BoundedRead::Status::ok && text::isValidUtf8(marker.bytes)) {
+        const auto trimmed = text::trimWhitespace(marker.bytes);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return name;

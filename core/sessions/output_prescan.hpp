@@ -19,6 +19,12 @@ inline constexpr std::array<std::string_view, 1> modelNeedles{"model to "};
 // Needles must not be empty.
 [[nodiscard]] bool containsNeedle(std::span<const std::string_view> needles, std::string_view chunk);
 
+// The text of a chunk that needs reading: nothing unless it holds one of
+// `needles`. A read may cut a character at either end of a chunk; those
+// pieces are left out. A chunk with an invalid byte elsewhere is no text.
+[[nodiscard]] std::optional<std::string_view> candidateText(std::span<const std::string_view> needles,
+                                                            std::string_view chunk);
+
 // The first local port of 1024 or above in the text: the first address of
 // each of localhost, 127.0.0.1 and 0.0.0.0 in that order, with two to five
 // digits after its colon.

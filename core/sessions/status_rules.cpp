@@ -26,4 +26,14 @@ bool callsForAttention(SessionStatus from, SessionStatus to, bool userHasInterac
     return from == SessionStatus::working && to != SessionStatus::ready && userHasInteracted && !needsAttention;
 }
 
+bool isTyping(std::string_view input) { return !input.empty() && input.front() != '\x1B'; }
+
+AfterTyping afterTyping(SessionStatus status, bool userHasInteracted, bool waitAnswered) {
+    AfterTyping after;
+    after.answersWait = status == SessionStatus::waiting && !waitAnswered;
+    after.firstInteraction = !userHasInteracted;
+    if (after.firstInteraction && status == SessionStatus::ready) after.status = SessionStatus::working;
+    return after;
+}
+
 }  // namespace orvane::SessionStatusRules

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "core/model/session_status.hpp"
 
@@ -28,5 +29,22 @@ struct Session {
 // asks for the user once, until that is acknowledged.
 [[nodiscard]] bool callsForAttention(SessionStatus from, SessionStatus to, bool userHasInteracted,
                                      bool needsAttention);
+
+// Input that counts as the user's typing: anything but an escape sequence
+// (arrow and function keys are no typing).
+[[nodiscard]] bool isTyping(std::string_view input);
+
+struct AfterTyping {
+    // Answers the current wait: its pending request is dropped.
+    bool answersWait = false;
+    // The user's first key in this session.
+    bool firstInteraction = false;
+    // The new status; nothing when it stays.
+    std::optional<SessionStatus> status;
+    bool operator==(const AfterTyping&) const = default;
+};
+// Typing answers a waiting session once per wait, and the first key wakes a
+// ready agent (it now works for the user).
+[[nodiscard]] AfterTyping afterTyping(SessionStatus status, bool userHasInteracted, bool waitAnswered);
 
 }  // namespace orvane::SessionStatusRules

@@ -12,10 +12,15 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
+
+#include "app/platform/process_reaper.hpp"
 
 namespace orvane {
 namespace {
+
+// How long a dropped child has to leave after its hang-up.
+constexpr std::chrono::milliseconds kHangUpGrace{2000};
 
 std::string resolveExecutable(const std::string& executable, const std::vector<std::string>& environment) {
     if (executable.find('/') != std::string::npos) return executable;
@@ -48,7 +53,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     return out;
 }
 
-void writeAll(int fd, const std::string& message) {
+void writeAll(int fd, std::string_view message) {
     std::size_t done = 0;
     while (done < message.size()) {
         ssize_t n = ::write(fd, message.data() + done, message.size() - done);
@@ -68,6 +73,17 @@ struct ChildPlan {
     long maxFd;
 };
 
+// The failed step and its cause, such as "No such file or directory", for
+// the user to read on the terminal. strerrordesc_np reads a fixed table, so
+// the child may call it: strerror may allocate for its locale.
+[[noreturn]] void failInChild(const std::string& what, int error) {
+    writeAll(STDERR_FILENO, what);
+    const char* description = ::strerrordesc_np(error);
+    writeAll(STDERR_FILENO, description != nullptr ? description : "unknown error");
+    writeAll(STDERR_FILENO, "\r\n");
+    ::_exit(127);
+}
+
 // Runs in the forked child: only async-signal-safe calls until exec, since
 // the parent has other threads whose locks may be held.
 [[noreturn]] void execChild(const ChildPlan& plan) {
@@ -85,20 +101,16 @@ struct ChildPlan {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-    if (plan.directory[0] != '\0' && ::chdir(plan.directory) != 0) {
-        writeAll(STDERR_FILENO, *plan.cannotEnter);
-        ::_exit(127);
-    }
+    if (plan.directory[0] != '\0' && ::chdir(plan.directory) != 0) failInChild(*plan.cannotEnter, errno);
     if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0) {
         for (long fd = 3; fd < plan.maxFd; ++fd) ::close(static_cast<int>(fd));
     }
     ::execve(plan.path, plan.argv, plan.envp);
-    writeAll(STDERR_FILENO, *plan.cannotRun);
-    ::_exit(127);
+    failInChild(*plan.cannotRun, errno);
 }
 
 void fail(std::string* error, const std::string& what) {
-    if (error != nullptr) *error = what + ": " + std::to_string(errno);
+    if (error != nullptr) *error = what + ": " + std::strerror(errno);
 }
 
 // The exit code of a wait status: the status, or 128 + signal number.
@@ -128,8 +140,8 @@ std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const
     std::vector<std::string> envStrings = environment;
     std::vector<char*> argv = pointersTo(argvStrings);
     std::vector<char*> envp = pointersTo(envStrings);
-    const std::string cannotEnter = "cannot enter the folder " + directory + "\r\n";
-    const std::string cannotRun = "cannot run " + executable + "\r\n";
+    const std::string cannotEnter = "cannot enter the folder " + directory + ": ";
+    const std::string cannotRun = "cannot run " + executable + ": ";
 
     UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!master.valid() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
@@ -191,7 +203,7 @@ PtyProcess::PtyProcess(PtyProcess&& other) noexcept
 
 PtyProcess& PtyProcess::operator=(PtyProcess&& other) noexcept {
     if (this != &other) {
-        killAndReap();
+        handOver();
         master_ = std::move(other.master_);
         pidfd_ = std::move(other.pidfd_);
         pid_ = other.pid_;
@@ -202,7 +214,7 @@ PtyProcess& PtyProcess::operator=(PtyProcess&& other) noexcept {
     return *this;
 }
 
-PtyProcess::~PtyProcess() { killAndReap(); }
+PtyProcess::~PtyProcess() { handOver(); }
 
 bool PtyProcess::resize(PtySize size) { return setWindowSize(master_.get(), size); }
 
@@ -233,25 +245,17 @@ void PtyProcess::signalGroup(int signal) {
     if (foreground > 0 && foreground != pid_) ::kill(-foreground, signal);
 }
 
-void PtyProcess::killAndReap() {
+void PtyProcess::handOver() {
     if (pid_ <= 0) return;
-    if (!exited_) {
-        // A moment to leave on a hang-up, as when a terminal window closes;
-        // then the whole group is killed.
+    if (!exited_ && !tryReap()) {
+        // The reaper hangs up the child's group, kills it after the grace
+        // period and reaps it, so that no caller waits for a program to
+        // leave. The terminal's foreground job is hung up here.
         signalGroup(SIGHUP);
         signalGroup(SIGCONT);
-        for (int i = 0; i < 20 && !tryReap() && !exited_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!exited_) {
-            signalGroup(SIGKILL);
-            int status = 0;
-            pid_t r;
-            do {
-                r = ::waitpid(pid_, &status, 0);
-            } while (r < 0 && errno == EINTR);
-            exited_ = true;
-            if (r == pid_) exitCode_ = exitCodeFromWaitStatus(status);
-        }
+        if (!exited_) ProcessReaper::adopt(pid_, std::move(pidfd_), kHangUpGrace);
     }
+    pidfd_.reset();
     pid_ = -1;
 }
 

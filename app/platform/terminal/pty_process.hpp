@@ -1,7 +1,7 @@
 // A child process on a pseudo-terminal, owned: it runs in a session and
 // process group of its own with the terminal as its controlling terminal,
-// and destroying the owner ends that process group and reaps the child, so
-// no zombie is left behind.
+// and destroying the owner hands the child to the process reaper, which
+// ends that process group and reaps it without making the owner wait.
 #pragma once
 
 #include <sys/types.h>
@@ -60,7 +60,7 @@ public:
 
 private:
     PtyProcess() = default;
-    void killAndReap();
+    void handOver();
 
     UniqueFd master_;
     UniqueFd pidfd_;

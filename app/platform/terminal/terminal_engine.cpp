@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "app/platform/terminal/terminal_environment.hpp"
+#include "core/foundation/overloaded.hpp"
 
 namespace orvane {
 namespace {
@@ -49,7 +50,9 @@ bool TerminalEngine::startProcess(const std::string& executable, const std::vect
     std::string error;
     process_ = PtyProcess::spawn(executable, args, environment, currentDirectory, {rows(), cols()}, &error);
     if (!process_) {
-        feed("cannot start " + executable + ": " + error + "\r\n");
+        // Shown, not reported as the program's output.
+        screen_.feed("cannot start " + executable + ": " + error + "\r\n");
+        scheduleDeliver();
         QTimer::singleShot(0, this, [this] { reportEnd(127); });
         return false;
     }
@@ -87,11 +90,23 @@ std::optional<pid_t> TerminalEngine::processId() const {
 
 // --- Output ----------------------------------------------------------------
 
-void TerminalEngine::dataReceived(std::string_view slice) { feed(slice); }
+bool TerminalEngine::notify(const TerminalEvent& event) {
+    if (!observer_) return true;
+    QPointer<TerminalEngine> self(this);
+    // A copy runs, so the observer may replace itself.
+    auto observer = observer_;
+    observer(event);
+    return !self.isNull();
+}
 
+// The screen first, so that an observer reads it up to date.
 void TerminalEngine::feed(std::string_view bytes) {
+    if (bytes.empty()) return;
     screen_.feed(bytes);
     scheduleDeliver();
+    const auto found = scanner_.scan(bytes);
+    if (found.bell && !notify(terminal_event::BellRang{})) return;
+    notify(terminal_event::OutputReceived{bytes, found.printable});
 }
 
 void TerminalEngine::readAvailable(std::size_t budget) {
@@ -102,7 +117,7 @@ void TerminalEngine::readAvailable(std::size_t budget) {
         ssize_t n = process_->read(readBuffer_.data(), std::min(readBuffer_.size(), budget - total));
         if (n > 0) {
             total += static_cast<std::size_t>(n);
-            dataReceived(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)));
+            feed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)));
             if (!self) return;
             continue;
         }
@@ -125,19 +140,23 @@ void TerminalEngine::scheduleDeliver() {
 
 void TerminalEngine::deliver() {
     deliverScheduled_ = false;
-    QPointer<TerminalEngine> self(this);
     for (auto& event : screen_.takeEvents()) {
-        if (auto* title = std::get_if<terminal::TitleChanged>(&event)) {
-            emit titleChanged(QString::fromUtf8(title->title.data(), static_cast<qsizetype>(title->title.size())));
-        } else if (auto* folder = std::get_if<terminal::DirectoryChanged>(&event)) {
-            emit directoryChanged(
-                QString::fromUtf8(folder->directory.data(), static_cast<qsizetype>(folder->directory.size())));
-        } else {
-            emit bellRang();
-        }
-        if (!self) return;
+        const bool alive = std::visit(
+            Overloaded{
+                [&](terminal::TitleChanged& e) { return notify(terminal_event::TitleChanged{std::move(e.title)}); },
+                [&](terminal::DirectoryChanged& e) {
+                    return notify(terminal_event::FolderChanged{std::move(e.directory)});
+                },
+                // The scan of the byte stream reports the bell with its chunk.
+                [](terminal::BellRang&) { return true; },
+            },
+            event);
+        if (!alive) return;
     }
-    if (screen_.hasDamage()) emit screenChanged();
+    if (!screen_.hasDamage()) return;
+    // Taken here, not by a view, so that every view sees it.
+    screen_.takeDamage(damage_);
+    emit screenChanged();
 }
 
 // --- End of the program ------------------------------------------------------
@@ -158,12 +177,15 @@ void TerminalEngine::checkExited() {
 void TerminalEngine::reportEnd(std::optional<int> code) {
     if (endReported_) return;
     endReported_ = true;
-    emit processTerminated(code);
+    notify(terminal_event::ProcessEnded{code});
 }
 
 // --- Input -----------------------------------------------------------------
 
-void TerminalEngine::send(std::string_view data) { writeToProcess(data); }
+void TerminalEngine::send(std::string_view data) {
+    if (!notify(terminal_event::InputSent{data})) return;
+    writeToProcess(data);
+}
 
 void TerminalEngine::sendText(std::string_view text) { send(text); }
 

@@ -3,16 +3,17 @@
 // thread and does its I/O there: the pty is read in slices of at most
 // kReadBudget bytes per turn of the event loop, and what is not read yet
 // stays in the pty, which holds the writer back, so a flood never freezes
-// the window. Its signals come from the event loop, never from inside the
-// emulator.
+// the window. Its signals and events come from the event loop (or from
+// feed()), never from inside the emulator.
 //
-// Subclasses hook into the two byte streams and keep the base behaviour by
-// calling the base operation: dataReceived (output, before the emulator)
-// and send (input, before it is written).
+// What the program does (output, bell, title, folder, its end) and the input
+// sent to it go to one observer as typed events; an output scan that carries
+// over between reads tells text and bells from escape sequences. Views
+// follow the screen through screenChanged, as many as like, and only borrow
+// the engine.
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 #include <sys/types.h>
 
@@ -25,6 +26,8 @@
 #include "app/platform/terminal/pty_process.hpp"
 #include "app/platform/terminal/screen.hpp"
 #include "app/platform/terminal/screen_search.hpp"
+#include "app/platform/terminal/terminal_events.hpp"
+#include "core/activity/terminal/terminal_output_scanner.hpp"
 
 class QSocketNotifier;
 class QTimer;
@@ -57,9 +60,12 @@ public:
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] std::optional<pid_t> processId() const;
 
+    // Replaces the one observer; an empty one drops the events.
+    void setObserver(TerminalObserver observer) { observer_ = std::move(observer); }
+
     // Output for the emulator, as if the program had written it.
     void feed(std::string_view bytes);
-    // Input for the program; all of these go through send().
+    // Input for the program; each is reported as InputSent before it is written.
     void sendText(std::string_view text);
     void sendKey(VTermKey key, VTermModifier mods);
     void paste(std::string_view text);
@@ -84,25 +90,23 @@ public:
 
     [[nodiscard]] terminal::Screen& screen() { return screen_; }
     [[nodiscard]] const terminal::Screen& screen() const { return screen_; }
+    // The rows the last screenChanged was about.
+    [[nodiscard]] const terminal::ScreenDamage& damage() const { return damage_; }
     // Moves the viewport; `lines` > 0 goes back into scroll-back.
     void scrollViewport(int lines);
     void scrollToBottom();
 
 signals:
     void sizeChanged(int rows, int cols);
-    void titleChanged(const QString& title);
-    void directoryChanged(const QString& directory);
-    void processTerminated(std::optional<int> exitCode);
-    void bellRang();
-    // The screen, the cursor or the viewport changed: once per batch.
+    // The screen, the cursor or the viewport changed: once per batch, with
+    // the rows in damage().
     void screenChanged();
     void searchChanged();
 
-protected:
-    virtual void dataReceived(std::string_view slice);
-    virtual void send(std::string_view data);
-
 private:
+    void send(std::string_view data);
+    // False when the observer destroyed the engine.
+    bool notify(const TerminalEvent& event);
     void readAvailable(std::size_t budget);
     void writeToProcess(std::string_view data);
     void flushWrites();
@@ -114,12 +118,17 @@ private:
 
     terminal::Screen screen_;
     terminal::ScreenSearch search_;
+    // Carries over between chunks and is never reset, so a sequence cut
+    // between two reads is still skipped.
+    TerminalOutputScanner scanner_;
+    TerminalObserver observer_;
     std::optional<PtyProcess> process_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     std::unique_ptr<QSocketNotifier> exitNotifier_;
     QTimer* exitPoll_ = nullptr;
     QTimer* killTimer_ = nullptr;
+    terminal::ScreenDamage damage_;
     std::vector<char> readBuffer_;
     std::string pendingWrite_;
     bool deliverScheduled_ = false;

@@ -43,8 +43,7 @@ bool isWordScalar(char32_t c) {
 
 }  // namespace
 
-TerminalView::TerminalView(std::unique_ptr<TerminalEngine> engine, QWidget* parent)
-    : QWidget(parent), engine_(engine ? std::move(engine) : std::make_unique<TerminalEngine>()) {
+TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(parent), engine_(engine) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
@@ -54,29 +53,21 @@ TerminalView::TerminalView(std::unique_ptr<TerminalEngine> engine, QWidget* pare
     frameTimer_ = new QTimer(this);
     frameTimer_->setSingleShot(true);
     connect(frameTimer_, &QTimer::timeout, this, &TerminalView::repaintChanged);
-    connect(engine_.get(), &TerminalEngine::screenChanged, this, &TerminalView::scheduleRepaint);
-    connect(engine_.get(), &TerminalEngine::searchChanged, this, [this] { update(); });
-    watchParent();
-    updateGridSize();
-}
-
-TerminalView::~TerminalView() { disconnect(parentWatch_); }
-
-// --- Hosting -----------------------------------------------------------------
-
-// QWidget announces its destruction before it deletes its children: the
-// view steps out then, so the container's end is not the view's.
-void TerminalView::watchParent() {
-    disconnect(parentWatch_);
-    if (QWidget* parent = parentWidget()) {
-        parentWatch_ = connect(parent, &QObject::destroyed, this, [this] { setParent(nullptr); });
+    if (engine_) {
+        connect(engine_, &TerminalEngine::screenChanged, this, [this] {
+            addDamage(engine_->damage());
+            scheduleRepaint();
+        });
+        connect(engine_, &TerminalEngine::searchChanged, this, [this] { update(); });
+        // Its end leaves an empty terminal.
+        connect(engine_, &QObject::destroyed, this, [this] { update(); });
     }
 }
 
+TerminalView::~TerminalView() = default;
+
 bool TerminalView::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange) {
-        watchParent();
-    } else if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::ShortcutOverride && engine_) {
         // Plain Ctrl+key belongs to the program; Ctrl+Shift+key to the
         // application, except copy and paste.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -131,13 +122,29 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
     updateGridSize();
 }
 
+void TerminalView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateGridSize();
+}
+
 void TerminalView::updateGridSize() {
+    if (!engine_ || !isVisible()) return;
     const int cols = std::max(1, static_cast<int>(width() / cellSize().width()));
     const int rows = std::max(1, static_cast<int>(height() / cellSize().height()));
     engine_->resize(rows, cols);
 }
 
 // --- Painting ----------------------------------------------------------------
+
+void TerminalView::addDamage(const terminal::ScreenDamage& damage) {
+    if (!damage.any) return;
+    damage_.any = true;
+    damage_.all = damage_.all || damage.all;
+    if (damage_.rows.size() < damage.rows.size()) damage_.rows.resize(damage.rows.size(), false);
+    for (std::size_t r = 0; r < damage.rows.size(); ++r) {
+        if (damage.rows[r]) damage_.rows[r] = true;
+    }
+}
 
 void TerminalView::scheduleRepaint() {
     if (frameTimer_->isActive()) return;
@@ -150,22 +157,23 @@ void TerminalView::scheduleRepaint() {
 
 void TerminalView::repaintChanged() {
     sinceRepaint_.restart();
-    auto& screen = engine_->screen();
-    screen.takeDamage(damage_);
-    if (!damage_.any) return;
-    if (damage_.all || screen.scrollOffset() != 0 || engine_->search().active() || selection()) {
+    terminal::ScreenDamage damage;
+    std::swap(damage, damage_);
+    if (!engine_ || !damage.any) return;
+    const auto& screen = engine_->screen();
+    if (damage.all || screen.scrollOffset() != 0 || engine_->search().active() || selection()) {
         update();
         return;
     }
     const double h = cellSize().height();
-    const int rows = static_cast<int>(damage_.rows.size());
+    const int rows = static_cast<int>(damage.rows.size());
     for (int r = 0; r < rows;) {
-        if (!damage_.rows[static_cast<std::size_t>(r)]) {
+        if (!damage.rows[static_cast<std::size_t>(r)]) {
             ++r;
             continue;
         }
         int end = r;
-        while (end < rows && damage_.rows[static_cast<std::size_t>(end)]) ++end;
+        while (end < rows && damage.rows[static_cast<std::size_t>(end)]) ++end;
         update(QRect(0, static_cast<int>(std::floor(r * h)), width(), static_cast<int>(std::ceil((end - r) * h)) + 1));
         r = end;
     }
@@ -173,6 +181,10 @@ void TerminalView::repaintChanged() {
 
 void TerminalView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    if (!engine_) {
+        p.fillRect(event->rect(), painter_.colors.background);
+        return;
+    }
     TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
     painter_.paint(p, event->rect(), frame);
 }
@@ -191,7 +203,7 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     auto input = translateKey(event->key(), event->modifiers(), event->text());
-    if (!input) {
+    if (!input || !engine_) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -205,7 +217,7 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty()) {
+    if (engine_ && !event->commitString().isEmpty()) {
         engine_->scrollToBottom();
         engine_->sendText(event->commitString().toUtf8().toStdString());
     }
@@ -213,7 +225,7 @@ void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
-    if (query == Qt::ImCursorRectangle) {
+    if (query == Qt::ImCursorRectangle && engine_) {
         const auto& cursor = engine_->screen().cursor();
         return QRectF(cursor.col * cellSize().width(), cursor.row * cellSize().height(), cellSize().width(),
                       cellSize().height())
@@ -227,21 +239,21 @@ bool TerminalView::focusNextPrevChild(bool /*next*/) { return false; }  // Tab i
 
 void TerminalView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    engine_->setFocused(true);
+    if (engine_) engine_->setFocused(true);
     update();
     emit focusReceived();
 }
 
 void TerminalView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    engine_->setFocused(false);
+    if (engine_) engine_->setFocused(false);
     update();
 }
 
 // --- Clipboard ---------------------------------------------------------------
 
 std::optional<TerminalSelection> TerminalView::selection() const {
-    if (!anchor_ || !extent_ || *anchor_ == *extent_) return std::nullopt;
+    if (!engine_ || !anchor_ || !extent_ || *anchor_ == *extent_) return std::nullopt;
     CellPos a = *anchor_;
     CellPos b = *extent_;
     if (b.row < a.row || (b.row == a.row && b.col < a.col)) std::swap(a, b);
@@ -271,7 +283,7 @@ void TerminalView::copySelection() {
 
 void TerminalView::pasteClipboard() {
     QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || !engine_) return;
     engine_->scrollToBottom();
     engine_->paste(text.toUtf8().toStdString());
 }
@@ -289,7 +301,7 @@ TerminalView::CellPos TerminalView::cellAt(QPointF pos, bool boundary) const {
 
 // Shift keeps the mouse for selecting while a program reports it.
 bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
-    return engine_->screen().modes().mouse != terminal::MouseMode::None && !(modifiers & Qt::ShiftModifier);
+    return engine_ && engine_->screen().modes().mouse != terminal::MouseMode::None && !(modifiers & Qt::ShiftModifier);
 }
 
 // The program sees the mouse at a row of the viewport, not of the screen.
@@ -307,6 +319,7 @@ void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
 
 void TerminalView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
+    if (!engine_) return;
     if (reportsMouse(event->modifiers())) {
         reportMouse(event, true);
         return;
@@ -319,6 +332,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+    if (!engine_) return;
     if (reportsMouse(event->modifiers())) {
         if (engine_->screen().modes().mouse == terminal::MouseMode::Move || event->buttons() != Qt::NoButton) {
             reportMouseMove(event->position(), vtermModifiers(event->modifiers()));
@@ -335,6 +349,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!engine_) return;
     if (reportsMouse(event->modifiers()) && !selecting_) {
         reportMouse(event, false);
         return;
@@ -350,6 +365,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!engine_) return;
     if (reportsMouse(event->modifiers())) {
         reportMouse(event, true);
         return;
@@ -393,7 +409,7 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     const int whole = static_cast<int>(wheelRemainder_);
     wheelRemainder_ -= whole;
     event->accept();
-    if (whole == 0) return;
+    if (whole == 0 || !engine_) return;
     const auto& screen = engine_->screen();
     if (reportsMouse(event->modifiers())) {
         const VTermModifier mods = vtermModifiers(event->modifiers());

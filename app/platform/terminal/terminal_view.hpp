@@ -1,8 +1,9 @@
 // The terminal's widget: shows an engine's screen and turns keys, mouse and
-// clipboard into its input. It owns its engine, and so the program; it can
-// move between containers without restarting the program, and a container
-// that is destroyed lets go of it instead of destroying it: whoever owns
-// the view (the session) decides when it ends.
+// clipboard into its input. It only borrows the engine, which its owner (the
+// session) keeps: views come and go freely, several may show one engine, and
+// a view whose engine went first shows an empty terminal. Only a visible view
+// sets the engine's size, so a hidden one never reshapes a screen shown
+// elsewhere.
 //
 // Repaints follow the engine's changes at most once per display frame; an
 // idle terminal runs no timer.
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 #include "app/platform/terminal/terminal_engine.hpp"
@@ -25,12 +25,11 @@ namespace orvane {
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
-    // Without an engine the view makes a plain one.
-    explicit TerminalView(std::unique_ptr<TerminalEngine> engine = nullptr, QWidget* parent = nullptr);
+    explicit TerminalView(TerminalEngine* engine, QWidget* parent = nullptr);
     ~TerminalView() override;
 
-    [[nodiscard]] TerminalEngine& engine() { return *engine_; }
-    [[nodiscard]] const TerminalEngine& engine() const { return *engine_; }
+    // Nothing once the engine is gone.
+    [[nodiscard]] TerminalEngine* engine() const { return engine_; }
 
     void setTerminalFont(const QFont& font);
     [[nodiscard]] const QFont& terminalFont() const { return painter_.font(); }
@@ -56,6 +55,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -75,7 +75,7 @@ private:
         bool operator==(const CellPos&) const = default;
     };
 
-    void watchParent();
+    void addDamage(const terminal::ScreenDamage& damage);
     void scheduleRepaint();
     void repaintChanged();
     void updateGridSize();
@@ -86,13 +86,12 @@ private:
     void selectWordAt(QPointF pos);
     void publishPrimarySelection();
 
-    std::unique_ptr<TerminalEngine> engine_;
+    QPointer<TerminalEngine> engine_;
     TerminalPainter painter_;
     QTimer* frameTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
+    // What changed since this view last repainted.
     terminal::ScreenDamage damage_;
-    QPointer<QWidget> watchedParent_;
-    QMetaObject::Connection parentWatch_;
     std::optional<CellPos> anchor_;
     std::optional<CellPos> extent_;
     bool selecting_ = false;

@@ -11,12 +11,16 @@
 #include <cmath>
 #include <csignal>
 
-#include "app/platform/installed_locale.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/login_env.hpp"
+#include "app/workspace/terminal_theme.hpp"
 #include "core/sessions/session_launch.hpp"
+#include "core/sessions/status_rules.hpp"
 #include "tests/app/app_test_main.hpp"
 
+using orvane::Date;
 using orvane::SessionController;
+using orvane::SessionInputs;
 using orvane::SessionKind;
 using orvane::SessionStatus;
 
@@ -59,9 +63,7 @@ bool hasKey(const Lines& lines, const QByteArray& key) {
     return std::ranges::any_of(lines, [&](const QByteArray& l) { return l.startsWith(key + "="); });
 }
 
-QByteArray langLine() {
-    return "LANG=" + QByteArray(orvane::localeInstalled("en_US.UTF-8") ? "en_US.UTF-8" : "C.UTF-8");
-}
+const QByteArray kLangLine = "LANG=C.UTF-8";
 
 }  // namespace
 
@@ -76,12 +78,23 @@ private:
     QByteArray oldHome_;
     QString home_, bin_, project_;
 
-    void captureWithFakeAgents() {
-        orvane::LoginEnv::setCaptured(std::vector<std::string>{
-            "PATH=" + bin_.toStdString() + ":/usr/bin:/bin", "TERM=dumb", "LANG=fr_FR.UTF-8", "ORVANE_CAPTURED=yes",
-            "CLAUDECODE=1", "CLAUDE_CODE_ENTRYPOINT=cli", "CLAUDE_CODE_SSE_PORT=4242",
-            "CLAUDE_CODE_SESSION_ID=abc", "CLAUDE_CODE_USE_BEDROCK=1"});
+    // A captured login environment that finds the fake agents, unless
+    // `captured` is false (the capture still runs).
+    SessionInputs inputs(bool captured = true) const {
+        SessionInputs in;
+        in.now = [] { return orvane::now(); };
+        if (captured) {
+            in.loginEnvironment = std::vector<std::string>{
+                "PATH=" + bin_.toStdString() + ":/usr/bin:/bin", "TERM=dumb", "LANG=fr_FR.UTF-8",
+                "ORVANE_CAPTURED=yes", "CLAUDECODE=1", "CLAUDE_CODE_ENTRYPOINT=cli", "CLAUDE_CODE_SSE_PORT=4242",
+                "CLAUDE_CODE_SESSION_ID=abc", "CLAUDE_CODE_USE_BEDROCK=1"};
+        }
+        in.loginShell = "/bin/bash";
+        in.locale = "C.UTF-8";
+        in.homeFolder = home_.toStdString();
+        return in;
     }
+    std::string project() const { return project_.toStdString(); }
 
     QString file(const char* name) const { return QDir(project_).filePath(QString::fromUtf8(name)); }
 
@@ -109,8 +122,6 @@ private slots:
         qputenv("HOME", oldHome_);
     }
 
-    void init() { orvane::LoginEnv::setCaptured(std::nullopt); }
-
     // Exit 0 gives done and any other code failed with it, each calling for
     // the user; the first local port is kept.
     void agentsEndWithTheirStatus_data() {
@@ -125,14 +136,19 @@ private slots:
         QFETCH(SessionKind, kind);
         QFETCH(QString, command);
         QFETCH(int, code);
-        captureWithFakeAgents();
         std::optional<std::string> cmd;
         if (!command.isEmpty()) cmd = command.toStdString();
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), kind, cmd, "");
-        QCOMPARE(s.status(), SessionStatus::ready);
-        QVERIFY(s.hasStatusTimer() && s.hasTelemetryTimer());
+        SessionController s(orvane::Uuid::random(), project(), kind, cmd, "", inputs());
         QSignalSpy attention(&s, &SessionController::attentionNeeded);
         QSignalSpy changed(&s, &SessionController::changed);
+        // Nothing runs before start(), and a second start() runs nothing more.
+        QVERIFY(!s.engine().processId());
+        s.start();
+        const auto pid = s.engine().processId();
+        QVERIFY(pid);
+        s.start();
+        QCOMPARE(s.engine().processId(), pid);
+        QCOMPARE(s.status(), SessionStatus::ready);
 
         WAIT_FOR_END(s);
         QCOMPARE(s.status(), code == 0 ? SessionStatus::done : SessionStatus::failed(code));
@@ -141,8 +157,6 @@ private slots:
         QCOMPARE(attention.at(0).at(0).value<SessionController*>(), &s);
         QVERIFY(changed.count() >= 1);
         QCOMPARE(s.detectedPort(), std::optional<int>(5173));
-        QVERIFY(!s.hasStatusTimer());
-        QVERIFY(s.hasTelemetryTimer());  // it checks the end itself
 
         s.acknowledgeAttention();
         QVERIFY(!s.needsAttention());
@@ -160,14 +174,14 @@ private slots:
     void environmentEachKindReceives() {
         QFETCH(SessionKind, kind);
         QFETCH(QByteArray, name);
-        captureWithFakeAgents();
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), kind, std::nullopt, "");
+        SessionController s(orvane::Uuid::random(), project(), kind, std::nullopt, "", inputs());
+        s.start();
         WAIT_FOR_END(s);
         const Lines env = readLines(file(name + ".env"));
         QVERIFY(!env.isEmpty());
         QVERIFY(hasLine(env, "TERM=xterm-256color"));
         QVERIFY(hasLine(env, "COLORTERM=truecolor"));
-        QVERIFY(hasLine(env, langLine()));
+        QVERIFY(hasLine(env, kLangLine));
         QVERIFY(hasLine(env, "ORVANE_CAPTURED=yes"));
         QVERIFY(hasLine(env, "PWD=" + QFile::encodeName(project_)));
         QVERIFY(!hasKey(env, "ORVANE_PROFILE"));  // no login shell once captured
@@ -181,7 +195,8 @@ private slots:
     // Before the capture, the command runs through a login shell, which reads
     // the user's start-up files.
     void withoutCaptureTheLoginShellFindsTheAgent() {
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::codex, "codex 5", "");
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::codex, "codex 5", "", inputs(false));
+        s.start();
         WAIT_FOR_END(s);
         QCOMPARE(s.status(), SessionStatus::failed(5));
         const Lines env = readLines(file("codex.env"));
@@ -193,44 +208,60 @@ private slots:
     // A user status line is switched off for the agent; a wrapper command is
     // left alone.
     void claudeStatusLineOverride() {
-        captureWithFakeAgents();
-        writeFile(QDir(home_).filePath(QStringLiteral(".claude/settings.json")),
-                  R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
+        SessionInputs withStatusLine = inputs();
+        withStatusLine.hasStatusLine = true;
         {
-            SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::claude, "claude 0", "");
+            SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "claude 0", "", withStatusLine);
+            s.start();
             WAIT_FOR_END(s);
             QCOMPARE(readLines(file("claude.args")),
                      (Lines{"0", "--settings", R"({"statusLine":{"type":"command","command":":"}})", ""}));
         }
         {
-            SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::claude,
-                                "env claude 0", "");
+            SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "env claude 0", "",
+                                withStatusLine);
+            s.start();
             WAIT_FOR_END(s);
             QCOMPARE(readLines(file("claude.args")), (Lines{"0", ""}));
         }
-        QFile::remove(QDir(home_).filePath(QStringLiteral(".claude/settings.json")));
+    }
+
+    // The inputs this process hands a session: the user's settings under
+    // HOME, the capture so far, and the wall clock.
+    void currentInputsReadTheProcess() {
+        const QString settings = QDir(home_).filePath(QStringLiteral(".claude/settings.json"));
+        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        writeFile(settings, R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
+        orvane::LoginEnv::setCaptured(std::vector<std::string>{"A=1"});
+        const SessionInputs in = orvane::currentSessionInputs();
+        QFile::remove(settings);
+        orvane::LoginEnv::setCaptured(std::nullopt);
+        QVERIFY(in.hasStatusLine);
+        QCOMPARE(in.loginEnvironment, std::optional<std::vector<std::string>>(std::vector<std::string>{"A=1"}));
+        QCOMPARE(in.homeFolder, home_.toStdString());
+        QVERIFY(in.loginShell.starts_with('/'));
+        QVERIFY(std::abs(std::chrono::duration<double>(in.now() - orvane::now()).count()) < 60);
     }
 
     // A plain shell is a login shell with the session's own variables, and
     // never looks for ports; a service does.
     void shellAndService() {
-        captureWithFakeAgents();
-        SessionController shell(orvane::Uuid::random(), project_.toStdString(), SessionKind::shell,
-                                "echo ignored", "");
+        SessionController shell(orvane::Uuid::random(), project(), SessionKind::shell, "echo ignored", "", inputs());
+        shell.start();
         QCOMPARE(shell.status(), SessionStatus::working);
-        QVERIFY(!shell.hasStatusTimer());
-        shell.terminalView().engine().sendText("env > shell.env; echo localhost:3000; exit 4\r");
+        shell.engine().sendText("env > shell.env; echo localhost:3000; exit 4\r");
         WAIT_FOR_END(shell);
         QCOMPARE(shell.status(), SessionStatus::failed(4));
         QCOMPARE(shell.detectedPort(), std::nullopt);
         const Lines env = readLines(file("shell.env"));
-        QVERIFY(hasLine(env, langLine()));
+        QVERIFY(hasLine(env, kLangLine));
         QVERIFY(hasLine(env, "ORVANE_PROFILE=read"));
         QVERIFY(!hasKey(env, "ORVANE_CAPTURED"));
 
-        SessionController service(orvane::Uuid::random(), project_.toStdString(), SessionKind::service,
+        SessionController service(orvane::Uuid::random(), project(), SessionKind::service,
                                   "printf 'ready on http://127.0.0.1:8080 and http://localhost:3000\\r\\n'; sleep 0.2",
-                                  "");
+                                  "", inputs());
+        service.start();
         QCOMPARE(service.status(), SessionStatus::working);
         WAIT_FOR_END(service);
         QCOMPARE(service.status(), SessionStatus::done);
@@ -239,9 +270,9 @@ private slots:
 
     // A service without a command is an interactive login shell.
     void serviceWithoutCommandRunsTheLoginShell() {
-        captureWithFakeAgents();
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::service, std::nullopt, "");
-        s.terminalView().engine().sendText("env > service.env; exit 0\r");
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::service, std::nullopt, "", inputs());
+        s.start();
+        s.engine().sendText("env > service.env; exit 0\r");
         WAIT_FOR_END(s);
         QCOMPARE(s.status(), SessionStatus::done);
         QVERIFY(hasLine(readLines(file("service.env")), "ORVANE_PROFILE=read"));
@@ -249,25 +280,25 @@ private slots:
 
     // Typing wakes an agent; its bell after that is a question for the user.
     void typingThenBellAsksForTheUser() {
-        captureWithFakeAgents();
         writeFile(QDir(bin_).filePath(QStringLiteral("asker")),
-                  "#!/bin/sh\nprintf 'Ready\\r\\n'\nread answer\nprintf 'Allow it?'\nsleep 0.2\nprintf '\\007'\n"
-                  "read answer\nexit 0\n",
-                  true);
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::claude, "asker", "");
+              "#!/bin/sh\nprintf 'Ready\\r\\n'\nread answer\nprintf 'Allow it?'\nsleep 0.2\nprintf '\\007'\n"
+              "read answer\nexit 0\n",
+              true);
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "asker", "", inputs());
         QSignalSpy attention(&s, &SessionController::attentionNeeded);
+        s.start();
         QTRY_VERIFY(s.lastOutputAt() > s.startedAt());
         QCOMPARE(s.status(), SessionStatus::ready);
-        s.terminalView().engine().sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);  // not typing
+        s.engine().sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);  // not typing
         QTest::qWait(50);
         QVERIFY(!s.userHasInteracted());
-        s.terminalView().engine().sendText("go\r");
+        s.engine().sendText("go\r");
         QVERIFY(s.userHasInteracted());
         QCOMPARE(s.status(), SessionStatus::working);
         QTRY_COMPARE(s.status(), SessionStatus::waiting);
         QCOMPARE(attention.count(), 1);
         QVERIFY(s.needsAttention());
-        s.terminalView().engine().sendText("y\r");
+        s.engine().sendText("y\r");
         WAIT_FOR_END(s);
         QCOMPARE(s.status(), SessionStatus::done);
         QCOMPARE(attention.count(), 2);
@@ -289,25 +320,23 @@ private slots:
         QFETCH(bool, limit);
         QFETCH(bool, model);
         QFETCH(int, changes);
-        captureWithFakeAgents();
         const std::string say = "printf '\\342\\216\\277 Set model to Opus 4.1\\r\\n"
-                                "You\\047ve hit your usage limit \\302\\267 resets 3pm\\r\\n'; sleep 0.2; ";
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), kind, say + say + "exit 0", "");
+                            "You\\047ve hit your usage limit \\302\\267 resets 3pm\\r\\n'; sleep 0.2; ";
+        SessionController s(orvane::Uuid::random(), project(), kind, say + say + "exit 0", "", inputs());
         QSignalSpy changed(&s, &SessionController::changed);
+        s.start();
         WAIT_FOR_END(s);
         QCOMPARE(s.rateLimitBlock().has_value(), limit);
         QCOMPARE(changed.count(), changes);
         QCOMPARE(s.modelName(), model ? std::optional<std::string>("claude-opus-4.1") : std::nullopt);
     }
 
-    // Closing stops the timers and ends the process, which then ends as any
-    // other: here by the hang-up.
-    void terminateStopsTimersAndProcess() {
-        captureWithFakeAgents();
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::claude, "exec sleep 30", "");
-        QVERIFY(s.hasStatusTimer());
+    // Closing ends the process, which then ends as any other: here by the
+    // hang-up.
+    void terminateEndsTheProcess() {
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "exec sleep 30", "", inputs());
+        s.start();
         s.terminate();
-        QVERIFY(!s.hasStatusTimer() && !s.hasTelemetryTimer());
         WAIT_FOR_END(s);
         // The hang-up, or the kill after its grace when it came before the
         // child had its own process group.
@@ -318,24 +347,26 @@ private slots:
     }
 
     void titles() {
-        captureWithFakeAgents();
-        SessionController gemini(orvane::Uuid::random(), project_.toStdString(), SessionKind::gemini,
-                                 "printf '\\033]0;Gemini - fixing tests\\007'; sleep 0.2", "");
+        SessionController gemini(orvane::Uuid::random(), project(), SessionKind::gemini,
+                                 "printf '\\033]0;Gemini - fixing tests\\007'; sleep 0.2", "", inputs());
+        gemini.start();
         QCOMPARE(gemini.displayTitle(), std::string("Gemini"));
         QTRY_COMPARE(gemini.autoTitle(), std::string("Gemini - fixing tests"));
         QCOMPARE(gemini.displayTitle(), std::string("Gemini - fixing tests"));
 
-        SessionController named(orvane::Uuid::random(), project_.toStdString(), SessionKind::gemini,
-                                "printf '\\033]0;other\\007'; sleep 0.2", "Mine");
+        SessionController named(orvane::Uuid::random(), project(), SessionKind::gemini,
+                                "printf '\\033]0;other\\007'; sleep 0.2", "Mine", inputs());
+        named.start();
         QTRY_COMPARE(named.autoTitle(), std::string("other"));
         QCOMPARE(named.displayTitle(), std::string("Mine"));
 
         // A shell's folder title follows the folder; a title the program set stays.
         const QByteArray url = "file://host" + QUrl::toPercentEncoding(home_ + QStringLiteral("/src dir"), "/");
-        SessionController shell(orvane::Uuid::random(), project_.toStdString(), SessionKind::shell, std::nullopt, "");
-        shell.terminalView().engine().sendText("printf '\\033]7;%s\\007' '" + url.toStdString() + "'\r");
+        SessionController shell(orvane::Uuid::random(), project(), SessionKind::shell, std::nullopt, "", inputs());
+        shell.start();
+        shell.engine().sendText("printf '\\033]7;%s\\007' '" + url.toStdString() + "'\r");
         QTRY_COMPARE(shell.autoTitle(), std::string("~/src dir"));
-        shell.terminalView().engine().sendText("printf '\\033]0;vim\\007\\033]7;file://host/tmp\\007'\r");
+        shell.engine().sendText("printf '\\033]0;vim\\007\\033]7;file://host/tmp\\007'\r");
         QTRY_COMPARE(shell.autoTitle(), std::string("vim"));
         QTest::qWait(200);
         QCOMPARE(shell.autoTitle(), std::string("vim"));
@@ -343,63 +374,69 @@ private slots:
         WAIT_FOR_END(shell);
     }
 
-    void fontAndTint() {
-        captureWithFakeAgents();
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::service, "exec sleep 30", "");
+    // A pane shows the session through a view that borrows its engine and
+    // takes the session's look; closing the pane leaves the session running.
+    void aViewBorrowsTheSessionsEngine() {
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::service, "exec cat", "", inputs());
+        QSignalSpy changed(&s, &SessionController::changed);
+        s.start();
         QCOMPARE(s.fontSize(), 11.0);
         s.adjustFontSize(100);
         QCOMPARE(s.fontSize(), 28.0);
-        QCOMPARE(s.terminalView().terminalFont().pointSizeF(), 28.0);
         s.adjustFontSize(-100);
         QCOMPARE(s.fontSize(), 9.0);
-        QSignalSpy changed(&s, &SessionController::changed);
         s.setTintIndex(2);
-        QCOMPARE(changed.count(), 1);
-        QVERIFY(std::abs(s.terminalView().colors().background.alphaF() - 0.38f) < 0.001f);
-        s.setTintIndex(std::nullopt);
-        QVERIFY(std::abs(s.terminalView().colors().background.alphaF() - 0.28f) < 0.001f);
+        QCOMPARE(changed.count(), 3);
+
+        auto view = std::make_unique<orvane::TerminalView>(&s.engine());
+        orvane::styleTerminalView(*view, s.fontSize(), s.tintIndex());
+        QCOMPARE(view->terminalFont().pointSizeF(), 9.0);
+        QVERIFY(std::abs(view->colors().background.alphaF() - 0.38f) < 0.001f);
+        orvane::styleTerminalView(*view, s.fontSize(), std::nullopt);
+        QVERIFY(std::abs(view->colors().background.alphaF() - 0.28f) < 0.001f);
+        view->show();
+        s.engine().sendText("typed\r");
+        QTRY_VERIFY_WITH_TIMEOUT(s.engine().rowText(0).value_or("") == "typed", 10000);
+        view.reset();
+        QVERIFY(s.engine().isRunning());
+        QVERIFY(!s.hasExited());
         s.terminate();
         WAIT_FOR_END(s);
     }
 
-    // The last registered container in a window shows the view; one
-    // reconciliation per turn of the event loop.
-    void hosting() {
-        captureWithFakeAgents();
-        SessionController s(orvane::Uuid::random(), project_.toStdString(), SessionKind::service, "exec sleep 30", "");
-        QWidget window;
-        auto* a = new QWidget(&window);
-        auto* b = new QWidget(&window);
-        QSignalSpy attached(&s, &SessionController::hostAttached);
-        for (int i = 0; i < 10; ++i) s.registerHost(a);
-        s.registerHost(b);
-        QTRY_COMPARE(attached.count(), 1);
-        QCOMPARE(s.hostView(), static_cast<QWidget*>(b));
-        QCOMPARE(s.terminalView().parentWidget(), static_cast<QWidget*>(b));
+    // A read may cut a character at either end of a chunk: the rest is still
+    // searched. A chunk with an invalid byte inside is not.
+    void aPortIsReadFromChunksCutMidCharacter() {
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::service, "exec sleep 30", "", inputs());
+        s.engine().feed("\342\224\202 \377 localhost:3000\r\n");
+        QCOMPARE(s.detectedPort(), std::nullopt);
+        s.engine().feed("\202 localhost:4000 \342\224");
+        QCOMPARE(s.detectedPort(), std::optional<int>(4000));
+        s.engine().feed("localhost:5000\r\n");
+        QCOMPARE(s.detectedPort(), std::optional<int>(4000));
+    }
 
-        s.unregisterHost(b);
-        QTRY_COMPARE(attached.count(), 2);
-        QCOMPARE(s.terminalView().parentWidget(), static_cast<QWidget*>(a));
+    // Every time the session keeps comes from the clock it was given: here
+    // output wakes a resting session only within the window after a key.
+    void theClockIsTheOneHandedIn() {
+        Date clock = Date{} + std::chrono::hours(24 * 365 * 50);
+        SessionInputs in = inputs();
+        in.now = [&clock] { return clock; };
+        SessionController s(orvane::Uuid::random(), project(), SessionKind::service, "exec sleep 30", "", in);
+        QCOMPARE(s.startedAt(), clock);
+        s.applyStatus(SessionStatus::idle);
+        clock += std::chrono::seconds(10);
+        s.engine().sendText("k");  // nothing runs yet: reported, written nowhere
+        clock += std::chrono::duration<double>(orvane::SessionStatusRules::outputWakeWindowSeconds / 2);
+        s.engine().feed("echo");
+        QCOMPARE(s.status(), SessionStatus::working);
+        QCOMPARE(s.lastOutputAt(), clock);
 
-        // A container out of its window no longer counts.
-        QWidget loose;
-        s.registerHost(&loose);
-        a->setParent(nullptr);
-        QTRY_VERIFY(s.hostView() == nullptr);
-        QVERIFY(s.terminalView().parentWidget() == nullptr);
-        QCOMPARE(attached.count(), 2);
-
-        // A destroyed container lets go of the view without destroying it.
-        a->setParent(&window);
-        s.registerHost(a);
-        QTRY_COMPARE(s.hostView(), static_cast<QWidget*>(a));
-        delete a;
-        QVERIFY(s.terminalView().parentWidget() == nullptr);
-        s.scheduleHostReconcile();
-        QTRY_VERIFY(s.hostView() == nullptr);
-        QVERIFY(s.terminalView().engine().isRunning());
-        s.terminate();
-        WAIT_FOR_END(s);
+        s.applyStatus(SessionStatus::idle);
+        clock += std::chrono::duration<double>(orvane::SessionStatusRules::outputWakeWindowSeconds * 2);
+        s.engine().feed("redraw");
+        QCOMPARE(s.status(), SessionStatus::idle);
+        QCOMPARE(s.lastOutputAt(), clock);
     }
 };
 

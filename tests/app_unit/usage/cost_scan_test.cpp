@@ -91,10 +91,13 @@ TEST_F(CostScanTest, ListsGeminiSessionsWithTheirProject) {
     write(".gemini/tmp/h2/.project_root", " \n\t");
     const auto s4 = write(".gemini/tmp/h2/chats/session-4.jsonl", "");
     write(".gemini/tmp/h3/session-5.jsonl", "");  // no chats folder
+    // A FIFO in the marker's place, which nobody writes: not a marker, and no stall.
+    const auto s6 = write(".gemini/tmp/h4/chats/session-6.jsonl", "");
+    ASSERT_EQ(::mkfifo((fs::path(home_) / ".gemini/tmp/h4/.project_root").c_str(), 0600), 0);
 
     auto gemini = geminiLogFiles(home_);
     std::sort(gemini.begin(), gemini.end(), [](const auto& x, const auto& y) { return x.path < y.path; });
-    EXPECT_EQ(gemini, (std::vector<LogCandidate>{{s1, "gemini", "/home/u/proj"}, {s4, "gemini", "h2"}}));
+    EXPECT_EQ(gemini, (std::vector<LogCandidate>{{s1, "gemini", "/home/u/proj"}, {s4, "gemini", "h2"}, {s6, "gemini", "h4"}}));
     EXPECT_TRUE(geminiLogFiles(home_ + "/missing").empty());
 }
 

@@ -18,6 +18,25 @@ TEST(OutputPrescan, ContainsNeedle) {
     EXPECT_FALSE(containsNeedle(modelNeedles, ""));
 }
 
+TEST(OutputPrescan, CandidateText) {
+    struct Case {
+        const char* name;
+        std::string_view chunk;
+        std::optional<std::string_view> expected;
+    };
+    const Case cases[] = {
+        {"whole text", "at localhost:3000", "at localhost:3000"},
+        {"no needle", "at example:3000", std::nullopt},
+        {"character cut at the end", "localhost:3000 \xE2\x94", "localhost:3000 "},
+        {"character cut at the start", "\x82 localhost:3000", " localhost:3000"},
+        {"four-byte character cut after three", "localhost:1 \xF0\x9F\x98", "localhost:1 "},
+        {"whole characters at both ends", "\xE2\x94\x82localhost:1\xE2\x94\x82", "\xE2\x94\x82localhost:1\xE2\x94\x82"},
+        {"invalid byte inside", "\xFF localhost:3000", std::nullopt},
+        {"stray continuation inside", "a \x82 localhost:3000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(candidateText(portNeedles, c.chunk), c.expected) << c.name;
+}
+
 TEST(OutputPrescan, DetectPort) {
     struct Case {
         const char* text;

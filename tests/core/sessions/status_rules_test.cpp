@@ -42,5 +42,36 @@ TEST(SessionStatusRules, CallsForAttention) {
     EXPECT_FALSE(callsForAttention(kReady, kWaiting, true, false));
 }
 
+TEST(SessionStatusRules, IsTyping) {
+    EXPECT_TRUE(isTyping("a"));
+    EXPECT_TRUE(isTyping("\r"));
+    EXPECT_TRUE(isTyping("\x03"));          // Ctrl+C
+    EXPECT_FALSE(isTyping("\x1b[A"));       // an arrow key
+    EXPECT_FALSE(isTyping("\x1b[200~y"));   // a bracketed paste starts with its sequence
+    EXPECT_FALSE(isTyping(""));
+}
+
+TEST(SessionStatusRules, AfterTyping) {
+    struct Case {
+        const char* name;
+        SessionStatus status;
+        bool interacted;
+        bool waitAnswered;
+        AfterTyping expected;
+    };
+    const Case cases[] = {
+        {"first key of a ready agent", kReady, false, false, {false, true, kWorking}},
+        {"later key of a ready agent", kReady, true, false, {false, false, std::nullopt}},
+        {"first key of a waiting session", kWaiting, false, false, {true, true, std::nullopt}},
+        {"answering a wait", kWaiting, true, false, {true, false, std::nullopt}},
+        {"a wait answered already", kWaiting, true, true, {false, false, std::nullopt}},
+        {"working", kWorking, true, false, {false, false, std::nullopt}},
+        {"first key of a working shell", kWorking, false, false, {false, true, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(afterTyping(c.status, c.interacted, c.waitAnswered), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orvane::SessionStatusRules

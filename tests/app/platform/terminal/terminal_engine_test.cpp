@@ -21,11 +21,11 @@
 #include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/platform/terminal/process_probe.hpp"
-#include "tests/app/platform/terminal/recording_engine.hpp"
+#include "tests/app/platform/terminal/event_log.hpp"
 
 using orvane::TerminalEngine;
 using orvane::testing::processGone;
-using orvane::testing::RecordingEngine;
+using orvane::testing::EventLog;
 
 namespace {
 
@@ -68,18 +68,14 @@ std::string procStatusField(pid_t pid, const std::string& field) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::optional<int>)
-
 class TerminalEngineTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { qRegisterMetaType<std::optional<int>>(); }
-
     void printfOutputAppearsInTheRows() {
         TerminalEngine engine;
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, "printf 'hello\\n\\033[31mworld\\033[0m   \\n中文 wide\\n'"));
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.waitForEnd(10000));
         QCOMPARE(engine.rowText(0).value(), std::string("hello"));
         QCOMPARE(engine.rowText(1).value(), std::string("world"));
         QCOMPARE(engine.rowText(2).value(), std::string("中文 wide"));
@@ -88,15 +84,11 @@ private slots:
 
     void titleAndFolderAreReported() {
         TerminalEngine engine;
-        QSignalSpy titles(&engine, &TerminalEngine::titleChanged);
-        QSignalSpy folders(&engine, &TerminalEngine::directoryChanged);
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, "printf '\\033]2;my title\\007\\033]7;file://host/tmp/some%%20dir\\033\\\\'"));
-        QVERIFY(ended.wait(10000));
-        QCOMPARE(titles.size(), 1);
-        QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("my title"));
-        QCOMPARE(folders.size(), 1);
-        QCOMPARE(folders.at(0).at(0).toString(), QStringLiteral("file://host/tmp/some%20dir"));
+        QVERIFY(ended.waitForEnd(10000));
+        QCOMPARE(ended.titles, std::vector<std::string>{"my title"});
+        QCOMPARE(ended.folders, std::vector<std::string>{"file://host/tmp/some%20dir"});
     }
 
     void sizeReachesTheProgram() {
@@ -126,34 +118,35 @@ private slots:
         QFETCH(QString, script);
         QFETCH(int, code);
         TerminalEngine engine;
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, script.toStdString()));
-        QVERIFY(ended.wait(10000));
-        QCOMPARE(ended.size(), 1);
-        QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(code));
+        QVERIFY(ended.waitForEnd(10000));
+        QCOMPARE(ended.ends.size(), 1u);
+        QCOMPARE(ended.ends.at(0), std::optional<int>(code));
         QVERIFY(processGone(*engine.processId()));
     }
 
     void folderAndFailuresToStart() {
         TerminalEngine engine;
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, "pwd", "/tmp"));
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.waitForEnd(10000));
         QCOMPARE(engine.rowText(0).value(), std::string("/tmp"));
 
         TerminalEngine missing;
-        QSignalSpy missingEnded(&missing, &TerminalEngine::processTerminated);
+        EventLog missingEnded(missing);
         QVERIFY(missing.startProcess("/nonexistent/program", {}, {}, "/"));
-        QVERIFY(missingEnded.wait(10000));
-        QCOMPARE(missingEnded.at(0).at(0).value<std::optional<int>>(), std::optional<int>(127));
-        QVERIFY(screenContains(missing, "cannot run /nonexistent/program"));
+        QVERIFY(missingEnded.waitForEnd(10000));
+        QCOMPARE(missingEnded.ends.at(0), std::optional<int>(127));
+        QVERIFY(screenContains(missing, "cannot run /nonexistent/program: No such file or directory"));
 
         TerminalEngine noFolder;
-        QSignalSpy noFolderEnded(&noFolder, &TerminalEngine::processTerminated);
+        EventLog noFolderEnded(noFolder);
         QVERIFY(startBash(noFolder, "echo should not run", "/nonexistent/folder"));
-        QVERIFY(noFolderEnded.wait(10000));
-        QCOMPARE(noFolderEnded.at(0).at(0).value<std::optional<int>>(), std::optional<int>(127));
+        QVERIFY(noFolderEnded.waitForEnd(10000));
+        QCOMPARE(noFolderEnded.ends.at(0), std::optional<int>(127));
         QVERIFY(!screenContains(noFolder, "should not run"));
+        QVERIFY(screenContains(noFolder, "cannot enter the folder /nonexistent/folder: No such file or directory"));
     }
 
     // Own session and process group, the pty as controlling terminal, and a
@@ -203,46 +196,82 @@ private slots:
         QVERIFY(std::none_of(plain.begin(), plain.end(), [](const std::string& e) { return e.rfind("COLORTERM=", 0) == 0; }));
 
         TerminalEngine engine;
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, "echo \"$TERM $COLORTERM\""));
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.waitForEnd(10000));
         QCOMPARE(engine.rowText(0).value(), std::string("xterm-256color truecolor"));
     }
 
-    void hooksSeeBothStreamsAndKeepTheBaseBehaviour() {
-        RecordingEngine engine;
+    // One write of the program each: what it holds decides the events, a bell
+    // comes before its chunk, titles and folders after it, the end last.
+    void eventsOfOneWrite_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("escape sequence alone") << QByteArray("\\033[5;5H\\033[2K") << QStringList{"output", "end"};
+        QTest::newRow("bell ending a title") << QByteArray("\\033]0;busy\\007") << QStringList{"output", "title", "end"};
+        QTest::newRow("text with a bell") << QByteArray("done\\007") << QStringList{"bell", "text", "end"};
+        QTest::newRow("folder") << QByteArray("\\033]7;file:///tmp\\033\\\\") << QStringList{"output", "folder", "end"};
+    }
+    void eventsOfOneWrite() {
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, expected);
+        TerminalEngine engine;
+        EventLog log(engine);
+        QVERIFY(startBash(engine, "printf '" + output.toStdString() + "'"));
+        QVERIFY(log.waitForEnd(10000));
+        QCOMPARE(log.kinds, expected);
+        QCOMPARE(log.ends, std::vector<std::optional<int>>{0});
+    }
+
+    // The observer reads the screen up to date, and may destroy the engine
+    // while the engine reports to it.
+    void theObserverSeesTheScreenAndMayDestroyTheEngine() {
+        auto engine = std::make_unique<TerminalEngine>();
+        std::string row;
+        engine->setObserver([&](const orvane::TerminalEvent& event) {
+            if (!std::holds_alternative<orvane::terminal_event::OutputReceived>(event)) return;
+            row = engine->rowText(0).value_or("");
+            engine.reset();
+        });
+        QVERIFY(startBash(*engine, "printf 'hello'; sleep 0.1; printf '\\007 more'; sleep 5"));
+        const pid_t pid = *engine->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine, 10000);
+        QCOMPARE(row, std::string("hello"));
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+    }
+
+    // Keys, text and pastes are reported before they are written; a reply
+    // the program asked for (a cursor position report) is not input.
+    void inputIsReportedAndRepliesAreNot() {
+        TerminalEngine engine;
+        EventLog log(engine);
         QVERIFY(engine.startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
         engine.sendText("ping\r");
         QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "ping"), 10000);
-        QCOMPARE(engine.sent, std::string("ping\r"));
-        QTRY_VERIFY(engine.received.find("ping") != std::string::npos);
         engine.sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);
-        QCOMPARE(engine.sent, std::string("ping\r\x1b[A"));
+        QCOMPARE(log.input, std::string("ping\r\x1b[A"));
+        QTRY_VERIFY(log.output.find("ping") != std::string::npos);
         engine.terminate();
-    }
 
-    // A reply the program asked for (here a cursor position report) is
-    // written to the program but is not input through the hook.
-    void repliesBypassTheInputHook() {
-        RecordingEngine engine;
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
-        QVERIFY(startBash(engine, "stty raw -echo; printf '\\033[6n'; read -r -d R reply; printf 'got%s' \"${reply#*[}\""));
-        QVERIFY(ended.wait(10000));
-        QVERIFY2(screenContains(engine, "got1;1"), screenText(engine).c_str());
-        QVERIFY(engine.sent.empty());
+        TerminalEngine replying;
+        EventLog replies(replying);
+        QVERIFY(startBash(replying, "stty raw -echo; printf '\\033[6n'; read -r -d R reply; printf 'got%s' \"${reply#*[}\""));
+        QVERIFY(replies.waitForEnd(10000));
+        QVERIFY2(screenContains(replying, "got1;1"), screenText(replying).c_str());
+        QVERIFY(replies.input.empty());
     }
 
     void terminatingEndsTheProcessGroupAndLeavesNoZombie() {
         TerminalEngine engine;
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, "trap '' HUP; sleep 300 & echo \"bg=$!\"; wait"));
         QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "bg="), 10000);
         const std::string text = screenText(engine);
         const pid_t background = std::stoi(text.substr(text.find("bg=") + 3));
         const pid_t pid = *engine.processId();
         engine.terminate();  // the shell ignores the hang-up: the kill after the grace period ends it
-        QVERIFY(ended.wait(TerminalEngine::kKillGraceMs + 10000));
-        QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(128 + SIGKILL));
+        QVERIFY(ended.waitForEnd(TerminalEngine::kKillGraceMs + 10000));
+        QCOMPARE(ended.ends.at(0), std::optional<int>(128 + SIGKILL));
         QVERIFY(processGone(pid));
         QTRY_VERIFY_WITH_TIMEOUT(processGone(background) || processState(background) == 'Z', 10000);
     }
@@ -265,14 +294,14 @@ private slots:
         ::sigaction(SIGHUP, &mine, &old);
         {
             std::vector<std::unique_ptr<TerminalEngine>> engines;
-            std::vector<std::unique_ptr<QSignalSpy>> spies;
+            std::vector<std::unique_ptr<EventLog>> logs;
             for (int i = 0; i < 12; ++i) {
                 engines.push_back(std::make_unique<TerminalEngine>());
-                spies.push_back(std::make_unique<QSignalSpy>(engines.back().get(), &TerminalEngine::processTerminated));
+                logs.push_back(std::make_unique<EventLog>(*engines.back()));
                 QVERIFY(startBash(*engines.back(), "exec sleep 30"));
                 engines.back()->terminate();
             }
-            for (auto& spy : spies) QTRY_VERIFY_WITH_TIMEOUT(!spy->isEmpty(), TerminalEngine::kKillGraceMs + 10000);
+            for (auto& log : logs) QVERIFY(log->waitForEnd(TerminalEngine::kKillGraceMs + 10000));
         }
         ::sigaction(SIGHUP, &old, nullptr);
         char byte;
@@ -286,12 +315,12 @@ private slots:
         pid_t pid;
         {
             TerminalEngine engine;
-            QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+            EventLog ended(engine);
             QVERIFY(startBash(engine, "sleep 300"));
             pid = *engine.processId();
             ::kill(pid, SIGKILL);
-            QVERIFY(ended.wait(10000));
-            QCOMPARE(ended.at(0).at(0).value<std::optional<int>>(), std::optional<int>(128 + SIGKILL));
+            QVERIFY(ended.waitForEnd(10000));
+            QCOMPARE(ended.ends.at(0), std::optional<int>(128 + SIGKILL));
             QVERIFY(processGone(pid));
         }
         {
@@ -299,7 +328,8 @@ private slots:
             QVERIFY(startBash(engine, "sleep 300"));
             pid = *engine.processId();
         }
-        QVERIFY(processGone(pid));
+        // The reaper ends it in the background: destroying never waits.
+        QTRY_VERIFY(processGone(pid));
     }
 
     // A flood is read in bounded slices: the event loop keeps turning, and
@@ -313,18 +343,18 @@ private slots:
             for (int i = 0; i < 200000; ++i) out << i << ' ' << line << "\n";  // about 20 MB
         }
         // A window shows it, so painting is part of each turn.
-        orvane::TerminalView view;
+        TerminalEngine engine;
+        orvane::TerminalView view(&engine);
         view.resize(static_cast<int>(view.cellSize().width() * 120) + 1, static_cast<int>(view.cellSize().height() * 40) + 1);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        TerminalEngine& engine = view.engine();
-        QSignalSpy ended(&engine, &TerminalEngine::processTerminated);
+        EventLog ended(engine);
         QVERIFY(startBash(engine, "cat '" + path.toStdString() + "'; echo END-OF-FLOOD"));
         const pid_t pid = *engine.processId();
 
         // Without the event loop nothing is read: the writer waits.
         QTest::qSleep(300);
-        QVERIFY(processState(pid) != 'Z' && !ended.size());
+        QVERIFY(processState(pid) != 'Z' && ended.ends.empty());
 
         QElapsedTimer clock;
         clock.start();
@@ -336,7 +366,7 @@ private slots:
             last = clock.elapsed();
         });
         tick.start(10);
-        QVERIFY(ended.wait(300000));
+        QVERIFY(ended.waitForEnd(300000));
         tick.stop();
         QVERIFY2(longestGap < 1000, std::to_string(longestGap).c_str());
         QVERIFY(screenContains(engine, "END-OF-FLOOD"));

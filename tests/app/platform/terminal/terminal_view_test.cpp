@@ -12,23 +12,22 @@
 #include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/platform/terminal/process_probe.hpp"
-#include "tests/app/platform/terminal/recording_engine.hpp"
+#include "tests/app/platform/terminal/event_log.hpp"
 
 using orvane::TerminalEngine;
 using orvane::TerminalView;
 using orvane::testing::processGone;
-using orvane::testing::RecordingEngine;
+using orvane::testing::EventLog;
 
 namespace {
 
 struct RecordingView {
-    RecordingEngine* engine;
+    TerminalEngine engine;
+    EventLog log{engine};
     std::unique_ptr<TerminalView> view;
 
     RecordingView() {
-        auto owned = std::make_unique<RecordingEngine>();
-        engine = owned.get();
-        view = std::make_unique<TerminalView>(std::move(owned));
+        view = std::make_unique<TerminalView>(&engine);
         view->setTerminalFont(QFont(QStringLiteral("DejaVu Sans Mono"), 12));
         const QSizeF cell = view->cellSize();
         view->resize(static_cast<int>(cell.width() * 20) + 1, static_cast<int>(cell.height() * 4) + 1);
@@ -92,7 +91,7 @@ private slots:
         view.setCaretColor(QColor(0, 128, 255));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.engine().feed(
+        view.engine()->feed(
             "\x1b[41m  \x1b[0m\x1b[48;5;21m \x1b[0m\x1b[48;2;0;200;0m \x1b[0m\x1b[7m \x1b[0m\x1b[44m😀\x1b[0m\x1b[41mx\x1b[0m\r\n"
             "\x1b[38;2;255;255;0m█\x1b[0m\x1b[1mB\x1b[0mB\x1b[4m \x1b[0m");
         QImage img = view.grab().toImage();
@@ -135,35 +134,64 @@ private slots:
         QVERIFY(caret > 2 * static_cast<int>(cell.height()));
     }
 
-    void movesBetweenContainersAndOutlivesThem() {
-        auto view = std::make_unique<TerminalView>();
-        QVERIFY(view->engine().startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
-        const pid_t pid = *view->engine().processId();
-        QPointer<TerminalView> alive(view.get());
+    // A view borrows its engine: views come and go while the program and
+    // its screen stay, a new one shows the same screen, two repaint after
+    // one change, and one whose engine went first stays usable.
+    void viewsComeAndGoWhileTheEngineStays() {
+        auto engine = std::make_unique<TerminalEngine>();
+        QVERIFY(engine->startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
+        const pid_t pid = *engine->processId();
+        QWidget window;
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Side by side, so that neither hides the other.
+        auto showIn = [&](TerminalView* view, int x) {
+            view->setBackgroundColor(Qt::black);
+            view->setGeometry(x, 0, 200, 200);
+            view->show();
+        };
+        auto inkOfFirstRow = [](TerminalView& view) {
+            const QImage img = view.grab().toImage();
+            return inkIn(img, QRect(0, 0, img.width(), static_cast<int>(view.cellSize().height())), Qt::black);
+        };
 
-        auto window = std::make_unique<QWidget>();
-        auto* first = new QWidget(window.get());
-        view->setParent(first);
-        view->show();
-        window->show();
-        auto* second = new QWidget(window.get());
-        view->setParent(second);
-        view->show();
+        auto* first = new TerminalView(engine.get(), &window);
+        showIn(first, 0);
+        engine->sendText("still here\r");
+        QTRY_VERIFY_WITH_TIMEOUT(engine->rowText(0).value_or("") == "still here", 10000);
+        const int rows = engine->rows();
         delete first;
-        QVERIFY(alive);
-        window.reset();  // destroys the second container with it
-        QVERIFY(alive);
-        QCOMPARE(view->parentWidget(), nullptr);
-        QVERIFY(view->engine().isRunning());
-        QCOMPARE(*view->engine().processId(), pid);
+        QVERIFY(engine->isRunning());
+        QCOMPARE(*engine->processId(), pid);
+        QCOMPARE(engine->rowText(0).value_or(""), std::string("still here"));
 
-        QWidget third;
-        view->setParent(&third);
-        third.show();
-        view->engine().sendText("still here\r");
-        QTRY_VERIFY_WITH_TIMEOUT(view->engine().rowText(0).value_or("") == "still here", 10000);
-        view.reset();
-        QVERIFY(processGone(pid));
+        // A hidden view, whatever its size, leaves the screen as it is.
+        TerminalView hidden(engine.get());
+        hidden.resize(10, 10);
+        QCOMPARE(engine->rows(), rows);
+
+        auto* second = new TerminalView(engine.get(), &window);
+        auto* third = new TerminalView(engine.get(), &window);
+        showIn(second, 0);
+        showIn(third, 200);
+        QVERIFY(inkOfFirstRow(*second) > 0);
+        PaintCounter secondPaints, thirdPaints;
+        second->installEventFilter(&secondPaints);
+        third->installEventFilter(&thirdPaints);
+        QTest::qWait(50);
+        secondPaints.paints = thirdPaints.paints = 0;
+        engine->feed("one change");
+        QTRY_VERIFY(secondPaints.paints > 0 && thirdPaints.paints > 0);
+
+        engine.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+        QCOMPARE(second->engine(), nullptr);
+        QCOMPARE(inkOfFirstRow(*second), 0);
+        sendKey(second, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        sendWheel(second, QPointF(5, 5), 120);
+        drag(second, QPointF(1, 1), QPointF(50, 5));
+        QVERIFY(second->selectedText().isEmpty());
     }
 
     void keysBecomeTerminalInput_data() {
@@ -192,16 +220,16 @@ private slots:
         QFETCH(QByteArray, sent);
         RecordingView t;
         sendKey(t.view.get(), key, Qt::KeyboardModifiers(modifiers), text);
-        QCOMPARE(QByteArray::fromStdString(t.engine->sent), sent);
+        QCOMPARE(QByteArray::fromStdString(t.log.input), sent);
     }
 
     // Plain Ctrl+key belongs to the program, Ctrl+Shift+key and keys without
     // a control character to the application.
     void shortcutsAndTheTerminalShareTheKeyboard() {
         QMainWindow window;
-        auto owned = std::make_unique<RecordingEngine>();
-        RecordingEngine* engine = owned.get();
-        auto* view = new TerminalView(std::move(owned));
+        TerminalEngine engine;
+        EventLog log(engine);
+        auto* view = new TerminalView(&engine);
         window.setCentralWidget(view);
         int fired = 0;
         for (auto keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
@@ -216,25 +244,22 @@ private slots:
         view->setFocus();
         QTest::keyClick(view, Qt::Key_W, Qt::ControlModifier);
         QCOMPARE(fired, 0);
-        QCOMPARE(engine->sent, std::string("\x17"));
+        QCOMPARE(log.input, std::string("\x17"));
         QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClick(view, Qt::Key_Comma, Qt::ControlModifier);
         QCOMPARE(fired, 2);
-        QCOMPARE(engine->sent, std::string("\x17"));
-        // Detach the view before the window goes: the window would let go of it anyway.
-        auto keep = std::unique_ptr<TerminalView>(view);
-        view->setParent(nullptr);
+        QCOMPARE(log.input, std::string("\x17"));
     }
 
     void selectionCopiesAndPasteIsCleanedAndBracketed() {
         RecordingView t;
         TerminalView& view = *t.view;
-        view.engine().feed("hello world\r\nsecond line");
+        view.engine()->feed("hello world\r\nsecond line");
         drag(&view, t.at(0, 0), t.at(0, 5));
         QCOMPARE(view.selectedText(), QStringLiteral("hello"));
         sendKey(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "");
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
-        QVERIFY(t.engine->sent.empty());
+        QVERIFY(t.log.input.empty());
 
         drag(&view, t.at(0, 6), t.at(1, 6));
         QCOMPARE(view.selectedText(), QStringLiteral("world\nsecond"));
@@ -243,43 +268,43 @@ private slots:
 
         QApplication::clipboard()->setText(QStringLiteral("a\nb\x1b[201~\x03"));
         sendKey(&view, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "");
-        QCOMPARE(t.engine->sent, std::string("a\rb[201~"));
-        t.engine->sent.clear();
-        view.engine().feed("\x1b[?2004h");
+        QCOMPARE(t.log.input, std::string("a\rb[201~"));
+        t.log.input.clear();
+        view.engine()->feed("\x1b[?2004h");
         view.pasteClipboard();
-        QCOMPARE(t.engine->sent, std::string("\x1b[200~a\rb[201~\x1b[201~"));
+        QCOMPARE(t.log.input, std::string("\x1b[200~a\rb[201~\x1b[201~"));
     }
 
     void mouseIsReportedWhenTheProgramAsksAndShiftSelects() {
         RecordingView t;
         TerminalView& view = *t.view;
-        view.engine().feed("some text\x1b[?1000h\x1b[?1006h");
+        view.engine()->feed("some text\x1b[?1000h\x1b[?1006h");
         sendMouse(&view, QEvent::MouseButtonPress, t.at(1, 2.5), Qt::LeftButton, Qt::LeftButton);
         sendMouse(&view, QEvent::MouseButtonRelease, t.at(1, 2.5), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(t.engine->sent, std::string("\x1b[<0;3;2M\x1b[<0;3;2m"));
-        t.engine->sent.clear();
+        QCOMPARE(t.log.input, std::string("\x1b[<0;3;2M\x1b[<0;3;2m"));
+        t.log.input.clear();
         drag(&view, t.at(0, 0), t.at(0, 4), Qt::ShiftModifier);
-        QVERIFY(t.engine->sent.empty());
+        QVERIFY(t.log.input.empty());
         QCOMPARE(view.selectedText(), QStringLiteral("some"));
     }
 
     void wheelScrollsBackOrBecomesKeysOrReports() {
         RecordingView t;
         TerminalView& view = *t.view;
-        for (int i = 0; i < 50; ++i) view.engine().feed("line\r\n");
+        for (int i = 0; i < 50; ++i) view.engine()->feed("line\r\n");
         sendWheel(&view, t.at(1, 1), 120);
-        QCOMPARE(view.engine().screen().scrollOffset(), 3);
+        QCOMPARE(view.engine()->screen().scrollOffset(), 3);
         sendWheel(&view, t.at(1, 1), -240);
-        QCOMPARE(view.engine().screen().scrollOffset(), 0);
-        QVERIFY(t.engine->sent.empty());
+        QCOMPARE(view.engine()->screen().scrollOffset(), 0);
+        QVERIFY(t.log.input.empty());
 
-        view.engine().feed("\x1b[?1049h");
+        view.engine()->feed("\x1b[?1049h");
         sendWheel(&view, t.at(1, 1), 120);
-        QCOMPARE(t.engine->sent, std::string("\x1b[A\x1b[A\x1b[A"));
-        t.engine->sent.clear();
-        view.engine().feed("\x1b[?1000h\x1b[?1006h");
+        QCOMPARE(t.log.input, std::string("\x1b[A\x1b[A\x1b[A"));
+        t.log.input.clear();
+        view.engine()->feed("\x1b[?1000h\x1b[?1006h");
         sendWheel(&view, t.at(1, 1), -120);
-        QCOMPARE(t.engine->sent, std::string("\x1b[<65;2;2M"));
+        QCOMPARE(t.log.input, std::string("\x1b[<65;2;2M"));
     }
 
     // Many changes in one turn of the event loop make one repaint, and an
@@ -293,7 +318,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTest::qWait(100);
         counter.paints = 0;
-        for (int i = 0; i < 500; ++i) view.engine().feed("output line\r\n");
+        for (int i = 0; i < 500; ++i) view.engine()->feed("output line\r\n");
         QTest::qWait(100);
         QVERIFY2(counter.paints >= 1 && counter.paints <= 2, std::to_string(counter.paints).c_str());
         counter.paints = 0;

@@ -1,4 +1,4 @@
-#include "app/sessions/terminal_search_bar.hpp"
+#include "app/workspace/terminal_search_bar.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "app/platform/terminal/terminal_view.hpp"
+#include "app/platform/terminal/terminal_engine.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -57,8 +57,8 @@ QToolButton* plainButton(QWidget* parent, const QString& text, const QFont& font
 
 }  // namespace
 
-TerminalSearchBar::TerminalSearchBar(TerminalView* terminal, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), terminal_(terminal), onClose_(std::move(onClose)) {
+TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), engine_(engine), onClose_(std::move(onClose)) {
     auto* row = new QHBoxLayout(this);
     row->setSpacing(8);
     row->setContentsMargins(10, 6, 10, 6);
@@ -133,14 +133,14 @@ TerminalSearchBar::TerminalSearchBar(TerminalView* terminal, std::function<void(
 }
 
 TerminalSearchBar::~TerminalSearchBar() {
-    if (terminal_) terminal_->engine().clearSearch();
+    if (engine_) engine_->clearSearch();
 }
 
 QString TerminalSearchBar::query() const { return field_->text(); }
 
 void TerminalSearchBar::refresh() {
-    if (!terminal_) return;
-    auto& engine = terminal_->engine();
+    if (!engine_) return;
+    auto& engine = *engine_;
     if (query().isEmpty()) {
         engine.clearSearch();
         matchIndex_ = 0;
@@ -154,8 +154,8 @@ void TerminalSearchBar::refresh() {
 }
 
 void TerminalSearchBar::step(bool forward) {
-    if (!terminal_ || query().isEmpty()) return;
-    auto& engine = terminal_->engine();
+    if (!engine_ || query().isEmpty()) return;
+    auto& engine = *engine_;
     const std::string needle = query().toStdString();
     if (forward) {
         engine.findNext(needle, {caseSensitive_}, true);
@@ -167,7 +167,7 @@ void TerminalSearchBar::step(bool forward) {
 }
 
 void TerminalSearchBar::takeSummary(std::string_view needle) {
-    auto summary = terminal_->engine().matchSummary(needle, {caseSensitive_}, kMatchLimit);
+    auto summary = engine_->matchSummary(needle, {caseSensitive_}, kMatchLimit);
     matchIndex_ = summary.index;
     matchTotal_ = summary.total;
 }
@@ -194,11 +194,9 @@ void TerminalSearchBar::toggleCase() {
 
 void TerminalSearchBar::close() {
     // The close action usually removes the bar: nothing of it is used after.
-    QPointer<TerminalView> terminal = terminal_;
     std::function<void()> onClose = onClose_;
-    if (terminal) terminal->engine().clearSearch();
+    if (engine_) engine_->clearSearch();
     if (onClose) onClose();
-    if (terminal && terminal->isVisible() && !terminal->hasFocus()) terminal->setFocus(Qt::OtherFocusReason);
 }
 
 void TerminalSearchBar::showEvent(QShowEvent* event) {

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/terminal/terminal_view.hpp"
-#include "app/sessions/terminal_search_bar.hpp"
+#include "app/workspace/terminal_search_bar.hpp"
 #include "tests/app/app_test_main.hpp"
 
 using orvane::TerminalSearchBar;
@@ -15,6 +15,7 @@ namespace {
 
 // A window with the bar above a terminal, as a pane shows them.
 struct Pane {
+    orvane::TerminalEngine engine;
     QWidget window;
     TerminalView* terminal;
     TerminalSearchBar* bar;
@@ -23,14 +24,18 @@ struct Pane {
 
     explicit Pane(const std::string& output) {
         auto* layout = new QVBoxLayout(&window);
-        terminal = new TerminalView(nullptr, &window);
-        bar = new TerminalSearchBar(terminal, [this] { ++closed; }, &window);
+        terminal = new TerminalView(&engine, &window);
+        // The pane gives the keyboard back to its terminal.
+        bar = new TerminalSearchBar(&engine, [this] {
+            ++closed;
+            terminal->setFocus(Qt::OtherFocusReason);
+        }, &window);
         layout->addWidget(bar);
         layout->addWidget(terminal, 1);
         window.resize(600, 300);
         window.show();
         exposed = QTest::qWaitForWindowExposed(&window);
-        terminal->engine().feed(output);
+        engine.feed(output);
     }
     QLineEdit* field() const { return bar->findChild<QLineEdit*>(QStringLiteral("searchField")); }
     QLabel* counter() const { return bar->findChild<QLabel*>(QStringLiteral("searchCounter")); }
@@ -58,12 +63,12 @@ private slots:
         QCOMPARE(pane.bar->matchIndex(), 1);
         QCOMPARE(pane.counter()->text(), QStringLiteral("1/1"));
         QVERIFY(pane.counter()->isVisible());
-        const auto& screen = pane.terminal->engine().screen();
+        const auto& screen = pane.engine.screen();
         QVERIFY(screen.scrollOffset() > 0);  // scrolled to the match
 
         pane.field()->clear();
         QVERIFY(pane.counter()->isHidden());
-        QVERIFY(!pane.terminal->engine().search().active());
+        QVERIFY(!pane.engine.search().active());
         QCOMPARE(pane.bar->matchTotal(), 0);
         QVERIFY(!pane.button("searchNext")->isEnabled());
         QVERIFY(!pane.button("searchPrevious")->isEnabled());
@@ -113,16 +118,16 @@ private slots:
 
         QTest::keyClick(pane.field(), Qt::Key_Escape);
         QCOMPARE(pane.closed, 1);
-        QVERIFY(!pane.terminal->engine().search().active());
+        QVERIFY(!pane.engine.search().active());
         QTRY_VERIFY(pane.terminal->hasFocus());
     }
 
     void removingTheBarClearsTheSearch() {
         Pane pane("word word\r\n");
         QTest::keyClicks(pane.field(), "word");
-        QVERIFY(pane.terminal->engine().search().active());
+        QVERIFY(pane.engine.search().active());
         delete pane.bar;
-        QVERIFY(!pane.terminal->engine().search().active());
+        QVERIFY(!pane.engine.search().active());
     }
 };
 

@@ -1,7 +1,9 @@
 // The find bar over one session's terminal. It holds the query and the
 // counts it shows; the terminal engine does the searching, the highlighting
-// and the scrolling. Return steps forward, Shift+Return backward, Escape
-// closes; closing or destroying the bar clears the terminal's search.
+// and the scrolling (in every view of it). Return steps forward,
+// Shift+Return backward, Escape closes; closing or destroying the bar clears
+// the engine's search. The pane gives the keyboard back to its view in
+// onClose.
 #pragma once
 
 #include <QPointer>
@@ -16,14 +18,14 @@ class QToolButton;
 
 namespace orvane {
 
-class TerminalView;
+class TerminalEngine;
 
 class TerminalSearchBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMatchLimit = 1000;
 
-    TerminalSearchBar(TerminalView* terminal, std::function<void()> onClose, QWidget* parent = nullptr);
+    TerminalSearchBar(TerminalEngine* engine, std::function<void()> onClose, QWidget* parent = nullptr);
     ~TerminalSearchBar() override;
 
     [[nodiscard]] QString query() const;
@@ -47,7 +49,7 @@ private:
     void takeSummary(std::string_view needle);
     void showCounts();
 
-    QPointer<TerminalView> terminal_;
+    QPointer<TerminalEngine> engine_;
     std::function<void()> onClose_;
     QLineEdit* field_ = nullptr;
     QLabel* counter_ = nullptr;

@@ -1,0 +1,144 @@
+#include "app/platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "app/platform/unique_fd.hpp"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+FileFailure failure(const char* step, int error = errno) { return FileFailure{step, error}; }
+
+std::optional<FileFailure> makeFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        // mkdir's mode passes through the umask, which may even take the
+        // owner's right to go on creating inside.
+        if (::chmod(folder.c_str(), 0700) != 0) return failure("chmod");
+        return std::nullopt;
+    }
+    const int error = errno;
+    if (error != EEXIST) return failure("mkdir", error);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return failure("stat");
+    if (!S_ISDIR(st.st_mode)) return failure("mkdir", ENOTDIR);
+    return std::nullopt;
+}
+
+std::optional<FileFailure> writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failure("write");
+        if (n == 0) return failure("write", EIO);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
+}
+
+// The temporary file's writing steps; the caller removes it on failure.
+std::optional<FileFailure> fillTemporary(UniqueFd fd, std::string_view bytes) {
+    // mkstemp's 0600 passes through the umask; the mode is set outright.
+    if (::fchmod(fd.get(), 0600) != 0) return failure("chmod");
+    if (auto failed = writeAll(fd.get(), bytes)) return failed;
+    if (::fsync(fd.get()) != 0) return failure("fsync");
+    // close reports a write that failed late (a full or remote disk).
+    if (::close(fd.release()) != 0) return failure("close");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileFailure> ensurePrivateFolder(const fs::path& folder) {
+    if (folder.empty()) return failure("mkdir", ENOENT);
+    fs::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        if (prefix == prefix.root_path()) continue;
+        if (auto failed = makeFolder(prefix)) return failed;
+    }
+    if (::chmod(folder.c_str(), 0700) != 0) return failure("chmod");
+    return std::nullopt;
+}
+
+std::optional<FileFailure> replaceFileAtomically(const fs::path& file, std::string_view bytes) {
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    // Hidden, and named after its file, so that a crash's leftover is plain to see.
+    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.valid()) return failure("open");
+    std::optional<FileFailure> failed = fillTemporary(std::move(fd), bytes);
+    if (!failed && ::rename(temp.c_str(), file.c_str()) != 0) failed = failure("rename");
+    if (failed) {
+        ::unlink(temp.c_str());
+        return failed;
+    }
+    // The rename itself lasts only once the folder is on disk.
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return failure("open");
+    // Some file systems cannot sync a folder; the rename stands there as it is.
+    if (::fsync(dir.get()) != 0 && errno != EINVAL) return failure("fsync");
+    return std::nullopt;
+}
+
+BoundedRead readFileBounded(const fs::path& file, std::size_t cap) {
+    BoundedRead result;
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            result.status = BoundedRead::Status::missing;
+        } else {
+            result.error = errno;
+        }
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = BoundedRead::Status::notRegular;
+        return result;
+    }
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > cap) {
+        result.status = BoundedRead::Status::tooLarge;
+        return result;
+    }
+    // One byte past the cap shows a file that grew since fstat.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > cap) {
+                result.status = BoundedRead::Status::tooLarge;
+                return result;
+            }
+            const std::size_t past = cap == SIZE_MAX ? cap : cap + 1;
+            bytes.resize(std::min(past, bytes.size() * 2));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    result.status = BoundedRead::Status::ok;
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+}  // namespace orvane
