@@ -74,3 +74,6 @@
 #include "core/sessions/output_prescan.hpp"
 #include "core/sessions/notification_content.hpp"
 #include "core/sessions/status_rules.hpp"
+#include "core/sessions/agent_settings.hpp"
+#include "core/sessions/agent_status.hpp"
+#include "core/sessions/transcript_binding.hpp"

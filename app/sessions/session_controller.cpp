@@ -1,19 +1,28 @@
 #include "app/sessions/session_controller.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <span>
 
+#include "app/sessions/agent_settings_files.hpp"
+#include "app/sessions/transcript_poller.hpp"
+#include "core/activity/history/history_search.hpp"
 #include "core/activity/limits/terminal_limits.hpp"
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
 #include "core/l10n/l10n.hpp"
+#include "core/sessions/agent_settings.hpp"
+#include "core/sessions/agent_status.hpp"
 #include "core/sessions/output_prescan.hpp"
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/session_titles.hpp"
 #include "core/sessions/status_rules.hpp"
+#include "core/sessions/transcript_binding.hpp"
 
 namespace orvane {
 namespace {
@@ -46,7 +55,13 @@ SessionController::SessionController(Uuid projectID, std::string workingDirector
 }
 
 // The engine ends the process; its end must find nobody.
-SessionController::~SessionController() { engine_.setObserver(nullptr); }
+SessionController::~SessionController() {
+    engine_.setObserver(nullptr);
+    if (telemetry_ && poller_ != nullptr) {
+        telemetry_->release();
+        poller_->stop(*telemetry_);
+    }
+}
 
 void SessionController::start() {
     if (started_) return;
@@ -62,6 +77,24 @@ void SessionController::start() {
         inputs_.hasStatusLine && SessionLaunch::wantsStatusLineOverride(kind_, command_);
     const SessionLaunch::Plan plan = SessionLaunch::plan(request);
     engine_.startProcess(plan.executable, plan.arguments, plan.environment, workingDirectory_);
+
+    if (isAgent(kind_)) {
+        // A program that could not start may have ended already.
+        if (!hasExited_) {
+            statusTimer_ = new QTimer(this);
+            connect(statusTimer_, &QTimer::timeout, this, &SessionController::statusTick);
+            statusTimer_->start(statusTickMs);
+        }
+        std::optional<std::string> resumeID;
+        if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
+        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
+        poller_ = new TranscriptPoller(this);
+        connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
+        telemetryTimer_ = new QTimer(this);
+        connect(telemetryTimer_, &QTimer::timeout, this, &SessionController::telemetryTick);
+        telemetryTimer_->start(telemetryTickMs);
+    }
+    syncAgentSettings(workingDirectory_);
 }
 
 std::string SessionController::displayTitle() const {
@@ -77,12 +110,30 @@ double SessionController::secondsSince(Date then) const {
 
 // --- Lifecycle -------------------------------------------------------------
 
+void SessionController::stopTimer(QTimer*& timer) {
+    if (timer == nullptr) return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+
 void SessionController::terminate() {
+    stopTimer(statusTimer_);
+    stopTimer(telemetryTimer_);
+    if (telemetry_ && poller_ != nullptr) {
+        // Another session may bind these files now; a poll still running
+        // gives up what it binds meanwhile.
+        telemetry_->release();
+        poller_->stop(*telemetry_);
+        poller_ = nullptr;
+    }
     if (!hasExited_) engine_.terminate();
 }
 
 void SessionController::processEnded(std::optional<int> exitCode) {
     hasExited_ = true;
+    // The telemetry timer runs on and checks the end itself.
+    stopTimer(statusTimer_);
     status_ = SessionLaunch::statusAfterExit(exitCode);
     needsAttention_ = true;
     emit changed();
@@ -94,8 +145,11 @@ void SessionController::applyStatus(SessionStatus status) {
     const SessionStatus old = status_;
     status_ = status;
     if (status == SessionStatus::waiting) {
+        approvalAskedAt_ = inputs_.now();
         waitAnswered_ = false;
+        ++waitID_;
     } else {
+        approvalAskedAt_.reset();
         pendingRequest_.reset();
     }
     if (SessionStatusRules::callsForAttention(old, status, userHasInteracted_, needsAttention_)) {
@@ -111,7 +165,146 @@ void SessionController::acknowledgeAttention() {
     emit changed();
 }
 
-void SessionController::recordModelSwitch(const std::string& modelID) { modelName_ = modelID; }
+void SessionController::recordModelSwitch(const std::string& modelID) {
+    modelSwitchedFrom_ = modelName_;
+    modelSwitchedAt_ = inputs_.now();
+    modelName_ = modelID;
+}
+
+// --- Transcript and settings --------------------------------------------------
+
+void SessionController::setKnownContextWindows(AgentStatus::ContextWindows windows) {
+    SessionTelemetry::setKnownContextWindows(std::move(windows));
+}
+
+std::int64_t SessionController::contextWindow() const {
+    return reportedContextWindow_ ? *reportedContextWindow_ : SessionTelemetry::contextWindow(modelName_);
+}
+
+std::int64_t SessionController::effectiveContextWindow() const {
+    return AgentStatus::effectiveContextWindow(kind_, contextWindow());
+}
+
+std::optional<std::string> SessionController::transcriptPath() const {
+    return telemetry_ ? telemetry_->boundPath : std::nullopt;
+}
+
+void SessionController::statusTick() {
+    if (hasExited_ || !isAgent(kind_)) return;
+    // While the agent prints, the terminal's signals decide.
+    if (auto status = AgentStatus::afterSilence(secondsSince(lastOutputAt_), userHasInteracted_, agentPhase_))
+        applyStatus(*status);
+}
+
+void SessionController::telemetryTick() {
+    if (hasExited_ || !telemetry_ || poller_ == nullptr) return;
+    refreshQuotaIfDue();
+    // Skipped while the last poll still runs.
+    poller_->poll(*telemetry_, inputs_.now());
+}
+
+void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::optional<TranscriptReading>& reading) {
+    if (!telemetry_) return;
+    telemetry_ = std::move(telemetry);
+    bool shownChanged = refreshResumeID();
+    if (!reading) {
+        if (shownChanged) emit changed();
+        return;
+    }
+    const Date now = inputs_.now();
+    if (reading->model) {
+        const bool stale = AgentStatus::isStaleModelReport(*reading->model, modelSwitchedAt_, modelSwitchedFrom_, now);
+        if (auto model = AgentStatus::modelAfterReport(modelName_, *reading->model, stale)) {
+            modelName_ = std::move(model);
+            shownChanged = true;
+        }
+    }
+    if (reading->contextUsed && reading->contextUsed != contextUsed_) {
+        contextUsed_ = reading->contextUsed;
+        shownChanged = true;
+    }
+    if (reading->contextWindow && reading->contextWindow != reportedContextWindow_) {
+        reportedContextWindow_ = reading->contextWindow;
+        shownChanged = true;
+    }
+    if (reading->phase) {
+        // The status tick applies it once the agent falls silent.
+        agentPhase_ = reading->phase;
+        if (*reading->phase == AgentPhase::awaitingApproval && reading->pendingToolName) {
+            auto request = ApprovalPolicy::summarize(*reading->pendingToolName, reading->pendingToolTarget.value_or(""));
+            if (pendingRequest_ != request) {
+                pendingRequest_ = std::move(request);
+                shownChanged = true;
+            }
+        }
+    }
+    if (reading->sessionTitle && !claudeTitleFromOSC_ && *reading->sessionTitle != autoTitle_) {
+        autoTitle_ = *reading->sessionTitle;
+        shownChanged = true;
+    }
+    if (reading->permissionMode && reading->permissionMode != permissionMode_ &&
+        AgentStatus::acceptsPermissionReport(permissionSwitchedAt_, now)) {
+        permissionMode_ = reading->permissionMode;
+        if (*permissionMode_ == AgentSettings::bypassPermissionMode) bypassInCycle_ = true;
+        shownChanged = true;
+    }
+    if (shownChanged) emit changed();
+}
+
+// True when the id changed at once; Gemini's arrives later on its own.
+bool SessionController::refreshResumeID() {
+    const auto path = transcriptPath();
+    if (!path || path == resumeIDSourcePath_) return false;
+    resumeIDSourcePath_ = path;
+    if (kind_ == SessionKind::gemini) {
+        QPointer<SessionController> self(this);
+        const std::string file = *path;
+        // The id is in the file's first line; read it off the main thread.
+        (void)QtConcurrent::run([self, file] {
+            const auto lines = SessionTelemetry::readHead(file, 4096);
+            if (lines.empty()) return;
+            auto id = TranscriptBinding::geminiResumeID(lines.front());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, file, id = std::move(id)] {
+                    if (!self || self->resumeIDSourcePath_ != file || self->resumeID_ == id) return;
+                    self->resumeID_ = id;
+                    emit self->changed();
+                },
+                Qt::QueuedConnection);
+        });
+        return false;
+    }
+    auto id = TranscriptBinding::resumeIDFromFileName(kind_, *path);
+    if (id == resumeID_) return false;
+    resumeID_ = std::move(id);
+    return true;
+}
+
+void SessionController::syncAgentSettings(const std::string& workingDirectory) {
+    const std::string home = SessionTelemetry::homeFolder();
+    switch (kind_) {
+    case SessionKind::codex: {
+        codexCatalog_ = AgentSettingsFiles::codexCatalog(home);
+        const auto settings = AgentSettings::codex(AgentSettingsFiles::codexConfigText(home), codexCatalog_);
+        modelName_ = settings.model;
+        effortLevel_ = settings.effort;
+        return;
+    }
+    case SessionKind::claude: {
+        const auto settings = AgentSettings::claude(AgentSettingsFiles::claudeSettingsTexts(workingDirectory, home));
+        modelName_ = settings.model;
+        effortLevel_ = settings.effort;
+        permissionMode_ = settings.permissionMode;
+        bypassInCycle_ = settings.bypassInCycle;
+        return;
+    }
+    case SessionKind::gemini:
+    case SessionKind::shell:
+    case SessionKind::service:
+        return;
+    }
+}
 
 // --- Terminal events -------------------------------------------------------
 
@@ -201,7 +394,9 @@ void SessionController::titleChanged(const std::string& title) {
     switch (kind_) {
     case SessionKind::claude: {
         auto cleaned = TabTitle::fromClaudeOSC(title);
-        if (!cleaned || *cleaned == autoTitle_) return;
+        if (!cleaned) return;
+        claudeTitleFromOSC_ = true;
+        if (*cleaned == autoTitle_) return;
         autoTitle_ = *cleaned;
         emit changed();
         return;

@@ -10,19 +10,28 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/sessions/session_inputs.hpp"
+#include "app/sessions/session_telemetry.hpp"
 #include "core/activity/limits/rate_limit_block.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
+#include "core/activity/transcripts/transcript_reading.hpp"
+#include "core/activity/usage/codex_picker.hpp"
 #include "core/foundation/time.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"
 
+class QTimer;
+
 namespace orvane {
+
+class TranscriptPoller;
 
 class SessionController : public QObject {
     Q_OBJECT
@@ -30,6 +39,8 @@ public:
     static constexpr double defaultFontSize = 11.0;
     static constexpr double minimumFontSize = 9.0;
     static constexpr double maximumFontSize = 28.0;
+    static constexpr int statusTickMs = 1500;
+    static constexpr int telemetryTickMs = 4000;
 
     // Runs nothing yet; `workingDirectory` is an absolute folder.
     SessionController(Uuid projectID, std::string workingDirectory, SessionKind kind,
@@ -67,6 +78,37 @@ public:
     [[nodiscard]] bool userHasInteracted() const { return userHasInteracted_; }
     [[nodiscard]] Date lastOutputAt() const { return lastOutputAt_; }
 
+    // What the agent's transcript and settings say.
+    [[nodiscard]] const std::optional<AgentPhase>& agentPhase() const { return agentPhase_; }
+    [[nodiscard]] const std::optional<std::int64_t>& contextUsed() const { return contextUsed_; }
+    [[nodiscard]] const std::optional<std::int64_t>& reportedContextWindow() const { return reportedContextWindow_; }
+    // The reported window, else the model's.
+    [[nodiscard]] std::int64_t contextWindow() const;
+    // What the context gauge measures against.
+    [[nodiscard]] std::int64_t effectiveContextWindow() const;
+    [[nodiscard]] const std::optional<std::string>& effortLevel() const { return effortLevel_; }
+    [[nodiscard]] const std::optional<std::string>& permissionMode() const { return permissionMode_; }
+    [[nodiscard]] bool bypassInCycle() const { return bypassInCycle_; }
+    [[nodiscard]] const std::vector<CodexModel>& codexCatalog() const { return codexCatalog_; }
+    // The agent's own id of the conversation, saved to resume it.
+    [[nodiscard]] const std::optional<std::string>& resumeID() const { return resumeID_; }
+    // Agent sessions only.
+    [[nodiscard]] const std::optional<SessionTelemetry>& telemetry() const { return telemetry_; }
+    [[nodiscard]] std::optional<std::string> transcriptPath() const;
+
+    // Each entry into waiting through applyStatus starts a wait with a new
+    // id; a decision counts only for the wait it was shown for.
+    [[nodiscard]] std::uint64_t waitID() const { return waitID_; }
+    [[nodiscard]] const std::optional<Date>& approvalAskedAt() const { return approvalAskedAt_; }
+    [[nodiscard]] bool waitAnswered() const { return waitAnswered_; }
+
+    [[nodiscard]] bool hasStatusTimer() const { return statusTimer_ != nullptr; }
+    [[nodiscard]] bool hasTelemetryTimer() const { return telemetryTimer_ != nullptr; }
+
+    // Context windows by model, replaced whole by the agent configuration;
+    // every session reads them. Main thread only.
+    static void setKnownContextWindows(AgentStatus::ContextWindows windows);
+
     // Ends the process; the end arrives as any other. The controller stays
     // readable afterwards.
     void terminate();
@@ -82,6 +124,13 @@ public:
     // which the status changes.
     void applyStatus(SessionStatus status);
     void recordModelSwitch(const std::string& modelID);
+
+    // The bodies of the 1.5 s and 4.0 s timers of an agent session.
+    void statusTick();
+    void telemetryTick();
+    // The poll's answer, on the main thread: the polled telemetry replaces
+    // the one held; the reading updates what the session shows.
+    void applyTelemetry(SessionTelemetry telemetry, const std::optional<TranscriptReading>& reading);
 
 signals:
     // Something the store saves or shows changed.
@@ -101,6 +150,11 @@ private:
     void lookForLimit(std::string_view chunk);
     void lookForModel(std::string_view chunk);
     [[nodiscard]] double secondsSince(Date then) const;
+    void syncAgentSettings(const std::string& workingDirectory);
+    bool refreshResumeID();
+    // Asks the quota service for a refresh when one is due; nothing yet.
+    void refreshQuotaIfDue() {}
+    void stopTimer(QTimer*& timer);
 
     SessionInputs inputs_;
     Uuid id_;
@@ -120,7 +174,32 @@ private:
     std::optional<ApprovalPolicy::Request> pendingRequest_;
     // The current wait has been answered (by typing, or from a notification).
     bool waitAnswered_ = false;
+    // When the session last entered waiting; cleared by every other status.
+    std::optional<Date> approvalAskedAt_;
+    // Counts the waits; 0 before the first.
+    std::uint64_t waitID_ = 0;
     std::optional<RateLimitBlock> rateLimitBlock_;
+    std::optional<Date> modelSwitchedAt_;
+    std::optional<std::string> modelSwitchedFrom_;
+    // Set by the user's own switch of the permission mode.
+    std::optional<Date> permissionSwitchedAt_;
+    std::optional<AgentPhase> agentPhase_;
+    std::optional<std::int64_t> contextUsed_;
+    std::optional<std::int64_t> reportedContextWindow_;
+    std::optional<std::string> effortLevel_;
+    std::optional<std::string> permissionMode_;
+    bool bypassInCycle_ = false;
+    std::vector<CodexModel> codexCatalog_;
+    std::optional<std::string> resumeID_;
+    // The transcript resumeID_ was read from; each file is read once.
+    std::optional<std::string> resumeIDSourcePath_;
+    // The agent set a usable window title of its own; transcript titles
+    // then give way.
+    bool claudeTitleFromOSC_ = false;
+    std::optional<SessionTelemetry> telemetry_;
+    TranscriptPoller* poller_ = nullptr;
+    QTimer* statusTimer_ = nullptr;
+    QTimer* telemetryTimer_ = nullptr;
     Date lastOutputAt_;
     // The last key that was not an escape sequence; the distant past before.
     Date lastRealInputAt_;

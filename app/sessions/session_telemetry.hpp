@@ -1,0 +1,103 @@
+// Follows an agent session's transcript file: binds the session to the file
+// the agent writes (by the resume id in its command, else by birth time),
+// moves to the agent's new file after a Claude /clear or a new Codex rollout
+// and back when the old one grows, and reads the end of the bound file when
+// it changed. Standard library and POSIX only, so it runs on a worker thread
+// and is tested without an event loop.
+//
+// A telemetry is a plain value: the controller polls a copy on a worker and
+// takes the copy back on the main thread. What several sessions share, the
+// set of claimed paths, lives behind one lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/activity/transcripts/transcript_reading.hpp"
+#include "core/foundation/time.hpp"
+#include "core/model/session_kind.hpp"
+#include "core/sessions/agent_status.hpp"
+
+namespace orvane {
+
+struct FileStamp {
+    std::optional<Date> modified;
+    std::uint64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct SessionTelemetry {
+    SessionKind kind = SessionKind::claude;
+    // The physical folder (realpath, no trailing "/"): the agents record that.
+    std::string projectPath;
+    Date startedAt;
+    std::optional<std::string> resumeID;
+    // $HOME, as the agents take it.
+    std::string home;
+
+    std::optional<std::string> boundPath;
+    // Stamp of the bound file when it was last read.
+    std::optional<Date> lastModified;
+    std::uint64_t lastSize = 0;
+    // The file bound before a switch to a successor; it stays claimed.
+    std::optional<std::string> abandonedPath;
+    std::optional<Date> abandonedMtime;
+    std::optional<Date> successorScanUntil;
+    std::optional<Date> lastDirModified;
+    // Claude's project folder once found (a long name needs a search).
+    std::optional<std::string> claudeFolder;
+
+    // A telemetry of a session started at `startedAt` in `projectPath`.
+    [[nodiscard]] static SessionTelemetry make(SessionKind kind, const std::string& projectPath, Date startedAt,
+                                               std::optional<std::string> resumeID, std::string home = homeFolder());
+    [[nodiscard]] static std::string homeFolder();
+
+    // Binds when unbound, follows successors and reads the bound file when
+    // its date or size changed. Blocking file I/O: never on the main thread.
+    // Nothing when there is nothing new.
+    [[nodiscard]] std::optional<TranscriptReading> poll(Date now);
+    // Gives up the bound and the abandoned path; once, when the session stops.
+    void release() const;
+    // Gives up what this copy holds beyond what `released` held and gave up
+    // already: a poll that ends after its session stopped may have bound or
+    // followed a file meanwhile, and must not free a path another session
+    // has claimed since.
+    void releaseBeyond(const SessionTelemetry& released) const;
+
+    // Claude's folder for the project under ~/.claude/projects; nothing when
+    // a long name's folder cannot be found yet.
+    [[nodiscard]] std::optional<std::string> claudeProjectDirectory();
+    // The kind's candidate transcripts in listing order, without birth times.
+    [[nodiscard]] std::vector<std::string> candidateFiles(Date now);
+
+    // A model's context window, with the table the agents' catalogues give.
+    [[nodiscard]] static std::int64_t contextWindow(const std::optional<std::string>& model);
+    // Main thread only: replaced whole by the agent configuration.
+    static void setKnownContextWindows(AgentStatus::ContextWindows windows);
+    [[nodiscard]] static const AgentStatus::ContextWindows& knownContextWindows();
+
+    // A copy of the shared claims, for tests and diagnostics.
+    [[nodiscard]] static std::set<std::string> claimedPaths();
+
+    [[nodiscard]] static FileStamp fileStamp(const std::string& path);
+    // Birth time (statx STATX_BTIME); nothing where the file system has none.
+    [[nodiscard]] static std::optional<Date> birthTime(const std::string& path);
+    // The lines of the file's last `maxBytes` bytes; the stamp of what was
+    // read goes to `stamp` (no date and 0 when the file cannot be opened).
+    [[nodiscard]] static std::vector<std::string> readTail(const std::string& path, std::size_t maxBytes,
+                                                           FileStamp& stamp);
+    [[nodiscard]] static std::vector<std::string> readHead(const std::string& path, std::size_t maxBytes);
+
+private:
+    bool bind(Date now);
+    bool bindByResumeID(Date now);
+    void reviveAbandonedIfGrown();
+    bool switchToSuccessorIfAny(Date boundModified, Date now);
+    std::optional<std::string> findSuccessor(Date boundModified, Date now);
+    bool accepts(const std::string& path) const;
+};
+
+}  // namespace orvane

@@ -1,0 +1,54 @@
+// The agents' own settings as a session reads them once at its start: the
+// model, the reasoning effort and the permission mode from Claude's
+// settings.json files and from Codex's config.toml and model catalogue. The
+// files come in as their text (absent when unreadable); nothing here reads
+// them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/activity/usage/codex_picker.hpp"
+
+namespace orvane::AgentSettings {
+
+inline constexpr std::string_view claudeDefaultEffort = "high";
+inline constexpr std::string_view codexDefaultEffort = "medium";
+inline constexpr std::string_view defaultPermissionMode = "default";
+inline constexpr std::string_view bypassPermissionMode = "bypassPermissions";
+
+// The string value of a top-level key of the first settings text that is a
+// JSON object holding it as a string; texts in precedence order (the
+// project's settings.local.json, its settings.json, the user's settings.json).
+[[nodiscard]] std::optional<std::string> claudeSetting(std::string_view key,
+                                                       std::span<const std::optional<std::string>> texts);
+// permissions.defaultMode, in the same precedence.
+[[nodiscard]] std::optional<std::string> claudePermissionMode(std::span<const std::optional<std::string>> texts);
+
+// A top-level key of config.toml: lines before the first table header only;
+// the value is trimmed, a "#" outside quotes starts a comment, and the
+// quotes around it go.
+[[nodiscard]] std::optional<std::string> codexConfigValue(std::string_view key, std::string_view configText);
+
+struct Claude {
+    std::optional<std::string> model;
+    std::string effort;
+    std::string permissionMode;
+    // The user may cycle into bypassPermissions.
+    bool bypassInCycle = false;
+    bool operator==(const Claude&) const = default;
+};
+[[nodiscard]] Claude claude(std::span<const std::optional<std::string>> texts);
+
+struct Codex {
+    std::optional<std::string> model;
+    std::string effort;
+    bool operator==(const Codex&) const = default;
+};
+// The configured model, else the catalogue's first visible one; the
+// configured effort, else the model's default effort, else medium.
+[[nodiscard]] Codex codex(const std::optional<std::string>& configText, std::span<const CodexModel> catalog);
+
+}  // namespace orvane::AgentSettings

@@ -1,0 +1,288 @@
+#include "app/sessions/session_controller.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include "app/sessions/session_telemetry.hpp"
+#include "core/activity/transcripts/gemini_transcript.hpp"
+#include "core/sessions/transcript_binding.hpp"
+#include "tests/app/app_test_main.hpp"
+
+using orvane::Date;
+using orvane::SessionController;
+using orvane::SessionInputs;
+using orvane::SessionKind;
+using orvane::SessionStatus;
+using orvane::SessionTelemetry;
+
+namespace {
+
+constexpr const char* kSessionID = "0190abcd-1234-7def-8123-456789abcdef";
+
+// A Claude agent that writes its transcript where the real one does: it
+// answers once, and after the user's first line asks to write a file.
+const QByteArray kTranscriptAgent = R"SH(#!/bin/sh
+stty -echo
+folder="$HOME/.claude/projects/$(pwd -P | sed 's/[^A-Za-z0-9]/-/g')"
+mkdir -p "$folder"
+file="$folder/0190abcd-1234-7def-8123-456789abcdef.jsonl"
+printf '%s\n' '{"type":"assistant","message":{"model":"claude-opus-4","content":[{"type":"text","text":"Hello"}],"usage":{"input_tokens":1200}}}' >> "$file"
+printf 'ready\r\n'
+read line
+printf '%s\n' '{"type":"assistant","message":{"model":"claude-opus-4","content":[{"type":"tool_use","name":"Write","input":{"file_path":"a.txt"}}]}}' >> "$file"
+read line
+)SH";
+
+// Starts, then ends at once.
+const QByteArray kQuietAgent = "#!/bin/sh\nsleep 0.2\n";
+
+void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+}
+
+Date plus(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
+
+}  // namespace
+
+class SessionStatusTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir root_;
+    QByteArray oldHome_;
+    QString home_, bin_, project_;
+    Date clock_;
+
+    SessionInputs inputs() {
+        SessionInputs in;
+        in.now = [this] { return clock_; };
+        in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
+                                                       "HOME=" + home_.toStdString()};
+        in.loginShell = "/bin/sh";
+        in.locale = "C.UTF-8";
+        return in;
+    }
+    std::unique_ptr<SessionController> session(SessionKind kind) {
+        return std::make_unique<SessionController>(orvane::Uuid::random(), project_.toStdString(), kind, std::nullopt,
+                                                   "", inputs());
+    }
+    void installAgent(const char* name, const QByteArray& script) {
+        writeFile(QDir(bin_).filePath(QString::fromUtf8(name)), script, true);
+    }
+    QString transcript() const {
+        const std::string folder = orvane::TranscriptBinding::claudeFolderName(QDir(project_).canonicalPath().toStdString());
+        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" + kSessionID + ".jsonl";
+    }
+    // One telemetry tick and its answer.
+    static void pollNow(SessionController& s) {
+        s.telemetryTick();
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(20);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid());
+        const QString root = QDir(root_.path()).canonicalPath();
+        home_ = root + "/home";
+        bin_ = root + "/bin";
+        project_ = root + "/my project";
+        QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home_));
+    }
+    void cleanupTestCase() { qputenv("HOME", oldHome_); }
+    void init() { clock_ = orvane::now(); }
+    void cleanup() {
+        QDir(home_ + "/.claude").removeRecursively();
+        QDir(home_ + "/.codex").removeRecursively();
+        QDir(project_ + "/.claude").removeRecursively();
+    }
+
+    // The status follows the transcript once the agent falls silent after
+    // the user typed; an untouched session stays ready.
+    void statusFollowsTheTranscriptAfterSilence() {
+        installAgent("claude", kTranscriptAgent);
+        auto s = session(SessionKind::claude);
+        QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
+        s->start();
+        QVERIFY(s->hasStatusTimer() && s->hasTelemetryTimer());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript()) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
+
+        pollNow(*s);
+        QCOMPARE(s->transcriptPath(), std::optional(transcript().toStdString()));
+        QCOMPARE(s->modelName(), std::optional<std::string>("claude-opus-4"));
+        QCOMPARE(s->contextUsed(), std::optional<std::int64_t>(1200));
+        QCOMPARE(s->resumeID(), std::optional<std::string>(kSessionID));
+        QCOMPARE(s->agentPhase(), std::optional(orvane::AgentPhase::turnEnded));
+
+        clock_ = plus(clock_, 60);
+        s->statusTick();
+        QCOMPARE(s->status(), SessionStatus::ready);  // nobody typed yet
+        QCOMPARE(attention.size(), 0);
+
+        s->engine().sendText("go\r");
+        QTRY_COMPARE(s->status(), SessionStatus::working);
+        s->engine().feed("working...");
+        QTRY_COMPARE(s->lastOutputAt(), clock_);
+        clock_ = plus(clock_, 6.0);
+        s->statusTick();
+        QCOMPARE(s->status(), SessionStatus::working);  // not more than 6 s yet
+        clock_ = plus(clock_, 0.1);
+        s->statusTick();
+        QCOMPARE(s->status(), SessionStatus::idle);
+        QCOMPARE(attention.size(), 1);
+        s->statusTick();
+        QCOMPARE(attention.size(), 1);
+
+        // The agent asks to write a file: the next silent tick waits for the user.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(transcript()).size() > 200 && (pollNow(*s), s->pendingRequest()), 10000);
+        QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
+        const auto waitBefore = s->waitID();
+        s->statusTick();
+        QCOMPARE(s->status(), SessionStatus::waiting);
+        QCOMPARE(s->waitID(), waitBefore + 1);
+        QCOMPARE(s->approvalAskedAt(), std::optional(clock_));
+        QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
+
+        s->applyStatus(SessionStatus::working);
+        s->applyStatus(SessionStatus::waiting);
+        QCOMPARE(s->waitID(), waitBefore + 2);
+
+        s->terminate();
+        QVERIFY(!s->hasStatusTimer() && !s->hasTelemetryTimer());
+        QVERIFY(!SessionTelemetry::claimedPaths().contains(transcript().toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+
+    // One change signal per reading, however many shown values it changes;
+    // the old model is not believed for two minutes after a switch.
+    void applyTelemetry() {
+        installAgent("claude", kQuietAgent);
+        auto s = session(SessionKind::claude);
+        s->start();
+        QSignalSpy changed(s.get(), &SessionController::changed);
+        const SessionTelemetry t = *s->telemetry();
+        orvane::TranscriptReading reading;
+        reading.model = "claude-opus-4";
+        reading.contextUsed = 5000;
+        reading.contextWindow = 1'000'000;
+        reading.sessionTitle = "Fix the parser";
+        reading.permissionMode = "plan";
+        s->applyTelemetry(t, reading);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(s->autoTitle(), std::string("Fix the parser"));
+        QCOMPARE(s->permissionMode(), std::optional<std::string>("plan"));
+        QCOMPARE(s->effectiveContextWindow(), std::int64_t(800'000));
+        s->applyTelemetry(t, reading);
+        QCOMPARE(changed.size(), 1);  // nothing new
+        s->applyTelemetry(t, std::nullopt);
+        QCOMPARE(changed.size(), 1);
+
+        s->recordModelSwitch("claude-sonnet-4");
+        orvane::TranscriptReading old;
+        old.model = "claude-opus-4";
+        clock_ = plus(clock_, 119);
+        s->applyTelemetry(t, old);
+        QCOMPARE(s->modelName(), std::optional<std::string>("claude-sonnet-4"));
+        clock_ = plus(clock_, 2);
+        s->applyTelemetry(t, old);
+        QCOMPARE(s->modelName(), std::optional<std::string>("claude-opus-4"));
+
+        // Once the agent titles its terminal, transcript titles give way.
+        s->engine().feed("\033]0;\xE2\x9C\xB3 Refactor the parser\007");
+        QTRY_COMPARE(s->autoTitle(), std::string("Refactor the parser"));
+        orvane::TranscriptReading titled;
+        titled.sessionTitle = "Another title";
+        s->applyTelemetry(t, titled);
+        QCOMPARE(s->autoTitle(), std::string("Refactor the parser"));
+
+        orvane::TranscriptReading bypass;
+        bypass.permissionMode = "bypassPermissions";
+        QVERIFY(!s->bypassInCycle());
+        s->applyTelemetry(t, bypass);
+        QVERIFY(s->bypassInCycle());
+        QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+
+    // Codex's id ends its rollout's name; Gemini's is in the file's first line.
+    void resumeIDs() {
+        installAgent("codex", kQuietAgent);
+        installAgent("gemini", kQuietAgent);
+        const std::string project = QDir(project_).canonicalPath().toStdString();
+        auto codex = session(SessionKind::codex);
+        codex->start();
+        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, orvane::TimeZone::current())[0];
+        const QString rollout = home_ + "/.codex/sessions/" + QString::fromStdString(day) +
+                                "/rollout-2025-06-16T10-00-00-" + kSessionID + ".jsonl";
+        writeFile(rollout, QByteArray(R"({"type":"session_meta","payload":{"cwd":")") + project.c_str() + "\"}}\n");
+        pollNow(*codex);
+        QCOMPARE(codex->transcriptPath(), std::optional(rollout.toStdString()));
+        QCOMPARE(codex->resumeID(), std::optional<std::string>(kSessionID));
+
+        auto gemini = session(SessionKind::gemini);
+        gemini->start();
+        const std::string chats = orvane::GeminiTranscript::candidateTranscriptDirectories(project, home_.toStdString())[0];
+        writeFile(QString::fromStdString(chats) + "/session-2025-06-16T10-00-abc.jsonl",
+                  R"({"sessionId":"g-42","projectHash":"h","kind":"main"})" "\n");
+        QSignalSpy changed(gemini.get(), &SessionController::changed);
+        pollNow(*gemini);
+        QVERIFY(gemini->transcriptPath().has_value());
+        QTRY_COMPARE(gemini->resumeID(), std::optional<std::string>("g-42"));
+        QVERIFY(changed.size() >= 1);
+        for (auto* s : {codex.get(), gemini.get()}) QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+
+    // The agents' own settings, read once at the start.
+    void agentSettingsAtStart() {
+        installAgent("claude", kQuietAgent);
+        installAgent("codex", kQuietAgent);
+        installAgent("gemini", kQuietAgent);
+        writeFile(project_ + "/.claude/settings.json", R"({"model": 5, "effortLevel": "low"})");
+        writeFile(home_ + "/.claude/settings.json", R"({"model":"opus","permissions":{"defaultMode":"manual"}})");
+        writeFile(home_ + "/.codex/config.toml", "model = \"gpt-5-codex\" # fast\n[profiles.x]\nmodel_reasoning_effort = \"low\"\n");
+        writeFile(home_ + "/.codex/models_cache.json",
+                  R"({"models":[{"slug":"gpt-5-codex","visibility":"list","default_reasoning_level":"high"}]})");
+
+        auto claude = session(SessionKind::claude);
+        claude->start();
+        QCOMPARE(claude->modelName(), std::optional<std::string>("opus"));
+        QCOMPARE(claude->effortLevel(), std::optional<std::string>("low"));
+        QCOMPARE(claude->permissionMode(), std::optional<std::string>("default"));
+        QVERIFY(!claude->bypassInCycle());
+        QCOMPARE(claude->contextWindow(), std::int64_t(200'000));
+        QCOMPARE(claude->effectiveContextWindow(), std::int64_t(160'000));
+        SessionController::setKnownContextWindows({{"opus", 500'000}});
+        QCOMPARE(claude->effectiveContextWindow(), std::int64_t(400'000));
+        SessionController::setKnownContextWindows({});
+
+        auto codex = session(SessionKind::codex);
+        codex->start();
+        QCOMPARE(codex->modelName(), std::optional<std::string>("gpt-5-codex"));
+        QCOMPARE(codex->effortLevel(), std::optional<std::string>("high"));
+        QCOMPARE(codex->codexCatalog().size(), std::size_t(1));
+        QCOMPARE(codex->effectiveContextWindow(), std::int64_t(400'000));
+
+        auto gemini = session(SessionKind::gemini);
+        gemini->start();
+        QCOMPARE(gemini->modelName(), std::nullopt);
+        QVERIFY(gemini->telemetry().has_value());
+
+        auto shell = session(SessionKind::shell);
+        shell->start();
+        QVERIFY(!shell->telemetry() && !shell->hasStatusTimer());
+        shell->terminate();
+        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()})
+            QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+};
+
+ORVANE_APP_TEST(SessionStatusTest);
+#include "session_status_test.moc"
