@@ -82,7 +82,8 @@ public:
     void notifyStatus(const StatusPost& post);
     // The request of a wait arrived after its notification went out without
     // one: posts again, replacing it with one that has the buttons. Does
-    // nothing when that notification is gone or belongs to another wait.
+    // nothing when that notification is gone, belongs to another wait or has
+    // its request already, so a caller may pass every change of a session.
     void requestArrived(const StatusPost& post);
     void notifyQuota(const QuotaWindow& window, int level);
     void notifyResumed(const std::string& title, const std::optional<std::string>& body = std::nullopt);
