@@ -22,53 +22,63 @@ void trimTrailingBlanks(std::string& s) {
 }
 
 // Every line that scrolls off the screen is compacted, so the loops below
-// test a cell as one 16-byte vector against a mask of the fields that
-// matter, four cells at a time where they can.
-static_assert(sizeof(Style) == 9 && sizeof(Cell) == 16);
+// test a cell as one vector against a mask of the fields that matter, four
+// cells at a time where they can.
+static_assert(sizeof(Style) == 16 && sizeof(Cell) == 24);
 static_assert(std::is_trivially_copyable_v<Cell> && std::has_unique_object_representations_v<Cell>);
 
-typedef std::uint8_t CellBytes __attribute__((vector_size(16)));
-typedef std::uint64_t CellWords __attribute__((vector_size(16)));
+// The vectors never cross this file's functions, which are internal, so
+// the ABI note on passing them without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef std::uint8_t CellBytes __attribute__((vector_size(32)));
+typedef std::uint64_t CellWords __attribute__((vector_size(32)));
+
+// A cell padded to the vector's size with zeros.
+struct PaddedCell {
+    Cell cell;
+    std::uint8_t zeros[32 - sizeof(Cell)];
+};
 
 CellBytes bytesOf(const Cell& c) {
-    CellBytes v;
-    std::memcpy(&v, &c, sizeof v);
+    CellBytes v{};
+    std::memcpy(&v, &c, sizeof c);
     return v;
 }
 // In registers: a trip through memory would stall on store forwarding.
 bool isZero(CellBytes v) {
     const auto w = reinterpret_cast<CellWords>(v);
-    return (w[0] | w[1]) == 0;
+    return (w[0] | w[1] | w[2]) == 0;
 }
-constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint8_t width, std::uint16_t extra) {
-    return std::bit_cast<CellBytes>(Cell{ch, style, width, extra});
+constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint16_t width, std::uint16_t extra) {
+    return std::bit_cast<CellBytes>(PaddedCell{Cell{ch, style, width, extra}, {}});
 }
 
 constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
 constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
+constexpr std::uint16_t kAnyFlags = 0xFFFF;
 
 // A never-written cell, as lines are reset to. The checks below compare a
 // cell with it on the fields that matter to them.
-constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
+constexpr CellBytes kPristine = std::bit_cast<CellBytes>(PaddedCell{Cell{}, {}});
 // A blank that looks empty and may be left off the end of a line: a space
 // or nothing, narrow, unmarked, on the default background, without a
 // reverse, underline or strike.
-constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank}, 0xFF, 0xFFFF);
+constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank, {}, 0}, 0xFFFF, 0xFFFF);
 // The bytes of the style.
-constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, 0xFF}, 0, 0);
+constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0, 0);
 // A narrow unmarked cell (regular: one scalar of text), and one that is
 // also ASCII or never written (plain: one byte of text).
-constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFF, 0xFFFF);
-constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFF, 0xFFFF);
+constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFFFF, 0xFFFF);
+constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFFFF, 0xFFFF);
 
-constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, 0xFF}, 0xFF, 0xFFFF);
+constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0xFFFF, 0xFFFF);
 // The masked comparisons below need every set bit of kPristine in the mask.
 constexpr bool covers(CellBytes mask) {
     struct Words {
-        std::uint64_t lo, hi;
+        std::uint64_t w[4];
     };
     const auto outside = std::bit_cast<Words>(kPristine & ~mask);
-    return (outside.lo | outside.hi) == 0;
+    return (outside.w[0] | outside.w[1] | outside.w[2] | outside.w[3]) == 0;
 }
 static_assert(covers(kBlankMask) && covers(kShapeMask) && covers(kPlainMask) && covers(kAll));
 

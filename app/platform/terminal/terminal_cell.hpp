@@ -1,6 +1,6 @@
 // The values a terminal screen is made of: colours, styles, cells and lines,
 // and the small index types that keep rows and columns apart. Plain
-// data only; no Qt, no libvterm.
+// data only; no Qt.
 #pragma once
 
 #include <compare>
@@ -27,26 +27,33 @@ struct Color {
 };
 
 struct Style {
-    enum Flag : std::uint8_t {
+    enum Flag : std::uint16_t {
         Bold = 1 << 0,
         Italic = 1 << 1,
         Reverse = 1 << 2,
         Strike = 1 << 3,
         Blink = 1 << 4,
-        UnderlineShift = 5,  // two bits: none, single, double, curly
-        UnderlineMask = 3 << UnderlineShift,
+        UnderlineShift = 5,  // three bits: none, single, double, curly, dotted, dashed
+        UnderlineMask = 7 << UnderlineShift,
+        Dim = 1 << 8,
+        Hidden = 1 << 9,
+        Overline = 1 << 10,
     };
+    enum Underline { NoUnderline, SingleUnderline, DoubleUnderline, CurlyUnderline, DottedUnderline, DashedUnderline };
     // The flags that show on a blank cell.
-    static constexpr std::uint8_t VisibleWhenBlank = Reverse | UnderlineMask | Strike;
+    static constexpr std::uint16_t VisibleWhenBlank = Reverse | UnderlineMask | Strike | Overline;
     Color fg;
     Color bg;
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
+    Color underlineColor;  // default: the text colour
+    // 1-based index into the screen's link table (OSC 8); 0 for none.
+    std::uint16_t link = 0;
 
     [[nodiscard]] constexpr bool has(Flag f) const { return (flags & f) != 0; }
     [[nodiscard]] constexpr int underline() const { return (flags & UnderlineMask) >> UnderlineShift; }
-    constexpr void set(Flag f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+    constexpr void set(Flag f, bool on) { flags = static_cast<std::uint16_t>(on ? (flags | f) : (flags & ~f)); }
     constexpr void setUnderline(int kind) {
-        flags = static_cast<std::uint8_t>((flags & ~UnderlineMask) | ((kind & 3) << UnderlineShift));
+        flags = static_cast<std::uint16_t>((flags & ~UnderlineMask) | ((kind & 7) << UnderlineShift));
     }
     // A blank in this style looks like an empty cell: nothing to keep.
     [[nodiscard]] constexpr bool blankIsInvisible() const {
@@ -59,7 +66,7 @@ struct Cell {
     char32_t ch = 0;  // 0: never written (reads as a blank)
     Style style;
     // 1: narrow; 2: left half of a wide character; 0: its right half.
-    std::uint8_t width = 1;
+    std::uint16_t width = 1;
     // 1-based index into Line::extras for combining marks; 0 for none.
     std::uint16_t extra = 0;
 

@@ -258,7 +258,7 @@ private slots:
         QSignalSpy attention(&s, &SessionController::attentionNeeded);
         QTRY_VERIFY(s.lastOutputAt() > s.startedAt());
         QCOMPARE(s.status(), SessionStatus::ready);
-        s.terminalView().engine().sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);  // not typing
+        s.terminalView().engine().sendKey(orvane::terminal::Key::Up, orvane::terminal::kNoModifiers);  // not typing
         QTest::qWait(50);
         QVERIFY(!s.userHasInteracted());
         s.terminalView().engine().sendText("go\r");

@@ -87,11 +87,11 @@ private slots:
         record(view, events);
         view.engine().startProcess("/bin/sh", {"-c", "sleep 5"}, TerminalEngine::defaultEnvironment(),
                                    QDir::tempPath().toStdString());
-        view.engine().sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);
-        view.engine().sendKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(5)), VTERM_MOD_NONE);
+        view.engine().sendKey(orvane::terminal::Key::Up, orvane::terminal::kNoModifiers);
+        view.engine().sendKey(orvane::terminal::functionKey(5), orvane::terminal::kNoModifiers);
         QVERIFY(events.isEmpty());
         view.engine().sendText("a");
-        view.engine().sendKey(VTERM_KEY_ENTER, VTERM_MOD_NONE);
+        view.engine().sendKey(orvane::terminal::Key::Enter, orvane::terminal::kNoModifiers);
         QCOMPARE(events, (Events{"input", "input"}));
         view.engine().terminate();
     }

@@ -216,7 +216,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "ping"), 10000);
         QCOMPARE(engine.sent, std::string("ping\r"));
         QTRY_VERIFY(engine.received.find("ping") != std::string::npos);
-        engine.sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);
+        engine.sendKey(orvane::terminal::Key::Up, orvane::terminal::kNoModifiers);
         QCOMPARE(engine.sent, std::string("ping\r\x1b[A"));
         engine.terminate();
     }
