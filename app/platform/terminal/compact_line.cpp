@@ -27,30 +27,25 @@ void trimTrailingBlanks(std::string& s) {
 static_assert(sizeof(Style) == 16 && sizeof(Cell) == 24);
 static_assert(std::is_trivially_copyable_v<Cell> && std::has_unique_object_representations_v<Cell>);
 
-// The vectors never cross this file's functions, which are internal, so
-// the ABI note on passing them without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef std::uint8_t CellBytes __attribute__((vector_size(32)));
-typedef std::uint64_t CellWords __attribute__((vector_size(32)));
-
-// A cell padded to the vector's size with zeros.
-struct PaddedCell {
-    Cell cell;
-    std::uint8_t zeros[32 - sizeof(Cell)];
+// A cell's bytes as three words: plain 64-bit operations, which need no
+// vector unit wider than the baseline's.
+struct CellBytes {
+    std::uint64_t w[3];
+    friend constexpr CellBytes operator^(CellBytes a, CellBytes b) { return {{a.w[0] ^ b.w[0], a.w[1] ^ b.w[1], a.w[2] ^ b.w[2]}}; }
+    friend constexpr CellBytes operator&(CellBytes a, CellBytes b) { return {{a.w[0] & b.w[0], a.w[1] & b.w[1], a.w[2] & b.w[2]}}; }
+    friend constexpr CellBytes operator|(CellBytes a, CellBytes b) { return {{a.w[0] | b.w[0], a.w[1] | b.w[1], a.w[2] | b.w[2]}}; }
+    friend constexpr CellBytes operator~(CellBytes a) { return {{~a.w[0], ~a.w[1], ~a.w[2]}}; }
 };
+static_assert(sizeof(CellBytes) == sizeof(Cell));
 
 CellBytes bytesOf(const Cell& c) {
-    CellBytes v{};
-    std::memcpy(&v, &c, sizeof c);
+    CellBytes v;
+    std::memcpy(&v, &c, sizeof v);
     return v;
 }
-// In registers: a trip through memory would stall on store forwarding.
-bool isZero(CellBytes v) {
-    const auto w = reinterpret_cast<CellWords>(v);
-    return (w[0] | w[1] | w[2]) == 0;
-}
+constexpr bool isZero(CellBytes v) { return (v.w[0] | v.w[1] | v.w[2]) == 0; }
 constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint16_t width, std::uint16_t extra) {
-    return std::bit_cast<CellBytes>(PaddedCell{Cell{ch, style, width, extra}, {}});
+    return std::bit_cast<CellBytes>(Cell{ch, style, width, extra});
 }
 
 constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
@@ -59,7 +54,7 @@ constexpr std::uint16_t kAnyFlags = 0xFFFF;
 
 // A never-written cell, as lines are reset to. The checks below compare a
 // cell with it on the fields that matter to them.
-constexpr CellBytes kPristine = std::bit_cast<CellBytes>(PaddedCell{Cell{}, {}});
+constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
 // A blank that looks empty and may be left off the end of a line: a space
 // or nothing, narrow, unmarked, on the default background, without a
 // reverse, underline or strike.
@@ -73,13 +68,7 @@ constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFFFF, 0xFFF
 
 constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0xFFFF, 0xFFFF);
 // The masked comparisons below need every set bit of kPristine in the mask.
-constexpr bool covers(CellBytes mask) {
-    struct Words {
-        std::uint64_t w[4];
-    };
-    const auto outside = std::bit_cast<Words>(kPristine & ~mask);
-    return (outside.w[0] | outside.w[1] | outside.w[2] | outside.w[3]) == 0;
-}
+constexpr bool covers(CellBytes mask) { return isZero(kPristine & ~mask); }
 static_assert(covers(kBlankMask) && covers(kShapeMask) && covers(kPlainMask) && covers(kAll));
 
 // Whether cells agree with a never-written one on the bytes of `mask`.

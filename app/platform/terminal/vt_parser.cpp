@@ -16,6 +16,32 @@ bool isPrintable(unsigned char b) { return b >= 0x20 && b < 0x7f; }
 
 }  // namespace
 
+void VtParser::pushParam(bool sub) {
+    VtParams& ps = seq_.params;
+    if (ps.count == VtParams::kMax) {
+        paramOverflow_ = true;
+        return;
+    }
+    ps.values[ps.count] = -1;
+    ps.sub[ps.count] = sub;
+    ++ps.count;
+}
+
+inline void VtParser::param(unsigned char b) {
+    VtParams& ps = seq_.params;
+    if (!paramStarted_) {
+        paramStarted_ = true;
+        pushParam(false);
+    }
+    if (b == ';' || b == ':') {
+        pushParam(b == ':');
+        return;
+    }
+    if (paramOverflow_) return;
+    std::int32_t& v = ps.values[ps.count - 1];
+    v = std::min<std::int32_t>((v < 0 ? 0 : v) * 10 + (b - '0'), VtParams::kMaxValue);
+}
+
 void VtParser::reset() {
     state_ = State::Ground;
     clearSequence();
@@ -31,6 +57,22 @@ void VtParser::feed(std::string_view bytes) {
         if (state_ == State::Ground) {
             p = ground(p, end);
             continue;
+        }
+        if (state_ == State::CsiEntry || state_ == State::CsiParam) {
+            // Parameters come in runs of digits and separators: taken here
+            // without a trip through the state switch per byte.
+            const char* q = p;
+            while (q < end) {
+                const auto c = static_cast<unsigned char>(*q);
+                if ((c < '0' || c > '9') && c != ';' && c != ':') break;
+                param(c);
+                ++q;
+            }
+            if (q != p) {
+                state_ = State::CsiParam;
+                p = q;
+                continue;
+            }
         }
         const auto b = static_cast<unsigned char>(*p);
         // A byte above ASCII ends an escape or control sequence and is
@@ -53,6 +95,27 @@ const char* VtParser::ground(const char* p, const char* end) {
             while (p < end && isPrintable(static_cast<unsigned char>(*p))) ++p;
             handler_.printAscii(run, static_cast<std::size_t>(p - run));
             continue;
+        }
+        if (b >= 0x80 && utf8Need_ == 0) {
+            // A whole, valid character within the chunk, decoded at once.
+            auto cont = [&](std::ptrdiff_t i) { return (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
+            if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && cont(1)) {
+                handler_.print(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu));
+                p += 2;
+                continue;
+            }
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && cont(1) && cont(2)) {
+                handler_.print(((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
+                               (static_cast<unsigned char>(p[2]) & 0x3Fu));
+                p += 3;
+                continue;
+            }
+            if (b >= 0xF1 && b <= 0xF3 && end - p >= 4 && cont(1) && cont(2) && cont(3)) {
+                handler_.print(((b & 0x07u) << 18) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 12) |
+                               ((static_cast<unsigned char>(p[2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(p[3]) & 0x3Fu));
+                p += 4;
+                continue;
+            }
         }
         ++p;
         if (b >= 0x80) {
@@ -122,32 +185,6 @@ void VtParser::collect(unsigned char b) {
     } else {
         tooManyIntermediates_ = true;
     }
-}
-
-void VtParser::pushParam(bool sub) {
-    VtParams& ps = seq_.params;
-    if (ps.count == VtParams::kMax) {
-        paramOverflow_ = true;
-        return;
-    }
-    ps.values[ps.count] = -1;
-    ps.sub[ps.count] = sub;
-    ++ps.count;
-}
-
-void VtParser::param(unsigned char b) {
-    VtParams& ps = seq_.params;
-    if (!paramStarted_) {
-        paramStarted_ = true;
-        pushParam(false);
-    }
-    if (b == ';' || b == ':') {
-        pushParam(b == ':');
-        return;
-    }
-    if (paramOverflow_) return;
-    std::int32_t& v = ps.values[ps.count - 1];
-    v = std::min<std::int32_t>((v < 0 ? 0 : v) * 10 + (b - '0'), VtParams::kMaxValue);
 }
 
 void VtParser::startString(State state) {
