@@ -101,25 +101,6 @@ Tail tailOf(const Cell* cells, int cols) {
     return {pristine, kept};
 }
 
-void appendRuns(const Cell* cells, int kept, std::vector<CompactLine::Run>& runs) {
-    int start = 0;
-    CellBytes style = bytesOf(cells[0]);
-    int col = 1;
-    while (col < kept) {
-        if (col + 4 <= kept && col + 4 - start <= UINT16_MAX && fourInStyle(cells + col, style)) {
-            col += 4;
-            continue;
-        }
-        if (!sameStyle(cells[col], style) || col - start == UINT16_MAX) {
-            runs.push_back({static_cast<std::uint16_t>(col - start), cells[start].style});
-            start = col;
-            style = bytesOf(cells[col]);
-        }
-        ++col;
-    }
-    runs.push_back({static_cast<std::uint16_t>(kept - start), cells[start].style});
-}
-
 inline char plainByte(const Cell& c) { return c.ch == 0 ? ' ' : static_cast<char>(c.ch); }
 
 // Writes the UTF-8 of `c` at `p`, into room the caller has made: the
@@ -160,6 +141,47 @@ struct Scratch {
     }
 };
 
+// Nearly every line that scrolls away has only narrow cells without marks:
+// its text and its runs in one pass. False, with `out` untouched but for
+// its runs and text, at the first cell that is not.
+bool compactPlain(const Cell* cells, int kept, CompactLine& out) {
+    if (kept > UINT16_MAX) return false;
+    Scratch<char, 4096> scratch;
+    char* const text = scratch.get(static_cast<std::size_t>(kept) * 4);
+    char* p = text;
+    // A cell in the run's style with an ASCII character, narrow, unmarked,
+    // matches `like` on the bytes of `mask`: one test for the usual cell.
+    const CellBytes mask = kStyleMask | kPlainMask;
+    auto likeStyleOf = [](CellBytes c) { return (c & kStyleMask) | (kPristine & ~kStyleMask); };
+    CellBytes like = likeStyleOf(bytesOf(cells[0]));
+    int start = 0;
+    for (int col = 0; col < kept; ++col) {
+        const Cell& cell = cells[col];
+        const CellBytes c = bytesOf(cell);
+        if (isZero((c ^ like) & mask)) {
+            *p++ = plainByte(cell);
+            continue;
+        }
+        if (!isZero((c ^ like) & kStyleMask)) {
+            out.runs.push_back({static_cast<std::uint16_t>(col - start), cells[start].style});
+            start = col;
+            like = likeStyleOf(c);
+        }
+        if (isZero((c ^ kPristine) & kPlainMask)) {
+            *p++ = plainByte(cell);
+        } else if (isZero((c ^ kPristine) & kShapeMask)) {
+            p = putScalar(p, cell.ch);
+        } else {
+            out.runs.clear();
+            return false;
+        }
+    }
+    out.runs.push_back({static_cast<std::uint16_t>(kept - start), cells[start].style});
+    out.text.assign(text, p);
+    out.cells.clear();
+    return true;
+}
+
 }  // namespace
 
 CompactLine compactLine(const Line& line) {
@@ -178,7 +200,7 @@ int compactLine(const Line& line, CompactLine& out) {
         out.cells.clear();
         return tail.pristine;
     }
-    appendRuns(cells, kept, out.runs);
+    if (!line.complex && line.extras.empty() && compactPlain(cells, kept, out)) return tail.pristine;
 
     // Four bytes at most a scalar; the text takes them in one copy.
     std::size_t room = static_cast<std::size_t>(kept) * 4;
@@ -194,9 +216,14 @@ int compactLine(const Line& line, CompactLine& out) {
     CompactLine::CellSpan* spans = nullptr;
     CompactLine::CellSpan* span = nullptr;
 
+    // Runs of style are taken in the same pass.
+    auto& runs = out.runs;
+    int runStart = 0;
+    CellBytes runStyle = bytesOf(cells[0]);
     int col = 0;
     while (col < kept) {
-        if (col + 4 <= kept && fourLikePristine(cells + col, kPlainMask)) {
+        if (col + 4 <= kept && col + 4 - runStart <= UINT16_MAX && fourLikePristine(cells + col, kPlainMask) &&
+            fourInStyle(cells + col, runStyle)) {
             for (int i = 0; i < 4; ++i) p[i] = plainByte(cells[col + i]);
             p += 4;
             if (span != nullptr) {
@@ -207,6 +234,11 @@ int compactLine(const Line& line, CompactLine& out) {
             continue;
         }
         const Cell& c = cells[col];
+        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
+            runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
+            runStart = col;
+            runStyle = bytesOf(c);
+        }
         if (span == nullptr) {
             if (likePristine(c, kShapeMask)) {
                 p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
@@ -230,6 +262,7 @@ int compactLine(const Line& line, CompactLine& out) {
         auto width = static_cast<std::uint8_t>(c.width == 2 && col < kept ? 2 : 1);
         *span++ = {static_cast<std::uint16_t>(p - start), width};
     }
+    runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
     if (span == nullptr) {
         out.cells.clear();
     } else {
@@ -242,6 +275,7 @@ int compactLine(const Line& line, CompactLine& out) {
 void expandLine(const CompactLine& line, int cols, Line& out) {
     out.reset(cols, Style{});
     if (cols <= 0) return;
+    out.complex = !line.cells.empty();
     forEachCell(line, [&](int col, int width, std::string_view cellText) {
         if (col >= cols || cellText.empty()) return;
         Cell& cell = out.cells[static_cast<std::size_t>(col)];

@@ -303,6 +303,7 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         // Cells from pristineFrom on are blank in this style already.
         fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
         line.extras.clear();
+        line.complex = false;
     } else {
         line.reset(cols_, blank);
     }

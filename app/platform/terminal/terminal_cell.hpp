@@ -86,11 +86,15 @@ struct Line {
     // Combining marks of the cells whose `extra` is set. Entries of cells that
     // were overwritten stay until the line is cleared: lines are short-lived.
     std::vector<std::u32string> extras;
+    // Some cell may be wide or carry marks since the line was last reset:
+    // a hint that lets scroll-back compact the other lines the quick way.
+    bool complex = false;
 
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
         fillCells(cells.data(), cells.data() + cells.size(), Cell{0, blank, 1, 0});
         extras.clear();
+        complex = false;
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
     // The combining marks of a cell of this line; empty for none.

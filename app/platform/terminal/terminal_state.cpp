@@ -181,7 +181,10 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     drawn.ch = ch;
     drawn.width = static_cast<std::uint16_t>(width);
     cells[col] = drawn;
-    if (width == 2) cells[col + 1] = Cell{0, penCell_.style, 0, 0};
+    if (width == 2) {
+        cells[col + 1] = Cell{0, penCell_.style, 0, 0};
+        line.complex = true;
+    }
     lastCell_ = {row, col, false, info.has(CharInfo::Regional) ? 1 : 0};
     lastGlyph_ = {ch, static_cast<std::int16_t>(width), false};
     markRow(row);
@@ -198,6 +201,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     Line& line = lineAt(lastCell_.row);
     Cell& cell = line.cells[static_cast<std::size_t>(lastCell_.col)];
     if (cell.ch == 0 || cell.width == 0) return;
+    line.complex = true;
     if (cell.extra == 0) {
         if (line.extras.size() >= UINT16_MAX) return;
         line.extras.emplace_back(1, ch);

@@ -1,6 +1,7 @@
 #include "app/platform/terminal/vt_parser.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvane::terminal {
 namespace {
@@ -13,6 +14,22 @@ constexpr unsigned char kDel = 0x7f;
 constexpr char32_t kReplacement = 0xFFFD;
 
 bool isPrintable(unsigned char b) { return b >= 0x20 && b < 0x7f; }
+
+// Where the run of printable ASCII from `p` ends, eight bytes at a time:
+// a word holds a byte below 0x20 when subtracting 0x20 from each byte
+// borrows, and one of 0x7F or above when adding 1 sets its top bit.
+const char* printableRunEnd(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if ((((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w)) & kTops) break;
+        p += 8;
+    }
+    while (p < end && isPrintable(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -71,6 +88,15 @@ void VtParser::feed(std::string_view bytes) {
             if (q != p) {
                 state_ = State::CsiParam;
                 p = q;
+                // The final byte usually follows at once.
+                if (p < end) {
+                    const auto f = static_cast<unsigned char>(*p);
+                    if (f >= 0x40 && f < 0x7f) {
+                        ++p;
+                        state_ = State::Ground;
+                        handler_.csiDispatch(seq_, f);
+                    }
+                }
                 continue;
             }
         }
@@ -92,7 +118,7 @@ const char* VtParser::ground(const char* p, const char* end) {
         if (utf8Need_ > 0 && b < 0x80) flushUtf8();
         if (isPrintable(b)) {
             const char* run = p;
-            while (p < end && isPrintable(static_cast<unsigned char>(*p))) ++p;
+            p = printableRunEnd(p, end);
             handler_.printAscii(run, static_cast<std::size_t>(p - run));
             continue;
         }
@@ -123,6 +149,10 @@ const char* VtParser::ground(const char* p, const char* end) {
         } else if (b == kEsc) {
             clearSequence();
             state_ = State::Escape;
+            if (p < end && *p == '[') {
+                state_ = State::CsiEntry;
+                ++p;
+            }
             return p;
         } else if (b != kDel) {
             handler_.execute(b);
