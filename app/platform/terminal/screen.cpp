@@ -245,6 +245,7 @@ void Screen::markAll() {
 }
 
 void Screen::clearWideAt(Line& line, int col) {
+    line.uniform = false;
     Cell& c = line.cells[static_cast<std::size_t>(col)];
     if (c.width == 0 && col > 0) {
         Cell& left = line.cells[static_cast<std::size_t>(col - 1)];
@@ -257,6 +258,7 @@ void Screen::clearWideAt(Line& line, int col) {
 }
 
 void Screen::blankCells(Line& line, int from, int to) {
+    line.uniform = false;
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     if (from >= to) return;
@@ -304,6 +306,9 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
         line.extras.clear();
         line.complex = false;
+        // Every cell is a never-written one now.
+        line.uniform = true;
+        line.uniformEnd = 0;
     } else {
         line.reset(cols_, blank);
     }
@@ -354,6 +359,7 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
     const int width = right - left;
     if (row < 0 || row >= rows_ || width <= 0 || leftward == 0) return;
     Line& line = lineAt(row);
+    line.uniform = false;
     if (std::abs(leftward) >= width) {
         blankCells(line, left, right);
         markRow(row);
@@ -419,6 +425,7 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
                 l.reset(cols, Style{});
             } else {
                 resizeCells(l, cols);
+                l.uniform = false;
             }
             fresh[static_cast<std::size_t>(r)] = std::move(l);
         }

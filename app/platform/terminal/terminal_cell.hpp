@@ -89,12 +89,20 @@ struct Line {
     // Some cell may be wide or carry marks since the line was last reset:
     // a hint that lets scroll-back compact the other lines the quick way.
     bool complex = false;
+    // The screen's hint for the commonest line of all: set, the cells before
+    // `uniformEnd` hold printable ASCII in `uniformStyle`, narrow and
+    // unmarked, and every cell from there on was never written. Only the
+    // screen sets it; any other change to the cells clears it.
+    bool uniform = false;
+    int uniformEnd = 0;
+    Style uniformStyle;
 
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
         fillCells(cells.data(), cells.data() + cells.size(), Cell{0, blank, 1, 0});
         extras.clear();
         complex = false;
+        uniform = false;
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
     // The combining marks of a cell of this line; empty for none.

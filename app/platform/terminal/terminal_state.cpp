@@ -123,6 +123,17 @@ void Screen::writeAsciiRun(const char* p, int n) {
             drawn.ch = static_cast<unsigned char>(from[i]);
             cells[col + i] = drawn;
         }
+        if (line.uniform) {
+            // Written from the left without a gap, in one style (or all of
+            // it again in a new one): the line stays uniform.
+            const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
+            if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
+                line.uniformEnd = std::max(line.uniformEnd, col + take);
+                line.uniformStyle = penCell_.style;
+            } else {
+                line.uniform = false;
+            }
+        }
         markRow(row);
         col += take;
         p = from + take;
@@ -177,6 +188,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     if (cells[col].width != 1) clearWideAt(line, col);
     if (width == 2 && cells[col + 1].width != 1) clearWideAt(line, col + 1);
     if (col + width < cols_ && cells[col + width].width == 0) clearWideAt(line, col + width);
+    line.uniform = false;
     Cell drawn = penCell_;
     drawn.ch = ch;
     drawn.width = static_cast<std::uint16_t>(width);
@@ -202,6 +214,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     Cell& cell = line.cells[static_cast<std::size_t>(lastCell_.col)];
     if (cell.ch == 0 || cell.width == 0) return;
     line.complex = true;
+    line.uniform = false;
     if (cell.extra == 0) {
         if (line.extras.size() >= UINT16_MAX) return;
         line.extras.emplace_back(1, ch);
@@ -551,6 +564,7 @@ void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
             Line& line = lineAt(r);
             line.extras.clear();
             fillCells(line.cells.data(), line.cells.data() + cols_, e);
+            line.uniform = false;
         }
         scrollTop_ = 0;
         scrollBottom_ = rows_ - 1;

@@ -12,6 +12,8 @@
 namespace orvane::terminal {
 namespace {
 
+int uniformLinesChecked = 0;
+
 void expectSound(const Screen& s) {
     ASSERT_GE(s.cursor().row, 0);
     ASSERT_LT(s.cursor().row, s.rows());
@@ -29,6 +31,16 @@ void expectSound(const Screen& s) {
                 ASSERT_TRUE(c > 0 && line.cells[static_cast<std::size_t>(c - 1)].width == 2);
             }
             ASSERT_LE(cell.extra, line.extras.size());
+        }
+        // The screen's hint for uniform lines must give the compaction
+        // the full reading of the cells gives.
+        if (line.uniform) {
+            ++uniformLinesChecked;
+            Line plain = line;
+            plain.uniform = false;
+            CompactLine hinted, read;
+            ASSERT_EQ(compactLine(line, hinted), compactLine(plain, read)) << "row " << r;
+            ASSERT_EQ(hinted, read) << "row " << r;
         }
     }
 }
@@ -103,6 +115,7 @@ TEST(TerminalRobustness, RandomInputSplitsAndResizesKeepTheScreenSound) {
         for (StableRow r = t.screen.oldestRow(); r <= t.screen.lastRow(); ++r.value) ASSERT_NE(t.screen.line(r, scratch), nullptr);
         (void)t.screen.takeEvents();
     }
+    EXPECT_GT(uniformLinesChecked, 1000);
 }
 
 }  // namespace
