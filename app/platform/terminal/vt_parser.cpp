@@ -79,10 +79,25 @@ void VtParser::feed(std::string_view bytes) {
             // Parameters come in runs of digits and separators: taken here
             // without a trip through the state switch per byte.
             const char* q = p;
+            VtParams& ps = seq_.params;
             while (q < end) {
                 const auto c = static_cast<unsigned char>(*q);
-                if ((c < '0' || c > '9') && c != ';' && c != ':') break;
-                param(c);
+                const unsigned digit = c - '0';
+                if (digit < 10) {
+                    if (!paramStarted_) {
+                        paramStarted_ = true;
+                        pushParam(false);
+                    }
+                    if (!paramOverflow_) {
+                        std::int32_t& v = ps.values[ps.count - 1];
+                        const std::int32_t next = (v < 0 ? 0 : v) * 10 + static_cast<std::int32_t>(digit);
+                        v = next > VtParams::kMaxValue ? VtParams::kMaxValue : next;
+                    }
+                } else if (c == ';' || c == ':') {
+                    param(c);
+                } else {
+                    break;
+                }
                 ++q;
             }
             if (q != p) {
