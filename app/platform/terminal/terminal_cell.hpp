@@ -77,8 +77,14 @@ struct Cell {
 // Fills [first, last) with `value`, a whole cell per store rather than a
 // store per field: screens blank a line on every scroll.
 inline void fillCells(Cell* first, Cell* last, const Cell& value) {
-    const Cell copy = value;
-    for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &copy, sizeof copy);
+    static_assert(sizeof(Cell) == 24);
+    std::uint64_t words[3];
+    std::memcpy(words, &value, sizeof words);
+    for (auto* out = reinterpret_cast<unsigned char*>(first); out != reinterpret_cast<unsigned char*>(last); out += sizeof(Cell)) {
+        std::memcpy(out, &words[0], 8);
+        std::memcpy(out + 8, &words[1], 8);
+        std::memcpy(out + 16, &words[2], 8);
+    }
 }
 
 struct Line {

@@ -2,7 +2,10 @@
 // escape and control sequence the parser hands over does to the cursor,
 // the modes, the pen and the lines. Follows xterm where terminals differ.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/platform/terminal/char_width.hpp"
@@ -118,10 +121,19 @@ void Screen::writeAsciiRun(const char* p, int n) {
         if (cells[col].width != 1) clearWideAt(line, col);
         if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
         if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
-        Cell drawn = penCell_;
-        for (int i = 0; i < take; ++i) {
-            drawn.ch = static_cast<unsigned char>(from[i]);
-            cells[col + i] = drawn;
+        // The pen as three words with the character in the low bits of the
+        // first: three aligned stores a cell.
+        static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
+        Cell blankPen = penCell_;
+        blankPen.ch = 0;
+        std::uint64_t words[3];
+        std::memcpy(words, &blankPen, sizeof words);
+        auto* out = reinterpret_cast<unsigned char*>(cells + col);
+        for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
+            const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &words[1], 8);
+            std::memcpy(out + 16, &words[2], 8);
         }
         if (line.uniform) {
             // Written from the left without a gap, in one style (or all of
