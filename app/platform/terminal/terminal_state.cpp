@@ -228,6 +228,21 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     line.complex = true;
     line.uniform = false;
     if (cell.extra == 0) {
+        // Marks of cells written over stay in the line until it is cleared;
+        // a line rewritten again and again drops them here, so its marks
+        // never hold more than a few entries a cell.
+        if (line.extras.size() >= 2 * static_cast<std::size_t>(cols_) + 16) {
+            std::vector<std::u32string> kept;
+            for (Cell& c : line.cells) {
+                if (c.extra == 0 || c.extra > line.extras.size()) {
+                    c.extra = 0;
+                    continue;
+                }
+                kept.push_back(std::move(line.extras[c.extra - 1u]));
+                c.extra = static_cast<std::uint16_t>(kept.size());
+            }
+            line.extras = std::move(kept);
+        }
         if (line.extras.size() >= UINT16_MAX) return;
         line.extras.emplace_back(1, ch);
         cell.extra = static_cast<std::uint16_t>(line.extras.size());

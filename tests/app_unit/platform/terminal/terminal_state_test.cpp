@@ -290,6 +290,17 @@ TEST(TerminalState, GraphemeClustersTakeTheirClusterWidth) {
     expectVisible(2, 3, "ab中", {"ab", "中"});
 }
 
+// A line rewritten with marked characters again and again keeps only the
+// marks its cells still show.
+TEST(TerminalState, MarksOfOverwrittenCellsDoNotPileUp) {
+    TestScreen t(2, 10);
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += "\re\xcc\x81" "a\xcc\x88";
+    t.feed(bytes);
+    EXPECT_EQ(t.screen.rowText(0), "e\xcc\x81" "a\xcc\x88");
+    EXPECT_LE(t.screen.screenLine(0).extras.size(), 2u * 10 + 16);
+}
+
 // At the engine's 4096-byte reads, every UTF-8 character cut at a read
 // boundary must come out whole.
 TEST(TerminalState, TextIsTheSameHoweverTheReadsCutIt) {
