@@ -79,11 +79,6 @@ bool fourLikePristine(const Cell* c, CellBytes mask) {
                   mask);
 }
 bool sameStyle(const Cell& c, CellBytes style) { return isZero((bytesOf(c) ^ style) & kStyleMask); }
-bool fourInStyle(const Cell* c, CellBytes style) {
-    return isZero(((bytesOf(c[0]) ^ style) | (bytesOf(c[1]) ^ style) | (bytesOf(c[2]) ^ style) |
-                   (bytesOf(c[3]) ^ style)) &
-                  kStyleMask);
-}
 
 // Where the trailing never-written cells start, and where the trailing
 // blanks that look empty start (those written too, with a colour or bold).
@@ -182,6 +177,54 @@ bool compactPlain(const Cell* cells, int kept, CompactLine& out) {
     return true;
 }
 
+// Any other line: text, runs and the cell table in one pass. The table is
+// kept only when some cell is not narrow and unmarked.
+void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& out) {
+    // Four bytes at most a scalar; the text takes them in one copy.
+    std::size_t room = static_cast<std::size_t>(kept) * 4;
+    if (!line.extras.empty()) {
+        for (int col = 0; col < kept; ++col) room += line.marksOf(cells[col]).size() * 4;
+    }
+    Scratch<char, 4096> textScratch;
+    char* const text = textScratch.get(room);
+    char* p = text;
+    Scratch<CompactLine::CellSpan, 1024> spanScratch;
+    CompactLine::CellSpan* const spans = spanScratch.get(static_cast<std::size_t>(kept));
+    CompactLine::CellSpan* span = spans;
+    bool irregular = false;
+    int runStart = 0;
+    CellBytes runStyle = bytesOf(cells[0]);
+    for (int col = 0; col < kept; ++col) {
+        const Cell& c = cells[col];
+        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
+            out.runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
+            runStart = col;
+            runStyle = bytesOf(c);
+        }
+        if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
+        char* start = p;
+        if (c.width == 1 && c.extra == 0) {
+            p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
+            *span++ = {static_cast<std::uint16_t>(p - start), 1};
+            continue;
+        }
+        irregular = true;
+        p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
+        if (c.width != 0) {
+            for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
+        }
+        const auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
+        *span++ = {static_cast<std::uint16_t>(p - start), width};
+    }
+    out.runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
+    if (irregular) {
+        out.cells.assign(spans, span);
+    } else {
+        out.cells.clear();
+    }
+    out.text.assign(text, p);
+}
+
 }  // namespace
 
 CompactLine compactLine(const Line& line) {
@@ -215,73 +258,7 @@ int compactLine(const Line& line, CompactLine& out) {
     }
     if (!line.complex && line.extras.empty() && compactPlain(cells, kept, out)) return tail.pristine;
 
-    // Four bytes at most a scalar; the text takes them in one copy.
-    std::size_t room = static_cast<std::size_t>(kept) * 4;
-    if (!line.extras.empty()) {
-        for (int col = 0; col < kept; ++col) room += line.marksOf(cells[col]).size() * 4;
-    }
-    Scratch<char, 4096> textScratch;
-    char* const text = textScratch.get(room);
-    char* p = text;
-    // The cell table starts at the first cell that is not regular; lines
-    // without one need none.
-    Scratch<CompactLine::CellSpan, 1024> spanScratch;
-    CompactLine::CellSpan* spans = nullptr;
-    CompactLine::CellSpan* span = nullptr;
-
-    // Runs of style are taken in the same pass.
-    auto& runs = out.runs;
-    int runStart = 0;
-    CellBytes runStyle = bytesOf(cells[0]);
-    int col = 0;
-    while (col < kept) {
-        if (col + 4 <= kept && col + 4 - runStart <= UINT16_MAX && fourLikePristine(cells + col, kPlainMask) &&
-            fourInStyle(cells + col, runStyle)) {
-            for (int i = 0; i < 4; ++i) p[i] = plainByte(cells[col + i]);
-            p += 4;
-            if (span != nullptr) {
-                for (int i = 0; i < 4; ++i) span[i] = {1, 1};
-                span += 4;
-            }
-            col += 4;
-            continue;
-        }
-        const Cell& c = cells[col];
-        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
-            runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
-            runStart = col;
-            runStyle = bytesOf(c);
-        }
-        if (span == nullptr) {
-            if (likePristine(c, kShapeMask)) {
-                p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
-                ++col;
-                continue;
-            }
-            // Each cell so far gave one scalar.
-            spans = span = spanScratch.get(static_cast<std::size_t>(kept));
-            for (const char* q = text; q < p; q += span++->bytes) {
-                const auto lead = static_cast<unsigned char>(*q);
-                *span = {static_cast<std::uint16_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4), 1};
-            }
-        }
-        ++col;
-        if (c.width == 0 && col > 1 && cells[col - 2].width == 2) continue;  // right half: no text
-        char* start = p;
-        p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
-        if (c.width != 0) {
-            for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
-        }
-        auto width = static_cast<std::uint8_t>(c.width == 2 && col < kept ? 2 : 1);
-        *span++ = {static_cast<std::uint16_t>(p - start), width};
-    }
-    runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
-    if (span == nullptr) {
-        out.cells.clear();
-    } else {
-        out.cells.assign(spans, span);
-    }
-    out.text.assign(text, p);
+    compactCells(line, cells, kept, out);
     return tail.pristine;
 }
 
