@@ -31,14 +31,10 @@ std::uint8_t computeInfo(char32_t ch) {
     return static_cast<std::uint8_t>(bits | (wide ? 2 : 1));
 }
 
-// The first two planes, where nearly all text and every emoji lives, from
-// a table built once; the rest from ICU each time.
-constexpr char32_t kTableSize = 0x20000;
-
-const std::uint8_t* table() {
+const std::uint8_t* buildTable() {
     static const std::unique_ptr<std::uint8_t[]> built = [] {
-        auto t = std::make_unique<std::uint8_t[]>(kTableSize);
-        for (char32_t c = 0; c < kTableSize; ++c) t[c] = computeInfo(c);
+        auto t = std::make_unique<std::uint8_t[]>(detail::kInfoTableSize);
+        for (char32_t c = 0; c < detail::kInfoTableSize; ++c) t[c] = computeInfo(c);
         return t;
     }();
     return built.get();
@@ -46,17 +42,19 @@ const std::uint8_t* table() {
 
 }  // namespace
 
-CharInfo charInfo(char32_t ch) {
-    if (ch < kTableSize) return {table()[ch]};
+namespace detail {
+
+// Built before main: the table is ready before any screen reads it, and
+// reading it needs no guard.
+const std::uint8_t* infoTable = buildTable();
+
+CharInfo charInfoSlow(char32_t ch) {
+    if (ch < kInfoTableSize) return {buildTable()[ch]};
     if (ch > 0x10FFFF) return {CharInfo::Ignorable};
     return {computeInfo(ch)};
 }
 
-bool joinsCluster(CharInfo next, bool afterJoiner, int regionalCount) {
-    if (next.has(CharInfo::Extends)) return true;
-    if (afterJoiner && next.has(CharInfo::Pictographic)) return true;
-    return regionalCount == 1 && next.has(CharInfo::Regional);
-}
+}  // namespace detail
 
 int clusterWidth(std::u32string_view cluster) {
     if (cluster.empty()) return 0;

@@ -26,7 +26,18 @@ struct CharInfo {
     [[nodiscard]] bool has(Bit b) const { return (bits & b) != 0; }
 };
 
-[[nodiscard]] CharInfo charInfo(char32_t ch);
+namespace detail {
+// The first two planes, where nearly all text and every emoji lives, come
+// from a table built on first use; the rest from ICU each time.
+constexpr char32_t kInfoTableSize = 0x20000;
+extern const std::uint8_t* infoTable;
+[[nodiscard]] CharInfo charInfoSlow(char32_t ch);
+}  // namespace detail
+
+[[nodiscard]] inline CharInfo charInfo(char32_t ch) {
+    if (ch < detail::kInfoTableSize && detail::infoTable != nullptr) return {detail::infoTable[ch]};
+    return detail::charInfoSlow(ch);
+}
 
 // The cells a whole grapheme cluster takes: its first character's width,
 // or two when VS16 asks for the emoji form; never the sum of its parts.
@@ -35,7 +46,11 @@ struct CharInfo {
 // Whether `next` belongs to the cluster that ends with `last`, given
 // whether that cluster ends with a ZWJ and how many regional indicators
 // it holds.
-[[nodiscard]] bool joinsCluster(CharInfo next, bool afterJoiner, int regionalCount);
+[[nodiscard]] inline bool joinsCluster(CharInfo next, bool afterJoiner, int regionalCount) {
+    if (next.has(CharInfo::Extends)) return true;
+    if (afterJoiner && next.has(CharInfo::Pictographic)) return true;
+    return regionalCount == 1 && next.has(CharInfo::Regional);
+}
 
 constexpr char32_t kVariationSelector16 = 0xFE0F;
 
