@@ -74,10 +74,26 @@ std::string encodeKey(Key key, Modifiers mods, const InputModes& modes) {
 std::string encodeMouse(int code, bool pressed, Modifiers mods, int row, int col, MouseEncoding encoding) {
     const int modBits = (mods & (kShift | kAlt | kCtrl)) << 2;
     switch (encoding) {
-        case MouseEncoding::Sgr:
-            return csi("<" + num(code | modBits) + ";" + num(col + 1) + ";" + num(row + 1) + (pressed ? "M" : "m"));
-        case MouseEncoding::Urxvt:
-            return csi(num((pressed ? code : 3) | modBits) + ";" + num(col + 1) + ";" + num(row + 1) + "M");
+        case MouseEncoding::Sgr: {
+            std::string out = "\x1b[<";
+            out += num(code | modBits);
+            out += ';';
+            out += num(col + 1);
+            out += ';';
+            out += num(row + 1);
+            out += pressed ? 'M' : 'm';
+            return out;
+        }
+        case MouseEncoding::Urxvt: {
+            std::string out = "\x1b[";
+            out += num((pressed ? code : 3) | modBits);
+            out += ';';
+            out += num(col + 1);
+            out += ';';
+            out += num(row + 1);
+            out += 'M';
+            return out;
+        }
         case MouseEncoding::Utf8: {
             std::string out = "\x1b[M";
             text::appendUtf8(out, static_cast<char32_t>(((pressed ? code : 3) | modBits) + 0x20));
