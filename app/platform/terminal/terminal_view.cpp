@@ -66,6 +66,8 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
             scheduleRepaint();
         });
         connect(engine_, &TerminalEngine::searchChanged, this, [this] { update(); });
+        // A new size may cut the rows anew: a selection would point at other text.
+        connect(engine_, &TerminalEngine::sizeChanged, this, [this] { clearSelection(); });
         // Its end leaves an empty terminal.
         connect(engine_, &QObject::destroyed, this, [this] { update(); });
     }
