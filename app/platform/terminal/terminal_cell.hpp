@@ -145,16 +145,5 @@ struct Column {
     int value = 0;
     auto operator<=>(const Column&) const = default;
 };
-// A row of the screen (0 is its top line) and a row of the viewport (0 is
-// the top line shown, which may lie in scroll-back): kept apart from each
-// other and from StableRow so that one cannot stand in for another.
-struct ScreenRow {
-    int value = 0;
-    auto operator<=>(const ScreenRow&) const = default;
-};
-struct ViewportRow {
-    int value = 0;
-    auto operator<=>(const ViewportRow&) const = default;
-};
 
 }  // namespace orvane::terminal
