@@ -1,39 +1,33 @@
 #include "app/workspace/terminal_host_view.hpp"
 
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/workspace/terminal_container_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 
 namespace orvane {
 
 TerminalHostView::TerminalHostView(SessionController& session, QWidget* parent)
-    : QWidget(parent), session_(&session), host_(&TerminalHost::of(session)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    container_ = new TerminalContainerView(this);
-    layout->addWidget(container_);
+    : TerminalContainerView(parent), session_(&session), host_(&TerminalHost::of(session)) {
     installClosures();
-    host_->registerHost(container_);
+    host_->registerHost(this);
 }
 
 TerminalHostView::~TerminalHostView() {
-    if (host_) host_->unregisterHost(container_);
+    if (host_) host_->unregisterHost(this);
 }
 
 void TerminalHostView::installClosures() {
     // Weakly: a closure of a session that is gone does nothing.
     QPointer<TerminalHost> host = host_;
-    container_->onClick = [host] {
+    onClick = [host] {
         if (host && host->onFocus) host->onFocus();
     };
-    container_->onDropFiles = [host](const std::vector<std::string>& paths) {
+    onDropFiles = [host](const std::vector<std::string>& paths) {
         if (host) host->typeDroppedPaths(paths);
     };
-    container_->onWindowChange = [host] {
+    onWindowChange = [host] {
         if (host) host->scheduleHostReconcile();
     };
 }
@@ -46,13 +40,13 @@ void TerminalHostView::setFocused(bool focused) {
 void TerminalHostView::refresh() {
     if (!host_) return;
     installClosures();
-    host_->registerHost(container_);
+    host_->registerHost(this);
     if (focused_) focusTerminal();
 }
 
 void TerminalHostView::focusTerminal() {
     TerminalView* view = host_->terminalView();
-    if (view == nullptr || host_->hostView() != container_ || view->window() == view) return;
+    if (view == nullptr || host_->hostView() != this || view->window() == view) return;
     if (view->window()->focusWidget() == view || focusQueued_) return;
     focusQueued_ = true;
     QPointer<TerminalView> weak = view;
