@@ -81,20 +81,38 @@ bool needsVisibleFrameFill(const QWidget& window, const FrameFillEnvironment& en
     return needsVisibleFrameFill(FrameSize{double(frame.width()), double(frame.height())}, available);
 }
 
-void fillVisibleFrame(QWidget& window, int retries, const FrameFillEnvironment& environment) {
+namespace {
+
+// One attempt; `refit` also resizes a window that the last attempt filled
+// before its decorations were known, whose frame now spills over the area.
+void fillAttempt(QWidget& window, int retries, const FrameFillEnvironment& environment, bool refit) {
     std::optional<QRect> area;
     if (environment.availableGeometry) area = environment.availableGeometry(window);
-    if (area && needsVisibleFrameFill(window, environment)) {
-        // The decorations' size counts against the area once they are known.
+    bool filled = false;
+    if (area && (refit || needsVisibleFrameFill(window, environment))) {
+        // The decorations count against the area once they are known.
         const QSize decorations = window.frameGeometry().size() - window.geometry().size();
         window.resize((area->size() - decorations).expandedTo(QSize(1, 1)));
         if (!environment.sizeOnly) window.move(area->topLeft());
+        filled = true;
     }
     if (retries < 1 || !environment.schedule) return;
     QPointer<QWidget> weak(&window);
-    environment.schedule(kFrameFillRetryDelay, [weak, retries, environment] {
-        if (weak && needsVisibleFrameFill(*weak, environment)) fillVisibleFrame(*weak, retries - 1, environment);
+    environment.schedule(kFrameFillRetryDelay, [weak, retries, environment, filled] {
+        if (!weak) return;
+        bool spills = false;
+        if (filled && environment.availableGeometry) {
+            const auto now = environment.availableGeometry(*weak);
+            spills = now && weak->frameGeometry().size() != now->size();
+        }
+        if (spills || needsVisibleFrameFill(*weak, environment)) fillAttempt(*weak, retries - 1, environment, spills);
     });
+}
+
+}  // namespace
+
+void fillVisibleFrame(QWidget& window, int retries, const FrameFillEnvironment& environment) {
+    fillAttempt(window, retries, environment, false);
 }
 
 }  // namespace orvane

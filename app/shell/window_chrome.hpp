@@ -43,7 +43,9 @@ inline constexpr std::chrono::milliseconds kFrameFillRetryDelay{150};
 // Covers the available area when the window needs it, then re-checks up to
 // `retries` times 0.15 s apart (a window manager may still be shrinking it),
 // holding the window weakly; it stops at the first check that finds it big
-// enough. It never maximises or goes full screen.
+// enough. A window filled before its decorations were known is fitted again
+// once they are, so its frame covers the area and no more. It never
+// maximises or goes full screen.
 void fillVisibleFrame(QWidget& window, int retries,
                       const FrameFillEnvironment& environment = FrameFillEnvironment::system());
 

@@ -110,6 +110,24 @@ private slots:
         QVERIFY(none.pending.empty());
     }
 
+    // A window filled before it was shown gets its decorations only then: the
+    // next check fits its frame to the area.
+    void aFrameFilledBeforeItsDecorationsIsFittedAgain() {
+        FakeScreen screen;
+        QWidget window;
+        window.resize(800, 600);
+        orvane::fillVisibleFrame(window, 6, screen.environment());
+        QCOMPARE(window.geometry(), QRect(0, 25, 1440, 875));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.frameGeometry().size() != window.size());
+        QVERIFY(screen.runNext());
+        QCOMPARE(window.frameGeometry(), QRect(0, 25, 1440, 875));
+        // Fitted, the chain ends.
+        QVERIFY(screen.runNext());
+        QVERIFY(screen.pending.empty());
+    }
+
     // Where a client cannot place itself only the size is set.
     void sizeOnlyLeavesThePlace() {
         FakeScreen screen;
