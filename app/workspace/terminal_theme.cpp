@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/platform/settings_store.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "core/model/theme.hpp"
 
@@ -20,6 +21,10 @@ TerminalFontSetting& fontSetting() {
 }  // namespace
 
 void setTerminalFontSetting(TerminalFontSetting setting) { fontSetting() = std::move(setting); }
+
+TerminalFontSetting terminalFontSetting(const SettingsStore& store) {
+    return [&store] { return store.stringValue(QStringLiteral("terminal.font")); };
+}
 
 QString configuredTerminalFontName() {
     std::optional<QString> value;

@@ -15,12 +15,16 @@
 
 namespace orvane {
 
+class SettingsStore;
 class TerminalView;
 
 // Where "terminal.font" is read from, anew on every terminalFont() call.
 // The application points it at its settings store; empty reads nothing.
 using TerminalFontSetting = std::function<std::optional<QString>()>;
 void setTerminalFontSetting(TerminalFontSetting setting);
+// "terminal.font" of `store` (a string; any other type reads as absent),
+// which must outlive the reads.
+[[nodiscard]] TerminalFontSetting terminalFontSetting(const SettingsStore& store);
 
 // The setting's value, "system" when it is absent.
 [[nodiscard]] QString configuredTerminalFontName();

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/platform/settings_store.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/workspace/terminal_container_view.hpp"
@@ -322,6 +323,21 @@ private slots:
         orvane::setTerminalFontSetting(nullptr);
         QCOMPARE(orvane::configuredTerminalFontName(), QStringLiteral("system"));
         QCOMPARE(orvane::terminalFont(10).family(), fixed);
+    }
+
+    // The application reads the setting from its settings file; a value of
+    // another type counts as none.
+    void theFontSettingComesFromTheSettingsFile() {
+        orvane::SettingsStore settings(std::filesystem::path(root_.filePath(QStringLiteral("settings.json")).toStdString()));
+        orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
+        const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        QCOMPARE(orvane::terminalFont(12).family(), fixed);
+        settings.setValue(QStringLiteral("terminal.font"), QStringLiteral("Hack"));
+        QCOMPARE(orvane::terminalFont(12).family(), QStringLiteral("Hack"));
+        settings.setValue(QStringLiteral("terminal.font"), 12);
+        QCOMPARE(orvane::configuredTerminalFontName(), QStringLiteral("system"));
+        QCOMPARE(orvane::terminalFont(12).family(), fixed);
+        orvane::setTerminalFontSetting(nullptr);
     }
 
     // The settings offer the installed candidates in the candidates' order.
