@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 #include <cstring>
 
 #include "app/platform/terminal/terminal_keys.hpp"
@@ -44,6 +45,10 @@ bool isWordScalar(char32_t c) {
 }  // namespace
 
 TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    clock_ = [timer = std::make_shared<QElapsedTimer>()] {
+        if (!timer->isValid()) timer->start();
+        return timer->elapsed();
+    };
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
@@ -56,9 +61,13 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     if (engine_) {
         connect(engine_, &TerminalEngine::screenChanged, this, [this] {
             addDamage(engine_->damage());
+            // The held frame is complete: show it now.
+            if (heldSince_ && !engine_->screen().modes().synchronizedOutput) frameTimer_->start(0);
             scheduleRepaint();
         });
         connect(engine_, &TerminalEngine::searchChanged, this, [this] { update(); });
+        // A new size may cut the rows anew: a selection would point at other text.
+        connect(engine_, &TerminalEngine::sizeChanged, this, [this] { clearSelection(); });
         // Its end leaves an empty terminal.
         connect(engine_, &QObject::destroyed, this, [this] { update(); });
     }
@@ -156,6 +165,18 @@ void TerminalView::scheduleRepaint() {
 }
 
 void TerminalView::repaintChanged() {
+    if (engine_ && engine_->screen().modes().synchronizedOutput) {
+        const qint64 now = clock_();
+        if (!heldSince_) heldSince_ = now;
+        const qint64 left = *heldSince_ + kSynchronizedHoldMs - now;
+        if (left > 0) {
+            frameTimer_->start(static_cast<int>(left));
+            return;
+        }
+        // Held long enough: the program may have died mid-frame.
+    } else {
+        heldSince_.reset();
+    }
     sinceRepaint_.restart();
     terminal::ScreenDamage damage;
     std::swap(damage, damage_);
@@ -305,14 +326,14 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
 }
 
 // The program sees the mouse at a row of the viewport, not of the screen.
-void TerminalView::reportMouseMove(QPointF pos, VTermModifier mods) {
+void TerminalView::reportMouseMove(QPointF pos, terminal::Modifiers mods) {
     const CellPos cell = cellAt(pos, false);
     const int row = static_cast<int>(cell.row.value - engine_->screen().viewportTop().value);
     engine_->sendMouseMove(row, cell.col.value, mods);
 }
 
 void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
-    const VTermModifier mods = vtermModifiers(event->modifiers());
+    const terminal::Modifiers mods = terminalModifiers(event->modifiers());
     reportMouseMove(event->position(), mods);
     if (int button = buttonNumber(event->button()); button != 0) engine_->sendMouseButton(button, pressed, mods);
 }
@@ -335,7 +356,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     if (!engine_) return;
     if (reportsMouse(event->modifiers())) {
         if (engine_->screen().modes().mouse == terminal::MouseMode::Move || event->buttons() != Qt::NoButton) {
-            reportMouseMove(event->position(), vtermModifiers(event->modifiers()));
+            reportMouseMove(event->position(), terminalModifiers(event->modifiers()));
         }
         return;
     }
@@ -412,13 +433,13 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     if (whole == 0 || !engine_) return;
     const auto& screen = engine_->screen();
     if (reportsMouse(event->modifiers())) {
-        const VTermModifier mods = vtermModifiers(event->modifiers());
+        const terminal::Modifiers mods = terminalModifiers(event->modifiers());
         reportMouseMove(event->position(), mods);
         const int reports = std::max(1, std::abs(whole) / kWheelLinesPerNotch);
         for (int i = 0; i < reports; ++i) engine_->sendMouseButton(whole > 0 ? 4 : 5, true, mods);
     } else if (screen.modes().altScreen) {
         // Full-screen programs without mouse reporting scroll by arrow keys.
-        for (int i = 0; i < std::abs(whole); ++i) engine_->sendKey(whole > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+        for (int i = 0; i < std::abs(whole); ++i) engine_->sendKey(whole > 0 ? terminal::Key::Up : terminal::Key::Down, terminal::kNoModifiers);
     } else {
         engine_->scrollViewport(whole);
     }

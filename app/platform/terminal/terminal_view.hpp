@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "app/platform/terminal/terminal_engine.hpp"
@@ -48,6 +49,15 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
 
+    // While a program holds synchronized output (?2026) the view does not
+    // repaint, for at most this long, so a frame never shows half drawn and
+    // a program that dies mid-frame cannot freeze the pane.
+    static constexpr qint64 kSynchronizedHoldMs = 150;
+    // The clock the hold reads, in milliseconds (tests set their own).
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    // Changes wait for the program's frame to end.
+    [[nodiscard]] bool repaintHeld() const { return heldSince_.has_value(); }
+
 signals:
     void focusReceived();
 
@@ -81,7 +91,7 @@ private:
     void updateGridSize();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
-    void reportMouseMove(QPointF pos, VTermModifier mods);
+    void reportMouseMove(QPointF pos, terminal::Modifiers mods);
     void reportMouse(QMouseEvent* event, bool pressed);
     void selectWordAt(QPointF pos);
     void publishPrimarySelection();
@@ -96,6 +106,9 @@ private:
     std::optional<CellPos> extent_;
     bool selecting_ = false;
     double wheelRemainder_ = 0;
+    std::function<qint64()> clock_;
+    // When the current hold for synchronized output began.
+    std::optional<qint64> heldSince_;
 };
 
 }  // namespace orvane
