@@ -383,10 +383,9 @@ void SessionController::lookForPort(std::string_view chunk) {
 }
 
 void SessionController::lookForLimit(std::string_view chunk) {
-    // Switched off, limits are not even looked for.
-    if (!autoResumeEnabled()) return;
     auto text = candidate(OutputPrescan::limitNeedles, chunk);
-    if (!text) return;
+    // Switched off, limits are not even looked for.
+    if (!text || !autoResumeEnabled()) return;
     const TimeZone zone = TimeZone::current();
     auto block = RateLimitSignals::detectInTerminalText(*text, inputs_.now(), Calendar(zone), zone);
     if (!block || rateLimitBlock_ == block) return;
