@@ -109,7 +109,8 @@ void SessionController::play(const std::vector<AgentControl::Keystroke>& keys, s
         std::function<void()> done;
     };
     auto menu = std::make_shared<Menu>();
-    menu->remaining = static_cast<int>(std::count_if(keys.begin(), keys.end(), [](const auto& k) { return k.menuDigit; }));
+    menu->remaining = static_cast<int>(
+        std::count_if(keys.begin(), keys.end(), [](const auto& k) { return k.menuDigit.has_value(); }));
     menu->done = std::move(afterMenu);
     if (menu->remaining == 0 && menu->done) menu->done();
 

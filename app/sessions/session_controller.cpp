@@ -354,8 +354,8 @@ void SessionController::bellRang() {
 
 void SessionController::inputSent(std::string_view bytes) {
     // The user's own Shift+Tab moves the mode where the session cannot see.
-    if (kind_ == SessionKind::claude && !typingForUser_ && bytes.find(AgentControl::shiftTab) != std::string_view::npos &&
-        permissionModeKnown_) {
+    if (kind_ == SessionKind::claude && !typingForUser_ && permissionModeKnown_ &&
+        bytes.find(AgentControl::shiftTab) != std::string_view::npos) {
         permissionModeKnown_ = false;
         emit changed();
     }

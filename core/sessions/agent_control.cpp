@@ -113,7 +113,8 @@ std::optional<std::string> codexEffortToRecord(std::string_view model, const std
         const auto efforts = CodexPicker::efforts(model, catalog);
         if (efforts && std::find(efforts->begin(), efforts->end(), *effort) != efforts->end()) return effort;
     }
-    const auto entry = std::find_if(catalog.begin(), catalog.end(), [&](const CodexModel& m) { return m.slug == model; });
+    const auto entry =
+        std::find_if(catalog.begin(), catalog.end(), [&](const CodexModel& m) { return m.slug == model; });
     if (entry != catalog.end() && !entry->defaultEffort.empty()) return entry->defaultEffort;
     return std::nullopt;
 }
