@@ -200,6 +200,9 @@ signals:
     void attentionNeeded(orvane::SessionController* session);
     // Its terminal should take the keyboard focus (after a refused command).
     void focusRequested();
+    // The user answered the current wait by typing into the terminal, so its
+    // notification has served (the store hands this to Notifier::clearDelivered).
+    void waitAnsweredInTerminal(const orvane::Uuid& sessionID);
 
 private:
     void handle(const TerminalEvent& event);
