@@ -1,6 +1,7 @@
 #include "app/sessions/session_services.hpp"
 
 #include <QPointer>
+#include <QWidget>  // notifier.hpp assigns a QPointer<QWidget> inline
 
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/notifier.hpp"

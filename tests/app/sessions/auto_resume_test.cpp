@@ -1,3 +1,10 @@
+#include <QDBusConnection>
+#include <QWidget>  // notifier.hpp assigns a QPointer<QWidget> inline
+
+#include "app/platform/notification_client.hpp"
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/notifier.hpp"
+#include "app/sessions/session_services.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/sessions/fake_agent.hpp"
 
@@ -200,6 +207,29 @@ private slots:
         other.reset();
         QCOMPARE(runChecks(), std::vector<long long>{elapsedMs() + 30'000});
         QVERIFY(resumed_.empty());
+    }
+
+    // The user's "resume.auto" in the settings file: off, limits are not
+    // even looked at; absent or not a Boolean, on.
+    void theSettingsSwitch() {
+        orvane::SettingsStore settings((root_.path() + "/config/settings.json").toStdString());
+        orvane::NotificationClient client(QDBusConnection(QStringLiteral("no bus")));
+        orvane::Notifier notifier(settings, client);
+        windows_ = {window(QuotaWindow::Provider::claude, plus(kStart, 3600))};
+        auto s = session(SessionKind::claude, kEmpty);
+        s->setHooks(orvane::withServices(hooks(), settings, notifier));
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
+
+        settings.setValue(QString::fromLatin1(orvane::autoResumeKey), false);
+        printLimit(*s, kCertain[0]);
+        QTest::qWait(50);
+        QVERIFY(!s->rateLimitBlock());
+        settings.setValue(QString::fromLatin1(orvane::autoResumeKey), QStringLiteral("no"));
+        printLimit(*s, kCertain[0]);
+        QTRY_VERIFY(s->rateLimitBlock().has_value());
+        QVERIFY(s->resumesAt().has_value());
+        settings.remove(QString::fromLatin1(orvane::autoResumeKey));
+        QVERIFY(s->autoResumeEnabled());
     }
 
     // Gemini's limit carries its own time; the quota windows are never read.
