@@ -6,6 +6,8 @@
 
 #include "app/platform/child_process.hpp"
 #include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
+#include "core/sessions/session_launch.hpp"
 
 namespace orvane::LoginEnv {
 namespace {
@@ -30,6 +32,9 @@ std::optional<std::vector<std::string>> capture(const std::string& shell, std::c
     ChildRequest request;
     request.argv.push_back(shell);
     for (const auto& arg : captureArguments()) request.argv.push_back(arg);
+    // What a session inherits, so that the capture holds none of this
+    // process's own variables.
+    request.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
     request.timeLimit = timeLimit;
     request.outputCap = kMaxOutput;
     // Never read, so it must not fill up and block the shell.

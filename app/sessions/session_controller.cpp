@@ -70,6 +70,7 @@ void SessionController::start() {
     request.kind = kind_;
     request.command = command_;
     request.terminalEnvironment = TerminalEngine::defaultEnvironment("xterm-256color", true);
+    request.inheritedEnvironment = inputs_.environment;
     request.language = inputs_.locale;
     if (inputs_.loginEnvironment) request.loginEnvironment = std::span<const std::string>(*inputs_.loginEnvironment);
     if (!inputs_.loginShell.empty()) request.shell = inputs_.loginShell;

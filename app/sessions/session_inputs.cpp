@@ -5,6 +5,7 @@
 
 #include "app/platform/installed_locale.hpp"
 #include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
 #include "app/sessions/login_env.hpp"
 #include "core/l10n/l10n.hpp"
 
@@ -25,6 +26,7 @@ bool userStatusLineConfigured(const QString& home) {
 SessionInputs currentSessionInputs() {
     SessionInputs inputs;
     inputs.now = [] { return orvane::now(); };
+    inputs.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
     inputs.loginEnvironment = LoginEnv::captured();
     inputs.loginShell = loginShellPath();
     inputs.language = L10n::language();

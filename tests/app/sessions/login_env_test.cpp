@@ -79,11 +79,20 @@ private slots:
     }
     void realShellsIgnoreWhatStartUpFilesPrint() {
         QFETCH(QString, shell);
+        qputenv("ORVANE_DESKTOP", "kept");
+        qputenv("DESKTOP_STARTUP_ID", "orvane-1");
+        qputenv("QT_ORVANE_TEST", "1");
         auto env = orvane::LoginEnv::capture(shell.toStdString());
+        for (const char* name : {"ORVANE_DESKTOP", "DESKTOP_STARTUP_ID", "QT_ORVANE_TEST"}) qunsetenv(name);
         QVERIFY(env);
         QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
         QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
         QVERIFY(!has(*env, "STALE=1"));
+        // The shell starts from what a session inherits, not this process's own variables.
+        QVERIFY(has(*env, "ORVANE_DESKTOP=kept"));
+        QVERIFY(std::ranges::none_of(*env, [](const std::string& e) {
+            return e.starts_with("DESKTOP_STARTUP_ID=") || e.starts_with("QT_ORVANE_TEST=");
+        }));
         QVERIFY(std::ranges::none_of(*env, [](const std::string& e) { return e.empty() || e.find('=') == e.npos; }));
     }
 

@@ -80,6 +80,34 @@ TEST(SessionLaunch, EnvironmentWithoutCaptureStillDropsAgentVariables) {
               (Entries{"TERM=xterm-256color", "LANG=de_DE.UTF-8", "weird", "CLAUDE_CODE_SSE_PORT", "LANG=C.UTF-8"}));
 }
 
+TEST(SessionLaunch, InheritedEnvironmentDropsThisProcessesOwn) {
+    const Entries process{"SSH_AUTH_SOCK=/run/user/1000/ssh", "QT_QPA_PLATFORM=wayland", "QT_SCALE_FACTOR=2",
+                          "QTDIR=/opt/qt", "DESKTOP_STARTUP_ID=x", "XDG_ACTIVATION_TOKEN=y", "https_proxy=http://p:3128",
+                          "LC_TIME=de_DE.UTF-8", "TERM=xterm-kitty", "KITTY_WINDOW_ID=3", "LINES=40", "COLUMNS=120",
+                          "TMUX=/tmp/tmux", "SHLVL=2", "EDITOR=vim", "noequals", "=odd", "GPG_AGENT_INFO=/g"};
+    EXPECT_EQ(inheritedEnvironment(process),
+              (Entries{"SSH_AUTH_SOCK=/run/user/1000/ssh", "QTDIR=/opt/qt", "https_proxy=http://p:3128",
+                       "LC_TIME=de_DE.UTF-8", "EDITOR=vim", "GPG_AGENT_INFO=/g"}));
+}
+
+// The inherited base sits under the terminal's variables, LANG and the capture.
+TEST(SessionLaunch, EnvironmentOverTheInheritedBase) {
+    const Entries inherited{"SSH_AUTH_SOCK=/s", "PATH=/usr/bin", "LANG=de_DE.UTF-8", "HOME=/elsewhere", "CLAUDECODE=1"};
+    Request r = request(SessionKind::codex, std::nullopt, true);
+    r.inheritedEnvironment = inherited;
+    EXPECT_EQ(environment(r), (Entries{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u",
+                                       "LANG=en_US.UTF-8", "PATH=/opt/agents/bin:/usr/bin",
+                                       "CLAUDE_CODE_USE_BEDROCK=1", "CLAUDECODEX=1", "SSH_AUTH_SOCK=/s"}));
+    for (const SessionKind kind : {SessionKind::shell, SessionKind::claude}) {
+        r = request(kind, std::nullopt, false);
+        r.inheritedEnvironment = inherited;
+        Entries expected{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u", "LANG=en_US.UTF-8",
+                         "SSH_AUTH_SOCK=/s", "PATH=/usr/bin"};
+        if (kind == SessionKind::claude) expected.emplace_back(claudeAddedVariable);
+        EXPECT_EQ(environment(r), expected) << rawValue(kind);
+    }
+}
+
 TEST(SessionLaunch, StatusLineOverride) {
     struct Case {
         SessionKind kind;
