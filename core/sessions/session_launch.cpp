@@ -6,6 +6,7 @@
 #include "core/foundation/json.hpp"
 #include "core/foundation/text.hpp"
 #include "core/sessions/login_env.hpp"
+#include "core/sessions/login_shell.hpp"
 
 namespace orvane::SessionLaunch {
 namespace {
@@ -91,6 +92,8 @@ Plan plan(const Request& request) {
         out.arguments = {"-l"};
         return out;
     }
+    // csh and tcsh do not take "-l -i -c": the command runs through /bin/sh.
+    out.executable = LoginShell::commandShell(request.shell);
     out.usesLoginEnvironment = request.loginEnvironment.has_value();
     if (!out.usesLoginEnvironment) out.arguments = {"-l", "-i"};
     out.arguments.emplace_back("-c");

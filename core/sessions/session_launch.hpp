@@ -52,7 +52,8 @@ struct Request {
     std::string language{preferredLanguage};
     // Absent while the capture runs or after it failed.
     std::optional<std::span<const std::string>> loginEnvironment;
-    // The user's login shell; it runs every session.
+    // The user's login shell; it runs every session (a command of a
+    // csh-family shell's session runs through /bin/sh).
     std::string shell = "/bin/sh";
     // The user's own Claude settings define a status line.
     bool userStatusLineConfigured = false;

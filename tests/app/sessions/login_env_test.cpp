@@ -108,6 +108,14 @@ private slots:
         QVERIFY(!orvane::LoginEnv::capture(fakeShell("shell", body).toStdString()));
     }
 
+    // tcsh does not take "-l -i -c": the capture goes through /bin/sh.
+    void cshFamilyIsCapturedThroughSh() {
+        const QString tcsh = fakeShell("tcsh", "exit 1\n");
+        const auto env = orvane::LoginEnv::capture(tcsh.toStdString());
+        QVERIFY(env);
+        QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
+    }
+
     void missingShellGivesNothing() {
         QVERIFY(!orvane::LoginEnv::capture(home_.filePath(QStringLiteral("no-such-shell")).toStdString()));
     }
