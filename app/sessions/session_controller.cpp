@@ -336,9 +336,10 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
             }
         }
     }
-    if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(output.bytes);
-    if (self && isAgent(kind_)) lookForLimit(output.bytes);
-    if (self && kind_ == SessionKind::claude) lookForModel(output.bytes);
+    const std::string_view text = outputCarry_.take(output.bytes);
+    if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(text);
+    if (self && isAgent(kind_)) lookForLimit(text);
+    if (self && kind_ == SessionKind::claude) lookForModel(text);
 }
 
 void SessionController::bellRang() {
