@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -245,6 +247,10 @@ private slots:
         QFile::remove(settings);
         orvane::LoginEnv::setCaptured(std::nullopt);
         QVERIFY(in.hasStatusLine);
+        // A pipe in the file's place neither blocks nor counts.
+        QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
+        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        QFile::remove(settings);
         QCOMPARE(in.loginEnvironment, std::optional<std::vector<std::string>>(std::vector<std::string>{"A=1"}));
         QCOMPARE(in.homeFolder, home_.toStdString());
         QVERIFY(in.loginShell.starts_with('/'));
