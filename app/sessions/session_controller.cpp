@@ -70,6 +70,7 @@ void SessionController::start() {
     request.kind = kind_;
     request.command = command_;
     request.terminalEnvironment = TerminalEngine::defaultEnvironment("xterm-256color", true);
+    request.inheritedEnvironment = inputs_.environment;
     request.language = inputs_.locale;
     if (inputs_.loginEnvironment) request.loginEnvironment = std::span<const std::string>(*inputs_.loginEnvironment);
     if (!inputs_.loginShell.empty()) request.shell = inputs_.loginShell;
@@ -342,9 +343,10 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
             }
         }
     }
-    if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(output.bytes);
-    if (self && isAgent(kind_)) lookForLimit(output.bytes);
-    if (self && kind_ == SessionKind::claude) lookForModel(output.bytes);
+    const std::string_view text = outputCarry_.take(output.bytes);
+    if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(text);
+    if (self && isAgent(kind_)) lookForLimit(text);
+    if (self && kind_ == SessionKind::claude) lookForModel(text);
 }
 
 void SessionController::bellRang() {

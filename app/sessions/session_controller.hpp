@@ -31,6 +31,7 @@
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"
 #include "core/sessions/agent_control.hpp"
+#include "core/sessions/output_prescan.hpp"
 
 class QTimer;
 
@@ -252,6 +253,8 @@ private:
     SessionStatus status_ = SessionStatus::working;
     bool needsAttention_ = false;
     std::optional<int> detectedPort_;
+    // The output's cut last character, searched with the next chunk.
+    OutputPrescan::CharacterCarry outputCarry_;
     double fontSize_ = defaultFontSize;
     std::optional<int> tintIndex_;
     std::optional<std::string> modelName_;
