@@ -76,3 +76,8 @@
 #include "core/sessions/agent_settings.hpp"
 #include "core/sessions/agent_status.hpp"
 #include "core/sessions/transcript_binding.hpp"
+#include "core/git/unified_diff.hpp"
+#include "core/git/code_highlight.hpp"
+#include "core/shell/restorable_session.hpp"
+#include "core/shell/state_file.hpp"
+#include "core/shell/restore_plan.hpp"

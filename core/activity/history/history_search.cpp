@@ -171,7 +171,11 @@ std::vector<DayGroup> groupByDay(std::span<const SessionRecord> records, const C
 }
 
 std::optional<std::string> resumeCommand(const SessionRecord& record) {
-    const std::string_view id = text::trimWhitespace(record.id);
+    return resumeCommand(record.provider, record.id);
+}
+
+std::optional<std::string> resumeCommand(Provider provider, std::string_view rawID) {
+    const std::string_view id = text::trimWhitespace(rawID);
     if (id.empty()) return std::nullopt;
     // The identifier comes from a transcript or a file name: inside the
     // quotes a leading "-" would still read as an option to the agent, and a
@@ -193,7 +197,7 @@ std::optional<std::string> resumeCommand(const SessionRecord& record) {
     quoted.push_back('\'');
 
     std::string_view prefix;
-    switch (record.provider) {
+    switch (provider) {
         case Provider::claude: prefix = "claude --resume "; break;
         case Provider::codex: prefix = "codex resume "; break;
         case Provider::gemini: prefix = "gemini --resume "; break;

@@ -81,6 +81,9 @@ struct DayGroup {
 // quotes; nothing for a blank identifier, or one the agent could take for an
 // option or that would cut the line.
 [[nodiscard]] std::optional<std::string> resumeCommand(const SessionRecord& record);
+// The same for any agent's conversation identifier; the state file saves a
+// live session's resume command through it.
+[[nodiscard]] std::optional<std::string> resumeCommand(Provider provider, std::string_view id);
 
 // The session identifier after "--resume", "-r" or a "resume" subcommand.
 [[nodiscard]] std::optional<std::string> resumeIdentifier(std::string_view inCommand);
