@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/shell/app_store.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
 
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
 
     orvane::MainWindow window;
     window.show();
+    // Restores the saved sessions; nothing shows them in a pane yet.
+    const auto store = orvane::createAppStore(window);
     return app.exec();
 }

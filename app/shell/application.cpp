@@ -1,11 +1,15 @@
 #include "app/shell/application.hpp"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "app/shell/app_store.hpp"
 
 namespace orvane {
 namespace {
@@ -42,6 +46,24 @@ void installQuitOnSignals() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
+
+std::unique_ptr<AppStore> createAppStore(QWidget& mainWindow) {
+    AppStoreServices services;
+    QPointer<QWidget> window(&mainWindow);
+    services.activateWindow = [window] {
+        if (!window) return;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
+    services.closeWindow = [window] {
+        if (window) window->close();
+    };
+    auto store = std::make_unique<AppStore>(std::move(services));
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, store.get(),
+                     [s = store.get()] { s->prepareForTermination(); });
+    return store;
 }
 
 }  // namespace orvane
