@@ -1,10 +1,33 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
 #include "app/shell/main_window.hpp"
+#include "core/shell/state_file.hpp"
 #include "tests/app/app_test_main.hpp"
+
+namespace {
+
+// The executable's own home and XDG folders, so that it never touches the
+// real ones.
+QProcessEnvironment privateEnvironment(const QTemporaryDir& root) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* name : {"home", "data", "config"}) QDir().mkpath(root.filePath(QString::fromUtf8(name)));
+    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    return env;
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -18,10 +41,10 @@ private slots:
 
     // The real executable starts offscreen and quits cleanly when asked.
     void executableStartsAndQuitsCleanly() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
         QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(privateEnvironment(root));
         p.start(QStringLiteral(ORVANE_BINARY), {});
         QVERIFY(p.waitForStarted(10000));
         QVERIFY(!p.waitForFinished(1500));  // still running: the window is up
@@ -29,6 +52,57 @@ private slots:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // A saved session really starts again when the program starts (with no
+    // pane to show it yet); quitting saves it once more and ends it.
+    void executableRestoresSavedSessionsAndEndsThemOnQuit() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString project = root.filePath(QStringLiteral("project"));
+        QVERIFY(QDir().mkpath(project));
+        const QString marker = QDir(project).filePath(QStringLiteral("restored.pid"));
+
+        orvane::SavedState saved;
+        const orvane::Project p{orvane::Uuid::random(), "project", project.toStdString(), 0, std::nullopt};
+        saved.projects = {p};
+        orvane::RestorableSession session;
+        session.kind = orvane::SessionKind::service;
+        session.title = "server";
+        session.command = "echo $$ > restored.pid; exec sleep 120";
+        saved.restorable[p.id] = {session};
+        const auto bytes = orvane::StateFile::encode(saved);
+        QVERIFY(bytes);
+        const QString stateFile = root.filePath(QStringLiteral("data/Orvane/state.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(stateFile).path()));
+        QFile out(stateFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes->data(), static_cast<qint64>(bytes->size()));
+        out.close();
+
+        QProcess app;
+        app.setProcessEnvironment(privateEnvironment(root));
+        app.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(app.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(marker).size() > 0, 30000);
+        QFile pidFile(marker);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pidFile.readAll().trimmed().toInt();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid, 0) == 0);
+
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(10000));
+        QCOMPARE(app.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 20000);
+
+        QFile in(stateFile);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QJsonArray restorable = QJsonDocument::fromJson(in.readAll()).object()[QStringLiteral("restorable")].toArray();
+        QCOMPARE(restorable.size(), 2);
+        const QJsonObject again = restorable.at(1).toArray().at(0).toObject();
+        QCOMPARE(again[QStringLiteral("command")].toString(), QString::fromStdString(*session.command));
+        QCOMPARE(again[QStringLiteral("title")].toString(), QStringLiteral("server"));
     }
 };
 
