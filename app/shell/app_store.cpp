@@ -293,6 +293,7 @@ void AppStore::showSessionInPane(const Uuid& sessionID, const Uuid& leafID) {
 }
 
 void AppStore::selectProject(const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     selectedProjectID_ = projectID;
     closeOverlays();
     ensureLayout(projectID);
@@ -543,6 +544,7 @@ std::optional<Uuid> AppStore::focusedLeafOfProject(const Uuid& projectID) const 
 }
 
 void AppStore::focusPane(const Uuid& leafID, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     focusedPanes_[projectID] = leafID;
     if (auto sessionID = layoutForProject(projectID).sessionIDOfLeaf(leafID)) {
         if (SessionController* s = sessionWithID(*sessionID)) {
@@ -570,6 +572,7 @@ void AppStore::placeSessionInLayout(const SessionController& session, const Uuid
 }
 
 void AppStore::applyLayout(const PaneNode& tree, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     PaneNode fresh = tree.emptyShapeCopy();
     const auto leaves = fresh.leafIDs();
     std::size_t i = 0;
@@ -589,6 +592,7 @@ void AppStore::applyLayout(const PaneNode& tree, const Uuid& projectID) {
 }
 
 void AppStore::moveSessionToPane(const Uuid& sessionID, const Uuid& leafID, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
     PaneNode tree = layouts_.at(projectID);
     const SessionController* s = sessionWithID(sessionID);
@@ -608,6 +612,7 @@ void AppStore::moveSessionToPane(const Uuid& sessionID, const Uuid& leafID, cons
 
 void AppStore::dropSessionOnPane(const Uuid& sessionID, const Uuid& leafID, PaneDropZone zone,
                                  const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     if (zone == PaneDropZone::center) {
         moveSessionToPane(sessionID, leafID, projectID);
         return;
@@ -642,6 +647,7 @@ void AppStore::dropSessionOnPane(const Uuid& sessionID, const Uuid& leafID, Pane
 }
 
 void AppStore::splitPane(const Uuid& leafID, PaneAxis axis, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
     setLayout(projectID, layouts_.at(projectID).splittingLeaf(leafID, axis));
     recordFeatureUse("split");
@@ -651,6 +657,7 @@ void AppStore::splitPane(const Uuid& leafID, PaneAxis axis, const Uuid& projectI
 }
 
 void AppStore::closePane(const Uuid& leafID, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
     auto rest = layouts_.at(projectID).removingLeaf(leafID);
     setLayout(projectID, rest ? std::move(*rest) : PaneNode(PaneNode::Leaf{Uuid::random(), std::nullopt}));
@@ -666,12 +673,14 @@ void AppStore::closePaneAndSession(const Uuid& leafID, const Uuid& projectID) {
 }
 
 void AppStore::setSplitFractions(const Uuid& splitID, std::vector<double> fractions, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
     setLayout(projectID, layouts_.at(projectID).settingFractions(splitID, std::move(fractions)));
     emit changed();
 }
 
 void AppStore::saveLayoutAsTemplate(const std::string& name, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
     templates_.push_back({Uuid::random(), name, layoutForProject(projectID).emptyShapeCopy()});
     emit changed();
     save();

@@ -5,7 +5,9 @@
 // is shown, and the quit-confirmation state. It is the only writer of the
 // state file: every action that changes what the file holds saves it.
 //
-// Operations take ids and do nothing for an id that names nothing. All of it
+// Operations take ids and do nothing for an id that names nothing (pane
+// operations need a project the store holds; starting a session does not).
+// All of it
 // runs on the main thread. What the store reads or calls outside itself (the
 // clock and login environment a session gets, whether the application is
 // active, the user's settings, notifications, the main window) comes in as

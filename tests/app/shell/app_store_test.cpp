@@ -237,6 +237,17 @@ private slots:
         store->revealSession(a->id());  // may split
         QCOMPARE(store->layoutForProject(p.id).sessionIDs(), (std::vector<Uuid>{b->id(), a->id()}));
         QCOMPARE(store->selectedSessionID(), a->id());
+
+        // The usage peaks count every layout's panes, a project without
+        // sessions included.
+        const Project q = store->addProject(folder("grid"));
+        store->applyLayout(PaneNode::grid(), q.id);
+        QCOMPARE(store->peaks(), (AppStore::Peaks{2, 2, 6}));
+        // Pane operations on a project the store does not hold change nothing.
+        const auto layouts = store->layouts();
+        store->applyLayout(PaneNode::grid(), Uuid::random());
+        store->selectProject(Uuid::random());
+        QCOMPARE(store->layouts(), layouts);
     }
 
     // Closing empties the pane (same id) and selects the last session of any
