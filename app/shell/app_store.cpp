@@ -756,9 +756,8 @@ void AppStore::restoreSessions() {
         s->setTintIndex(tint);
         s->setFontSize(std::clamp(start.fontSize, SessionController::minimumFontSize,
                                   SessionController::maximumFontSize));
-        if (start.leafID) {
-            auto& tree = layouts.at(start.projectID);
-            tree = tree.assigningSession(*start.leafID, s->id());
+        if (auto tree = layouts.find(start.projectID); start.leafID && tree != layouts.end()) {
+            tree->second = tree->second.assigningSession(*start.leafID, s->id());
         }
         started.push_back(s->id());
     }
