@@ -2,76 +2,35 @@
 
 #include <algorithm>
 
-#include "core/foundation/json.hpp"
-#include "core/foundation/text.hpp"
+#include <nlohmann/json.hpp>
+
+#include "core/agents/claude_settings.hpp"
+#include "core/agents/codex_config.hpp"
 
 namespace orvane::AgentSettings {
 namespace {
 
+// The session reads settings.json through the same reader as the
+// configuration, so both agree on what a file holds.
 template <class Read>
 std::optional<std::string> firstHit(std::span<const std::optional<std::string>> texts, Read read) {
-    json::Parser parser;
     for (const auto& text : texts) {
         if (!text) continue;
-        const auto element = parser.parse(*text);
-        const auto object = element ? json::asObject(*element) : std::nullopt;
-        if (!object) continue;
-        if (auto value = read(*object)) return std::string(*value);
+        const auto settings = ClaudeSettings::parseObject(*text);
+        if (!settings) continue;
+        if (auto value = read(*settings)) return value;
     }
     return std::nullopt;
-}
-
-// The value up to a "#" that is not inside a quoted string.
-std::string_view withoutComment(std::string_view value) {
-    char quote = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (quote != 0) {
-            if (c == '\\' && quote == '"') {
-                ++i;
-            } else if (c == quote) {
-                quote = 0;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '#') {
-            return value.substr(0, i);
-        }
-    }
-    return value;
 }
 
 }  // namespace
 
 std::optional<std::string> claudeSetting(std::string_view key, std::span<const std::optional<std::string>> texts) {
-    return firstHit(texts, [&](const json::Object& o) { return json::string(o, key); });
+    return firstHit(texts, [&](const nlohmann::json& o) { return ClaudeSettings::stringValue(o, key); });
 }
 
 std::optional<std::string> claudePermissionMode(std::span<const std::optional<std::string>> texts) {
-    return firstHit(texts, [](const json::Object& o) -> std::optional<std::string_view> {
-        const auto permissions = json::object(o, "permissions");
-        return permissions ? json::string(*permissions, "defaultMode") : std::nullopt;
-    });
-}
-
-std::optional<std::string> codexConfigValue(std::string_view key, std::string_view configText) {
-    constexpr std::string_view blanks = " \t\r";
-    std::size_t start = 0;
-    while (start <= configText.size()) {
-        std::size_t end = configText.find('\n', start);
-        if (end == std::string_view::npos) end = configText.size();
-        const std::string_view line = text::trimAscii(configText.substr(start, end - start), blanks);
-        start = end + 1;
-        // Keys under a table are not the agent's top-level settings.
-        if (line.starts_with('[')) return std::nullopt;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        if (text::trimAscii(line.substr(0, equals), blanks) != key) continue;
-        std::string_view value = text::trimAscii(withoutComment(line.substr(equals + 1)), blanks);
-        value = text::trimAscii(value, "\"");
-        return std::string(value);
-    }
-    return std::nullopt;
+    return firstHit(texts, ClaudeSettings::permissionMode);
 }
 
 Claude claude(std::span<const std::optional<std::string>> texts) {
@@ -90,13 +49,13 @@ Claude claude(std::span<const std::optional<std::string>> texts) {
 
 Codex codex(const std::optional<std::string>& configText, std::span<const CodexModel> catalog) {
     Codex settings;
-    if (configText) settings.model = codexConfigValue("model", *configText);
+    if (configText) settings.model = CodexConfig::value(*configText, CodexConfig::modelKey);
     if (!settings.model) {
         const auto visible = std::ranges::find_if(catalog, [](const CodexModel& m) { return m.visible; });
         if (visible != catalog.end()) settings.model = visible->slug;
     }
     std::optional<std::string> effort;
-    if (configText) effort = codexConfigValue("model_reasoning_effort", *configText);
+    if (configText) effort = CodexConfig::value(*configText, CodexConfig::effortKey);
     if (!effort && settings.model) {
         const auto entry = std::ranges::find_if(catalog, [&](const CodexModel& m) { return m.slug == *settings.model; });
         if (entry != catalog.end() && !entry->defaultEffort.empty()) effort = entry->defaultEffort;

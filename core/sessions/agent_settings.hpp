@@ -27,11 +27,6 @@ inline constexpr std::string_view bypassPermissionMode = "bypassPermissions";
 // permissions.defaultMode, in the same precedence.
 [[nodiscard]] std::optional<std::string> claudePermissionMode(std::span<const std::optional<std::string>> texts);
 
-// A top-level key of config.toml: lines before the first table header only;
-// the value is trimmed, a "#" outside quotes starts a comment, and the
-// quotes around it go.
-[[nodiscard]] std::optional<std::string> codexConfigValue(std::string_view key, std::string_view configText);
-
 struct Claude {
     std::optional<std::string> model;
     std::string effort;

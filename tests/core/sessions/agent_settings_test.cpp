@@ -37,26 +37,6 @@ TEST(AgentSettings, Claude) {
     for (const auto& c : cases) EXPECT_EQ(claude(c.texts), c.expected) << c.name;
 }
 
-TEST(AgentSettings, CodexConfigValue) {
-    struct Case {
-        const char* name;
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {"plain", "model = \"gpt-5\"\n", "gpt-5"},
-        {"trailing comment", "model = \"gpt-5\" # fast\n", "gpt-5"},
-        {"hash inside quotes", "model = \"gpt#5\"  # note", "gpt#5"},
-        {"commented line first", "# model = \"o3\"\nmodel=\"gpt-5\"", "gpt-5"},
-        {"tabs and CRLF", "\tmodel\t=\tgpt-5\r\n", "gpt-5"},
-        {"only top-level keys", "approval = \"x\"\n[profiles.fast]\nmodel = \"o3\"\n", std::nullopt},
-        {"first top-level line wins", "model = \"a\"\nmodel = \"b\"\n[t]\n", "a"},
-        {"a key that only starts alike", "model_reasoning_effort = \"high\"\n", std::nullopt},
-        {"no equals sign", "model\n", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(codexConfigValue("model", c.text), c.expected) << c.name;
-}
-
 TEST(AgentSettings, Codex) {
     const std::vector<CodexModel> catalog = {
         {"hidden", false, "low", {}},

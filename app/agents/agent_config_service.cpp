@@ -1,0 +1,206 @@
+#include "app/agents/agent_config_service.hpp"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+
+#include "app/agents/agent_files.hpp"
+#include "app/agents/skill_scan.hpp"
+#include "app/net/http_fetch.hpp"
+#include "app/net/model_catalogue_source.hpp"
+#include "app/platform/data_folder.hpp"
+#include "app/platform/files.hpp"
+#include "app/sessions/session_telemetry.hpp"
+#include "core/activity/usage/codex_picker.hpp"
+#include "core/agents/cached_catalog.hpp"
+#include "core/agents/claude_settings.hpp"
+#include "core/agents/codex_config.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane {
+namespace {
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+nlohmann::json readJSONObject(const std::string& path) {
+    const auto file = AgentFiles::read(path);
+    if (file.state != AgentFiles::Existing::State::read) return nlohmann::json::object();
+    return ClaudeSettings::parseObject(file.bytes).value_or(nlohmann::json::object());
+}
+
+// The catalogue's limits are the one table the sessions' context gauges read.
+void publishContextLimits(ModelCatalog::ContextLimits limits) {
+    SessionTelemetry::setKnownContextWindows(std::move(limits));
+}
+
+}  // namespace
+
+AgentConfigService::Options AgentConfigService::processOptions() {
+    return {DataFolder::path(), QDir::homePath().toStdString(), ModelCatalogueSource::defaultBase(),
+            [] { return orvane::now(); }};
+}
+
+AgentConfigService::AgentConfigService(Options options, QObject* parent)
+    : QObject(parent),
+      dataFolder_(std::move(options.dataFolder)),
+      home_(withoutTrailingSlash(std::move(options.home))),
+      catalogueBase_(std::move(options.catalogueBase)),
+      now_(options.now ? std::move(options.now) : [] { return orvane::now(); }),
+      network_(new QNetworkAccessManager(this)) {
+    loadCatalog();
+}
+
+AgentConfigService::~AgentConfigService() = default;
+
+void AgentConfigService::reload(const std::optional<std::string>& projectPath) {
+    claudeSettings_ = readJSONObject(claudeSettingsPath());
+    skills_ = SkillScan::scanSkills(home_, projectPath ? std::optional(withoutTrailingSlash(*projectPath))
+                                                       : std::nullopt);
+    emit changed();
+    loadCatalog();
+}
+
+// --- Claude ------------------------------------------------------------------
+
+std::string AgentConfigService::claudeSettingsPath() const { return home_ + "/.claude/settings.json"; }
+
+std::optional<std::string> AgentConfigService::claudeModel() const { return ClaudeSettings::model(claudeSettings_); }
+
+std::optional<std::string> AgentConfigService::claudeEffort() const {
+    return ClaudeSettings::effort(claudeSettings_);
+}
+
+std::optional<std::string> AgentConfigService::claudePermissionMode() const {
+    return ClaudeSettings::permissionMode(claudeSettings_);
+}
+
+void AgentConfigService::setClaudeSetting(std::string_view key, const std::optional<std::string>& value) {
+    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setString(s, key, value); });
+}
+
+void AgentConfigService::setClaudeEffort(const std::optional<std::string>& value) {
+    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setEffort(s, value); });
+}
+
+void AgentConfigService::setClaudePermissionMode(const std::optional<std::string>& value) {
+    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setPermissionMode(s, value); });
+}
+
+void AgentConfigService::editClaudeSettings(const std::function<void(nlohmann::json&)>& edit) {
+    const std::string path = claudeSettingsPath();
+    // The file as it is now, not as last read: the agent or the editor may
+    // have changed it since, and that must survive this one setting.
+    const auto file = AgentFiles::read(path);
+    std::optional<nlohmann::json> settings;
+    if (file.state == AgentFiles::Existing::State::missing) settings = nlohmann::json::object();
+    if (file.state == AgentFiles::Existing::State::read) settings = ClaudeSettings::parseObject(file.bytes);
+    if (settings) {
+        edit(*settings);
+        const std::filesystem::path target(path);
+        if (!AgentFiles::createMissingFolders(target.parent_path()))
+            (void)AgentFiles::replaceKeepingMode(target, ClaudeSettings::serialise(*settings));
+    }
+    // What the file holds now, also when nothing could be written.
+    claudeSettings_ = readJSONObject(path);
+    emit changed();
+}
+
+// --- Codex -------------------------------------------------------------------
+
+std::string AgentConfigService::codexConfigPath() const { return home_ + "/.codex/config.toml"; }
+
+std::optional<std::string> AgentConfigService::codexValue(std::string_view key) const {
+    const auto file = AgentFiles::read(codexConfigPath());
+    if (file.state != AgentFiles::Existing::State::read) return std::nullopt;
+    return CodexConfig::value(file.bytes, key);
+}
+
+void AgentConfigService::setCodexValue(std::string_view key, const std::optional<std::string>& value) {
+    if (!CodexConfig::isEditableKey(key) || (value && !CodexConfig::isSafeValue(*value))) return;
+    const std::string path = codexConfigPath();
+    const auto file = AgentFiles::read(path);
+    std::optional<std::string_view> text;
+    if (file.state == AgentFiles::Existing::State::unusable) return;
+    if (file.state == AgentFiles::Existing::State::read) {
+        // Lines of a file we cannot read as text would be lost.
+        if (!text::isValidUtf8(file.bytes)) return;
+        text = file.bytes;
+    }
+    const std::string updated = CodexConfig::withValue(text, key, value);
+    const std::filesystem::path target(path);
+    if (!AgentFiles::createMissingFolders(target.parent_path()))
+        (void)AgentFiles::replaceKeepingMode(target, updated);
+    emit changed();
+}
+
+// --- Instruction files --------------------------------------------------------
+
+std::string AgentConfigService::globalInstructionsPath(SessionKind kind) const {
+    return home_ + (kind == SessionKind::codex ? "/.codex/AGENTS.md" : "/.claude/CLAUDE.md");
+}
+
+std::string AgentConfigService::projectInstructionsPath(SessionKind kind, const Project& project) const {
+    return withoutTrailingSlash(project.path) + (kind == SessionKind::codex ? "/AGENTS.md" : "/CLAUDE.md");
+}
+
+// --- Model catalogue ------------------------------------------------------------
+
+std::vector<std::string> AgentConfigService::models(SessionKind kind) const {
+    const std::vector<std::string> cache = kind == SessionKind::codex ? codexCacheModels() : std::vector<std::string>{};
+    return ModelCatalog::models(kind, cache, modelCatalog_);
+}
+
+std::vector<std::string> AgentConfigService::codexCacheModels() const {
+    const auto file = AgentFiles::read(home_ + "/.codex/models_cache.json");
+    if (file.state != AgentFiles::Existing::State::read) return {};
+    std::vector<std::string> slugs;
+    for (auto& model : CodexPicker::parse(file.bytes))
+        if (model.visible) slugs.push_back(std::move(model.slug));
+    return slugs;
+}
+
+std::filesystem::path AgentConfigService::catalogCachePath() const { return dataFolder_ / "models.json"; }
+
+void AgentConfigService::loadCatalog() {
+    if (modelCatalog_.empty()) {
+        const auto file = AgentFiles::read(catalogCachePath());
+        const auto cached = file.state == AgentFiles::Existing::State::read ? CachedCatalogCodec::decode(file.bytes)
+                                                                             : std::nullopt;
+        if (cached) {
+            modelCatalog_ = cached->models;
+            catalogFetchedAt_ = cached->fetchedAt;
+            if (cached->limits) publishContextLimits(*cached->limits);
+            emit changed();
+        }
+    }
+    if (!ModelCatalog::isStale(catalogFetchedAt_, now_())) return;
+    refreshCatalog();
+}
+
+void AgentConfigService::refreshCatalog() {
+    if (fetching_) return;
+    fetching_ = true;
+    HttpFetch::get(*network_, ModelCatalogueSource::documentUrl(catalogueBase_), this, [this](HttpFetch::Result r) {
+        fetching_ = false;
+        // Anything but a whole 200 answer leaves everything as it was; the
+        // next load tries again.
+        if (r.outcome == HttpFetch::Result::Outcome::answered && r.status == 200) applyCatalogueAnswer(r.body);
+    });
+}
+
+void AgentConfigService::applyCatalogueAnswer(const QByteArray& body) {
+    auto reduced = ModelCatalog::reduce(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    if (!reduced || reduced->models.empty()) return;
+    const Date fetchedAt = now_();
+    modelCatalog_ = std::move(reduced->models);
+    publishContextLimits(reduced->limits);
+    catalogFetchedAt_ = fetchedAt;
+    const CachedCatalog cache{modelCatalog_, fetchedAt, std::move(reduced->limits)};
+    if (!ensurePrivateFolder(dataFolder_))
+        (void)replaceFileAtomically(catalogCachePath(), CachedCatalogCodec::encode(cache));
+    emit changed();
+}
+
+}  // namespace orvane

@@ -1,0 +1,109 @@
+#include "app/net/http_fetch.hpp"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace orvane::HttpFetch {
+namespace {
+
+bool isFetchable(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    if (url.scheme() == QLatin1String("https")) return true;
+    if (url.scheme() != QLatin1String("http")) return false;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+struct Transfer {
+    QPointer<QObject> context;
+    std::function<void(Result)> done;
+    QByteArray body;
+    std::optional<Result::Outcome> endedAs;  // set when we abort
+    bool delivered = false;
+
+    void deliver(Result result) {
+        if (delivered) return;
+        delivered = true;
+        if (context) done(std::move(result));
+    }
+};
+
+}  // namespace
+
+void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std::function<void(Result)> done,
+         Limits limits) {
+    if (context == nullptr) return;
+    auto transfer = std::make_shared<Transfer>();
+    transfer->context = context;
+    transfer->done = std::move(done);
+    if (!isFetchable(url)) {
+        // Still asynchronous, so callers see one way of being answered.
+        QTimer::singleShot(0, context, [transfer] { transfer->deliver({Result::Outcome::refused, {}, {}}); });
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(limits.timeLimit.count()));
+    QNetworkReply* reply = network.get(request);
+
+    // The transfer timeout only measures silence; this bounds the whole.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [transfer, reply] {
+        transfer->endedAs = Result::Outcome::timedOut;
+        reply->abort();
+    });
+    deadline->start(limits.timeLimit);
+
+    const qint64 cap = limits.bodyCap;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply, cap] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap) {
+            transfer->endedAs = Result::Outcome::tooLarge;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, reply, cap] {
+        if (transfer->endedAs) return;
+        transfer->body += reply->readAll();
+        if (transfer->body.size() > cap) {
+            transfer->body.clear();
+            transfer->endedAs = Result::Outcome::tooLarge;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [transfer, reply, cap] {
+        reply->deleteLater();
+        if (transfer->endedAs) {
+            transfer->deliver({*transfer->endedAs, {}, {}});
+            return;
+        }
+        // Errors below 200 are the connection's (refused, reset, time-outs):
+        // a status seen before one of them comes with a partial body.
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            transfer->deliver({Result::Outcome::timedOut, {}, {}});
+            return;
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || (error != QNetworkReply::NoError && error < 200)) {
+            transfer->deliver({Result::Outcome::failed, {}, {}});
+            return;
+        }
+        transfer->body += reply->readAll();
+        if (transfer->body.size() > cap) {
+            transfer->deliver({Result::Outcome::tooLarge, {}, {}});
+            return;
+        }
+        transfer->deliver({Result::Outcome::answered, status.toInt(), std::move(transfer->body)});
+    });
+}
+
+}  // namespace orvane::HttpFetch

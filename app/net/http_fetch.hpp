@@ -1,0 +1,45 @@
+// One GET to a web service with the limits every fetch of ours needs: a time
+// limit on the whole transfer (Qt sets none), a cap on the body, and no
+// redirects followed. Only HTTPS leaves the machine; plain HTTP is taken for
+// a loopback address only, which is how tests serve answers.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace orvane::HttpFetch {
+
+inline constexpr std::chrono::milliseconds defaultTimeLimit{30000};
+inline constexpr qint64 defaultBodyCap = 20 << 20;
+
+struct Limits {
+    std::chrono::milliseconds timeLimit = defaultTimeLimit;
+    qint64 bodyCap = defaultBodyCap;
+};
+
+struct Result {
+    enum class Outcome {
+        answered,   // an HTTP answer, whatever its status
+        failed,     // no answer: refused, reset, name not found, TLS
+        timedOut,
+        tooLarge,   // the body passed the cap; it is dropped
+        refused,    // a URL we do not fetch (not HTTPS, not loopback HTTP)
+    };
+    Outcome outcome = Outcome::failed;
+    std::optional<int> status;  // with answered
+    QByteArray body;            // with answered
+};
+
+// Starts the GET and returns at once; `done` runs once, on `context`'s
+// thread, and not at all when `context` is gone by then (or null).
+void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std::function<void(Result)> done,
+         Limits limits = {});
+
+}  // namespace orvane::HttpFetch

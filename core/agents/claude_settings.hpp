@@ -1,0 +1,36 @@
+// Claude's settings.json as the configuration reads and edits it: the whole
+// top-level object is kept, every key known or not, and an edit changes one
+// setting of it. Text in, text out; nothing here touches the file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/foundation/json_fwd.hpp"
+
+namespace orvane::ClaudeSettings {
+
+// The top-level object of a settings text; nothing when the text is not JSON
+// or its top level is not an object (a repeated key: the last one wins).
+[[nodiscard]] std::optional<nlohmann::json> parseObject(std::string_view text);
+
+// The value under a top-level key when it is a string.
+[[nodiscard]] std::optional<std::string> stringValue(const nlohmann::json& settings, std::string_view key);
+[[nodiscard]] std::optional<std::string> model(const nlohmann::json& settings);
+// "effortLevel" when it is a string, else the older "effort".
+[[nodiscard]] std::optional<std::string> effort(const nlohmann::json& settings);
+// permissions.defaultMode when "permissions" is an object.
+[[nodiscard]] std::optional<std::string> permissionMode(const nlohmann::json& settings);
+
+// Each edit keeps every other key. A value stores a string, none removes.
+void setString(nlohmann::json& settings, std::string_view key, const std::optional<std::string>& value);
+// Writes "effortLevel" and always drops the older "effort".
+void setEffort(nlohmann::json& settings, const std::optional<std::string>& value);
+// Keeps the other keys of "permissions" and drops the object once empty.
+void setPermissionMode(nlohmann::json& settings, const std::optional<std::string>& value);
+
+// Indented over several lines with the keys of every object sorted.
+[[nodiscard]] std::string serialise(const nlohmann::json& settings);
+
+}  // namespace orvane::ClaudeSettings
