@@ -428,6 +428,18 @@ private slots:
         QVERIFY(store->allProjectsCollapsed());
         store->toggleProjectCollapsed(b.id);
         QVERIFY(!store->allProjectsCollapsed());
+
+        // The setup session makes the home folder's project "Setup" once.
+        store->setPanelShown(AppStore::Panel::discover, true);
+        store->startSetupSession("true", "install");
+        QCOMPARE(store->projects().size(), std::size_t{5});
+        QCOMPARE(store->projects().back().name, std::string("Setup"));
+        QCOMPARE(store->projects().back().path, path("home").toStdString());
+        QVERIFY(!store->isPanelShown(AppStore::Panel::discover));
+        store->startSetupSession("true", "again");
+        QCOMPARE(store->projects().size(), std::size_t{5});
+        QCOMPARE(store->sessionsOfProject(store->projects().back().id).size(), std::size_t{2});
+        QCOMPARE(store->sessions().back()->kind(), SessionKind::service);
     }
 
     // Branches from real repositories: a ".git" folder, the absolute
@@ -604,6 +616,22 @@ private slots:
         store->closeSelectedSession();
         QVERIFY(store->sessions().empty());
         QCOMPARE(windowCloses_, 1);
+
+        // A quit answer goes out only while one is awaited, and once.
+        QList<bool> replies;
+        auto quitting = std::make_unique<AppStore>([&] {
+            auto svc = services();
+            svc.replyToQuit = [&](bool quit) { replies.append(quit); };
+            return svc;
+        }());
+        quitting->setConfirmingQuit(true);
+        quitting->resolveQuit(true);
+        QVERIFY(!quitting->confirmingQuit() && replies.isEmpty());
+        quitting->setQuitReplyPending(true);
+        quitting->setConfirmingQuit(true);
+        quitting->resolveQuit(false);
+        quitting->resolveQuit(true);
+        QCOMPARE(replies, QList<bool>{false});
 
         // Search toggles on the selection.
         store->toggleSearch();
