@@ -1,6 +1,5 @@
 #include <QApplication>
 
-#include "app/shell/app_store.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
 
@@ -12,6 +11,6 @@ int main(int argc, char** argv) {
     orvane::MainWindow window;
     window.show();
     // Restores the saved sessions; nothing shows them in a pane yet.
-    const auto store = orvane::createAppStore(window);
+    orvane::ApplicationServices services(window);
     return app.exec();
 }

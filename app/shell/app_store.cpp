@@ -347,6 +347,9 @@ void AppStore::connectSession(SessionController& session) {
     connect(&session, &SessionController::changed, this, [this, s = &session] { sessionDidChange(*s); });
     connect(&session, &SessionController::attentionNeeded, this,
             [this](SessionController* s) { sessionNeedsAttention(*s); });
+    connect(&session, &SessionController::waitAnsweredInTerminal, this, [this](const Uuid& id) {
+        if (services_.clearDelivered) services_.clearDelivered(id);
+    });
 }
 
 void AppStore::detachSession(SessionController& session) { QObject::disconnect(&session, nullptr, this, nullptr); }

@@ -58,6 +58,8 @@ struct AppStoreServices {
     // A status notification for the session (its project, when there is
     // one); nothing when empty.
     std::function<void(const SessionController& session, const Project* project)> notifyStatus;
+    // Takes down the session's notification (the user answered in the terminal).
+    std::function<void(const Uuid& sessionID)> clearDelivered;
     // Raises the main window and gives it the keyboard.
     std::function<void()> activateWindow;
     // The close command with nothing selected: the main window's close.

@@ -9,6 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/platform/notification_client.hpp"
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/notifier.hpp"
+#include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
 
 namespace orvane {
@@ -48,7 +52,11 @@ void installQuitOnSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-std::unique_ptr<AppStore> createAppStore(QWidget& mainWindow) {
+ApplicationServices::ApplicationServices(QWidget& mainWindow)
+    : settings_(std::make_unique<SettingsStore>()),
+      notificationClient_(std::make_unique<NotificationClient>()),
+      notifier_(std::make_unique<Notifier>(*settings_, *notificationClient_)) {
+    notifier_->setMainWindow(&mainWindow);
     AppStoreServices services;
     QPointer<QWidget> window(&mainWindow);
     services.activateWindow = [window] {
@@ -60,10 +68,38 @@ std::unique_ptr<AppStore> createAppStore(QWidget& mainWindow) {
     services.closeWindow = [window] {
         if (window) window->close();
     };
-    auto store = std::make_unique<AppStore>(std::move(services));
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, store.get(),
-                     [s = store.get()] { s->prepareForTermination(); });
-    return store;
+    services.boolSetting = [settings = settings_.get()](const QString& key) { return settings->boolValue(key); };
+    services.setBoolSetting = [settings = settings_.get()](const QString& key, bool value) {
+        settings->setValue(key, value);
+    };
+    services.notifyStatus = [notifier = notifier_.get()](const SessionController& session, const Project* project) {
+        Notifier::StatusPost post;
+        post.sessionID = session.id();
+        post.status = session.status();
+        post.displayTitle = session.displayTitle();
+        if (project != nullptr) post.projectName = project->name;
+        post.pendingRequest = session.pendingRequest();
+        post.waitID = session.waitID();
+        notifier->notifyStatus(post);
+    };
+    services.clearDelivered = [notifier = notifier_.get()](const Uuid& sessionID) { notifier->clearDelivered(sessionID); };
+    store_ = std::make_unique<AppStore>(std::move(services));
+    QPointer<AppStore> store(store_.get());
+    notifier_->onDecision = [store](const Uuid& sessionID, ApprovalPolicy::Decision decision, std::uint64_t waitID,
+                                    const ApprovalPolicy::Request& request) {
+        if (store) store->answerNotificationDecision(sessionID, decision, waitID, request);
+    };
+    notifier_->onReveal = [store](const Uuid& sessionID) {
+        if (store) store->revealFromNotification(sessionID);
+    };
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, store_.get(),
+                     [s = store_.get()] { s->prepareForTermination(); });
+}
+
+ApplicationServices::~ApplicationServices() {
+    store_.reset();
+    notifier_->onDecision = nullptr;
+    notifier_->onReveal = nullptr;
 }
 
 }  // namespace orvane

@@ -10,14 +10,35 @@ class QWidget;
 namespace orvane {
 
 class AppStore;
+class NotificationClient;
+class Notifier;
+class SettingsStore;
 
 void configureApplicationIdentity();
 // Routes SIGTERM and SIGINT into the event loop as a normal quit. Call once,
 // after the QApplication exists.
 void installQuitOnSignals();
-// The application's one store, wired to the main window (raised for a
-// notification's click, closed by the close command with nothing selected);
-// it saves and ends every session when the application quits.
-[[nodiscard]] std::unique_ptr<AppStore> createAppStore(QWidget& mainWindow);
+// The long-lived services of the application: the user's settings, the
+// desktop notifications and the one store, wired together and to the main
+// window (raised for a notification's click, closed by the close command with
+// nothing selected). On quit the store saves and ends every session.
+class ApplicationServices {
+public:
+    explicit ApplicationServices(QWidget& mainWindow);
+    ~ApplicationServices();
+    ApplicationServices(const ApplicationServices&) = delete;
+    ApplicationServices& operator=(const ApplicationServices&) = delete;
+
+    [[nodiscard]] AppStore& store() { return *store_; }
+    [[nodiscard]] SettingsStore& settings() { return *settings_; }
+    [[nodiscard]] Notifier& notifier() { return *notifier_; }
+
+private:
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<NotificationClient> notificationClient_;
+    std::unique_ptr<Notifier> notifier_;
+    // Last, so it goes first: its sessions may still call the others.
+    std::unique_ptr<AppStore> store_;
+};
 
 }  // namespace orvane

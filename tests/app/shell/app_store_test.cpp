@@ -64,6 +64,7 @@ private:
     bool active_ = false;
     QMap<QString, bool> settings_;
     QList<Uuid> notified_;
+    QList<Uuid> cleared_;
     int activations_ = 0;
     int windowCloses_ = 0;
 
@@ -91,6 +92,7 @@ private:
         };
         s.setBoolSetting = [this](const QString& key, bool value) { settings_[key] = value; };
         s.notifyStatus = [this](const SessionController& session, const Project*) { notified_.append(session.id()); };
+        s.clearDelivered = [this](const Uuid& id) { cleared_.append(id); };
         s.activateWindow = [this] { ++activations_; };
         s.closeWindow = [this] { ++windowCloses_; };
         s.captureLoginEnvironment = false;
@@ -129,6 +131,7 @@ private slots:
         active_ = false;
         settings_.clear();
         notified_.clear();
+        cleared_.clear();
         activations_ = 0;
         windowCloses_ = 0;
     }
@@ -565,6 +568,11 @@ private slots:
         QCOMPARE(activations_, 1);
         QCOMPARE(store->selectedSessionID(), agent->id());
         QVERIFY(!agent->needsAttention());
+
+        // Answering in the terminal takes the notification down.
+        QVERIFY(cleared_.isEmpty());
+        agent->engine().sendText("y");
+        QCOMPARE(cleared_, QList<Uuid>{agent->id()});
     }
 
     // Every change of a session raises the revision by exactly one.

@@ -56,7 +56,13 @@ private slots:
 
     // A saved session really starts again when the program starts (with no
     // pane to show it yet); quitting saves it once more and ends it.
+    void executableRestoresSavedSessionsAndEndsThemOnQuit_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore on") << true;
+        QTest::newRow("restore.enabled false") << false;
+    }
     void executableRestoresSavedSessionsAndEndsThemOnQuit() {
+        QFETCH(bool, restore);
         QTemporaryDir root;
         QVERIFY(root.isValid());
         const QString project = root.filePath(QStringLiteral("project"));
@@ -80,10 +86,33 @@ private slots:
         out.write(bytes->data(), static_cast<qint64>(bytes->size()));
         out.close();
 
+        const auto env = privateEnvironment(root);
+        if (!restore) {
+            const QString settings = root.filePath(QStringLiteral("config/Orvane/settings.json"));
+            QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"restore.enabled": false})");
+        }
+
         QProcess app;
-        app.setProcessEnvironment(privateEnvironment(root));
+        app.setProcessEnvironment(env);
         app.start(QStringLiteral(ORVANE_BINARY), {});
         QVERIFY(app.waitForStarted(10000));
+        if (!restore) {
+            // Nothing was started, so the save at quit keeps no session.
+            QVERIFY(!app.waitForFinished(1500));  // up, with its quit handler in place
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            QVERIFY(app.waitForFinished(10000));
+            QCOMPARE(app.exitCode(), 0);
+            QFile in(stateFile);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QJsonObject state = QJsonDocument::fromJson(in.readAll()).object();
+            QCOMPARE(state[QStringLiteral("restorable")].toArray().size(), 0);
+            QCOMPARE(state[QStringLiteral("projects")].toArray().size(), 1);
+            QVERIFY(!QFile::exists(marker));
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(QFile(marker).size() > 0, 30000);
         QFile pidFile(marker);
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
