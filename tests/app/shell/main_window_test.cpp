@@ -87,6 +87,12 @@ private slots:
         out.close();
 
         const auto env = privateEnvironment(root);
+        const QString loginRead = root.filePath(QStringLiteral("login-read"));
+        for (const char* name : {".bash_profile", ".zprofile", ".profile"}) {
+            QFile profile(QDir(root.filePath(QStringLiteral("home"))).filePath(QString::fromUtf8(name)));
+            QVERIFY(profile.open(QIODevice::WriteOnly));
+            profile.write("touch '" + QFile::encodeName(loginRead) + "'\n");
+        }
         if (!restore) {
             const QString settings = root.filePath(QStringLiteral("config/Orvane/settings.json"));
             QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
@@ -101,7 +107,9 @@ private slots:
         QVERIFY(app.waitForStarted(10000));
         if (!restore) {
             // Nothing was started, so the save at quit keeps no session.
-            QVERIFY(!app.waitForFinished(1500));  // up, with its quit handler in place
+            // The login capture starts once the store is built, after the quit
+            // handler: the login shell reading its start-up file says it is up.
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(loginRead), 30000);
             ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
             QVERIFY(app.waitForFinished(10000));
             QCOMPARE(app.exitCode(), 0);
