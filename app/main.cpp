@@ -1,16 +1,33 @@
 #include <QApplication>
+#include <QDir>
 
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/session_controller.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/shell/window_chrome.hpp"
+#include "app/workspace/terminal_host_view.hpp"
+#include "app/workspace/terminal_theme.hpp"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     orvane::configureApplicationIdentity();
     orvane::installQuitOnSignals();
+    orvane::applyDarkAppearance(app);
+    orvane::SettingsStore settings;
+    orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
 
+    // Until the workspace exists the window shows one shell in the home
+    // folder.
+    orvane::SessionController shell(orvane::Uuid::random(), QDir::homePath().toStdString(), orvane::SessionKind::shell,
+                                    std::nullopt, "", orvane::currentSessionInputs());
     orvane::MainWindow window;
+    auto* terminal = new orvane::TerminalHostView(shell);
+    window.setContent(terminal);
+    shell.start();
     window.show();
-    // Restores the saved sessions; nothing shows them in a pane yet.
-    orvane::ApplicationServices services(window);
+    terminal->setFocused(true);
+    // The store restores the saved sessions; nothing shows them in a pane yet.
+    orvane::ApplicationServices services(window, settings);
     return app.exec();
 }

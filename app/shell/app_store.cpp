@@ -18,6 +18,7 @@
 #include "app/platform/files.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/sessions/session_hooks.hpp"
 #include "app/shell/state_file_store.hpp"
 #include "app/shell/usage_recorders.hpp"
 #include "core/foundation/text.hpp"
@@ -56,6 +57,7 @@ bool live(const SessionController& s) { return isLive(s.status()); }
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
     if (!services_.sessionInputs) services_.sessionInputs = [] { return currentSessionInputs(); };
+    if (!services_.now) services_.now = [] { return orvane::now(); };
     sidebarHidden_ = boolSetting("sidebarHidden").value_or(false);
 
     // A folder that cannot be made shows at the first save, which fails too.
@@ -324,6 +326,11 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     const Project p = project;  // the reference may point into projects_
     auto* session = new SessionController(p.id, folder.value_or(p.path), kind, std::move(command), std::move(title),
                                           services_.sessionInputs(), this);
+    SessionHooks hooks;
+    hooks.clearDelivered = services_.clearDelivered;
+    hooks.notifyResumed = services_.notifyResumed;
+    hooks.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
+    session->setHooks(std::move(hooks));
     connectSession(*session);
     sessions_.push_back(session);
     session->start();
@@ -436,11 +443,11 @@ void AppStore::bumpRemoteRevision() {
 
 // --- Notifications -------------------------------------------------------------
 
-void AppStore::answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy::Decision, std::uint64_t,
-                                          const ApprovalPolicy::Request&) {
-    // Until sessions answer approvals themselves (agent control), a decision
-    // from a notification is dropped; the user answers in the terminal.
-    (void)sessionWithID(sessionID);
+void AppStore::answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy::Decision decision,
+                                          std::uint64_t waitID, const ApprovalPolicy::Request& request) {
+    // The session decides whether the answer still applies (its wait, its
+    // request, not too late, not answered yet).
+    if (SessionController* s = sessionWithID(sessionID)) s->answerApproval(decision, services_.now(), waitID, request);
 }
 
 void AppStore::revealFromNotification(const Uuid& sessionID) {

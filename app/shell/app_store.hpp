@@ -49,6 +49,8 @@ class StateFileStore;
 struct AppStoreServices {
     // What each new session reads; currentSessionInputs() when empty.
     std::function<SessionInputs()> sessionInputs;
+    // The clock a notification's decision is dated by; the wall clock when empty.
+    std::function<Date()> now;
     // QGuiApplication::applicationState() is active, when empty.
     std::function<bool()> applicationActive;
     // The user's Boolean settings ("confirmSessionClose", "restore.enabled",
@@ -58,8 +60,10 @@ struct AppStoreServices {
     // A status notification for the session (its project, when there is
     // one); nothing when empty.
     std::function<void(const SessionController& session, const Project* project)> notifyStatus;
-    // Takes down the session's notification (the user answered in the terminal).
+    // Takes down the session's notification (the user answered it).
     std::function<void(const Uuid& sessionID)> clearDelivered;
+    // A session sent "continue" after a usage limit.
+    std::function<void(const std::string& title)> notifyResumed;
     // Raises the main window and gives it the keyboard.
     std::function<void()> activateWindow;
     // The close command with nothing selected: the main window's close.
@@ -242,8 +246,7 @@ public:
     // --- Notifications ---------------------------------------------------------
 
     // Approve or Deny from a notification, for the wait and request it
-    // showed. Agent control is not built yet: this does nothing until the
-    // session can answer an approval itself.
+    // showed; the session answers only while that wait and request stand.
     void answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy::Decision decision, std::uint64_t waitID,
                                     const ApprovalPolicy::Request& request);
     // A click on a session's notification: raises the window and selects it.

@@ -52,10 +52,9 @@ void installQuitOnSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-ApplicationServices::ApplicationServices(QWidget& mainWindow)
-    : settings_(std::make_unique<SettingsStore>()),
-      notificationClient_(std::make_unique<NotificationClient>()),
-      notifier_(std::make_unique<Notifier>(*settings_, *notificationClient_)) {
+ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& settings)
+    : notificationClient_(std::make_unique<NotificationClient>()),
+      notifier_(std::make_unique<Notifier>(settings, *notificationClient_)) {
     notifier_->setMainWindow(&mainWindow);
     AppStoreServices services;
     QPointer<QWidget> window(&mainWindow);
@@ -68,10 +67,8 @@ ApplicationServices::ApplicationServices(QWidget& mainWindow)
     services.closeWindow = [window] {
         if (window) window->close();
     };
-    services.boolSetting = [settings = settings_.get()](const QString& key) { return settings->boolValue(key); };
-    services.setBoolSetting = [settings = settings_.get()](const QString& key, bool value) {
-        settings->setValue(key, value);
-    };
+    services.boolSetting = [&settings](const QString& key) { return settings.boolValue(key); };
+    services.setBoolSetting = [&settings](const QString& key, bool value) { settings.setValue(key, value); };
     services.notifyStatus = [notifier = notifier_.get()](const SessionController& session, const Project* project) {
         Notifier::StatusPost post;
         post.sessionID = session.id();
@@ -83,6 +80,7 @@ ApplicationServices::ApplicationServices(QWidget& mainWindow)
         notifier->notifyStatus(post);
     };
     services.clearDelivered = [notifier = notifier_.get()](const Uuid& sessionID) { notifier->clearDelivered(sessionID); };
+    services.notifyResumed = [notifier = notifier_.get()](const std::string& title) { notifier->notifyResumed(title); };
     store_ = std::make_unique<AppStore>(std::move(services));
     QPointer<AppStore> store(store_.get());
     notifier_->onDecision = [store](const Uuid& sessionID, ApprovalPolicy::Decision decision, std::uint64_t waitID,

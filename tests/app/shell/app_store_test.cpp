@@ -557,11 +557,7 @@ private slots:
         agent->applyTelemetry(*agent->telemetry(), reading);
         QCOMPARE(notified_.size(), 3);
 
-        // A click reveals the session and raises the window; a decision has
-        // nothing to reach yet and changes nothing.
-        store->answerNotificationDecision(agent->id(), orvane::ApprovalPolicy::Decision::approve, agent->waitID(),
-                                          *agent->pendingRequest());
-        QCOMPARE(agent->status(), SessionStatus::waiting);
+        // A click reveals the session and raises the window.
         store->revealFromNotification(Uuid::random());
         QCOMPARE(activations_, 0);
         store->revealFromNotification(agent->id());
@@ -569,10 +565,25 @@ private slots:
         QCOMPARE(store->selectedSessionID(), agent->id());
         QVERIFY(!agent->needsAttention());
 
-        // Answering in the terminal takes the notification down.
-        QVERIFY(cleared_.isEmpty());
-        agent->engine().sendText("y");
+        // A decision reaches the session for the wait and request it showed,
+        // once; the notification is taken down.
+        const auto request = *agent->pendingRequest();
+        store->answerNotificationDecision(agent->id(), orvane::ApprovalPolicy::Decision::approve,
+                                          agent->waitID() + 1, request);
+        QVERIFY(agent->pendingRequest() && cleared_.isEmpty());
+        store->answerNotificationDecision(agent->id(), orvane::ApprovalPolicy::Decision::approve, agent->waitID(),
+                                          request);
+        QVERIFY(!agent->pendingRequest());
         QCOMPARE(cleared_, QList<Uuid>{agent->id()});
+        store->answerNotificationDecision(agent->id(), orvane::ApprovalPolicy::Decision::deny, agent->waitID(),
+                                          request);
+        QCOMPARE(cleared_.size(), 1);
+
+        // Answering a new wait in the terminal takes its notification down too.
+        agent->applyStatus(SessionStatus::working);
+        agent->applyStatus(SessionStatus::waiting);
+        agent->engine().sendText("y");
+        QCOMPARE(cleared_, (QList<Uuid>{agent->id(), agent->id()}));
     }
 
     // Every change of a session raises the revision by exactly one.

@@ -39,7 +39,8 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Orvane"));
     }
 
-    // The real executable starts offscreen and quits cleanly when asked.
+    // The real executable starts offscreen, with its shell in a home of its
+    // own, and quits cleanly when asked.
     void executableStartsAndQuitsCleanly() {
         QTemporaryDir root;
         QVERIFY(root.isValid());
