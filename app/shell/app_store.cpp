@@ -393,7 +393,9 @@ void AppStore::startSetupSession(const std::string& command, const std::string& 
     if (it != projects_.end()) {
         projectID = it->id;
     } else {
-        projectID = addProject(home).id;
+        auto added = addProject(home);
+        if (!added) return;
+        projectID = added->id;
         if (Project* p = mutableProject(projectID)) p->name = "Setup";
         emit changed();
         save();
@@ -458,9 +460,10 @@ void AppStore::revealFromNotification(const Uuid& sessionID) {
 
 // --- Projects ------------------------------------------------------------------
 
-Project AppStore::addProject(const std::string& path) {
+std::optional<Project> AppStore::addProject(const std::string& path) {
     auto it = std::ranges::find_if(projects_, [&](const Project& p) { return p.path == path; });
     if (it != projects_.end()) return *it;
+    if (projectPathProblem(path)) return std::nullopt;
     Project project = Project::make(path, static_cast<std::int64_t>(projects_.size()));
     projects_.push_back(project);
     recordFeatureUse("project_add");

@@ -201,8 +201,9 @@ public:
     // --- Projects --------------------------------------------------------------
 
     // The project with exactly that path when there is one; else a new one,
-    // appended, saved.
-    Project addProject(const std::string& path);
+    // appended, saved. None for a path the state file could not keep as it
+    // is (projectPathProblem tells the caller what to show).
+    std::optional<Project> addProject(const std::string& path);
     void renameProject(const Uuid& projectID, std::string_view name);
     void setProjectColorIndex(const Uuid& projectID, std::int64_t index);
     void setProjectCustomColor(const Uuid& projectID, const std::string& hex, bool save);

@@ -156,7 +156,7 @@ private slots:
     void startingPlacesCountsSelectsAndSaves() {
         auto store = makeStore();
         QSignalSpy saves(store.get(), &AppStore::saved);
-        const Project p = store->addProject(folder("shop"));
+        const Project p = *store->addProject(folder("shop"));
         store->toggleProjectCollapsed(p.id);
         store->setPaneArea({1200, 800});
         saves.clear();
@@ -221,7 +221,7 @@ private slots:
     // session puts it in the focused pane, revealing it may split.
     void emptyPanesFirstThenFocusedOrSplit() {
         auto store = makeStore();
-        const Project p = store->addProject(folder("empty-first"));
+        const Project p = *store->addProject(folder("empty-first"));
         store->setPaneArea({1200, 800});
         store->applyLayout(PaneNode::twoColumns(), p.id);
         const auto leaves = store->layoutForProject(p.id).leafIDs();
@@ -243,7 +243,7 @@ private slots:
 
         // The usage peaks count every layout's panes, a project without
         // sessions included.
-        const Project q = store->addProject(folder("grid"));
+        const Project q = *store->addProject(folder("grid"));
         store->applyLayout(PaneNode::grid(), q.id);
         QCOMPARE(store->peaks(), (AppStore::Peaks{2, 2, 6}));
         // Pane operations on a project the store does not hold change nothing.
@@ -258,8 +258,8 @@ private slots:
     void closingASession() {
         active_ = false;
         auto store = makeStore();
-        const Project p = store->addProject(folder("one"));
-        const Project q = store->addProject(folder("two"));
+        const Project p = *store->addProject(folder("one"));
+        const Project q = *store->addProject(folder("two"));
         auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
         auto* b = store->startSession(SessionKind::claude, p, std::nullopt, "b");
         auto* c = store->startSession(SessionKind::shell, q, std::nullopt, "c");
@@ -296,8 +296,8 @@ private slots:
     // saves once more; the selected project id stays as it was.
     void removingProjectsAndPanes() {
         auto store = makeStore();
-        const Project p = store->addProject(folder("gone"));
-        const Project q = store->addProject(folder("kept"));
+        const Project p = *store->addProject(folder("gone"));
+        const Project q = *store->addProject(folder("kept"));
         store->setPaneArea({1200, 800});
         auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
         auto* b = store->startSession(SessionKind::codex, p, std::nullopt, "b");
@@ -336,7 +336,7 @@ private slots:
     // with the live sessions in store order.
     void dropsAndLayouts() {
         auto store = makeStore();
-        const Project p = store->addProject(folder("drops"));
+        const Project p = *store->addProject(folder("drops"));
         store->setPaneArea({1200, 800});
         auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
         auto* b = store->startSession(SessionKind::shell, p, std::nullopt, "b");
@@ -394,12 +394,14 @@ private slots:
     void projectActions() {
         auto store = makeStore();
         QSignalSpy saves(store.get(), &AppStore::saved);
-        const Project a = store->addProject(folder("A"));
-        const Project b = store->addProject(folder("B"));
-        const Project c = store->addProject(folder("C"));
-        const Project d = store->addProject(folder("D"));
+        const Project a = *store->addProject(folder("A"));
+        const Project b = *store->addProject(folder("B"));
+        const Project c = *store->addProject(folder("C"));
+        const Project d = *store->addProject(folder("D"));
         QCOMPARE(saves.count(), 4);
         QCOMPARE(store->addProject(folder("B")), b);
+        // A path the state file could not keep is refused.
+        QVERIFY(!store->addProject(path("bad").toStdString() + "/caf\xE9"));
         QCOMPARE(store->projects().size(), std::size_t{4});
         QCOMPARE(d.colorIndex, 3);
 
@@ -491,9 +493,9 @@ private slots:
         // thread; a folder that stops being a working copy loses its entry.
         auto store = makeStore();
         QVERIFY(!store->branchTimerRunning());
-        const Project r = store->addProject(path("git/repo").toStdString());
-        const Project l = store->addProject(path("git/linked").toStdString());
-        const Project plain = store->addProject(path("git/plain").toStdString());
+        const Project r = *store->addProject(path("git/repo").toStdString());
+        const Project l = *store->addProject(path("git/linked").toStdString());
+        const Project plain = *store->addProject(path("git/plain").toStdString());
         QTRY_COMPARE(store->gitBranches().size(), std::size_t{2});
         QCOMPARE(store->gitBranches().at(r.id), std::string("feature/x"));
         QCOMPARE(store->gitBranches().at(l.id), std::string("wt/branch"));
@@ -519,7 +521,7 @@ private slots:
     // appears or changes while its flag is set notifies again.
     void attentionAndNotifications() {
         auto store = makeStore();
-        const Project p = store->addProject(folder("attention"));
+        const Project p = *store->addProject(folder("attention"));
         active_ = true;
         auto* selected = store->startSession(SessionKind::service, p, std::string("exit 3"), "sel");
         WAIT_FOR_END(selected);
@@ -589,7 +591,7 @@ private slots:
     // Every change of a session raises the revision by exactly one.
     void remoteRevisionFollowsSessionChanges() {
         auto store = makeStore();
-        const Project p = store->addProject(folder("revision"));
+        const Project p = *store->addProject(folder("revision"));
         auto* s = store->startSession(SessionKind::shell, p, std::nullopt, "s");
         QSignalSpy changes(s, &SessionController::changed);
         const auto before = store->remoteRevision();
@@ -603,7 +605,7 @@ private slots:
     // The close command: an open overlay first; then "confirmSessionClose".
     void closeCommand() {
         auto store = makeStore();
-        const Project p = store->addProject(folder("close"));
+        const Project p = *store->addProject(folder("close"));
         store->closeSelectedSession();
         QCOMPARE(windowCloses_, 1);
 
@@ -669,7 +671,7 @@ private slots:
         Uuid projectID;
         {
             auto store = makeStore();
-            const Project p = store->addProject(folder("restore"));
+            const Project p = *store->addProject(folder("restore"));
             store->setPaneArea({1200, 800});
             auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "left");
             auto* b = store->startSession(SessionKind::claude, p, std::nullopt, "right");
