@@ -1,5 +1,6 @@
 #include "app/agents/login_session.hpp"
 
+#include "app/shell/app_store.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 
@@ -23,6 +24,25 @@ void startLoginSession(const AgentTool& tool, const LoginSessionHost& host, AppL
     std::optional<std::string> command;
     if (tool.loginCommand) command = std::string(*tool.loginCommand);
     host.startSession(*tool.sessionKind, *project, std::move(command), loginSessionTitle(language, tool));
+}
+
+LoginSessionHost loginSessionHost(AppStore& store) {
+    LoginSessionHost host;
+    host.selectedProject = [&store]() -> std::optional<Project> {
+        const Project* project = store.selectedProject();
+        return project != nullptr ? std::optional<Project>(*project) : std::nullopt;
+    };
+    host.projects = [&store] { return store.projects(); };
+    host.startSession = [&store](SessionKind kind, const Project& project, std::optional<std::string> command,
+                                 std::string title) {
+        (void)store.startSession(kind, project, std::move(command), std::move(title));
+    };
+    host.showLauncher = [&store] { store.setPanelShown(AppStore::Panel::launcher, true); };
+    return host;
+}
+
+void startLoginSession(AppStore& store, const AgentTool& tool) {
+    startLoginSession(tool, loginSessionHost(store), L10n::language());
 }
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 // running the tool's login command or, without one, the kind's default
 // command. Without any project the new-session launcher opens instead.
 // The session does not report back: the next login refresh sees the result.
+// The store is reached through a small host, so the rule is tested alone.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,8 @@
 #include "core/model/project.hpp"
 
 namespace orvane {
+
+class AppStore;
 
 // What the login session needs of the store.
 struct LoginSessionHost {
@@ -29,5 +32,11 @@ struct LoginSessionHost {
 [[nodiscard]] std::string loginSessionTitle(AppLanguage language, const AgentTool& tool);
 
 void startLoginSession(const AgentTool& tool, const LoginSessionHost& host, AppLanguage language);
+
+// The store as the host: its selected project, its projects, startSession
+// (the project's folder, not restoring) and the launcher sheet. The
+// session is not kept. Callers close the overlays first.
+[[nodiscard]] LoginSessionHost loginSessionHost(AppStore& store);
+void startLoginSession(AppStore& store, const AgentTool& tool);
 
 }  // namespace orvane
