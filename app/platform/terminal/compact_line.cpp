@@ -78,7 +78,19 @@ bool fourLikePristine(const Cell* c, CellBytes mask) {
                    (bytesOf(c[3]) ^ kPristine)) &
                   mask);
 }
-bool sameStyle(const Cell& c, CellBytes style) { return isZero((bytesOf(c) ^ style) & kStyleMask); }
+// Two cells in the same style: the style's sixteen bytes read in place as
+// two words, with no copy of either cell to compare through.
+static_assert(offsetof(Cell, style) == 4 && sizeof(Style) == 16);
+inline bool sameStyle(const Cell& a, const Cell& b) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a) + offsetof(Cell, style);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b) + offsetof(Cell, style);
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, pa, 8);
+    std::memcpy(&a1, pa + 8, 8);
+    std::memcpy(&b0, pb, 8);
+    std::memcpy(&b1, pb + 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
 
 // Where the trailing never-written cells start, and where the trailing
 // blanks that look empty start (those written too, with a colour or bold).
@@ -193,13 +205,11 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
     CompactLine::CellSpan* span = spans;
     bool irregular = false;
     int runStart = 0;
-    CellBytes runStyle = bytesOf(cells[0]);
     for (int col = 0; col < kept; ++col) {
         const Cell& c = cells[col];
-        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
+        if (!sameStyle(c, cells[runStart]) || col - runStart == UINT16_MAX) {
             out.runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
             runStart = col;
-            runStyle = bytesOf(c);
         }
         if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
         char* start = p;
