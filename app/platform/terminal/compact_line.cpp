@@ -38,9 +38,14 @@ struct CellBytes {
 };
 static_assert(sizeof(CellBytes) == sizeof(Cell));
 
-CellBytes bytesOf(const Cell& c) {
+// Word by word from the cell in place: a copy of the whole cell would go
+// through the stack and stall the loads that read it back.
+inline CellBytes bytesOf(const Cell& c) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&c);
     CellBytes v;
-    std::memcpy(&v, &c, sizeof v);
+    std::memcpy(&v.w[0], p, 8);
+    std::memcpy(&v.w[1], p + 8, 8);
+    std::memcpy(&v.w[2], p + 16, 8);
     return v;
 }
 constexpr bool isZero(CellBytes v) { return (v.w[0] | v.w[1] | v.w[2]) == 0; }
