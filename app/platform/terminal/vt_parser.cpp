@@ -83,22 +83,32 @@ inline const char* VtParser::csiParams(const char* p, const char* end) {
     VtParams& ps = seq_.params;
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
-        const unsigned digit = c - '0';
+        unsigned digit = c - '0';
         if (digit < 10) {
             if (!paramStarted_) {
                 paramStarted_ = true;
                 pushParam(false);
             }
-            if (!paramOverflow_) {
-                std::int32_t& v = ps.values[ps.count - 1];
-                const std::int32_t next = (v < 0 ? 0 : v) * 10 + static_cast<std::int32_t>(digit);
-                v = next > VtParams::kMaxValue ? VtParams::kMaxValue : next;
+            // The digits of one parameter add up in a register.
+            auto nextDigit = [&](unsigned& d) {
+                if (++p == end) return false;
+                d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                return d < 10;
+            };
+            if (paramOverflow_) {
+                while (nextDigit(digit)) {}
+                continue;
             }
-        } else if (c == ';' || c == ':') {
-            param(c);
-        } else {
-            break;
+            std::int32_t& slot = ps.values[ps.count - 1];
+            std::int32_t v = slot < 0 ? 0 : slot;
+            do {
+                v = std::min<std::int32_t>(v * 10 + static_cast<std::int32_t>(digit), VtParams::kMaxValue);
+            } while (nextDigit(digit));
+            slot = v;
+            continue;
         }
+        if (c != ';' && c != ':') break;
+        param(c);
         ++p;
     }
     return p;
