@@ -83,18 +83,22 @@ bool fourLikePristine(const Cell* c, CellBytes mask) {
                    (bytesOf(c[3]) ^ kPristine)) &
                   mask);
 }
-// Two cells in the same style: the style's sixteen bytes read in place as
-// two words, with no copy of either cell to compare through.
+// A cell's style as two words, read in place; the run's style is kept in
+// registers, since the text written between compares could alias a cell.
 static_assert(offsetof(Cell, style) == 4 && sizeof(Style) == 16);
-inline bool sameStyle(const Cell& a, const Cell& b) {
-    const auto* pa = reinterpret_cast<const unsigned char*>(&a) + offsetof(Cell, style);
-    const auto* pb = reinterpret_cast<const unsigned char*>(&b) + offsetof(Cell, style);
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, pa, 8);
-    std::memcpy(&a1, pa + 8, 8);
-    std::memcpy(&b0, pb, 8);
-    std::memcpy(&b1, pb + 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+struct StyleWords {
+    std::uint64_t a, b;
+};
+inline StyleWords styleWords(const Cell& c) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&c) + offsetof(Cell, style);
+    StyleWords w;
+    std::memcpy(&w.a, p, 8);
+    std::memcpy(&w.b, p + 8, 8);
+    return w;
+}
+inline bool sameStyle(const Cell& c, StyleWords run) {
+    const StyleWords w = styleWords(c);
+    return ((w.a ^ run.a) | (w.b ^ run.b)) == 0;
 }
 
 // Where the trailing never-written cells start, and where the trailing
@@ -210,11 +214,13 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
     CompactLine::CellSpan* span = spans;
     bool irregular = false;
     int runStart = 0;
+    StyleWords runStyle = styleWords(cells[0]);
     for (int col = 0; col < kept; ++col) {
         const Cell& c = cells[col];
-        if (!sameStyle(c, cells[runStart]) || col - runStart == UINT16_MAX) {
+        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
             out.runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
             runStart = col;
+            runStyle = styleWords(c);
         }
         if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
         char* start = p;
