@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "app/workspace/pane_leaf_factory.hpp"
+#include "app/workspace/terminal_host_view.hpp"
 
 namespace orvane {
 
-class TerminalHostView;
 
 class PlaceholderPane : public QWidget, public PaneLeafWidget {
     Q_OBJECT
