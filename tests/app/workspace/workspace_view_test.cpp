@@ -15,6 +15,7 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/shell/main_window.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/split_container.hpp"
 #include "app/workspace/workspace_view.hpp"
@@ -240,6 +241,31 @@ private slots:
         QVERIFY(qFuzzyCompare(stored[0], 0.55));
         const QString text = QString::fromUtf8(QJsonDocument(readState()).toJson());
         QVERIFY2(text.contains(QStringLiteral("0.55")), qPrintable(text));
+    }
+
+    // The window shows the selected project's workspace, its fallback while
+    // none is selected, and drops the workspace with the store.
+    void mainWindowFollowsTheSelectedProject() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("one"));
+        const Project q = *store->addProject(folder("two"));
+        store->selectProject(p.id);
+        MainWindow window;
+        QPointer<QWidget> fallback = new QWidget;
+        window.setContent(fallback);
+        window.showWorkspaces(*store, fallback);
+        QVERIFY(fallback);
+        QVERIFY(window.workspace() && window.workspace()->projectID() == p.id);
+        QPointer<WorkspaceView> first = window.workspace();
+        store->renameProject(p.id, "One");
+        QCOMPARE(window.workspace(), first.data());
+        store->selectProject(q.id);
+        QVERIFY(first.isNull());
+        QVERIFY(window.workspace() && window.workspace()->projectID() == q.id);
+        QPointer<WorkspaceView> second = window.workspace();
+        store.reset();
+        QVERIFY(second.isNull());
+        QVERIFY(fallback);
     }
 };
 
