@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     orvane::SettingsStore settings;
     orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
 
-    // Until the workspace exists the window shows one shell in the home
-    // folder.
+    // Until the sidebar exists, a window without a selected project shows
+    // one shell in the home folder.
     orvane::SessionController shell(orvane::Uuid::random(), QDir::homePath().toStdString(), orvane::SessionKind::shell,
                                     std::nullopt, "", orvane::currentSessionInputs());
     orvane::MainWindow window;
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     shell.start();
     window.show();
     terminal->setFocused(true);
-    // The store restores the saved sessions; nothing shows them in a pane yet.
     orvane::ApplicationServices services(window, settings);
+    window.showWorkspaces(services.store(), terminal);
     return app.exec();
 }
