@@ -574,10 +574,11 @@ void PaneView::paintEvent(QPaintEvent*) {
     }
 }
 
-bool PaneView::acceptsDrag(const QMimeData* mime, const QObject* source) const {
+bool PaneView::acceptsDrag(const QDropEvent& event) const {
     // Only our own drags: another program's drop has no source here.
-    if (!mime || !source || !mime->hasText() || !mime->hasFormat(QString::fromLatin1(kSessionMimeType))) return false;
-    return true;
+    const QObject* source = store_.dragSource ? store_.dragSource(event) : event.source();
+    const QMimeData* mime = event.mimeData();
+    return source && mime && mime->hasText() && mime->hasFormat(QString::fromLatin1(kSessionMimeType));
 }
 
 void PaneView::setDropZone(std::optional<PaneDropZone> zone) {
@@ -587,7 +588,7 @@ void PaneView::setDropZone(std::optional<PaneDropZone> zone) {
 }
 
 void PaneView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!acceptsDrag(event->mimeData(), event->source())) {
+    if (!acceptsDrag(*event)) {
         event->ignore();
         return;
     }
@@ -597,7 +598,7 @@ void PaneView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PaneView::dragMoveEvent(QDragMoveEvent* event) {
-    if (!acceptsDrag(event->mimeData(), event->source())) {
+    if (!acceptsDrag(*event)) {
         event->ignore();
         return;
     }
@@ -613,7 +614,7 @@ void PaneView::dropEvent(QDropEvent* event) {
     const QPointF at = event->position();
     const PaneDropZone zone = hitTestDropZone(at.x(), at.y(), width(), height());
     setDropZone(std::nullopt);
-    if (!acceptsDrag(event->mimeData(), event->source())) {
+    if (!acceptsDrag(*event)) {
         event->ignore();
         return;
     }

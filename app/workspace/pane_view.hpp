@@ -15,6 +15,7 @@
 #include "core/model/pane_node.hpp"
 
 class QLabel;
+class QDropEvent;
 class QMimeData;
 class QToolButton;
 class QVBoxLayout;
@@ -51,6 +52,9 @@ struct PaneStore {
     std::function<void(const Uuid& leafID, const Uuid& projectID)> hideFromPane;
     std::function<void()> clearDraggingProject;
     std::function<void(const QString& url)> openUrl;
+    // Where a drag comes from; unset: the drag manager's source, which is
+    // none for another program's drag. Tests stand in for QDrag with it.
+    std::function<const QObject*(const QDropEvent& event)> dragSource;
 };
 
 class PaneView : public QWidget {
@@ -100,7 +104,7 @@ private:
     QWidget* buildEmpty();
     void showClosePopover(QWidget* anchor);
     void showKillPopover();
-    [[nodiscard]] bool acceptsDrag(const QMimeData* mime, const QObject* source) const;
+    [[nodiscard]] bool acceptsDrag(const QDropEvent& event) const;
     void setDropZone(std::optional<PaneDropZone> zone);
 
     PaneStore store_;
