@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/workspace/symbols.hpp"
@@ -85,6 +88,41 @@ QToolButton* menuButton(const QString& text, const QColor& colour, const char* n
                                          "QToolButton::menu-indicator{image:none;width:0;}")
                               .arg(cssColor(colour)));
     return button;
+}
+
+// The effort meter: one bar per level, rising, gold up to the current one.
+QPixmap effortBars(int count, int index, qreal ratio) {
+    const double width = count * 2.5 + std::max(0, count - 1) * 1.5;
+    const double height = 4 + 1.6 * std::max(0, count - 1);
+    QPixmap pixmap(QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < count; ++i) {
+        const double h = 4 + 1.6 * i;
+        p.setBrush(i <= index ? qColor(Theme::gold) : QColor::fromRgbF(1, 1, 1, 0.14f));
+        p.drawRoundedRect(QRectF(i * 4.0, height - h, 2.5, h), 1, 1);
+    }
+    return pixmap;
+}
+
+// The context gauge's track with its fill.
+QPixmap gaugeTrack(double fraction, const QColor& fill, qreal ratio) {
+    QPixmap pixmap(QSize(42, 4) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(1, 1, 1, 0.08f));
+    p.drawRoundedRect(QRectF(0, 0, 42, 4), 2, 2);
+    if (fraction > 0) {
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0, 0, 42 * fraction, 4), 2, 2);
+    }
+    return pixmap;
 }
 
 }  // namespace
@@ -433,9 +471,11 @@ QWidget* PaneView::buildFooter(SessionController& s) {
     if (const auto& effort = s.effortLevel(); effortKind && effort) {
         const std::vector<std::string> levels = s.availableEfforts();
         const int index = levelIndex(*effort, levels);
-        QString bars;
-        for (int i = 0; i < static_cast<int>(levels.size()); ++i) bars += i <= index ? QStringLiteral("▮") : QStringLiteral("▯");
-        auto* button = menuButton(bars + QStringLiteral(" ") + QString::fromStdString(*effort), secondary, "effortMenu", rowWidget);
+        auto* button = menuButton(QString::fromStdString(*effort), secondary, "effortMenu", rowWidget);
+        const QPixmap bars = effortBars(static_cast<int>(levels.size()), index, devicePixelRatioF());
+        button->setIcon(QIcon(bars));
+        button->setIconSize(bars.deviceIndependentSize().toSize());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setProperty("levelIndex", index);
         button->setProperty("barCount", static_cast<int>(levels.size()));
         button->setToolTip(qs(formatText(L10n::t("pane.effortHelp"), {std::string_view(*effort)})));
@@ -483,13 +523,8 @@ QWidget* PaneView::buildFooter(SessionController& s) {
         gaugeRow->setSpacing(5);
         auto* track = new QLabel(holder);
         track->setFixedSize(42, 4);
-        const int filled = static_cast<int>(42 * gauge.fraction);
         const QColor fill = qColor(gauge.colour);
-        track->setStyleSheet(QStringLiteral("background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %1,stop:%2 %1,"
-                                            "stop:%3 rgba(255,255,255,0.08),stop:1 rgba(255,255,255,0.08));border-radius:2px;")
-                                 .arg(cssColor(fill))
-                                 .arg(filled / 42.0)
-                                 .arg(std::min(1.0, filled / 42.0 + 0.0001)));
+        track->setPixmap(gaugeTrack(gauge.fraction, fill, devicePixelRatioF()));
         gaugeRow->addWidget(track);
         gaugeRow->addWidget(monoLabel(QStringLiteral("%1%").arg(gauge.percent), fill, 10.5, holder));
         holder->setToolTip(qs(formatText(L10n::t("pane.contextHelp"),

@@ -330,6 +330,15 @@ private slots:
         for (QAction* a : permission->menu()->actions()) modes << a->text() + (a->isChecked() ? "*" : "");
         QCOMPARE(modes, (QStringList{"manual", "edits", "plan*"}));
 
+        s->setEffort("high");
+        while (runNext()) {
+        }
+        QTRY_VERIFY(view->findChild<QToolButton*>("effortMenu"));
+        auto* effort = view->findChild<QToolButton*>("effortMenu");
+        QCOMPARE(effort->property("barCount").toInt(), 5);
+        QCOMPARE(effort->property("levelIndex").toInt(), 2);
+        QCOMPARE(effort->text(), QString("high"));
+
         s->showNotice("Send or clear");
         QTRY_VERIFY(view->findChild<QLabel*>("noticeBanner"));
         QCOMPARE(view->findChild<QLabel*>("noticeBanner")->text(), QString("Send or clear"));
