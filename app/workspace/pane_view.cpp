@@ -156,13 +156,13 @@ void PaneView::setLeaf(const PaneNode::Leaf& leaf) {
         return;
     }
     leaf_ = leaf;
+    if (popover_) popover_->close();
     rebuild();
 }
 
 void PaneView::refresh() { rebuild(); }
 
 void PaneView::rebuild() {
-    if (popover_) popover_->close();
     QObject::disconnect(sessionConnection_);
     SessionController* s = session();
     // The terminal's host survives rebuilds while the session stays, so the
@@ -355,8 +355,10 @@ QPushButton* popoverRow(const char* symbol, const QColor& tint, const QString& t
     return button;
 }
 
-QWidget* makePopover(QWidget* anchor, const QString& title, const QString& subtitle) {
-    auto* popup = new QWidget(anchor, Qt::Popup);
+// Owned by the pane, not its anchor: the header is rebuilt on every change
+// of the session, and an open popover must outlive that.
+QWidget* makePopover(QWidget* owner, const QString& title, const QString& subtitle) {
+    auto* popup = new QWidget(owner, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setFixedWidth(250);
     popup->setStyleSheet(QStringLiteral("background:%1;").arg(cssColor(qColor(Theme::panelBackground))));
@@ -388,7 +390,7 @@ void placeUnder(QWidget* popup, QWidget* anchor) {
 void PaneView::showClosePopover(QWidget* anchor) {
     SessionController* s = session();
     if (!s || !anchor) return;
-    QWidget* popup = makePopover(anchor, localized("pane.close.title"), QString::fromStdString(s->displayTitle()));
+    QWidget* popup = makePopover(this, localized("pane.close.title"), QString::fromStdString(s->displayTitle()));
     popup->setObjectName(QStringLiteral("closePopover"));
     auto* hide = popoverRow("moon.zzz", qColor(Theme::textPrimary), localized("pane.close.hide"),
                             localized("pane.close.hideSubtitle"), QStringLiteral("Alt ✕"), "hideRow", popup);
@@ -412,7 +414,7 @@ void PaneView::showKillPopover() {
     SessionController* s = session();
     QWidget* anchor = findChild<QWidget*>(QStringLiteral("paneHeader"));
     if (!s || !anchor) return;
-    QWidget* popup = makePopover(anchor, localized("sidebar.closeSession"), QString::fromStdString(s->displayTitle()));
+    QWidget* popup = makePopover(this, localized("sidebar.closeSession"), QString::fromStdString(s->displayTitle()));
     popup->setObjectName(QStringLiteral("killPopover"));
     auto* kill = popoverRow("power", QColor(Qt::red), localized("pane.close.kill"), localized("pane.close.killSubtitle"), {},
                             "killRow", popup);

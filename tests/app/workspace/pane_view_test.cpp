@@ -245,6 +245,8 @@ private slots:
         QVERIFY(popover);
         QVERIFY(popover->windowFlags().testFlag(Qt::Popup));
         QVERIFY(store_.calls.empty());
+        view->refresh();  // the session changed: the header is rebuilt, the question stays
+        QCOMPARE(view->findChild<QWidget*>("closePopover"), popover);
         click(popover->findChild<QWidget*>("killRow"));
         QCOMPARE(store_.calls, (std::vector<std::string>{"closePaneAndSession"}));
 
