@@ -443,13 +443,23 @@ QWidget* PaneView::buildFooter(SessionController& s) {
     const QColor secondary = qColor(Theme::textSecondary);
 
     if (const auto& notice = s.transientNotice()) {
-        auto* banner = new QLabel(QString::fromStdString(*notice), footer);
+        auto* strip = new QWidget(footer);
+        strip->setObjectName(QStringLiteral("noticeStrip"));
+        strip->setAttribute(Qt::WA_StyledBackground);
+        strip->setStyleSheet(QStringLiteral("#noticeStrip{background:%1;}").arg(cssColor(withAlpha(Theme::amber, 0.1))));
+        auto* line = new QHBoxLayout(strip);
+        line->setContentsMargins(12, 6, 12, 6);
+        line->setSpacing(6);
+        auto* icon = new QLabel(strip);
+        icon->setPixmap(symbolPixmap("exclamationmark.circle", 10, amber, devicePixelRatioF()));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto* banner = new QLabel(QString::fromStdString(*notice), strip);
         banner->setObjectName(QStringLiteral("noticeBanner"));
         banner->setTextFormat(Qt::PlainText);
         banner->setWordWrap(true);
-        banner->setContentsMargins(12, 6, 12, 6);
-        banner->setStyleSheet(QStringLiteral("color:%1;background:%2;").arg(cssColor(amber), cssColor(withAlpha(Theme::amber, 0.1))));
-        column->addWidget(banner);
+        banner->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(cssColor(amber)));
+        line->addWidget(banner, 1);
+        column->addWidget(strip);
     }
 
     auto* rowWidget = new QWidget(footer);

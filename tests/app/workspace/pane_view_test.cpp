@@ -125,13 +125,13 @@ private:
         view->show();
         return view;
     }
-    std::unique_ptr<SessionController> shell() {
+    std::unique_ptr<SessionController> shell(SessionKind kind = SessionKind::shell) {
         SessionInputs in;
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
         in.locale = "C.UTF-8";
-        auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), SessionKind::shell,
-                                                     std::nullopt, "", std::move(in));
+        auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), kind, std::nullopt, "",
+                                                     std::move(in));
         s->start();
         return s;
     }
@@ -228,10 +228,17 @@ private slots:
     // The close button appears with a second leaf; a live session asks
     // first unless Alt is held; an ended one closes at once.
     void headerControls() {
-        auto s = shell();
+        auto s = shell(SessionKind::service);  // a plain shell announces no ports
         store_.sessions[s->id()] = s.get();
         auto view = pane(s->id());
         QVERIFY(!view->findChild<QToolButton*>("closeButton"));
+        QVERIFY(!view->findChild<QToolButton*>("portButton"));
+        // A server announcing itself gets a link to its port.
+        s->engine().sendText("echo Local: http://localhost:$((5000+173))/\r");
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QToolButton*>("portButton"), 10000);
+        QCOMPARE(view->findChild<QToolButton*>("portButton")->text(), QString(":5173"));
+        click(view->findChild<QToolButton*>("portButton"));
+        QCOMPARE(store_.opened, QString("http://localhost:5173"));
         click(view->findChild<QToolButton*>("splitRight"));
         click(view->findChild<QToolButton*>("splitBelow"));
         QCOMPARE(store_.calls, (std::vector<std::string>{"splitRight", "splitBelow"}));
