@@ -3,11 +3,41 @@
 // of asking), so that state is saved on the way out.
 #pragma once
 
+#include <memory>
+
+class QWidget;
+
 namespace orvane {
+
+class AppStore;
+class NotificationClient;
+class Notifier;
+class SettingsStore;
 
 void configureApplicationIdentity();
 // Routes SIGTERM and SIGINT into the event loop as a normal quit. Call once,
 // after the QApplication exists.
 void installQuitOnSignals();
+// The long-lived services of the application: the desktop notifications and
+// the one store, reading the user's settings, wired together and to the main
+// window (raised for a notification's click, closed by the close command with
+// nothing selected). On quit the store saves and ends every session.
+class ApplicationServices {
+public:
+    // The settings are borrowed and outlive the services.
+    ApplicationServices(QWidget& mainWindow, SettingsStore& settings);
+    ~ApplicationServices();
+    ApplicationServices(const ApplicationServices&) = delete;
+    ApplicationServices& operator=(const ApplicationServices&) = delete;
+
+    [[nodiscard]] AppStore& store() { return *store_; }
+    [[nodiscard]] Notifier& notifier() { return *notifier_; }
+
+private:
+    std::unique_ptr<NotificationClient> notificationClient_;
+    std::unique_ptr<Notifier> notifier_;
+    // Last, so it goes first: its sessions may still call the others.
+    std::unique_ptr<AppStore> store_;
+};
 
 }  // namespace orvane
