@@ -65,6 +65,10 @@ public:
 
     // The tree keeps this widget while the leaf's id stays.
     void setLeaf(const PaneNode::Leaf& leaf);
+    // The same for a tree node; a split changes nothing.
+    void setLeaf(const PaneNode& node) {
+        if (const PaneNode::Leaf* leaf = node.asLeaf()) setLeaf(*leaf);
+    }
     // After any change of the store: focus, search, leaf count.
     void refresh();
 

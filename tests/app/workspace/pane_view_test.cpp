@@ -180,6 +180,12 @@ private slots:
         view->refresh();
         QVERIFY(!view->findChild<QWidget*>("searchBar"));
         QVERIFY(view->findChild<QWidget*>("paneHeader"));
+
+        // The tree hands the same pane its leaf emptied: the terminal leaves it.
+        view->setLeaf(PaneNode(PaneNode::Leaf{leaf_, std::nullopt}));
+        QVERIFY(view->findChild<QWidget*>("emptyPane"));
+        QVERIFY(!host);
+        QVERIFY(s->engine().isRunning());
     }
 
     // The zone follows the pointer and is taken again at the drop point; a
