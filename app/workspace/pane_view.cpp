@@ -163,6 +163,7 @@ void PaneView::setLeaf(const PaneNode::Leaf& leaf) {
 void PaneView::refresh() { rebuild(); }
 
 void PaneView::rebuild() {
+    rebuildQueued_ = false;
     QObject::disconnect(sessionConnection_);
     SessionController* s = session();
     // The terminal's host survives rebuilds while the session stays, so the
@@ -197,8 +198,12 @@ void PaneView::rebuild() {
         host_->setFocused(isFocused() && store_.selectedSessionID && store_.selectedSessionID() == s->id());
         host_->refresh();
         if (isAgent(s->kind()) || s->modelName()) column->addWidget(buildFooter(*s));
-        sessionConnection_ = connect(s, &SessionController::changed, this, [this] { rebuild(); },
-                                     Qt::QueuedConnection);
+        // A burst of changes rebuilds once, on the next turn.
+        sessionConnection_ = connect(s, &SessionController::changed, this, [this] {
+            if (rebuildQueued_) return;
+            rebuildQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
     } else {
         column->addWidget(buildEmpty(), 1);
     }

@@ -124,6 +124,7 @@ private:
     QMetaObject::Connection sessionConnection_;
     QPoint pressAt_;
     bool headerPressed_ = false;
+    bool rebuildQueued_ = false;
 };
 
 }  // namespace orvane
