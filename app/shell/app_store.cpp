@@ -685,6 +685,14 @@ void AppStore::closePaneAndSession(const Uuid& leafID, const Uuid& projectID) {
     closePane(leafID, projectID);
 }
 
+void AppStore::hideSessionFromPane(const Uuid& leafID, const Uuid& projectID) {
+    if (projectWithID(projectID) == nullptr) return;
+    ensureLayout(projectID);
+    setLayout(projectID, layouts_.at(projectID).assigningSession(leafID, std::nullopt));
+    emit changed();
+    save();
+}
+
 void AppStore::setSplitFractions(const Uuid& splitID, std::vector<double> fractions, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);

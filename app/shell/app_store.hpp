@@ -233,6 +233,8 @@ public:
     void closePane(const Uuid& leafID, const Uuid& projectID);
     // Closes the pane's session, then the pane.
     void closePaneAndSession(const Uuid& leafID, const Uuid& projectID);
+    // Empties the leaf and saves; its session runs on, unseen.
+    void hideSessionFromPane(const Uuid& leafID, const Uuid& projectID);
     // While a divider is dragged: not saved (the workspace saves at the end).
     void setSplitFractions(const Uuid& splitID, std::vector<double> fractions, const Uuid& projectID);
     void saveLayoutAsTemplate(const std::string& name, const Uuid& projectID);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
+#include "app/workspace/pane_store.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -245,6 +247,52 @@ private slots:
         store->applyLayout(PaneNode::grid(), Uuid::random());
         store->selectProject(Uuid::random());
         QCOMPARE(store->layouts(), layouts);
+    }
+
+    // Hiding a session from its pane saves at once, as closing a pane does,
+    // so a crash cannot bring the old layout back; the session runs on.
+    void hidingFromAPaneSaves() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("hide"));
+        auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
+        const Uuid leaf = *store->layoutForProject(p.id).leafIDOfSession(a->id());
+        const QJsonObject before = readState();
+        QSignalSpy saves(store.get(), &AppStore::saved);
+        store->hideSessionFromPane(leaf, p.id);
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(store->layoutForProject(p.id).sessionIDOfLeaf(leaf), std::nullopt);
+        QCOMPARE(store->layoutForProject(p.id).leafIDs(), std::vector<Uuid>{leaf});
+        QVERIFY(store->sessionWithID(a->id()));
+        QVERIFY(a->engine().isRunning());
+        // The restorable session no longer names the pane it left.
+        QVERIFY(readState() != before);
+    }
+
+    // A pane wired to the store: the empty pane's click makes it the pending
+    // pane and opens the launcher; "Hide from this pane" empties it and saves.
+    void aPaneTalksToTheStore() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("pane"));
+        store->ensureLayout(p.id);
+        const Uuid emptyLeaf = store->layoutForProject(p.id).leafIDs().front();
+        {
+            orvane::PaneView empty(orvane::paneStoreFor(*store), p.id, PaneNode::Leaf{emptyLeaf, std::nullopt});
+            empty.resize(600, 400);
+            QTest::mouseClick(&empty, Qt::LeftButton, {}, QPoint(300, 200));
+        }
+        QCOMPARE(store->pendingPane(), std::optional(AppStore::PendingPane{p.id, emptyLeaf}));
+        QVERIFY(store->isPanelShown(AppStore::Panel::launcher));
+        QCOMPARE(store->focusedLeafOfProject(p.id), std::optional(emptyLeaf));
+
+        auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
+        const Uuid leaf = *store->layoutForProject(p.id).leafIDOfSession(a->id());
+        orvane::PaneView pane(orvane::paneStoreFor(*store), p.id, PaneNode::Leaf{leaf, a->id()});
+        QSignalSpy saves(store.get(), &AppStore::saved);
+        std::unique_ptr<QMenu> menu(pane.buildContextMenu(nullptr));
+        menu->actions()[1]->trigger();
+        QCOMPARE(saves.count(), 1);
+        QCOMPARE(store->layoutForProject(p.id).sessionIDOfLeaf(leaf), std::nullopt);
+        QVERIFY(store->sessionWithID(a->id()));
     }
 
     // Closing empties the pane (same id) and selects the last session of any

@@ -1,0 +1,130 @@
+// One leaf of a project's pane tree: the session's column (header, search bar
+// while open, terminal, agent footer) or an empty pane that offers a new
+// session, inside the status frame; takes sessions dragged onto its zones.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "core/foundation/uuid.hpp"
+#include "core/model/pane_axis.hpp"
+#include "core/model/pane_drop_zone.hpp"
+#include "core/model/pane_node.hpp"
+
+class QLabel;
+class QDropEvent;
+class QMimeData;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane {
+
+class SessionController;
+class TerminalHostView;
+class TerminalSearchBar;
+
+// The drag of a session between our widgets: the id as plain text, beside a
+// private type that only our drags carry.
+inline constexpr const char* kSessionMimeType = "application/x-orvane-session";
+
+// What a pane reads of the store and asks of it. The application fills it
+// from the store; tests fill it with their own model.
+struct PaneStore {
+    std::function<SessionController*(const Uuid& sessionID)> sessionWithID;
+    std::function<std::optional<Uuid>(const Uuid& projectID)> focusedLeaf;
+    std::function<int(const Uuid& projectID)> leafCount;
+    std::function<std::optional<Uuid>()> searchingSessionID;
+    std::function<void()> closeSearch;
+    std::function<std::optional<Uuid>()> selectedSessionID;
+    std::function<void(const Uuid& leafID, const Uuid& projectID)> focusPane;
+    // Records (project, leaf) as the pending pane and opens the launcher.
+    std::function<void(const Uuid& projectID, const Uuid& leafID)> openLauncherFor;
+    std::function<void(const Uuid& sessionID, const Uuid& leafID, PaneDropZone zone, const Uuid& projectID)>
+        dropSessionOnPane;
+    std::function<void(const Uuid& leafID, PaneAxis axis, const Uuid& projectID)> splitPane;
+    std::function<void(const Uuid& leafID, const Uuid& projectID)> closePane;
+    std::function<void(const Uuid& leafID, const Uuid& projectID)> closePaneAndSession;
+    std::function<void(const Uuid& sessionID)> closeSession;
+    // Empties the leaf and saves; the session runs on.
+    std::function<void(const Uuid& leafID, const Uuid& projectID)> hideFromPane;
+    std::function<void()> clearDraggingProject;
+    std::function<void(const QString& url)> openUrl;
+    // Where a drag comes from; unset: the drag manager's source, which is
+    // none for another program's drag. Tests stand in for QDrag with it.
+    std::function<const QObject*(const QDropEvent& event)> dragSource;
+};
+
+class PaneView : public QWidget {
+    Q_OBJECT
+public:
+    PaneView(PaneStore store, const Uuid& projectID, const PaneNode::Leaf& leaf, QWidget* parent = nullptr);
+    ~PaneView() override;
+
+    // The tree keeps this widget while the leaf's id stays.
+    void setLeaf(const PaneNode::Leaf& leaf);
+    // The same for a tree node; a split changes nothing.
+    void setLeaf(const PaneNode& node) {
+        if (const PaneNode::Leaf* leaf = node.asLeaf()) setLeaf(*leaf);
+    }
+    // After any change of the store: focus, search, leaf count.
+    void refresh();
+
+    [[nodiscard]] const Uuid& leafID() const { return leaf_.id; }
+    [[nodiscard]] SessionController* session() const;
+    [[nodiscard]] bool isFocused() const;
+    [[nodiscard]] std::optional<PaneDropZone> dropZone() const { return dropZone_; }
+
+    // Parts tests reach by name: "paneHeader", "paneFooter", "emptyPane",
+    // "closeButton", "splitRight", "splitBelow", "portButton", "titleLabel",
+    // "tintDot", "modelMenu", "effortMenu", "permissionMenu", "contextGauge",
+    // "resumePill", "noticeBanner", "searchBar".
+
+    // The header's context menu, built as it is shown.
+    [[nodiscard]] class QMenu* buildContextMenu(QWidget* parent);
+    // The close button's action; `alt` as read at the click.
+    void activateClose(bool alt);
+    // The MIME data a header drag offers (the dragging project cleared first).
+    [[nodiscard]] QMimeData* makeDragData();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* buildHeader(SessionController& session);
+    QWidget* buildControls(SessionController* session);
+    QWidget* buildFooter(SessionController& session);
+    QWidget* buildEmpty();
+    void showClosePopover(QWidget* anchor);
+    void showKillPopover();
+    [[nodiscard]] bool acceptsDrag(const QDropEvent& event) const;
+    void setDropZone(std::optional<PaneDropZone> zone);
+
+    PaneStore store_;
+    Uuid projectID_;
+    PaneNode::Leaf leaf_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* content_ = nullptr;
+    QPointer<TerminalHostView> host_;
+    std::optional<Uuid> hostSession_;
+    QPointer<QWidget> popover_;
+    std::optional<PaneDropZone> dropZone_;
+    bool hovering_ = false;
+    QMetaObject::Connection sessionConnection_;
+    QPoint pressAt_;
+    bool headerPressed_ = false;
+    bool rebuildQueued_ = false;
+};
+
+}  // namespace orvane

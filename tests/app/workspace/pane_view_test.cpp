@@ -1,0 +1,370 @@
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "app/workspace/pane_view.hpp"
+#include "app/workspace/terminal_host_view.hpp"
+#include "tests/app/app_test_main.hpp"
+#include "tests/app/sessions/fake_agent.hpp"
+
+using orvane::PaneDropZone;
+using orvane::PaneNode;
+using orvane::PaneStore;
+using orvane::PaneView;
+using orvane::Uuid;
+
+namespace {
+
+// What the pane asked of the store, in order, and the little the store tells it.
+struct FakeStore {
+    std::vector<std::string> calls;
+    std::map<Uuid, SessionController*> sessions;
+    std::optional<Uuid> focused;
+    int leaves = 1;
+    std::optional<Uuid> searching;
+    std::optional<PaneDropZone> droppedZone;
+    std::optional<Uuid> droppedSession;
+    QString opened;
+
+    PaneStore make() {
+        PaneStore p;
+        p.sessionWithID = [this](const Uuid& id) -> SessionController* {
+            auto it = sessions.find(id);
+            return it == sessions.end() ? nullptr : it->second;
+        };
+        p.focusedLeaf = [this](const Uuid&) { return focused; };
+        p.leafCount = [this](const Uuid&) { return leaves; };
+        p.searchingSessionID = [this] { return searching; };
+        p.closeSearch = [this] { calls.push_back("closeSearch"); };
+        p.selectedSessionID = [] { return std::optional<Uuid>(); };
+        p.focusPane = [this](const Uuid& leaf, const Uuid&) {
+            focused = leaf;
+            calls.push_back("focusPane");
+        };
+        p.openLauncherFor = [this](const Uuid&, const Uuid&) { calls.push_back("openLauncher"); };
+        p.dropSessionOnPane = [this](const Uuid& s, const Uuid&, PaneDropZone zone, const Uuid&) {
+            droppedSession = s;
+            droppedZone = zone;
+            calls.push_back("drop");
+        };
+        p.splitPane = [this](const Uuid&, orvane::PaneAxis axis, const Uuid&) {
+            calls.push_back(axis == orvane::PaneAxis::horizontal ? "splitRight" : "splitBelow");
+        };
+        p.closePane = [this](const Uuid&, const Uuid&) { calls.push_back("closePane"); };
+        p.closePaneAndSession = [this](const Uuid&, const Uuid&) { calls.push_back("closePaneAndSession"); };
+        p.closeSession = [this](const Uuid&) { calls.push_back("closeSession"); };
+        p.hideFromPane = [this](const Uuid&, const Uuid&) { calls.push_back("hideFromPane"); };
+        p.clearDraggingProject = [this] { calls.push_back("clearDragging"); };
+        p.openUrl = [this](const QString& url) { opened = url; };
+        return p;
+    }
+};
+
+// A drag of `text` (with our private type unless `foreign`) entering `pane`
+// at `at`, moving to `to`, then dropped there (or left when `leave`); the
+// zone the pane showed while it moved, and whether the drop was taken.
+struct DragResult {
+    bool entered = false;
+    std::optional<PaneDropZone> shown;
+    bool dropped = false;
+};
+DragResult drag(PaneView* pane, QPointF at, QPointF to, const QString& text, bool foreign = false, bool leave = false) {
+    QMimeData mime;
+    mime.setText(text);
+    if (!foreign) mime.setData(QString::fromLatin1(orvane::kSessionMimeType), text.toUtf8());
+    DragResult r;
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &enter);
+    r.entered = enter.isAccepted();
+    QDragMoveEvent move(to.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &move);
+    r.shown = pane->dropZone();
+    if (leave) {
+        QDragLeaveEvent left;
+        QCoreApplication::sendEvent(pane, &left);
+        return r;
+    }
+    QDropEvent dropped(to, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &dropped);
+    r.dropped = dropped.isAccepted();
+    return r;
+}
+
+void click(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(target, Qt::LeftButton, modifiers, QPoint(target->width() / 2, target->height() / 2));
+}
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) return a;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class PaneViewTest : public FakeAgentTest {
+    Q_OBJECT
+private:
+    FakeStore store_;
+    const Uuid projectID_ = Uuid::random();
+    const Uuid leaf_ = Uuid::random();
+    QWidget ourWidget_;
+
+    std::unique_ptr<PaneView> pane(const std::optional<Uuid>& sessionID) {
+        PaneStore p = store_.make();
+        p.dragSource = [this](const QDropEvent& event) -> const QObject* {
+            // Our drags in these tests carry the private type.
+            return event.mimeData()->hasFormat(QString::fromLatin1(orvane::kSessionMimeType)) ? &ourWidget_ : nullptr;
+        };
+        auto view = std::make_unique<PaneView>(std::move(p), projectID_, PaneNode::Leaf{leaf_, sessionID});
+        view->resize(1000, 600);
+        view->show();
+        return view;
+    }
+    std::unique_ptr<SessionController> shell(SessionKind kind = SessionKind::shell) {
+        SessionInputs in;
+        in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
+        in.loginShell = "/bin/sh";
+        in.locale = "C.UTF-8";
+        auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), kind, std::nullopt, "",
+                                                     std::move(in));
+        s->start();
+        return s;
+    }
+
+private slots:
+    void initTestCase() { setUpBench(); }
+    void cleanupTestCase() { tearDownBench(); }
+    void init() {
+        resetBench();
+        store_ = FakeStore{};
+    }
+
+    // A leaf naming a session the store no longer holds shows the empty pane;
+    // its click focuses it and opens the launcher for it.
+    void emptyPaneOpensTheLauncher() {
+        auto view = pane(Uuid::random());
+        QVERIFY(view->findChild<QWidget*>("emptyPane"));
+        QVERIFY(!view->findChild<QWidget*>("paneHeader"));
+        QVERIFY(!view->findChild<QWidget*>("closeButton"));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(500, 300));
+        QCOMPARE(store_.calls, (std::vector<std::string>{"focusPane", "openLauncher"}));
+        QVERIFY(view->isFocused());
+    }
+
+    // A shell has a header and terminal but no footer; the search bar shows
+    // only while the store searches this session, and the column survives
+    // the session's end.
+    void sessionColumn() {
+        auto s = shell();
+        store_.sessions[s->id()] = s.get();
+        auto view = pane(s->id());
+        QVERIFY(!view->findChild<QWidget*>("emptyPane"));
+        QVERIFY(view->findChild<QWidget*>("paneHeader"));
+        QVERIFY(view->findChild<orvane::TerminalHostView*>());
+        QVERIFY(!view->findChild<QWidget*>("paneFooter"));
+        QVERIFY(!view->findChild<QWidget*>("searchBar"));
+        QPointer<orvane::TerminalHostView> host = view->findChild<orvane::TerminalHostView*>();
+
+        store_.searching = s->id();
+        view->refresh();
+        QVERIFY(view->findChild<QWidget*>("searchBar"));
+        QCOMPARE(view->findChild<orvane::TerminalHostView*>(), host.data());  // not rebuilt
+
+        store_.searching.reset();
+        s->applyStatus(SessionStatus::done);
+        view->refresh();
+        QVERIFY(!view->findChild<QWidget*>("searchBar"));
+        QVERIFY(view->findChild<QWidget*>("paneHeader"));
+
+        // The tree hands the same pane its leaf emptied: the terminal leaves it.
+        view->setLeaf(PaneNode(PaneNode::Leaf{leaf_, std::nullopt}));
+        QVERIFY(view->findChild<QWidget*>("emptyPane"));
+        QVERIFY(!host);
+        QVERIFY(s->engine().isRunning());
+    }
+
+    // The zone follows the pointer and is taken again at the drop point; a
+    // text that is not a UUID highlights but changes nothing; another
+    // program's drag is refused.
+    void drops() {
+        auto view = pane(std::nullopt);
+        const Uuid dragged = Uuid::random();
+        const QString id = QString::fromStdString(dragged.text()).toUpper();
+
+        DragResult r = drag(view.get(), {500, 300}, {50, 30}, id);
+        QVERIFY(r.entered);
+        QCOMPARE(r.shown, std::optional(PaneDropZone::top));
+        QVERIFY(r.dropped);
+        QCOMPARE(view->dropZone(), std::nullopt);
+        QCOMPARE(store_.droppedSession, std::optional(dragged));
+        QCOMPARE(store_.droppedZone, std::optional(PaneDropZone::top));
+
+        // Highlighted centre while moving, dropped at the bottom edge.
+        QMimeData mime;
+        mime.setText(id);
+        mime.setData(QString::fromLatin1(orvane::kSessionMimeType), id.toUtf8());
+        QDragEnterEvent enter(QPoint(500, 300), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &enter);
+        QCOMPARE(view->dropZone(), std::optional(PaneDropZone::center));
+        QDropEvent at(QPointF(500, 590), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &at);
+        QCOMPARE(store_.droppedZone, std::optional(PaneDropZone::bottom));
+
+        store_.calls.clear();
+        r = drag(view.get(), {500, 300}, {500, 300}, "project:" + id);
+        QCOMPARE(r.shown, std::optional(PaneDropZone::center));
+        QVERIFY(store_.calls.empty());
+
+        r = drag(view.get(), {500, 300}, {900, 300}, id, false, /*leave=*/true);
+        QCOMPARE(r.shown, std::optional(PaneDropZone::trailing));
+        QCOMPARE(view->dropZone(), std::nullopt);
+
+        r = drag(view.get(), {500, 300}, {50, 30}, id, /*foreign=*/true);
+        QVERIFY(!r.entered);
+        QVERIFY(!r.dropped);
+        QCOMPARE(r.shown, std::nullopt);
+        QVERIFY(store_.calls.empty());
+    }
+
+    // The close button appears with a second leaf; a live session asks
+    // first unless Alt is held; an ended one closes at once.
+    void headerControls() {
+        auto s = shell(SessionKind::service);  // a plain shell announces no ports
+        store_.sessions[s->id()] = s.get();
+        auto view = pane(s->id());
+        QVERIFY(!view->findChild<QToolButton*>("closeButton"));
+        QVERIFY(!view->findChild<QToolButton*>("portButton"));
+        // A server announcing itself gets a link to its port.
+        s->engine().sendText("echo Local: http://localhost:$((5000+173))/\r");
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QToolButton*>("portButton"), 10000);
+        QCOMPARE(view->findChild<QToolButton*>("portButton")->text(), QString(":5173"));
+        click(view->findChild<QToolButton*>("portButton"));
+        QCOMPARE(store_.opened, QString("http://localhost:5173"));
+        click(view->findChild<QToolButton*>("splitRight"));
+        click(view->findChild<QToolButton*>("splitBelow"));
+        QCOMPARE(store_.calls, (std::vector<std::string>{"splitRight", "splitBelow"}));
+
+        store_.leaves = 2;
+        store_.calls.clear();
+        view->refresh();
+        QVERIFY(view->findChild<QToolButton*>("closeButton"));
+        view->activateClose(/*alt=*/false);
+        QWidget* popover = view->findChild<QWidget*>("closePopover");
+        QVERIFY(popover);
+        QVERIFY(popover->windowFlags().testFlag(Qt::Popup));
+        QVERIFY(store_.calls.empty());
+        view->refresh();  // the session changed: the header is rebuilt, the question stays
+        QCOMPARE(view->findChild<QWidget*>("closePopover"), popover);
+        click(popover->findChild<QWidget*>("killRow"));
+        QCOMPARE(store_.calls, (std::vector<std::string>{"closePaneAndSession"}));
+
+        store_.calls.clear();
+        view->activateClose(/*alt=*/true);
+        QCOMPARE(store_.calls, (std::vector<std::string>{"closePane"}));
+
+        store_.calls.clear();
+        s->applyStatus(SessionStatus::failed(1));
+        view->activateClose(false);
+        QCOMPARE(store_.calls, (std::vector<std::string>{"closePane"}));
+
+        // Focus makes the title semibold.
+        QCOMPARE(view->findChild<QLabel*>("titleLabel")->font().weight(), QFont::Normal);
+        store_.focused = leaf_;
+        view->refresh();
+        QCOMPARE(view->findChild<QLabel*>("titleLabel")->font().weight(), QFont::DemiBold);
+    }
+
+    void contextMenuAndDrag() {
+        auto s = shell();
+        store_.sessions[s->id()] = s.get();
+        auto view = pane(s->id());
+        QVERIFY(!view->findChild<QWidget*>("tintDot"));
+        std::unique_ptr<QMenu> menu(view->buildContextMenu(nullptr));
+        QStringList titles;
+        for (QAction* a : menu->actions()) titles << a->text();
+        QCOMPARE(titles, (QStringList{"Terminal color", "Hide from this pane", "Close session…"}));
+        QMenu* colours = menu->actions()[0]->menu();
+        QStringList tints;
+        for (QAction* a : colours->actions()) tints << a->text();
+        QCOMPARE(tints, (QStringList{"None", "Blue", "Purple", "Green", "Amber", "Pink", "Cyan"}));
+        actionNamed(colours, "Cyan")->trigger();
+        QCOMPARE(s->tintIndex(), std::optional(5));
+        QTRY_VERIFY(view->findChild<QWidget*>("tintDot"));
+        actionNamed(colours, "None")->trigger();
+        QCOMPARE(s->tintIndex(), std::nullopt);
+
+        actionNamed(menu.get(), "Hide from this pane")->trigger();
+        actionNamed(menu.get(), "Close session…")->trigger();  // live: asks
+        QCOMPARE(store_.calls, (std::vector<std::string>{"hideFromPane"}));
+        QWidget* kill = view->findChild<QWidget*>("killPopover");
+        QVERIFY(kill);
+        click(kill->findChild<QWidget*>("killRow"));
+        QCOMPARE(store_.calls.back(), std::string("closeSession"));
+
+        store_.calls.clear();
+        s->applyStatus(SessionStatus::done);
+        std::unique_ptr<QMenu> ended(view->buildContextMenu(nullptr));
+        actionNamed(ended.get(), "Close session…")->trigger();
+        QCOMPARE(store_.calls, (std::vector<std::string>{"closeSession"}));
+
+        store_.calls.clear();
+        std::unique_ptr<QMimeData> data(view->makeDragData());
+        QCOMPARE(store_.calls, (std::vector<std::string>{"clearDragging"}));
+        QCOMPARE(data->text(), QString::fromStdString(s->id().text()).toUpper());
+        QVERIFY(data->hasFormat(QString::fromLatin1(orvane::kSessionMimeType)));
+        QVERIFY(orvane::Uuid::fromString(data->text().toStdString()));
+    }
+
+    // A Claude session: its model shortened, the permission badge, the
+    // notice banner, the gauge; the menus go dead once it ends.
+    void agentFooter() {
+        auto s = session(SessionKind::claude, kEmpty);
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
+        store_.sessions[s->id()] = s.get();
+        auto view = pane(s->id());
+        QVERIFY(view->findChild<QWidget*>("paneFooter"));
+        QCOMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("Claude Code"));
+        QVERIFY(view->findChild<QWidget*>("contextGauge"));
+        QCOMPARE(view->findChild<QWidget*>("contextGauge")->property("percent").toInt(), 0);
+        QVERIFY(!view->findChild<QWidget*>("noticeBanner"));
+
+        s->setModel("claude-opus-4-1");
+        QTRY_COMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("opus-4-1"));
+        s->setPermissionMode("plan");
+        while (runNext()) {
+        }
+        QTRY_COMPARE(view->findChild<QToolButton*>("permissionMenu")->text(), QString("plan"));
+        auto* permission = view->findChild<QToolButton*>("permissionMenu");
+        QCOMPARE(permission->text(), QString("plan"));
+        QStringList modes;
+        for (QAction* a : permission->menu()->actions()) modes << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(modes, (QStringList{"manual", "edits", "plan*"}));
+
+        s->setEffort("high");
+        while (runNext()) {
+        }
+        QTRY_VERIFY(view->findChild<QToolButton*>("effortMenu"));
+        auto* effort = view->findChild<QToolButton*>("effortMenu");
+        QCOMPARE(effort->property("barCount").toInt(), 5);
+        QCOMPARE(effort->property("levelIndex").toInt(), 2);
+        QCOMPARE(effort->text(), QString("high"));
+
+        s->showNotice("Send or clear");
+        QTRY_VERIFY(view->findChild<QLabel*>("noticeBanner"));
+        QCOMPARE(view->findChild<QLabel*>("noticeBanner")->text(), QString("Send or clear"));
+
+        QVERIFY(view->findChild<QToolButton*>("modelMenu")->isEnabled());
+        s->applyStatus(SessionStatus::done);
+        QTRY_VERIFY(!view->findChild<QToolButton*>("modelMenu")->isEnabled());
+        QVERIFY(!view->findChild<QToolButton*>("permissionMenu")->isEnabled());
+    }
+};
+
+ORVANE_APP_TEST(PaneViewTest);
+
+#include "pane_view_test.moc"
