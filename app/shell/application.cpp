@@ -12,6 +12,11 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+std::function<void()>& signalQuitHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 void onSignal(int) {
     const char byte = 1;
     // Nothing else is safe in a handler; a full pipe already means "quit".
@@ -26,6 +31,8 @@ void configureApplicationIdentity() {
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
 }
 
+void setSignalQuitHandler(std::function<void()> handler) { signalQuitHandler() = std::move(handler); }
+
 void installQuitOnSignals() {
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -34,7 +41,11 @@ void installQuitOnSignals() {
         char buf[16];
         while (::read(signalPipe[0], buf, sizeof buf) > 0) {
         }
-        QCoreApplication::quit();
+        if (signalQuitHandler()) {
+            signalQuitHandler()();
+        } else {
+            QCoreApplication::quit();
+        }
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
