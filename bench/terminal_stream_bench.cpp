@@ -4,6 +4,7 @@
 // engine's read slices.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -84,5 +85,46 @@ void BM_TerminalStream(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TerminalStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Plain ASCII lines, as a build log or a long listing prints them, through
+// the parser and the screen.
+std::string asciiOutput(std::size_t bytes) {
+    std::mt19937 rng(7);
+    static const char* const words[] = {"compiling", "src/terminal/screen.cpp", "the", "of", "warning", "ok",
+                                        "[100%]", "Linking", "CXX", "executable", "tests", "-O2", "passed"};
+    std::string out;
+    out.reserve(bytes + 256);
+    while (out.size() < bytes) {
+        std::size_t line = 0;
+        const std::size_t length = 20 + rng() % 100;
+        while (line < length) {
+            const char* w = words[rng() % std::size(words)];
+            out += w;
+            out += ' ';
+            line += std::strlen(w) + 1;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void BM_TerminalAsciiText(benchmark::State& state) {
+    const std::string block = asciiOutput(kBlock);
+    constexpr std::size_t slice = orvane::TerminalEngine::kReadBudget;
+    for (auto _ : state) {
+        orvane::terminal::Screen screen(40, 120);
+        std::size_t fed = 0;
+        while (fed < kTotal) {
+            for (std::size_t at = 0; at < block.size() && fed < kTotal; at += slice) {
+                std::string_view chunk(block.data() + at, std::min(slice, block.size() - at));
+                screen.feed(chunk);
+                fed += chunk.size();
+            }
+        }
+        state.SetBytesProcessed(state.bytes_processed() + static_cast<std::int64_t>(fed));
+        benchmark::DoNotOptimize(screen.rowText(0));
+    }
+}
+BENCHMARK(BM_TerminalAsciiText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

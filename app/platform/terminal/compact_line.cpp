@@ -22,30 +22,35 @@ void trimTrailingBlanks(std::string& s) {
 }
 
 // Every line that scrolls off the screen is compacted, so the loops below
-// test a cell as one 16-byte vector against a mask of the fields that
-// matter, four cells at a time where they can.
-static_assert(sizeof(Style) == 9 && sizeof(Cell) == 16);
+// test a cell as one vector against a mask of the fields that matter, four
+// cells at a time where they can.
+static_assert(sizeof(Style) == 16 && sizeof(Cell) == 24);
 static_assert(std::is_trivially_copyable_v<Cell> && std::has_unique_object_representations_v<Cell>);
 
-typedef std::uint8_t CellBytes __attribute__((vector_size(16)));
-typedef std::uint64_t CellWords __attribute__((vector_size(16)));
+// A cell's bytes as three words: plain 64-bit operations, which need no
+// vector unit wider than the baseline's.
+struct CellBytes {
+    std::uint64_t w[3];
+    friend constexpr CellBytes operator^(CellBytes a, CellBytes b) { return {{a.w[0] ^ b.w[0], a.w[1] ^ b.w[1], a.w[2] ^ b.w[2]}}; }
+    friend constexpr CellBytes operator&(CellBytes a, CellBytes b) { return {{a.w[0] & b.w[0], a.w[1] & b.w[1], a.w[2] & b.w[2]}}; }
+    friend constexpr CellBytes operator|(CellBytes a, CellBytes b) { return {{a.w[0] | b.w[0], a.w[1] | b.w[1], a.w[2] | b.w[2]}}; }
+    friend constexpr CellBytes operator~(CellBytes a) { return {{~a.w[0], ~a.w[1], ~a.w[2]}}; }
+};
+static_assert(sizeof(CellBytes) == sizeof(Cell));
 
 CellBytes bytesOf(const Cell& c) {
     CellBytes v;
     std::memcpy(&v, &c, sizeof v);
     return v;
 }
-// In registers: a trip through memory would stall on store forwarding.
-bool isZero(CellBytes v) {
-    const auto w = reinterpret_cast<CellWords>(v);
-    return (w[0] | w[1]) == 0;
-}
-constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint8_t width, std::uint16_t extra) {
+constexpr bool isZero(CellBytes v) { return (v.w[0] | v.w[1] | v.w[2]) == 0; }
+constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint16_t width, std::uint16_t extra) {
     return std::bit_cast<CellBytes>(Cell{ch, style, width, extra});
 }
 
 constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
 constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
+constexpr std::uint16_t kAnyFlags = 0xFFFF;
 
 // A never-written cell, as lines are reset to. The checks below compare a
 // cell with it on the fields that matter to them.
@@ -53,23 +58,17 @@ constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
 // A blank that looks empty and may be left off the end of a line: a space
 // or nothing, narrow, unmarked, on the default background, without a
 // reverse, underline or strike.
-constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank}, 0xFF, 0xFFFF);
+constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank, {}, 0}, 0xFFFF, 0xFFFF);
 // The bytes of the style.
-constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, 0xFF}, 0, 0);
+constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0, 0);
 // A narrow unmarked cell (regular: one scalar of text), and one that is
 // also ASCII or never written (plain: one byte of text).
-constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFF, 0xFFFF);
-constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFF, 0xFFFF);
+constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFFFF, 0xFFFF);
+constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFFFF, 0xFFFF);
 
-constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, 0xFF}, 0xFF, 0xFFFF);
+constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0xFFFF, 0xFFFF);
 // The masked comparisons below need every set bit of kPristine in the mask.
-constexpr bool covers(CellBytes mask) {
-    struct Words {
-        std::uint64_t lo, hi;
-    };
-    const auto outside = std::bit_cast<Words>(kPristine & ~mask);
-    return (outside.lo | outside.hi) == 0;
-}
+constexpr bool covers(CellBytes mask) { return isZero(kPristine & ~mask); }
 static_assert(covers(kBlankMask) && covers(kShapeMask) && covers(kPlainMask) && covers(kAll));
 
 // Whether cells agree with a never-written one on the bytes of `mask`.
@@ -80,11 +79,6 @@ bool fourLikePristine(const Cell* c, CellBytes mask) {
                   mask);
 }
 bool sameStyle(const Cell& c, CellBytes style) { return isZero((bytesOf(c) ^ style) & kStyleMask); }
-bool fourInStyle(const Cell* c, CellBytes style) {
-    return isZero(((bytesOf(c[0]) ^ style) | (bytesOf(c[1]) ^ style) | (bytesOf(c[2]) ^ style) |
-                   (bytesOf(c[3]) ^ style)) &
-                  kStyleMask);
-}
 
 // Where the trailing never-written cells start, and where the trailing
 // blanks that look empty start (those written too, with a colour or bold).
@@ -100,25 +94,6 @@ Tail tailOf(const Cell* cells, int cols) {
     while (kept >= 4 && fourLikePristine(cells + kept - 4, kBlankMask)) kept -= 4;
     while (kept > 0 && likePristine(cells[kept - 1], kBlankMask)) --kept;
     return {pristine, kept};
-}
-
-void appendRuns(const Cell* cells, int kept, std::vector<CompactLine::Run>& runs) {
-    int start = 0;
-    CellBytes style = bytesOf(cells[0]);
-    int col = 1;
-    while (col < kept) {
-        if (col + 4 <= kept && col + 4 - start <= UINT16_MAX && fourInStyle(cells + col, style)) {
-            col += 4;
-            continue;
-        }
-        if (!sameStyle(cells[col], style) || col - start == UINT16_MAX) {
-            runs.push_back({static_cast<std::uint16_t>(col - start), cells[start].style});
-            start = col;
-            style = bytesOf(cells[col]);
-        }
-        ++col;
-    }
-    runs.push_back({static_cast<std::uint16_t>(kept - start), cells[start].style});
 }
 
 inline char plainByte(const Cell& c) { return c.ch == 0 ? ' ' : static_cast<char>(c.ch); }
@@ -161,6 +136,95 @@ struct Scratch {
     }
 };
 
+// Nearly every line that scrolls away has only narrow cells without marks:
+// its text and its runs in one pass. False, with `out` untouched but for
+// its runs and text, at the first cell that is not.
+bool compactPlain(const Cell* cells, int kept, CompactLine& out) {
+    if (kept > UINT16_MAX) return false;
+    Scratch<char, 4096> scratch;
+    char* const text = scratch.get(static_cast<std::size_t>(kept) * 4);
+    char* p = text;
+    // A cell in the run's style with an ASCII character, narrow, unmarked,
+    // matches `like` on the bytes of `mask`: one test for the usual cell.
+    const CellBytes mask = kStyleMask | kPlainMask;
+    auto likeStyleOf = [](CellBytes c) { return (c & kStyleMask) | (kPristine & ~kStyleMask); };
+    CellBytes like = likeStyleOf(bytesOf(cells[0]));
+    int start = 0;
+    for (int col = 0; col < kept; ++col) {
+        const Cell& cell = cells[col];
+        const CellBytes c = bytesOf(cell);
+        if (isZero((c ^ like) & mask)) {
+            *p++ = plainByte(cell);
+            continue;
+        }
+        if (!isZero((c ^ like) & kStyleMask)) {
+            out.runs.push_back({static_cast<std::uint16_t>(col - start), cells[start].style});
+            start = col;
+            like = likeStyleOf(c);
+        }
+        if (isZero((c ^ kPristine) & kPlainMask)) {
+            *p++ = plainByte(cell);
+        } else if (isZero((c ^ kPristine) & kShapeMask)) {
+            p = putScalar(p, cell.ch);
+        } else {
+            out.runs.clear();
+            return false;
+        }
+    }
+    out.runs.push_back({static_cast<std::uint16_t>(kept - start), cells[start].style});
+    out.text.assign(text, p);
+    out.cells.clear();
+    return true;
+}
+
+// Any other line: text, runs and the cell table in one pass. The table is
+// kept only when some cell is not narrow and unmarked.
+void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& out) {
+    // Four bytes at most a scalar; the text takes them in one copy.
+    std::size_t room = static_cast<std::size_t>(kept) * 4;
+    if (!line.extras.empty()) {
+        for (int col = 0; col < kept; ++col) room += line.marksOf(cells[col]).size() * 4;
+    }
+    Scratch<char, 4096> textScratch;
+    char* const text = textScratch.get(room);
+    char* p = text;
+    Scratch<CompactLine::CellSpan, 1024> spanScratch;
+    CompactLine::CellSpan* const spans = spanScratch.get(static_cast<std::size_t>(kept));
+    CompactLine::CellSpan* span = spans;
+    bool irregular = false;
+    int runStart = 0;
+    CellBytes runStyle = bytesOf(cells[0]);
+    for (int col = 0; col < kept; ++col) {
+        const Cell& c = cells[col];
+        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
+            out.runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
+            runStart = col;
+            runStyle = bytesOf(c);
+        }
+        if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
+        char* start = p;
+        if (c.width == 1 && c.extra == 0) {
+            p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
+            *span++ = {static_cast<std::uint16_t>(p - start), 1};
+            continue;
+        }
+        irregular = true;
+        p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
+        if (c.width != 0) {
+            for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
+        }
+        const auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
+        *span++ = {static_cast<std::uint16_t>(p - start), width};
+    }
+    out.runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
+    if (irregular) {
+        out.cells.assign(spans, span);
+    } else {
+        out.cells.clear();
+    }
+    out.text.assign(text, p);
+}
+
 }  // namespace
 
 CompactLine compactLine(const Line& line) {
@@ -172,6 +236,19 @@ CompactLine compactLine(const Line& line) {
 int compactLine(const Line& line, CompactLine& out) {
     out.runs.clear();
     const Cell* cells = line.cells.data();
+    if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
+        // ASCII in one style up to uniformEnd, never written after it.
+        int kept = line.uniformEnd;
+        if (line.uniformStyle.blankIsInvisible()) {
+            while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
+        }
+        out.text.resize(static_cast<std::size_t>(kept));
+        char* text = out.text.data();
+        for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
+        if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
+        out.cells.clear();
+        return line.uniformEnd;
+    }
     const Tail tail = tailOf(cells, line.cols());
     const int kept = tail.kept;
     if (kept == 0) {
@@ -179,70 +256,16 @@ int compactLine(const Line& line, CompactLine& out) {
         out.cells.clear();
         return tail.pristine;
     }
-    appendRuns(cells, kept, out.runs);
+    if (!line.complex && line.extras.empty() && compactPlain(cells, kept, out)) return tail.pristine;
 
-    // Four bytes at most a scalar; the text takes them in one copy.
-    std::size_t room = static_cast<std::size_t>(kept) * 4;
-    if (!line.extras.empty()) {
-        for (int col = 0; col < kept; ++col) room += line.marksOf(cells[col]).size() * 4;
-    }
-    Scratch<char, 4096> textScratch;
-    char* const text = textScratch.get(room);
-    char* p = text;
-    // The cell table starts at the first cell that is not regular; lines
-    // without one need none.
-    Scratch<CompactLine::CellSpan, 1024> spanScratch;
-    CompactLine::CellSpan* spans = nullptr;
-    CompactLine::CellSpan* span = nullptr;
-
-    int col = 0;
-    while (col < kept) {
-        if (col + 4 <= kept && fourLikePristine(cells + col, kPlainMask)) {
-            for (int i = 0; i < 4; ++i) p[i] = plainByte(cells[col + i]);
-            p += 4;
-            if (span != nullptr) {
-                for (int i = 0; i < 4; ++i) span[i] = {1, 1};
-                span += 4;
-            }
-            col += 4;
-            continue;
-        }
-        const Cell& c = cells[col];
-        if (span == nullptr) {
-            if (likePristine(c, kShapeMask)) {
-                p = putScalar(p, c.ch == 0 ? U' ' : c.ch);
-                ++col;
-                continue;
-            }
-            // Each cell so far gave one scalar.
-            spans = span = spanScratch.get(static_cast<std::size_t>(kept));
-            for (const char* q = text; q < p; q += span++->bytes) {
-                const auto lead = static_cast<unsigned char>(*q);
-                *span = {static_cast<std::uint16_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4), 1};
-            }
-        }
-        ++col;
-        if (c.width == 0 && col > 1 && cells[col - 2].width == 2) continue;  // right half: no text
-        char* start = p;
-        p = putScalar(p, c.ch == 0 || c.width == 0 ? U' ' : c.ch);
-        if (c.width != 0) {
-            for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
-        }
-        auto width = static_cast<std::uint8_t>(c.width == 2 && col < kept ? 2 : 1);
-        *span++ = {static_cast<std::uint16_t>(p - start), width};
-    }
-    if (span == nullptr) {
-        out.cells.clear();
-    } else {
-        out.cells.assign(spans, span);
-    }
-    out.text.assign(text, p);
+    compactCells(line, cells, kept, out);
     return tail.pristine;
 }
 
 void expandLine(const CompactLine& line, int cols, Line& out) {
     out.reset(cols, Style{});
     if (cols <= 0) return;
+    out.complex = !line.cells.empty();
     forEachCell(line, [&](int col, int width, std::string_view cellText) {
         if (col >= cols || cellText.empty()) return;
         Cell& cell = out.cells[static_cast<std::size_t>(col)];

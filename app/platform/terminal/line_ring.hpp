@@ -43,6 +43,12 @@ public:
         return back();
     }
 
+    // No elements; the storage stays for reuse.
+    void clear() {
+        zero_ = 0;
+        size_ = 0;
+    }
+
     void popBack() {
         if (size_ > 0) --size_;
     }

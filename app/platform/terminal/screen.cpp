@@ -1,21 +1,12 @@
 #include "app/platform/terminal/screen.hpp"
 
-#include <vterm.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 
 #include "core/foundation/text.hpp"
 
 namespace orvane::terminal {
 namespace {
-
-Color colorFrom(const VTermColor& c) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return {};
-    if (VTERM_COLOR_IS_INDEXED(&c)) return Color::indexed(c.indexed.idx);
-    return Color::rgb(c.rgb.red, c.rgb.green, c.rgb.blue);
-}
 
 Cell blankCell(const Style& style) { return Cell{0, style, 1, 0}; }
 
@@ -48,19 +39,6 @@ void clearWideAcross(Line& line, int boundary) {
     }
 }
 
-void copyCell(Line& dest, int destCol, const Line& src, int srcCol) {
-    Cell c = src.cells[static_cast<std::size_t>(srcCol)];
-    if (c.extra != 0) {
-        if (c.extra <= src.extras.size() && dest.extras.size() < UINT16_MAX) {
-            dest.extras.push_back(src.extras[c.extra - 1u]);
-            c.extra = static_cast<std::uint16_t>(dest.extras.size());
-        } else {
-            c.extra = 0;
-        }
-    }
-    dest.cells[static_cast<std::size_t>(destCol)] = c;
-}
-
 void resizeCells(Line& line, int cols) {
     const int old = line.cols();
     if (cols < old) {
@@ -78,180 +56,6 @@ bool lineIsBlank(const Line& line) {
 
 }  // namespace
 
-// Captureless callbacks that hand libvterm's `user` pointer back to the screen.
-struct Screen::Callbacks {
-    static Screen& self(void* user) { return *static_cast<Screen*>(user); }
-
-    static int putglyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
-        Screen& s = self(user);
-        Cell* cells = s.rowCells(pos.row);
-        if (cells == nullptr || static_cast<unsigned>(pos.col) >= static_cast<unsigned>(s.cols_)) return 1;
-        Cell& cell = cells[pos.col];
-        const char32_t ch = info->chars[0];
-        // Nearly every glyph is a narrow one without marks over a narrow cell.
-        if (info->width == 1 && cell.width == 1 && (ch == 0 || info->chars[1] == 0)) {
-            Cell drawn = s.penCell_;
-            drawn.ch = ch;
-            cell = drawn;
-            s.lastGlyph_ = {ch, 1, false};
-            s.markRow(pos.row);
-            return 1;
-        }
-        s.putGlyph(info->chars, info->width, pos.row, pos.col);
-        return 1;
-    }
-
-    static int movecursor(VTermPos pos, VTermPos oldpos, int visible, void* user) {
-        Screen& s = self(user);
-        s.markRow(oldpos.row);
-        s.cursor_.row = std::clamp(pos.row, 0, s.rows_ - 1);
-        s.cursor_.col = std::clamp(pos.col, 0, s.cols_ - 1);
-        s.cursor_.visible = visible != 0;
-        s.markRow(s.cursor_.row);
-        return 1;
-    }
-
-    // Takes every scroll whole, so libvterm never asks for moverect.
-    static int scrollrect(VTermRect rect, int downward, int rightward, void* user) {
-        Screen& s = self(user);
-        s.forgetRowCells();
-        if (rightward == 0 && rect.start_col == 0 && rect.end_col == s.cols_) {
-            s.scrollLines(rect.start_row, rect.end_row, downward);
-        } else {
-            s.moveCells(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward, rightward);
-        }
-        return 1;
-    }
-
-    static int erase(VTermRect rect, int /*selective*/, void* user) {
-        Screen& s = self(user);
-        s.forgetRowCells();
-        for (int row = std::max(rect.start_row, 0); row < std::min(rect.end_row, s.rows_); ++row) {
-            s.blankCells(s.active()[static_cast<std::size_t>(row)], rect.start_col, rect.end_col);
-            s.markRow(row);
-        }
-        return 1;
-    }
-
-    static int initpen(void* user) {
-        self(user).penCell_.style = Style{};
-        return 1;
-    }
-
-    static int setpenattr(VTermAttr attr, VTermValue* val, void* user) {
-        Style& pen = self(user).penCell_.style;
-        switch (attr) {
-            case VTERM_ATTR_BOLD: pen.set(Style::Bold, val->boolean != 0); break;
-            case VTERM_ATTR_UNDERLINE: pen.setUnderline(val->number); break;
-            case VTERM_ATTR_ITALIC: pen.set(Style::Italic, val->boolean != 0); break;
-            case VTERM_ATTR_BLINK: pen.set(Style::Blink, val->boolean != 0); break;
-            case VTERM_ATTR_REVERSE: pen.set(Style::Reverse, val->boolean != 0); break;
-            case VTERM_ATTR_STRIKE: pen.set(Style::Strike, val->boolean != 0); break;
-            case VTERM_ATTR_FOREGROUND: pen.fg = colorFrom(val->color); break;
-            case VTERM_ATTR_BACKGROUND: pen.bg = colorFrom(val->color); break;
-            default: break;
-        }
-        return 1;
-    }
-
-    static int settermprop(VTermProp prop, VTermValue* val, void* user) {
-        Screen& s = self(user);
-        s.forgetRowCells();
-        switch (prop) {
-            case VTERM_PROP_CURSORVISIBLE:
-                s.cursor_.visible = val->boolean != 0;
-                s.markRow(s.cursor_.row);
-                break;
-            case VTERM_PROP_ALTSCREEN:
-                if (s.modes_.altScreen != (val->boolean != 0)) {
-                    s.modes_.altScreen = val->boolean != 0;
-                    s.scrollOffset_ = 0;
-                    s.markAll();
-                }
-                break;
-            case VTERM_PROP_TITLE: s.events_.push_back(TitleChanged{val->string != nullptr ? val->string : ""}); break;
-            case VTERM_PROP_REVERSE:
-                s.modes_.reverseVideo = val->boolean != 0;
-                s.markAll();
-                break;
-            case VTERM_PROP_CURSORSHAPE:
-                s.cursor_.shape = val->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
-                                  : val->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Bar
-                                                                                   : CursorShape::Block;
-                s.markRow(s.cursor_.row);
-                break;
-            case VTERM_PROP_MOUSE:
-                s.modes_.mouse = val->number == VTERM_PROP_MOUSE_CLICK ? MouseMode::Click
-                                 : val->number == VTERM_PROP_MOUSE_DRAG ? MouseMode::Drag
-                                 : val->number == VTERM_PROP_MOUSE_MOVE ? MouseMode::Move
-                                                                        : MouseMode::None;
-                break;
-            default: break;
-        }
-        return 1;
-    }
-
-    static int bell(void* user) {
-        self(user).events_.push_back(BellRang{});
-        return 1;
-    }
-
-    static int resize(int rows, int cols, VTermPos* delta, void* user) {
-        Screen& s = self(user);
-        int cursorDelta = 0;
-        s.resizeLines(rows, cols, cursorDelta);
-        s.forgetRowCells();
-        delta->row = cursorDelta;
-        return 1;
-    }
-
-    // OSC 7: the shell reports its folder. Titles (OSC 0 and 2) come as a
-    // terminal property instead.
-    static int osc(const char* command, size_t len, void* user) {
-        if (len < 2 || len > SequenceCarry::kLimit || command[0] != '7' || command[1] != ';') return 0;
-        self(user).events_.push_back(DirectoryChanged{std::string(command + 2, len - 2)});
-        return 1;
-    }
-
-    // libvterm keeps the pointers: both tables live for the program.
-    static const VTermStateCallbacks& state() {
-        static const VTermStateCallbacks table = [] {
-            VTermStateCallbacks cb{};
-            cb.putglyph = &putglyph;
-            cb.movecursor = &movecursor;
-            cb.scrollrect = &scrollrect;
-            cb.erase = &erase;
-            cb.initpen = &initpen;
-            cb.setpenattr = &setpenattr;
-            cb.settermprop = &settermprop;
-            cb.bell = &bell;
-            cb.resize = &resize;
-            return cb;
-        }();
-        return table;
-    }
-
-    static const VTermParserCallbacks& fallbacks() {
-        static const VTermParserCallbacks table = [] {
-            VTermParserCallbacks cb{};
-            cb.osc = &osc;
-            return cb;
-        }();
-        return table;
-    }
-
-    static void output(const char* bytes, size_t len, void* user) {
-        Screen& s = self(user);
-        if (s.capture_ != nullptr) {
-            s.capture_->append(bytes, len);
-        } else if (s.replySink_) {
-            s.replySink_(std::string_view(bytes, len));
-        }
-    }
-};
-
-void Screen::VTermDeleter::operator()(VTerm* vt) const { vterm_free(vt); }
-
 Screen::Screen(int rows, int cols, std::size_t scrollbackLines)
     : rows_(std::max(rows, 1)),
       cols_(std::max(cols, 1)),
@@ -264,121 +68,21 @@ Screen::Screen(int rows, int cols, std::size_t scrollbackLines)
     }
     damage_.rows.assign(static_cast<std::size_t>(rows_), true);
     damage_.any = damage_.all = true;
-
-    vt_.reset(vterm_new(rows_, cols_));
-    vterm_set_utf8(vt_.get(), 1);
-    vterm_output_set_callback(vt_.get(), &Callbacks::output, this);
-    state_ = vterm_obtain_state(vt_.get());
-    vterm_state_set_callbacks(state_, &Callbacks::state(), this);
-    vterm_state_set_unrecognised_fallbacks(state_, &Callbacks::fallbacks(), this);
-    vterm_state_reset(state_, 1);
+    scrollBottom_ = rows_ - 1;
+    resetTabStops();
 }
 
 Screen::~Screen() = default;
 
-namespace {
-
-// REP (CSI Pn b): its count, what it ends at and the C0 controls inside it,
-// which take effect before it.
-struct Repeat {
-    long count = 1;
-    std::size_t end = 0;
-    std::string controls;
-};
-
-// A C0 control inside a REP takes effect before it; CAN, SUB and ESC end
-// the sequence instead.
-bool isRepeatControl(unsigned char c) { return c < 0x20 && c != 0x18 && c != 0x1a && c != 0x1b; }
-
-// Inside a REP between "ESC [" and its final "b": parameters and the C0
-// controls that take effect before it.
-bool inRepeat(unsigned char c) { return (c >= '0' && c <= ';') || isRepeatControl(c); }
-
-// Where the REP that ends with the "b" at `final` starts, looking back no
-// further than `from`; npos when that "b" ends none.
-std::size_t repeatEndingAt(std::string_view s, std::size_t from, std::size_t final) {
-    std::size_t i = final;
-    while (i > from && inRepeat(static_cast<unsigned char>(s[i - 1]))) --i;
-    if (i < from + 2 || s[i - 1] != '[' || s[i - 2] != '\x1b') return std::string_view::npos;
-    return i - 2;
-}
-
-std::optional<Repeat> repeatAt(std::string_view s, std::size_t esc) {
-    std::size_t i = esc + 1;
-    if (i >= s.size() || s[i] != '[') return std::nullopt;
-    Repeat rep;
-    long first = 0;
-    bool inFirst = true;
-    for (++i; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= '0' && c <= '9') {
-            if (inFirst) first = std::min(first * 10 + (c - '0'), 1'000'000'000L);
-        } else if (c == ';' || c == ':') {
-            inFirst = false;
-        } else if (isRepeatControl(c)) {
-            rep.controls.push_back(static_cast<char>(c));
-        } else if (c == 'b') {
-            rep.count = first == 0 ? 1 : first;
-            rep.end = i + 1;
-            return rep;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-void Screen::feed(std::string_view bytes) {
-    std::string_view ready = carry_.take(bytes);
-    // libvterm 0.1.4 spins for ever on REP when the last glyph had no width
-    // (or there was none), so REP is played here instead.
-    // Its final byte is rarer than ESC, so the search goes from there.
-    std::size_t start = 0;
-    for (std::size_t final = ready.find('b'); final != std::string_view::npos; final = ready.find('b', final + 1)) {
-        const std::size_t esc = repeatEndingAt(ready, start, final);
-        if (esc == std::string_view::npos) continue;
-        auto rep = repeatAt(ready, esc);
-        if (!rep) continue;
-        write(ready.substr(start, esc - start));
-        // The REP's ESC ends a sequence left open before it; libvterm never
-        // sees that ESC, so CAN ends it instead. Left open, the sequence
-        // would take the repeated glyph as its own bytes (and a "b" as its
-        // final byte: libvterm's own REP).
-        write("\x18");
-        write(rep->controls);
-        repeatLastGlyph(rep->count);
-        start = rep->end;
-    }
-    write(ready.substr(start));
-}
-
-void Screen::write(std::string_view bytes) {
-    if (!bytes.empty()) vterm_input_write(vt_.get(), bytes.data(), bytes.size());
-}
-
-// As xterm does: the glyph printed again, wrapping at the margin, and
-// nothing when there is no glyph; at most a screenful.
-void Screen::repeatLastGlyph(long count) {
-    if (lastGlyph_.width < 1 || lastGlyph_.ch == 0) return;
-    const long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
-    std::string glyph;
-    text::appendUtf8(glyph, lastGlyph_.ch);
-    if (lastGlyph_.marked) {
-        for (char32_t mark : lastGlyphMarks_) text::appendUtf8(glyph, mark);
-    }
-    std::string bytes;
-    bytes.reserve(glyph.size() * static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) bytes += glyph;
-    write(bytes);
-}
+void Screen::feed(std::string_view bytes) { parser_.feed(bytes); }
 
 void Screen::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
-    vterm_set_size(vt_.get(), rows, cols);
+    int cursorDelta = 0;
+    resizeLines(rows, cols, cursorDelta);
+    clampStateToScreen();
 }
 
 std::vector<ScreenEvent> Screen::takeEvents() {
@@ -389,24 +93,15 @@ std::vector<ScreenEvent> Screen::takeEvents() {
 
 // --- Input -----------------------------------------------------------------
 
-std::string Screen::captureOutput(const std::function<void()>& produce) {
-    std::string out;
-    capture_ = &out;
-    produce();
-    capture_ = nullptr;
-    return out;
-}
-
-std::string Screen::keyInput(VTermKey key, VTermModifier mods) {
-    return captureOutput([&] { vterm_keyboard_key(vt_.get(), key, mods); });
-}
+std::string Screen::keyInput(Key key, Modifiers mods) { return encodeKey(key, mods, input_); }
 
 std::string Screen::pasteInput(std::string_view text) {
     // Control characters are dropped so that pasted text can neither end a
     // bracketed paste early nor act as keystrokes; line ends become CR, as
     // the Return key sends.
     std::string clean;
-    clean.reserve(text.size());
+    clean.reserve(text.size() + 12);
+    if (bracketedPaste_) clean += "\x1b[200~";
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\r') {
@@ -418,32 +113,44 @@ std::string Screen::pasteInput(std::string_view text) {
             clean.push_back(c);
         }
     }
-    std::string out = captureOutput([&] { vterm_keyboard_start_paste(vt_.get()); });
-    out += clean;
-    out += captureOutput([&] { vterm_keyboard_end_paste(vt_.get()); });
-    return out;
+    if (bracketedPaste_) clean += "\x1b[201~";
+    return clean;
 }
 
-// libvterm 0.1.4 reports mouse actions even when no program asked for them,
-// and remembers pressed buttons, so it hears of them only in a mouse mode.
-std::string Screen::mouseMoveInput(int row, int col, VTermModifier mods) {
-    if (modes_.mouse == MouseMode::None) return {};
-    return captureOutput([&] { vterm_mouse_move(vt_.get(), row, col, mods); });
+std::string Screen::mouseReport(int code, bool pressed, Modifiers mods, int row, int col) const {
+    return encodeMouse(code, pressed, mods, row, col, mouseEncoding_);
 }
 
-std::string Screen::mouseButtonInput(int button, bool pressed, VTermModifier mods) {
+// Motion is reported with the first button held (drag) or, when the program
+// wants every move, with none.
+std::string Screen::mouseMoveInput(int row, int col, Modifiers mods) {
     if (modes_.mouse == MouseMode::None) return {};
-    return captureOutput([&] { vterm_mouse_button(vt_.get(), button, pressed, mods); });
+    row = std::clamp(row, 0, rows_ - 1);
+    col = std::clamp(col, 0, cols_ - 1);
+    mouseRow_ = row;
+    mouseCol_ = col;
+    const bool held = mouseButtons_ != 0;
+    if (!((modes_.mouse == MouseMode::Drag && held) || modes_.mouse == MouseMode::Move)) return {};
+    const int button = (mouseButtons_ & 1) != 0 ? 0 : (mouseButtons_ & 2) != 0 ? 1 : (mouseButtons_ & 4) != 0 ? 2 : 3;
+    return mouseReport(button + 0x20, true, mods, row, col);
+}
+
+std::string Screen::mouseButtonInput(int button, bool pressed, Modifiers mods) {
+    if (modes_.mouse == MouseMode::None) return {};
+    if (button >= 1 && button <= 3) {
+        const unsigned bit = 1u << (button - 1);
+        const unsigned old = mouseButtons_;
+        mouseButtons_ = pressed ? (mouseButtons_ | bit) : (mouseButtons_ & ~bit);
+        if (old == mouseButtons_) return {};
+        return mouseReport(button - 1, pressed, mods, mouseRow_, mouseCol_);
+    }
+    if (button == 4 || button == 5) return mouseReport(button - 4 + 0x40, pressed, mods, mouseRow_, mouseCol_);
+    return {};
 }
 
 std::string Screen::focusInput(bool focused) {
-    return captureOutput([&] {
-        if (focused) {
-            vterm_state_focus_in(state_);
-        } else {
-            vterm_state_focus_out(state_);
-        }
-    });
+    if (!focusReports_) return {};
+    return focused ? "\x1b[I" : "\x1b[O";
 }
 
 // --- Content ---------------------------------------------------------------
@@ -537,32 +244,8 @@ void Screen::markAll() {
     damage_.any = damage_.all = true;
 }
 
-void Screen::putGlyph(const std::uint32_t* chars, int width, int row, int col) {
-    Line& line = active()[static_cast<std::size_t>(row)];
-    Cell* cells = line.cells.data();
-    const bool wide = width == 2 && col + 1 < cols_;
-    Cell& cell = cells[col];
-    if (cell.width != 1 || (wide && cells[col + 1].width != 1)) {
-        clearWideAt(line, col);
-        if (wide) clearWideAt(line, col + 1);
-    }
-    cell.ch = chars[0];
-    cell.style = penCell_.style;
-    cell.width = wide ? 2 : 1;
-    cell.extra = 0;
-    if (chars[0] != 0 && chars[1] != 0 && line.extras.size() < UINT16_MAX) {
-        std::u32string marks;
-        for (int i = 1; i < VTERM_MAX_CHARS_PER_CELL && chars[i] != 0; ++i) marks.push_back(chars[i]);
-        line.extras.push_back(std::move(marks));
-        cell.extra = static_cast<std::uint16_t>(line.extras.size());
-    }
-    if (wide) cells[col + 1] = Cell{0, penCell_.style, 0, 0};
-    lastGlyph_ = {chars[0], static_cast<std::int16_t>(std::clamp(width, -1, 2)), cell.extra != 0};
-    if (lastGlyph_.marked) lastGlyphMarks_ = line.extras.back();
-    markRow(row);
-}
-
 void Screen::clearWideAt(Line& line, int col) {
+    line.uniform = false;
     Cell& c = line.cells[static_cast<std::size_t>(col)];
     if (c.width == 0 && col > 0) {
         Cell& left = line.cells[static_cast<std::size_t>(col - 1)];
@@ -575,6 +258,7 @@ void Screen::clearWideAt(Line& line, int col) {
 }
 
 void Screen::blankCells(Line& line, int from, int to) {
+    line.uniform = false;
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     if (from >= to) return;
@@ -621,12 +305,16 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         // Cells from pristineFrom on are blank in this style already.
         fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
         line.extras.clear();
+        line.complex = false;
+        // Every cell is a never-written one now.
+        line.uniform = true;
+        line.uniformEnd = 0;
     } else {
         line.reset(cols_, blank);
     }
 }
 
-void Screen::scrollLines(int top, int bottom, int down) {
+void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
     top = std::max(top, 0);
     bottom = std::min(bottom, rows_);
     const int height = bottom - top;
@@ -634,19 +322,20 @@ void Screen::scrollLines(int top, int bottom, int down) {
     auto& ring = active();
     if (down > 0 && top == 0 && bottom == rows_) {
         // The whole screen scrolls up: the ring turns, the top line leaves.
+        const bool keep = toScrollback && !modes_.altScreen;
         for (int i = 0; i < std::min(down, height); ++i) {
-            const int pristineFrom = modes_.altScreen ? cols_ : pushToScrollback(ring[0]);
+            const int pristineFrom = keep ? pushToScrollback(ring[0]) : cols_;
             ring.rotate(1);
             clearLine(ring.back(), pristineFrom);
         }
         // The new top line is the next to be compacted; it was written a
         // screenful ago and has left the nearest cache since.
-        if (!modes_.altScreen && scrollback_.capacity() > 0) {
+        if (keep && scrollback_.capacity() > 0) {
             const Line& next = ring[0];
             prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
         }
         // A reader scrolled back keeps looking at the same text.
-        if (!modes_.altScreen && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
+        if (keep && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
     } else if (std::abs(down) >= height) {
         for (int r = top; r < bottom; ++r) ring[static_cast<std::size_t>(r)].reset(cols_, erasePen());
     } else if (down > 0) {
@@ -664,72 +353,33 @@ void Screen::scrollLines(int top, int bottom, int down) {
     }
 }
 
-void Screen::copyRect(int destTop, int destLeft, int srcTop, int srcLeft, int height, int width) {
-    auto& ring = active();
-    std::vector<Line> source;
-    source.reserve(static_cast<std::size_t>(std::max(height, 0)));
-    for (int i = 0; i < height; ++i) source.push_back(ring[static_cast<std::size_t>(srcTop + i)]);
-    for (int i = 0; i < height; ++i) {
-        Line& dest = ring[static_cast<std::size_t>(destTop + i)];
-        for (int j = 0; j < width; ++j) copyCell(dest, destLeft + j, source[static_cast<std::size_t>(i)], srcLeft + j);
-        repairWideAt(dest, destLeft);
-        repairWideAt(dest, destLeft + width);
-        markRow(destTop + i);
-    }
-}
-
-void Screen::moveCells(int top, int bottom, int left, int right, int down, int rightward) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, rows_);
+void Screen::shiftCells(int row, int left, int right, int leftward) {
     left = std::max(left, 0);
     right = std::min(right, cols_);
-    const int height = bottom - top;
     const int width = right - left;
-    if (height <= 0 || width <= 0) return;
-    auto& ring = active();
-    if (std::abs(down) >= height || std::abs(rightward) >= width) {
-        for (int r = top; r < bottom; ++r) {
-            blankCells(ring[static_cast<std::size_t>(r)], left, right);
-            markRow(r);
-        }
+    if (row < 0 || row >= rows_ || width <= 0 || leftward == 0) return;
+    Line& line = lineAt(row);
+    line.uniform = false;
+    if (std::abs(leftward) >= width) {
+        blankCells(line, left, right);
+        markRow(row);
         return;
     }
-    if (down == 0) {
-        // Inserting or deleting characters: cells move within their line, so
-        // their combining marks stay valid.
-        for (int r = top; r < bottom; ++r) {
-            Line& line = ring[static_cast<std::size_t>(r)];
-            clearWideAcross(line, left);
-            clearWideAcross(line, right);
-            auto first = line.cells.begin() + left;
-            auto last = line.cells.begin() + right;
-            if (rightward > 0) {
-                std::move(first + rightward, last, first);
-                std::fill(last - rightward, last, blankCell(erasePen()));
-            } else {
-                std::move_backward(first, last + rightward, last);
-                std::fill(first, first - rightward, blankCell(erasePen()));
-            }
-            repairWideAt(line, left);
-            repairWideAt(line, right);
-            markRow(r);
-        }
-        return;
+    // Cells move within their line, so their combining marks stay valid.
+    clearWideAcross(line, left);
+    clearWideAcross(line, right);
+    auto first = line.cells.begin() + left;
+    auto last = line.cells.begin() + right;
+    if (leftward > 0) {
+        std::move(first + leftward, last, first);
+        std::fill(last - leftward, last, blankCell(erasePen()));
+    } else {
+        std::move_backward(first, last + leftward, last);
+        std::fill(first, first - leftward, blankCell(erasePen()));
     }
-    const int srcTop = down > 0 ? top + down : top;
-    const int destTop = down > 0 ? top : top - down;
-    const int srcLeft = rightward > 0 ? left + rightward : left;
-    const int destLeft = rightward > 0 ? left : left - rightward;
-    copyRect(destTop, destLeft, srcTop, srcLeft, height - std::abs(down), width - std::abs(rightward));
-    const int vacatedTop = down > 0 ? bottom - down : top;
-    for (int r = vacatedTop; r < vacatedTop + std::abs(down); ++r) {
-        blankCells(ring[static_cast<std::size_t>(r)], left, right);
-        markRow(r);
-    }
-    if (rightward != 0) {
-        const int vacatedLeft = rightward > 0 ? right - rightward : left;
-        for (int r = top; r < bottom; ++r) blankCells(ring[static_cast<std::size_t>(r)], vacatedLeft, vacatedLeft + std::abs(rightward));
-    }
+    repairWideAt(line, left);
+    repairWideAt(line, right);
+    markRow(row);
 }
 
 void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
@@ -749,9 +399,8 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
                 lines.pop_back();
                 --excess;
             }
-            // Only lines above the cursor leave at the top: libvterm takes the
-            // cursor's move as it is, and a row above the screen would make it
-            // write outside its own arrays.
+            // Only lines above the cursor leave at the top, so the cursor
+            // stays on the line it was on.
             const int above = withScrollback ? std::min(excess, cursorRow) : 0;
             for (int i = 0; i < above; ++i) pushToScrollback(lines[static_cast<std::size_t>(i)]);
             lines.erase(lines.begin(), lines.begin() + above);
@@ -776,6 +425,7 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
                 l.reset(cols, Style{});
             } else {
                 resizeCells(l, cols);
+                l.uniform = false;
             }
             fresh[static_cast<std::size_t>(r)] = std::move(l);
         }
@@ -796,6 +446,8 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     int primaryDelta = resizeRing(primary_, primaryKeep, true);
     int altDelta = resizeRing(alternate_, alt ? cursor_.row : 0, false);
     cursorRowDelta = alt ? altDelta : primaryDelta;
+    saved_[0].row += primaryDelta;
+    saved_[1].row += altDelta;
     rows_ = rows;
     cols_ = cols;
     scrollOffset_ = std::clamp(scrollOffset_, 0, maxScrollOffset());

@@ -1,8 +1,8 @@
-// The terminal's screen. libvterm's state layer (parser, modes, cursor, pen,
-// scroll regions) drives a screen model of our own; libvterm's screen layer
-// is not used, because it copies the whole screen for every scrolled line.
-// The model keeps the screen as full lines in a ring and moves what scrolls
-// off the top into scroll-back as compact lines. Qt-free; one thread.
+// The terminal's screen: our own parser (vt_parser) drives the terminal
+// state (cursor, modes, pen, scroll region, character sets; in
+// terminal_state.cpp) over a screen model that keeps the screen as full
+// lines in a ring and moves what scrolls off the top into scroll-back as
+// compact lines. Qt-free; one thread.
 //
 //          ┌──────────────────────┐ ◄ oldestRow()      pushed - scroll-back size
 //          │      scroll-back     │   compact lines, oldest first
@@ -15,8 +15,6 @@
 // the viewport stays on the screen.
 #pragma once
 
-#include <vterm_keycodes.h>
-
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -27,18 +25,16 @@
 #include <variant>
 #include <vector>
 
+#include "app/platform/terminal/char_width.hpp"
 #include "app/platform/terminal/compact_line.hpp"
 #include "app/platform/terminal/line_ring.hpp"
-#include "app/platform/terminal/sequence_carry.hpp"
 #include "app/platform/terminal/terminal_cell.hpp"
-
-struct VTerm;
-struct VTermState;
+#include "app/platform/terminal/terminal_input.hpp"
+#include "app/platform/terminal/vt_parser.hpp"
 
 namespace orvane::terminal {
 
 enum class CursorShape { Block, Underline, Bar };
-enum class MouseMode { None, Click, Drag, Move };
 
 struct CursorState {
     int row = 0;
@@ -52,6 +48,9 @@ struct ScreenModes {
     bool altScreen = false;
     bool reverseVideo = false;
     MouseMode mouse = MouseMode::None;
+    // ?2026: the program is redrawing; a view may hold its repaint until
+    // the mode ends.
+    bool synchronizedOutput = false;
     bool operator==(const ScreenModes&) const = default;
 };
 
@@ -76,12 +75,12 @@ struct ScreenDamage {
     std::vector<bool> rows;
 };
 
-class Screen {
+class Screen : private VtHandler {
 public:
     static constexpr std::size_t kDefaultScrollback = 10000;
 
     Screen(int rows, int cols, std::size_t scrollbackLines = kDefaultScrollback);
-    ~Screen();
+    ~Screen() override;
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
@@ -96,10 +95,11 @@ public:
 
     // The bytes a key, the start or end of a paste, a mouse action or a
     // focus change sends, as the program's modes want them.
-    [[nodiscard]] std::string keyInput(VTermKey key, VTermModifier mods);
+    [[nodiscard]] std::string keyInput(Key key, Modifiers mods);
     [[nodiscard]] std::string pasteInput(std::string_view text);
-    [[nodiscard]] std::string mouseMoveInput(int row, int col, VTermModifier mods);
-    [[nodiscard]] std::string mouseButtonInput(int button, bool pressed, VTermModifier mods);
+    [[nodiscard]] std::string mouseMoveInput(int row, int col, Modifiers mods);
+    // Buttons 1 to 3; 4 and 5 are the wheel.
+    [[nodiscard]] std::string mouseButtonInput(int button, bool pressed, Modifiers mods);
     [[nodiscard]] std::string focusInput(bool focused);
 
     [[nodiscard]] std::vector<ScreenEvent> takeEvents();
@@ -122,6 +122,8 @@ public:
     // From (fromRow, fromCol) up to, not including, (toRow, toCol); lines
     // joined with LF, each without trailing blanks.
     [[nodiscard]] std::string text(StableRow fromRow, Column fromCol, StableRow toRow, Column toCol) const;
+    // The target of an OSC 8 link a cell's style names; empty for none.
+    [[nodiscard]] std::string_view linkTarget(std::uint16_t link) const;
 
     // --- Viewport ---
     [[nodiscard]] int scrollOffset() const { return scrollOffset_; }
@@ -139,28 +141,70 @@ public:
     [[nodiscard]] bool hasDamage() const { return damage_.any; }
 
 private:
-    struct Callbacks;
-    friend struct Callbacks;
-    struct VTermDeleter {
-        void operator()(VTerm* vt) const;
-    };
+    // --- Parser events (terminal_state.cpp) ---
+    void printAscii(const char* bytes, std::size_t count) override;
+    void print(char32_t ch) override;
+    void execute(unsigned char control) override;
+    void escDispatch(const VtSequence& seq, unsigned char final) override;
+    void csiDispatch(const VtSequence& seq, unsigned char final) override;
+    void oscDispatch(std::string_view payload) override;
+    void dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) override;
 
+    // --- Terminal state (terminal_state.cpp) ---
+    struct SavedCursor {
+        int row = 0;
+        int col = 0;
+        bool pendingWrap = false;
+        bool originMode = false;
+        Style pen;
+        std::uint8_t charsets[2] = {0, 0};
+        int shift = 0;
+    };
+    void printCluster(char32_t ch, CharInfo info);
+    void printWide(char32_t ch, int width);
+    void attachToLastCell(char32_t ch, CharInfo info);
+    void writeAsciiRun(const char* bytes, int count);
+    void wrapIfPending();
+    void lineFeed();
+    void reverseIndex();
+    void carriageReturn();
+    void moveTo(int row, int col);
+    void moveCursorRow(int row);
+    [[nodiscard]] int regionTop() const { return originMode_ ? scrollTop_ : 0; }
+    [[nodiscard]] int regionBottom() const { return originMode_ ? scrollBottom_ : rows_ - 1; }
+    void scrollUp(int n, bool toScrollback);
+    void scrollDown(int n);
+    void eraseInDisplay(int mode);
+    void eraseInLine(int mode);
+    void insertLines(int n);
+    void deleteLines(int n);
+    void insertBlanks(int n);
+    void deleteChars(int n);
+    void eraseChars(int n);
+    void repeatLast(int count);
+    void tabForward(int n);
+    void tabBackward(int n);
+    void resetTabStops();
+    void setMode(const VtSequence& seq, bool on);
+    void reportMode(const VtSequence& seq);
+    void setPen(const VtParams& params);
+    void setAltScreen(bool on, bool clear, bool saveCursor);
+    void saveCursor();
+    void restoreCursor();
+    void fullReset();
+    void reply(std::string_view bytes);
+    void setCursorPosition(int row, int col);
+    void dirtyCursor();
+    [[nodiscard]] std::string penAsSgr() const;
+    [[nodiscard]] std::uint16_t internLink(std::string_view uri);
+    void clampStateToScreen();
+    [[nodiscard]] std::string mouseReport(int code, bool pressed, Modifiers mods, int row, int col) const;
+
+    // --- Model operations (screen.cpp) ---
     [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
+    [[nodiscard]] Line& lineAt(int row) { return active()[static_cast<std::size_t>(row)]; }
     [[nodiscard]] Style erasePen() const;
-    // The cells of a screen row, or null outside the screen. Glyphs come
-    // in runs along a row, so the row's cells are remembered until a
-    // callback that may move or reallocate lines forgets them.
-    Cell* rowCells(int row) {
-        if (row != cachedRow_) {
-            if (row < 0 || row >= rows_) return nullptr;
-            cachedRow_ = row;
-            cachedCells_ = active()[static_cast<std::size_t>(row)].cells.data();
-        }
-        assert(cachedCells_ == active()[static_cast<std::size_t>(row)].cells.data());
-        return cachedCells_;
-    }
-    void forgetRowCells() { cachedRow_ = -1; }
     void markRow(int row) {
         // Glyphs and cursor moves mark the same row again and again.
         if (damage_.all || row == lastMarkedRow_ || row < 0 || row >= rows_) return;
@@ -169,8 +213,6 @@ private:
         lastMarkedRow_ = row;
     }
     void markAll();
-    // Any glyph: wide, with combining marks, or over half a wide character.
-    void putGlyph(const std::uint32_t* chars, int width, int row, int col);
     void blankCells(Line& line, int from, int to);
     void clearWideAt(Line& line, int col);
     // Returns the column from which the line holds only never-written cells.
@@ -178,16 +220,16 @@ private:
     // Blanks a line in the erase pen; its cells from pristineFrom on were
     // never written.
     void clearLine(Line& line, int pristineFrom);
-    void scrollLines(int top, int bottom, int down);
-    void moveCells(int top, int bottom, int left, int right, int down, int rightward);
-    void copyRect(int destTop, int destLeft, int srcTop, int srcLeft, int height, int width);
+    // Lines [top, bottom) move up by `down` (down by -down); lines that
+    // leave the top of the whole primary screen go to scroll-back when
+    // `toScrollback`.
+    void scrollLines(int top, int bottom, int down, bool toScrollback = true);
+    // Cells [left, right) of a row move left by `leftward` (right by
+    // -leftward).
+    void shiftCells(int row, int left, int right, int leftward);
     void resizeLines(int rows, int cols, int& cursorRowDelta);
-    [[nodiscard]] std::string captureOutput(const std::function<void()>& produce);
-    void write(std::string_view bytes);
-    void repeatLastGlyph(long count);
 
-    std::unique_ptr<VTerm, VTermDeleter> vt_;
-    VTermState* state_ = nullptr;
+    VtParser parser_{*this};
     int rows_;
     int cols_;
     LineRing<Line> primary_;
@@ -199,7 +241,6 @@ private:
     // The pen as the cell a narrow glyph leaves: drawing copies it whole.
     Cell penCell_;
     // The last glyph drawn, for REP; width 0 when there is none to repeat.
-    // One word, written with every glyph; its marks only when it has some.
     struct LastGlyph {
         char32_t ch = 0;
         std::int16_t width = 0;
@@ -207,18 +248,43 @@ private:
     };
     LastGlyph lastGlyph_;
     std::u32string lastGlyphMarks_;
+    // The cell the last character went to, while the next one may still
+    // join its cluster.
+    struct LastCell {
+        int row = -1;
+        int col = 0;
+        bool afterJoiner = false;
+        int regional = 0;
+    };
+    LastCell lastCell_;
     CursorState cursor_;
+    bool pendingWrap_ = false;
     ScreenModes modes_;
+    InputModes input_;
+    bool autowrap_ = true;
+    bool originMode_ = false;
+    bool insertMode_ = false;
+    bool bracketedPaste_ = false;
+    bool focusReports_ = false;
+    MouseEncoding mouseEncoding_ = MouseEncoding::X10;
+    unsigned mouseButtons_ = 0;
+    int mouseRow_ = 0;
+    int mouseCol_ = 0;
+    // Inclusive.
+    int scrollTop_ = 0;
+    int scrollBottom_ = 0;
+    std::vector<std::uint8_t> tabStops_;
+    // G0 and G1: 0 ASCII, 1 DEC special graphics; `shift_` picks one (SO/SI).
+    std::uint8_t charsets_[2] = {0, 0};
+    int shift_ = 0;
+    // One saved cursor for each screen.
+    SavedCursor saved_[2];
+    std::vector<std::string> links_;
+    std::size_t linkBytes_ = 0;
     ScreenDamage damage_;
     int lastMarkedRow_ = -1;
-    int cachedRow_ = -1;
-    Cell* cachedCells_ = nullptr;
     std::vector<ScreenEvent> events_;
-    SequenceCarry carry_;
     std::function<void(std::string_view)> replySink_;
-    // Set while input functions run: libvterm's output then is input for the
-    // program, not a reply.
-    std::string* capture_ = nullptr;
 };
 
 }  // namespace orvane::terminal

@@ -1,6 +1,6 @@
 // The values a terminal screen is made of: colours, styles, cells and lines,
 // and the small index types that keep rows and columns apart. Plain
-// data only; no Qt, no libvterm.
+// data only; no Qt.
 #pragma once
 
 #include <compare>
@@ -27,26 +27,33 @@ struct Color {
 };
 
 struct Style {
-    enum Flag : std::uint8_t {
+    enum Flag : std::uint16_t {
         Bold = 1 << 0,
         Italic = 1 << 1,
         Reverse = 1 << 2,
         Strike = 1 << 3,
         Blink = 1 << 4,
-        UnderlineShift = 5,  // two bits: none, single, double, curly
-        UnderlineMask = 3 << UnderlineShift,
+        UnderlineShift = 5,  // three bits: none, single, double, curly, dotted, dashed
+        UnderlineMask = 7 << UnderlineShift,
+        Dim = 1 << 8,
+        Hidden = 1 << 9,
+        Overline = 1 << 10,
     };
+    enum Underline { NoUnderline, SingleUnderline, DoubleUnderline, CurlyUnderline, DottedUnderline, DashedUnderline };
     // The flags that show on a blank cell.
-    static constexpr std::uint8_t VisibleWhenBlank = Reverse | UnderlineMask | Strike;
+    static constexpr std::uint16_t VisibleWhenBlank = Reverse | UnderlineMask | Strike | Overline;
     Color fg;
     Color bg;
-    std::uint8_t flags = 0;
+    std::uint16_t flags = 0;
+    Color underlineColor;  // default: the text colour
+    // 1-based index into the screen's link table (OSC 8); 0 for none.
+    std::uint16_t link = 0;
 
     [[nodiscard]] constexpr bool has(Flag f) const { return (flags & f) != 0; }
     [[nodiscard]] constexpr int underline() const { return (flags & UnderlineMask) >> UnderlineShift; }
-    constexpr void set(Flag f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+    constexpr void set(Flag f, bool on) { flags = static_cast<std::uint16_t>(on ? (flags | f) : (flags & ~f)); }
     constexpr void setUnderline(int kind) {
-        flags = static_cast<std::uint8_t>((flags & ~UnderlineMask) | ((kind & 3) << UnderlineShift));
+        flags = static_cast<std::uint16_t>((flags & ~UnderlineMask) | ((kind & 7) << UnderlineShift));
     }
     // A blank in this style looks like an empty cell: nothing to keep.
     [[nodiscard]] constexpr bool blankIsInvisible() const {
@@ -59,7 +66,7 @@ struct Cell {
     char32_t ch = 0;  // 0: never written (reads as a blank)
     Style style;
     // 1: narrow; 2: left half of a wide character; 0: its right half.
-    std::uint8_t width = 1;
+    std::uint16_t width = 1;
     // 1-based index into Line::extras for combining marks; 0 for none.
     std::uint16_t extra = 0;
 
@@ -70,8 +77,14 @@ struct Cell {
 // Fills [first, last) with `value`, a whole cell per store rather than a
 // store per field: screens blank a line on every scroll.
 inline void fillCells(Cell* first, Cell* last, const Cell& value) {
-    const Cell copy = value;
-    for (; first != last; ++first) std::memcpy(static_cast<void*>(first), &copy, sizeof copy);
+    static_assert(sizeof(Cell) == 24);
+    std::uint64_t words[3];
+    std::memcpy(words, &value, sizeof words);
+    for (auto* out = reinterpret_cast<unsigned char*>(first); out != reinterpret_cast<unsigned char*>(last); out += sizeof(Cell)) {
+        std::memcpy(out, &words[0], 8);
+        std::memcpy(out + 8, &words[1], 8);
+        std::memcpy(out + 16, &words[2], 8);
+    }
 }
 
 struct Line {
@@ -79,11 +92,23 @@ struct Line {
     // Combining marks of the cells whose `extra` is set. Entries of cells that
     // were overwritten stay until the line is cleared: lines are short-lived.
     std::vector<std::u32string> extras;
+    // Some cell may be wide or carry marks since the line was last reset:
+    // a hint that lets scroll-back compact the other lines the quick way.
+    bool complex = false;
+    // The screen's hint for the commonest line of all: set, the cells before
+    // `uniformEnd` hold printable ASCII in `uniformStyle`, narrow and
+    // unmarked, and every cell from there on was never written. Only the
+    // screen sets it; any other change to the cells clears it.
+    bool uniform = false;
+    int uniformEnd = 0;
+    Style uniformStyle;
 
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
         fillCells(cells.data(), cells.data() + cells.size(), Cell{0, blank, 1, 0});
         extras.clear();
+        complex = false;
+        uniform = false;
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
     // The combining marks of a cell of this line; empty for none.

@@ -189,7 +189,7 @@ void TerminalEngine::send(std::string_view data) {
 
 void TerminalEngine::sendText(std::string_view text) { send(text); }
 
-void TerminalEngine::sendKey(VTermKey key, VTermModifier mods) {
+void TerminalEngine::sendKey(terminal::Key key, terminal::Modifiers mods) {
     std::string bytes = screen_.keyInput(key, mods);
     if (!bytes.empty()) send(bytes);
 }
@@ -199,12 +199,12 @@ void TerminalEngine::paste(std::string_view text) {
     if (!bytes.empty()) send(bytes);
 }
 
-void TerminalEngine::sendMouseMove(int row, int col, VTermModifier mods) {
+void TerminalEngine::sendMouseMove(int row, int col, terminal::Modifiers mods) {
     std::string bytes = screen_.mouseMoveInput(row, col, mods);
     if (!bytes.empty()) send(bytes);
 }
 
-void TerminalEngine::sendMouseButton(int button, bool pressed, VTermModifier mods) {
+void TerminalEngine::sendMouseButton(int button, bool pressed, terminal::Modifiers mods) {
     std::string bytes = screen_.mouseButtonInput(button, pressed, mods);
     if (!bytes.empty()) send(bytes);
 }

@@ -67,10 +67,10 @@ public:
     void feed(std::string_view bytes);
     // Input for the program; each is reported as InputSent before it is written.
     void sendText(std::string_view text);
-    void sendKey(VTermKey key, VTermModifier mods);
+    void sendKey(terminal::Key key, terminal::Modifiers mods);
     void paste(std::string_view text);
-    void sendMouseMove(int row, int col, VTermModifier mods);
-    void sendMouseButton(int button, bool pressed, VTermModifier mods);
+    void sendMouseMove(int row, int col, terminal::Modifiers mods);
+    void sendMouseButton(int button, bool pressed, terminal::Modifiers mods);
     // Reports focus to a program that asked for it (a reply, not input).
     void setFocused(bool focused);
 

@@ -3,38 +3,38 @@
 namespace orvane {
 namespace {
 
-std::optional<VTermKey> specialKey(int key, bool keypad) {
+std::optional<terminal::Key> specialKey(int key, bool keypad) {
     switch (key) {
-        case Qt::Key_Return: return VTERM_KEY_ENTER;
-        case Qt::Key_Enter: return keypad ? VTERM_KEY_KP_ENTER : VTERM_KEY_ENTER;
+        case Qt::Key_Return: return terminal::Key::Enter;
+        case Qt::Key_Enter: return keypad ? terminal::Key::KeypadEnter : terminal::Key::Enter;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return VTERM_KEY_TAB;
-        case Qt::Key_Backspace: return VTERM_KEY_BACKSPACE;
-        case Qt::Key_Escape: return VTERM_KEY_ESCAPE;
-        case Qt::Key_Up: return VTERM_KEY_UP;
-        case Qt::Key_Down: return VTERM_KEY_DOWN;
-        case Qt::Key_Left: return VTERM_KEY_LEFT;
-        case Qt::Key_Right: return VTERM_KEY_RIGHT;
-        case Qt::Key_Insert: return VTERM_KEY_INS;
-        case Qt::Key_Delete: return VTERM_KEY_DEL;
-        case Qt::Key_Home: return VTERM_KEY_HOME;
-        case Qt::Key_End: return VTERM_KEY_END;
-        case Qt::Key_PageUp: return VTERM_KEY_PAGEUP;
-        case Qt::Key_PageDown: return VTERM_KEY_PAGEDOWN;
+        case Qt::Key_Backtab: return terminal::Key::Tab;
+        case Qt::Key_Backspace: return terminal::Key::Backspace;
+        case Qt::Key_Escape: return terminal::Key::Escape;
+        case Qt::Key_Up: return terminal::Key::Up;
+        case Qt::Key_Down: return terminal::Key::Down;
+        case Qt::Key_Left: return terminal::Key::Left;
+        case Qt::Key_Right: return terminal::Key::Right;
+        case Qt::Key_Insert: return terminal::Key::Insert;
+        case Qt::Key_Delete: return terminal::Key::Delete;
+        case Qt::Key_Home: return terminal::Key::Home;
+        case Qt::Key_End: return terminal::Key::End;
+        case Qt::Key_PageUp: return terminal::Key::PageUp;
+        case Qt::Key_PageDown: return terminal::Key::PageDown;
         default: break;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<VTermKey>(VTERM_KEY_FUNCTION(key - Qt::Key_F1 + 1));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return terminal::functionKey(key - Qt::Key_F1 + 1);
     return std::nullopt;
 }
 
 }  // namespace
 
-VTermModifier vtermModifiers(Qt::KeyboardModifiers m) {
-    int out = VTERM_MOD_NONE;
-    if (m & Qt::ShiftModifier) out |= VTERM_MOD_SHIFT;
-    if (m & Qt::ControlModifier) out |= VTERM_MOD_CTRL;
-    if (m & Qt::AltModifier) out |= VTERM_MOD_ALT;
-    return static_cast<VTermModifier>(out);
+terminal::Modifiers terminalModifiers(Qt::KeyboardModifiers m) {
+    terminal::Modifiers out = terminal::kNoModifiers;
+    if (m & Qt::ShiftModifier) out |= terminal::kShift;
+    if (m & Qt::ControlModifier) out |= terminal::kCtrl;
+    if (m & Qt::AltModifier) out |= terminal::kAlt;
+    return out;
 }
 
 std::optional<char> controlCharacter(int key) {
@@ -66,13 +66,13 @@ std::optional<KeyInput> translateKey(int key, Qt::KeyboardModifiers modifiers, c
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool alt = modifiers & Qt::AltModifier;
     if (auto special = specialKey(key, keypad)) {
-        VTermModifier mods = vtermModifiers(modifiers);
-        if (key == Qt::Key_Backtab) mods = static_cast<VTermModifier>(mods | VTERM_MOD_SHIFT);
+        terminal::Modifiers mods = terminalModifiers(modifiers);
+        if (key == Qt::Key_Backtab) mods |= terminal::kShift;
         return KeyStroke{*special, mods};
     }
     std::string prefix = alt ? "\x1b" : "";
     if (ctrl) {
-        // libvterm would send Ctrl+I, J, M and [ as CSI u sequences, which
+        // The key encoder would send Ctrl+I, J, M and [ as CSI u sequences, which
         // most programs do not read; the classic control characters it is.
         if (auto c = controlCharacter(key)) return prefix + std::string(1, *c);
     }

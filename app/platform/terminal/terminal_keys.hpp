@@ -1,4 +1,4 @@
-// Turns a key press into what a terminal sends: a key for libvterm to
+// Turns a key press into what a terminal sends: a key for the screen to
 // encode in the program's modes (cursor keys, function keys), or bytes
 // (text, control characters, Alt as an ESC prefix).
 #pragma once
@@ -6,17 +6,17 @@
 #include <QString>
 #include <Qt>
 
-#include <vterm_keycodes.h>
-
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "app/platform/terminal/terminal_input.hpp"
+
 namespace orvane {
 
 struct KeyStroke {
-    VTermKey key;
-    VTermModifier mods;
+    terminal::Key key;
+    terminal::Modifiers mods;
     bool operator==(const KeyStroke&) const = default;
 };
 using KeyInput = std::variant<KeyStroke, std::string>;
@@ -24,7 +24,7 @@ using KeyInput = std::variant<KeyStroke, std::string>;
 // Nothing for a key that sends nothing (a lone modifier, an unknown key).
 [[nodiscard]] std::optional<KeyInput> translateKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
-[[nodiscard]] VTermModifier vtermModifiers(Qt::KeyboardModifiers modifiers);
+[[nodiscard]] terminal::Modifiers terminalModifiers(Qt::KeyboardModifiers modifiers);
 
 // The control character of Ctrl with `key` (Ctrl+C → 0x03, Ctrl+[ → ESC).
 [[nodiscard]] std::optional<char> controlCharacter(int key);

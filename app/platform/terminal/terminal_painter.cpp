@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/platform/terminal/terminal_palette.hpp"
@@ -112,6 +113,11 @@ TerminalPainter::CellColors TerminalPainter::cellColors(const Style& style, bool
         text = fill ? *fill : back;
         fill = newFill;
     }
+    if (style.has(Style::Dim)) {
+        // Half way to the background, as faint text looks in most terminals.
+        const QColor under = fill ? *fill : back;
+        text = QColor((text.red() + under.red()) / 2, (text.green() + under.green()) / 2, (text.blue() + under.blue()) / 2);
+    }
     return {text, fill};
 }
 
@@ -188,13 +194,34 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
         const auto colors = cellColors(cell.style, reverseVideo);
         const QFont& font = fontFor(cell.style);
         const int width = cell.width == 2 ? 2 : 1;
-        if (int underline = cell.style.underline(); underline != 0 || cell.style.has(Style::Strike)) {
-            p.setPen(QPen(colors.text, 1));
+        const int underline = cell.style.underline();
+        if (underline != 0 || cell.style.has(Style::Strike) || cell.style.has(Style::Overline)) {
             const double x0 = col * w;
             const double x1 = (col + width) * w;
-            if (underline != 0) p.drawLine(QPointF(x0, underlineY_ + y), QPointF(x1, underlineY_ + y));
-            if (underline == 2) p.drawLine(QPointF(x0, underlineY_ + y + 2), QPointF(x1, underlineY_ + y + 2));
+            const QColor lineColor = cell.style.underlineColor.isDefault() ? colors.text : resolve(cell.style.underlineColor);
+            QPen pen(lineColor, 1);
+            if (underline == Style::DottedUnderline) pen.setStyle(Qt::DotLine);
+            if (underline == Style::DashedUnderline) pen.setStyle(Qt::DashLine);
+            p.setPen(pen);
+            const double uy = underlineY_ + y;
+            if (underline == Style::CurlyUnderline) {
+                // A wave of half-cell steps.
+                for (double x = x0; x < x1; x += w / 2) {
+                    const bool up = static_cast<int>((x - x0) / (w / 2)) % 2 == 0;
+                    p.drawLine(QPointF(x, up ? uy + 1 : uy - 1), QPointF(std::min(x + w / 2, x1), up ? uy - 1 : uy + 1));
+                }
+            } else if (underline != 0) {
+                p.drawLine(QPointF(x0, uy), QPointF(x1, uy));
+                if (underline == Style::DoubleUnderline) p.drawLine(QPointF(x0, uy + 2), QPointF(x1, uy + 2));
+            }
+            p.setPen(QPen(colors.text, 1));
             if (cell.style.has(Style::Strike)) p.drawLine(QPointF(x0, strikeY_ + y), QPointF(x1, strikeY_ + y));
+            if (cell.style.has(Style::Overline)) p.drawLine(QPointF(x0, y + 0.5), QPointF(x1, y + 0.5));
+        }
+        // Hidden text keeps its cell and colours but draws no glyph.
+        if (cell.style.has(Style::Hidden)) {
+            flush();
+            continue;
         }
         const char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
         if (width == 1 && cell.extra == 0 && fitsOneCell(ch)) {

@@ -305,14 +305,14 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
 }
 
 // The program sees the mouse at a row of the viewport, not of the screen.
-void TerminalView::reportMouseMove(QPointF pos, VTermModifier mods) {
+void TerminalView::reportMouseMove(QPointF pos, terminal::Modifiers mods) {
     const CellPos cell = cellAt(pos, false);
     const int row = static_cast<int>(cell.row.value - engine_->screen().viewportTop().value);
     engine_->sendMouseMove(row, cell.col.value, mods);
 }
 
 void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {
-    const VTermModifier mods = vtermModifiers(event->modifiers());
+    const terminal::Modifiers mods = terminalModifiers(event->modifiers());
     reportMouseMove(event->position(), mods);
     if (int button = buttonNumber(event->button()); button != 0) engine_->sendMouseButton(button, pressed, mods);
 }
@@ -335,7 +335,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     if (!engine_) return;
     if (reportsMouse(event->modifiers())) {
         if (engine_->screen().modes().mouse == terminal::MouseMode::Move || event->buttons() != Qt::NoButton) {
-            reportMouseMove(event->position(), vtermModifiers(event->modifiers()));
+            reportMouseMove(event->position(), terminalModifiers(event->modifiers()));
         }
         return;
     }
@@ -412,13 +412,13 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     if (whole == 0 || !engine_) return;
     const auto& screen = engine_->screen();
     if (reportsMouse(event->modifiers())) {
-        const VTermModifier mods = vtermModifiers(event->modifiers());
+        const terminal::Modifiers mods = terminalModifiers(event->modifiers());
         reportMouseMove(event->position(), mods);
         const int reports = std::max(1, std::abs(whole) / kWheelLinesPerNotch);
         for (int i = 0; i < reports; ++i) engine_->sendMouseButton(whole > 0 ? 4 : 5, true, mods);
     } else if (screen.modes().altScreen) {
         // Full-screen programs without mouse reporting scroll by arrow keys.
-        for (int i = 0; i < std::abs(whole); ++i) engine_->sendKey(whole > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+        for (int i = 0; i < std::abs(whole); ++i) engine_->sendKey(whole > 0 ? terminal::Key::Up : terminal::Key::Down, terminal::kNoModifiers);
     } else {
         engine_->scrollViewport(whole);
     }

@@ -81,7 +81,7 @@ private:
     void updateGridSize();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
-    void reportMouseMove(QPointF pos, VTermModifier mods);
+    void reportMouseMove(QPointF pos, terminal::Modifiers mods);
     void reportMouse(QMouseEvent* event, bool pressed);
     void selectWordAt(QPointF pos);
     void publishPrimarySelection();

@@ -289,7 +289,7 @@ private slots:
         s.start();
         QTRY_VERIFY(s.lastOutputAt() > s.startedAt());
         QCOMPARE(s.status(), SessionStatus::ready);
-        s.engine().sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);  // not typing
+        s.engine().sendKey(orvane::terminal::Key::Up, orvane::terminal::kNoModifiers);  // not typing
         QTest::qWait(50);
         QVERIFY(!s.userHasInteracted());
         s.engine().sendText("go\r");

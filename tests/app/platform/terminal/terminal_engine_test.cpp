@@ -248,7 +248,7 @@ private slots:
         QVERIFY(engine.startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
         engine.sendText("ping\r");
         QTRY_VERIFY_WITH_TIMEOUT(screenContains(engine, "ping"), 10000);
-        engine.sendKey(VTERM_KEY_UP, VTERM_MOD_NONE);
+        engine.sendKey(orvane::terminal::Key::Up, orvane::terminal::kNoModifiers);
         QCOMPARE(log.input, std::string("ping\r\x1b[A"));
         QTRY_VERIFY(log.output.find("ping") != std::string::npos);
         engine.terminate();

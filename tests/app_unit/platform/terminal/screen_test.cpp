@@ -216,7 +216,7 @@ TEST(ScreenEvents, StringSequencesCutAtAnyByteArriveWhole) {
 
 TEST(ScreenEvents, AnOversizedStringIsDroppedAndTextAfterItShows) {
     TestScreen t(2, 20);
-    std::string huge(SequenceCarry::kLimit + 10, 'x');
+    std::string huge(VtParser::kStringLimit + 10, 'x');
     t.feed("\x1b]2;").feed(huge).feed(huge).feed("\x07" "shown");
     EXPECT_TRUE(t.screen.takeEvents().empty());
     EXPECT_EQ(t.visible()[0], "shown");
@@ -224,10 +224,10 @@ TEST(ScreenEvents, AnOversizedStringIsDroppedAndTextAfterItShows) {
 
 TEST(ScreenInput, KeysFollowTheProgramsModes) {
     TestScreen t(2, 8);
-    EXPECT_EQ(t.screen.keyInput(VTERM_KEY_UP, VTERM_MOD_NONE), "\x1b[A");
+    EXPECT_EQ(t.screen.keyInput(Key::Up, kNoModifiers), "\x1b[A");
     t.feed("\x1b[?1h");
-    EXPECT_EQ(t.screen.keyInput(VTERM_KEY_UP, VTERM_MOD_NONE), "\x1bOA");
-    EXPECT_EQ(t.screen.keyInput(VTERM_KEY_TAB, VTERM_MOD_SHIFT), "\x1b[Z");
+    EXPECT_EQ(t.screen.keyInput(Key::Up, kNoModifiers), "\x1bOA");
+    EXPECT_EQ(t.screen.keyInput(Key::Tab, kShift), "\x1b[Z");
 }
 
 TEST(ScreenInput, PasteIsBracketedOnRequestAndCannotCarryControls) {
@@ -243,18 +243,18 @@ TEST(ScreenInput, RepliesGoToTheSinkAndInputDoesNot) {
     t.screen.setReplySink([&](std::string_view r) { replies += r; });
     t.feed("ab\x1b[6n");
     EXPECT_EQ(replies, "\x1b[1;3R");
-    EXPECT_EQ(t.screen.keyInput(VTERM_KEY_ENTER, VTERM_MOD_NONE), "\r");
+    EXPECT_EQ(t.screen.keyInput(Key::Enter, kNoModifiers), "\r");
     EXPECT_EQ(replies, "\x1b[1;3R");
 }
 
 TEST(ScreenInput, MouseReportsOnlyWhenTheProgramAsks) {
     TestScreen t(4, 8);
     EXPECT_EQ(t.screen.modes().mouse, MouseMode::None);
-    EXPECT_EQ(t.screen.mouseButtonInput(1, true, VTERM_MOD_NONE), "");
+    EXPECT_EQ(t.screen.mouseButtonInput(1, true, kNoModifiers), "");
     t.feed("\x1b[?1000h\x1b[?1006h");
     EXPECT_EQ(t.screen.modes().mouse, MouseMode::Click);
-    (void)t.screen.mouseMoveInput(2, 3, VTERM_MOD_NONE);
-    EXPECT_EQ(t.screen.mouseButtonInput(1, true, VTERM_MOD_NONE), "\x1b[<0;4;3M");
+    (void)t.screen.mouseMoveInput(2, 3, kNoModifiers);
+    EXPECT_EQ(t.screen.mouseButtonInput(1, true, kNoModifiers), "\x1b[<0;4;3M");
 }
 
 TEST(ScreenSelectionText, TextBetweenTwoPositionsJoinsLines) {

@@ -1,0 +1,998 @@
+// The terminal state over the screen model: what each character, control,
+// escape and control sequence the parser hands over does to the cursor,
+// the modes, the pen and the lines. Follows xterm where terminals differ.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/platform/terminal/char_width.hpp"
+#include "app/platform/terminal/screen.hpp"
+#include "core/foundation/text.hpp"
+
+namespace orvane::terminal {
+namespace {
+
+// DEC special graphics for '_' to '~': line drawing and a few symbols.
+constexpr char32_t kDecGraphics[32] = {
+    0x00A0, 0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B,
+    0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C,
+    0x2524, 0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
+
+// The marks a cell keeps: enough for any real cluster (a family emoji has
+// seven parts), bounded against a stream of combining marks.
+constexpr std::size_t kMaxMarks = 32;
+// Links kept on cells: a long URI or a flood of new ones is not kept.
+constexpr std::size_t kMaxLinkLength = 4096;
+constexpr std::size_t kMaxLinkBytes = 4u << 20;
+
+constexpr std::uint8_t kAscii = 0;
+constexpr std::uint8_t kGraphics = 1;
+
+std::string num(int n) { return std::to_string(n); }
+
+// An extended colour (38, 48, 58) from `i`, the parameter that names it.
+// Sets `out` only for a valid colour; returns the parameters it took.
+int extendedColor(const VtParams& ps, int i, int subs, Color& out) {
+    auto valid = [](int v) { return v >= 0 && v <= 255; };
+    if (subs > 0) {
+        // Colon form: 38:5:n, 38:2:space:r:g:b, and the common 38:2:r:g:b.
+        const int mode = ps.at(i + 1, -1);
+        if (mode == 5 && subs >= 2) {
+            const int index = ps.at(i + 2, 0);
+            if (valid(index)) out = Color::indexed(static_cast<std::uint8_t>(index));
+        } else if (mode == 2 && subs >= 4) {
+            const int first = subs >= 5 ? i + 3 : i + 2;
+            const int r = ps.at(first, 0), g = ps.at(first + 1, 0), b = ps.at(first + 2, 0);
+            if (valid(r) && valid(g) && valid(b)) {
+                out = Color::rgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+            }
+        }
+        return 1 + subs;
+    }
+    const int mode = ps.at(i + 1, -1);
+    if (mode == 5) {
+        if (i + 2 < ps.count) {
+            const int index = ps.at(i + 2, 0);
+            if (valid(index)) out = Color::indexed(static_cast<std::uint8_t>(index));
+        }
+        return 3;
+    }
+    if (mode == 2) {
+        if (i + 4 < ps.count) {
+            const int r = ps.at(i + 2, 0), g = ps.at(i + 3, 0), b = ps.at(i + 4, 0);
+            if (valid(r) && valid(g) && valid(b)) {
+                out = Color::rgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+            }
+        }
+        return 5;
+    }
+    return 2;
+}
+
+}  // namespace
+
+// --- Printing ----------------------------------------------------------------
+
+void Screen::printAscii(const char* bytes, std::size_t count) {
+    if (charsets_[shift_] == kGraphics) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b >= 0x5f) {
+                const char32_t ch = kDecGraphics[b - 0x5f];
+                printCluster(ch, charInfo(ch));
+            } else {
+                writeAsciiRun(bytes + i, 1);
+            }
+        }
+        return;
+    }
+    while (count > 0) {
+        const int n = static_cast<int>(std::min<std::size_t>(count, 1u << 20));
+        writeAsciiRun(bytes, n);
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+// Nearly all output: narrow characters without marks, written a line's
+// worth at a time.
+void Screen::writeAsciiRun(const char* p, int n) {
+    while (n > 0) {
+        wrapIfPending();
+        const int row = cursor_.row;
+        int col = cursor_.col;
+        Line& line = lineAt(row);
+        const int room = cols_ - col;
+        if (!autowrap_ && n > room) {
+            // Past the margin each character overwrites the last column:
+            // only the last one stays there.
+            if (room > 1) writeAsciiRun(p, room - 1);
+            writeAsciiRun(p + n - 1, 1);
+            return;
+        }
+        const int take = std::min(n, room);
+        const char* from = p;
+        if (insertMode_) shiftCells(row, col, cols_, -take);
+        Cell* cells = line.cells.data();
+        if (cells[col].width != 1) clearWideAt(line, col);
+        if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
+        if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
+        // The pen as three words with the character in the low bits of the
+        // first: three aligned stores a cell.
+        static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
+        Cell blankPen = penCell_;
+        blankPen.ch = 0;
+        std::uint64_t words[3];
+        std::memcpy(words, &blankPen, sizeof words);
+        auto* out = reinterpret_cast<unsigned char*>(cells + col);
+        for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
+            const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &words[1], 8);
+            std::memcpy(out + 16, &words[2], 8);
+        }
+        if (line.uniform) {
+            // Written from the left without a gap, in one style (or all of
+            // it again in a new one): the line stays uniform.
+            const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
+            if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
+                line.uniformEnd = std::max(line.uniformEnd, col + take);
+                line.uniformStyle = penCell_.style;
+            } else {
+                line.uniform = false;
+            }
+        }
+        markRow(row);
+        col += take;
+        p = from + take;
+        n -= take;
+        lastCell_ = {row, col - 1, false, 0};
+        lastGlyph_ = {static_cast<unsigned char>(from[take - 1]), 1, false};
+        if (col >= cols_) {
+            cursor_.col = cols_ - 1;
+            pendingWrap_ = autowrap_;
+        } else {
+            cursor_.col = col;
+        }
+    }
+}
+
+void Screen::print(char32_t ch) {
+    // C1 controls decoded from UTF-8 draw nothing.
+    if (ch < 0xA0) return;
+    const CharInfo info = charInfo(ch);
+    if (lastCell_.row >= 0 && joinsCluster(info, lastCell_.afterJoiner, lastCell_.regional)) {
+        attachToLastCell(ch, info);
+        return;
+    }
+    if (info.width() == 0) {
+        // Nothing to join and nothing to draw: REP has nothing to repeat.
+        lastCell_.row = -1;
+        lastGlyph_ = {};
+        return;
+    }
+    printCluster(ch, info);
+}
+
+void Screen::printCluster(char32_t ch, CharInfo info) {
+    int width = std::min(info.width(), cols_);
+    wrapIfPending();
+    if (width == 2 && cursor_.col == cols_ - 1) {
+        // A wide character does not fit in the last column: it goes to the
+        // next line, or with autowrap off stays on this one.
+        if (autowrap_) {
+            blankCells(lineAt(cursor_.row), cursor_.col, cols_);
+            cursor_.col = 0;
+            lineFeed();
+        } else {
+            cursor_.col = cols_ - 2;
+        }
+    }
+    const int row = cursor_.row;
+    const int col = cursor_.col;
+    if (insertMode_) shiftCells(row, col, cols_, -width);
+    Line& line = lineAt(row);
+    Cell* cells = line.cells.data();
+    if (cells[col].width != 1) clearWideAt(line, col);
+    if (width == 2 && cells[col + 1].width != 1) clearWideAt(line, col + 1);
+    if (col + width < cols_ && cells[col + width].width == 0) clearWideAt(line, col + width);
+    line.uniform = false;
+    Cell drawn = penCell_;
+    drawn.ch = ch;
+    drawn.width = static_cast<std::uint16_t>(width);
+    cells[col] = drawn;
+    if (width == 2) {
+        cells[col + 1] = Cell{0, penCell_.style, 0, 0};
+        line.complex = true;
+    }
+    lastCell_ = {row, col, false, info.has(CharInfo::Regional) ? 1 : 0};
+    lastGlyph_ = {ch, static_cast<std::int16_t>(width), false};
+    markRow(row);
+    if (col + width >= cols_) {
+        cursor_.col = cols_ - 1;
+        pendingWrap_ = autowrap_;
+    } else {
+        cursor_.col = col + width;
+    }
+}
+
+void Screen::attachToLastCell(char32_t ch, CharInfo info) {
+    if (lastCell_.row >= rows_ || lastCell_.col >= cols_) return;
+    Line& line = lineAt(lastCell_.row);
+    Cell& cell = line.cells[static_cast<std::size_t>(lastCell_.col)];
+    if (cell.ch == 0 || cell.width == 0) return;
+    line.complex = true;
+    line.uniform = false;
+    if (cell.extra == 0) {
+        // Marks of cells written over stay in the line until it is cleared;
+        // a line rewritten again and again drops them here, so its marks
+        // never hold more than a few entries a cell.
+        if (line.extras.size() >= 2 * static_cast<std::size_t>(cols_) + 16) {
+            std::vector<std::u32string> kept;
+            for (Cell& c : line.cells) {
+                if (c.extra == 0 || c.extra > line.extras.size()) {
+                    c.extra = 0;
+                    continue;
+                }
+                kept.push_back(std::move(line.extras[c.extra - 1u]));
+                c.extra = static_cast<std::uint16_t>(kept.size());
+            }
+            line.extras = std::move(kept);
+        }
+        if (line.extras.size() >= UINT16_MAX) return;
+        line.extras.emplace_back(1, ch);
+        cell.extra = static_cast<std::uint16_t>(line.extras.size());
+    } else {
+        std::u32string& marks = line.extras[cell.extra - 1u];
+        if (marks.size() >= kMaxMarks) return;
+        marks.push_back(ch);
+    }
+    lastCell_.afterJoiner = info.has(CharInfo::Joiner);
+    if (info.has(CharInfo::Regional)) ++lastCell_.regional;
+    const int col = lastCell_.col;
+    if (ch == kVariationSelector16 && cell.width == 1 && col + 1 < cols_ && charInfo(cell.ch).has(CharInfo::Emoji)) {
+        // The emoji form of a narrow character takes two cells.
+        if (line.cells[static_cast<std::size_t>(col + 1)].width == 2) clearWideAt(line, col + 1);
+        if (col + 2 < cols_ && line.cells[static_cast<std::size_t>(col + 2)].width == 0) clearWideAt(line, col + 2);
+        line.cells[static_cast<std::size_t>(col + 1)] = Cell{0, cell.style, 0, 0};
+        cell.width = 2;
+        if (cursor_.row == lastCell_.row && !pendingWrap_ && cursor_.col == col + 1) {
+            if (col + 2 >= cols_) {
+                cursor_.col = cols_ - 1;
+                pendingWrap_ = autowrap_;
+            } else {
+                cursor_.col = col + 2;
+            }
+        }
+    }
+    lastGlyph_ = {cell.ch, static_cast<std::int16_t>(cell.width), true};
+    lastGlyphMarks_ = line.extras[cell.extra - 1u];
+    markRow(lastCell_.row);
+}
+
+// As xterm does: the last graphic character printed again, wrapping at the
+// margin; nothing when there is none. At most a screenful, so 14 bytes
+// cannot ask for a billion cells.
+void Screen::repeatLast(int count) {
+    if (lastGlyph_.width < 1 || lastGlyph_.ch == 0) return;
+    const LastGlyph glyph = lastGlyph_;
+    const std::u32string marks = glyph.marked ? lastGlyphMarks_ : std::u32string{};
+    long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
+    if (glyph.ch < 0x80 && !glyph.marked && charsets_[shift_] == kAscii) {
+        const std::string run(static_cast<std::size_t>(std::min<long>(n, 4096)), static_cast<char>(glyph.ch));
+        while (n > 0) {
+            const int take = static_cast<int>(std::min<long>(n, static_cast<long>(run.size())));
+            writeAsciiRun(run.data(), take);
+            n -= take;
+        }
+        return;
+    }
+    const CharInfo info = charInfo(glyph.ch);
+    for (long i = 0; i < n; ++i) {
+        if (glyph.ch < 0x80) {
+            const char c = static_cast<char>(glyph.ch);
+            writeAsciiRun(&c, 1);
+        } else {
+            printCluster(glyph.ch, info);
+        }
+        for (char32_t mark : marks) attachToLastCell(mark, charInfo(mark));
+    }
+}
+
+// --- Cursor and scrolling ------------------------------------------------------
+
+void Screen::wrapIfPending() {
+    if (!pendingWrap_) return;
+    pendingWrap_ = false;
+    cursor_.col = 0;
+    lineFeed();
+}
+
+void Screen::lineFeed() {
+    pendingWrap_ = false;
+    if (cursor_.row == scrollBottom_) {
+        scrollUp(1, true);
+    } else if (cursor_.row < rows_ - 1) {
+        markRow(cursor_.row);
+        ++cursor_.row;
+        markRow(cursor_.row);
+    }
+}
+
+void Screen::reverseIndex() {
+    pendingWrap_ = false;
+    if (cursor_.row == scrollTop_) {
+        scrollDown(1);
+    } else if (cursor_.row > 0) {
+        markRow(cursor_.row);
+        --cursor_.row;
+        markRow(cursor_.row);
+    }
+}
+
+void Screen::carriageReturn() {
+    pendingWrap_ = false;
+    cursor_.col = 0;
+}
+
+void Screen::moveTo(int row, int col) {
+    pendingWrap_ = false;
+    markRow(cursor_.row);
+    cursor_.row = std::clamp(row, 0, rows_ - 1);
+    cursor_.col = std::clamp(col, 0, cols_ - 1);
+    markRow(cursor_.row);
+}
+
+// Up and down stop at the scroll region's edge when the cursor is inside it.
+void Screen::moveCursorRow(int row) {
+    const int top = cursor_.row >= scrollTop_ ? scrollTop_ : 0;
+    const int bottom = cursor_.row <= scrollBottom_ ? scrollBottom_ : rows_ - 1;
+    moveTo(std::clamp(row, top, bottom), cursor_.col);
+}
+
+// CUP and friends: in origin mode, relative to the scroll region and kept
+// inside it.
+void Screen::setCursorPosition(int row, int col) {
+    if (originMode_) {
+        moveTo(std::clamp(scrollTop_ + row, scrollTop_, scrollBottom_), col);
+    } else {
+        moveTo(row, col);
+    }
+}
+
+void Screen::scrollUp(int n, bool toScrollback) { scrollLines(scrollTop_, scrollBottom_ + 1, n, toScrollback); }
+
+void Screen::scrollDown(int n) { scrollLines(scrollTop_, scrollBottom_ + 1, -n, false); }
+
+void Screen::eraseInDisplay(int mode) {
+    switch (mode) {
+        case 0:
+            eraseInLine(0);
+            for (int r = cursor_.row + 1; r < rows_; ++r) {
+                blankCells(lineAt(r), 0, cols_);
+                markRow(r);
+            }
+            break;
+        case 1:
+            for (int r = 0; r < cursor_.row; ++r) {
+                blankCells(lineAt(r), 0, cols_);
+                markRow(r);
+            }
+            eraseInLine(1);
+            break;
+        case 2:
+            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            markAll();
+            break;
+        case 3:
+            if (!modes_.altScreen) {
+                scrollback_.clear();
+                scrollOffset_ = 0;
+                markAll();
+            }
+            break;
+        default: break;
+    }
+}
+
+void Screen::eraseInLine(int mode) {
+    Line& line = lineAt(cursor_.row);
+    switch (mode) {
+        case 0: blankCells(line, cursor_.col, cols_); break;
+        case 1: blankCells(line, 0, cursor_.col + 1); break;
+        case 2: blankCells(line, 0, cols_); break;
+        default: return;
+    }
+    markRow(cursor_.row);
+}
+
+void Screen::insertLines(int n) {
+    if (cursor_.row < scrollTop_ || cursor_.row > scrollBottom_) return;
+    scrollLines(cursor_.row, scrollBottom_ + 1, -n, false);
+    carriageReturn();
+}
+
+void Screen::deleteLines(int n) {
+    if (cursor_.row < scrollTop_ || cursor_.row > scrollBottom_) return;
+    scrollLines(cursor_.row, scrollBottom_ + 1, n, false);
+    carriageReturn();
+}
+
+void Screen::insertBlanks(int n) {
+    pendingWrap_ = false;
+    shiftCells(cursor_.row, cursor_.col, cols_, -n);
+}
+
+void Screen::deleteChars(int n) {
+    pendingWrap_ = false;
+    shiftCells(cursor_.row, cursor_.col, cols_, n);
+}
+
+void Screen::eraseChars(int n) {
+    pendingWrap_ = false;
+    blankCells(lineAt(cursor_.row), cursor_.col, cursor_.col + std::min(n, cols_));
+    markRow(cursor_.row);
+}
+
+void Screen::resetTabStops() {
+    tabStops_.assign(static_cast<std::size_t>(cols_), 0);
+    for (int c = 8; c < cols_; c += 8) tabStops_[static_cast<std::size_t>(c)] = 1;
+}
+
+void Screen::tabForward(int n) {
+    int col = cursor_.col;
+    for (int i = 0; i < n && col < cols_ - 1; ++i) {
+        ++col;
+        while (col < cols_ - 1 && tabStops_[static_cast<std::size_t>(col)] == 0) ++col;
+    }
+    cursor_.col = col;
+    pendingWrap_ = false;
+}
+
+void Screen::tabBackward(int n) {
+    int col = cursor_.col;
+    for (int i = 0; i < n && col > 0; ++i) {
+        --col;
+        while (col > 0 && tabStops_[static_cast<std::size_t>(col)] == 0) --col;
+    }
+    cursor_.col = col;
+    pendingWrap_ = false;
+}
+
+void Screen::saveCursor() {
+    SavedCursor& s = saved_[modes_.altScreen ? 1 : 0];
+    s.row = cursor_.row;
+    s.col = cursor_.col;
+    s.pendingWrap = pendingWrap_;
+    s.originMode = originMode_;
+    s.pen = penCell_.style;
+    s.charsets[0] = charsets_[0];
+    s.charsets[1] = charsets_[1];
+    s.shift = shift_;
+}
+
+// A cursor saved on a bigger screen comes back inside this one.
+void Screen::restoreCursor() {
+    const SavedCursor& s = saved_[modes_.altScreen ? 1 : 0];
+    moveTo(s.row, s.col);
+    pendingWrap_ = s.pendingWrap && autowrap_ && cursor_.col == s.col && s.col == cols_ - 1;
+    originMode_ = s.originMode;
+    penCell_.style = s.pen;
+    charsets_[0] = s.charsets[0];
+    charsets_[1] = s.charsets[1];
+    shift_ = s.shift;
+}
+
+void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
+    if (modes_.altScreen == on) return;
+    if (on) {
+        if (withCursor) saveCursor();
+        modes_.altScreen = true;
+        if (clear) {
+            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+        }
+    } else {
+        if (clear) {
+            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+        }
+        modes_.altScreen = false;
+        if (withCursor) restoreCursor();
+    }
+    scrollOffset_ = 0;
+    lastCell_.row = -1;
+    markAll();
+}
+
+void Screen::clampStateToScreen() {
+    // As xterm does, a resize resets the scroll region to the whole screen:
+    // a region left beyond a screen that shrank would scroll outside it.
+    scrollTop_ = 0;
+    scrollBottom_ = rows_ - 1;
+    cursor_.row = std::clamp(cursor_.row, 0, rows_ - 1);
+    cursor_.col = std::clamp(cursor_.col, 0, cols_ - 1);
+    pendingWrap_ = false;
+    for (SavedCursor& s : saved_) {
+        s.row = std::clamp(s.row, 0, rows_ - 1);
+        s.col = std::clamp(s.col, 0, cols_ - 1);
+    }
+    const std::size_t old = tabStops_.size();
+    tabStops_.resize(static_cast<std::size_t>(cols_), 0);
+    for (std::size_t c = old; c < tabStops_.size(); ++c) tabStops_[c] = c % 8 == 0 && c > 0 ? 1 : 0;
+    mouseRow_ = std::clamp(mouseRow_, 0, rows_ - 1);
+    mouseCol_ = std::clamp(mouseCol_, 0, cols_ - 1);
+    lastCell_.row = -1;
+}
+
+void Screen::fullReset() {
+    setAltScreen(false, false, false);
+    for (auto* ring : {&primary_, &alternate_}) {
+        for (int r = 0; r < rows_; ++r) (*ring)[static_cast<std::size_t>(r)].reset(cols_, Style{});
+    }
+    penCell_ = Cell{};
+    cursor_ = CursorState{};
+    pendingWrap_ = false;
+    modes_ = ScreenModes{};
+    input_ = InputModes{};
+    autowrap_ = true;
+    originMode_ = insertMode_ = bracketedPaste_ = focusReports_ = false;
+    mouseEncoding_ = MouseEncoding::X10;
+    mouseButtons_ = 0;
+    scrollTop_ = 0;
+    scrollBottom_ = rows_ - 1;
+    resetTabStops();
+    charsets_[0] = charsets_[1] = kAscii;
+    shift_ = 0;
+    saved_[0] = saved_[1] = SavedCursor{};
+    lastGlyph_ = {};
+    lastCell_.row = -1;
+    markAll();
+}
+
+// --- Controls and sequences ----------------------------------------------------
+
+void Screen::execute(unsigned char control) {
+    lastCell_.row = -1;
+    switch (control) {
+        case 0x07: events_.push_back(BellRang{}); break;
+        case 0x08:
+            pendingWrap_ = false;
+            if (cursor_.col > 0) --cursor_.col;
+            break;
+        case 0x09: tabForward(1); break;
+        case 0x0a:
+        case 0x0b:
+        case 0x0c:
+            lineFeed();
+            if (input_.newline) carriageReturn();
+            break;
+        case 0x0d: carriageReturn(); break;
+        case 0x0e: shift_ = 1; break;
+        case 0x0f: shift_ = 0; break;
+        default: break;
+    }
+    markRow(cursor_.row);
+}
+
+void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
+    lastCell_.row = -1;
+    const char inter = seq.intermediate();
+    if (inter == '(' || inter == ')') {
+        charsets_[inter == '(' ? 0 : 1] = final == '0' ? kGraphics : kAscii;
+        return;
+    }
+    if (inter == '#' && final == '8') {
+        // DECALN: the screen filled with E, for alignment.
+        Cell e = Cell{U'E', Style{}, 1, 0};
+        for (int r = 0; r < rows_; ++r) {
+            Line& line = lineAt(r);
+            line.extras.clear();
+            fillCells(line.cells.data(), line.cells.data() + cols_, e);
+            line.uniform = false;
+        }
+        scrollTop_ = 0;
+        scrollBottom_ = rows_ - 1;
+        moveTo(0, 0);
+        markAll();
+        return;
+    }
+    if (inter != 0) return;
+    switch (final) {
+        case '7': saveCursor(); break;
+        case '8': restoreCursor(); break;
+        case 'D': lineFeed(); break;
+        case 'E':
+            lineFeed();
+            carriageReturn();
+            break;
+        case 'H': tabStops_[static_cast<std::size_t>(cursor_.col)] = 1; break;
+        case 'M': reverseIndex(); break;
+        case 'c': fullReset(); break;
+        case '=': input_.keypadApplication = true; break;
+        case '>': input_.keypadApplication = false; break;
+        default: break;
+    }
+    markRow(cursor_.row);
+}
+
+void Screen::reply(std::string_view bytes) {
+    if (replySink_) replySink_(bytes);
+}
+
+void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
+    const VtParams& ps = seq.params;
+    const char inter = seq.intermediate();
+    if (final != 'm') lastCell_.row = -1;
+    if (seq.marker == '?') {
+        if (inter == '$' && final == 'p') {
+            reportMode(seq);
+        } else if (inter != 0) {
+            return;
+        } else if (final == 'h' || final == 'l') {
+            setMode(seq, final == 'h');
+        } else if (final == 'J') {
+            eraseInDisplay(ps.at(0, 0));
+        } else if (final == 'K') {
+            eraseInLine(ps.at(0, 0));
+        } else if (final == 'n' && ps.at(0, 0) == 6) {
+            const int row = cursor_.row - (originMode_ ? scrollTop_ : 0);
+            reply("\x1b[?" + num(row + 1) + ";" + num(cursor_.col + 1) + "R");
+        }
+        return;
+    }
+    if (seq.marker == '>') {
+        if (final == 'c' && inter == 0 && ps.at(0, 0) == 0) reply("\x1b[>0;100;0c");
+        return;
+    }
+    if (seq.marker != 0) return;
+    if (inter == ' ' && final == 'q') {
+        const int shape = ps.at(0, 0);
+        cursor_.shape = shape >= 5 ? CursorShape::Bar : shape >= 3 ? CursorShape::Underline : CursorShape::Block;
+        markRow(cursor_.row);
+        return;
+    }
+    if (inter == '$' && final == 'p') {
+        reportMode(seq);
+        return;
+    }
+    if (inter == '!' && final == 'p') {
+        // DECSTR: the modes and the pen, not the screen.
+        penCell_.style = Style{};
+        autowrap_ = true;
+        originMode_ = insertMode_ = false;
+        input_ = InputModes{};
+        scrollTop_ = 0;
+        scrollBottom_ = rows_ - 1;
+        charsets_[0] = charsets_[1] = kAscii;
+        shift_ = 0;
+        cursor_.visible = true;
+        saved_[modes_.altScreen ? 1 : 0] = SavedCursor{};
+        markRow(cursor_.row);
+        return;
+    }
+    if (inter != 0) return;
+    const int n = ps.count1(0);
+    switch (final) {
+        case '@': insertBlanks(n); break;
+        case 'A': moveCursorRow(cursor_.row - n); break;
+        case 'B':
+        case 'e': moveCursorRow(cursor_.row + std::min(n, rows_)); break;
+        case 'C':
+        case 'a': moveTo(cursor_.row, cursor_.col + std::min(n, cols_)); break;
+        case 'D': moveTo(cursor_.row, cursor_.col - std::min(n, cols_)); break;
+        case 'E':
+            moveCursorRow(cursor_.row + std::min(n, rows_));
+            cursor_.col = 0;
+            break;
+        case 'F':
+            moveCursorRow(cursor_.row - n);
+            cursor_.col = 0;
+            break;
+        case 'G':
+        case '`': moveTo(cursor_.row, n - 1); break;
+        case 'H':
+        case 'f': setCursorPosition(ps.count1(0) - 1, ps.count1(1) - 1); break;
+        case 'I': tabForward(std::min(n, cols_)); break;
+        case 'J': eraseInDisplay(ps.at(0, 0)); break;
+        case 'K': eraseInLine(ps.at(0, 0)); break;
+        case 'L': insertLines(std::min(n, rows_)); break;
+        case 'M': deleteLines(std::min(n, rows_)); break;
+        case 'P': deleteChars(std::min(n, cols_)); break;
+        case 'S':
+            if (ps.count <= 1) scrollUp(std::min(n, rows_), true);
+            break;
+        case 'T':
+            // With more parameters it is a mouse tracking request.
+            if (ps.count <= 1) scrollDown(std::min(n, rows_));
+            break;
+        case 'X': eraseChars(n); break;
+        case 'Z': tabBackward(std::min(n, cols_)); break;
+        case 'b': repeatLast(n); break;
+        case 'c':
+            if (ps.at(0, 0) == 0) reply("\x1b[?1;2c");
+            break;
+        case 'd': setCursorPosition(n - 1, cursor_.col); break;
+        case 'g':
+            if (ps.at(0, 0) == 0) {
+                tabStops_[static_cast<std::size_t>(cursor_.col)] = 0;
+            } else if (ps.at(0, 0) == 3) {
+                std::fill(tabStops_.begin(), tabStops_.end(), 0);
+            }
+            break;
+        case 'h':
+        case 'l': setMode(seq, final == 'h'); break;
+        case 'm': setPen(ps); break;
+        case 'n':
+            if (ps.at(0, 0) == 5) {
+                reply("\x1b[0n");
+            } else if (ps.at(0, 0) == 6) {
+                const int row = cursor_.row - (originMode_ ? scrollTop_ : 0);
+                reply("\x1b[" + num(row + 1) + ";" + num(cursor_.col + 1) + "R");
+            }
+            break;
+        case 'r': {
+            const int top = ps.count1(0) - 1;
+            const int bottom = ps.at(1, 0) == 0 ? rows_ - 1 : std::min(ps.at(1, 0), rows_) - 1;
+            if (top < bottom) {
+                scrollTop_ = top;
+                scrollBottom_ = bottom;
+                setCursorPosition(0, 0);
+            }
+            break;
+        }
+        case 's': saveCursor(); break;
+        case 'u': restoreCursor(); break;
+        default: break;
+    }
+}
+
+void Screen::setMode(const VtSequence& seq, bool on) {
+    const VtParams& ps = seq.params;
+    for (int i = 0; i < ps.count; ++i) {
+        const int mode = ps.at(i, 0);
+        if (seq.marker != '?') {
+            if (mode == 4) insertMode_ = on;
+            if (mode == 20) input_.newline = on;
+            continue;
+        }
+        switch (mode) {
+            case 1: input_.cursorKeysApplication = on; break;
+            case 5:
+                if (modes_.reverseVideo != on) {
+                    modes_.reverseVideo = on;
+                    markAll();
+                }
+                break;
+            case 6:
+                originMode_ = on;
+                setCursorPosition(0, 0);
+                break;
+            case 7:
+                autowrap_ = on;
+                if (!on) pendingWrap_ = false;
+                break;
+            case 25:
+                cursor_.visible = on;
+                markRow(cursor_.row);
+                break;
+            case 47: setAltScreen(on, false, false); break;
+            case 1047: setAltScreen(on, !on, false); break;
+            case 1048:
+                if (on) {
+                    saveCursor();
+                } else {
+                    restoreCursor();
+                }
+                break;
+            case 1049: setAltScreen(on, on, true); break;
+            case 1000:
+            case 1002:
+            case 1003:
+                modes_.mouse = !on ? MouseMode::None
+                               : mode == 1000 ? MouseMode::Click
+                               : mode == 1002 ? MouseMode::Drag
+                                              : MouseMode::Move;
+                if (!on) mouseButtons_ = 0;
+                break;
+            case 1004: focusReports_ = on; break;
+            case 1005: mouseEncoding_ = on ? MouseEncoding::Utf8 : MouseEncoding::X10; break;
+            case 1006: mouseEncoding_ = on ? MouseEncoding::Sgr : MouseEncoding::X10; break;
+            case 1015: mouseEncoding_ = on ? MouseEncoding::Urxvt : MouseEncoding::X10; break;
+            case 2004: bracketedPaste_ = on; break;
+            case 2026:
+                if (modes_.synchronizedOutput != on) {
+                    modes_.synchronizedOutput = on;
+                    // The redraw that was held shows at once.
+                    if (!on) markAll();
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+// DECRQM: 1 set, 2 reset, 0 a mode this terminal does not know.
+void Screen::reportMode(const VtSequence& seq) {
+    const int mode = seq.params.at(0, 0);
+    int state = 0;
+    auto is = [](bool on) { return on ? 1 : 2; };
+    if (seq.marker == '?') {
+        switch (mode) {
+            case 1: state = is(input_.cursorKeysApplication); break;
+            case 5: state = is(modes_.reverseVideo); break;
+            case 6: state = is(originMode_); break;
+            case 7: state = is(autowrap_); break;
+            case 25: state = is(cursor_.visible); break;
+            case 47:
+            case 1047:
+            case 1049: state = is(modes_.altScreen); break;
+            case 1000: state = is(modes_.mouse == MouseMode::Click); break;
+            case 1002: state = is(modes_.mouse == MouseMode::Drag); break;
+            case 1003: state = is(modes_.mouse == MouseMode::Move); break;
+            case 1004: state = is(focusReports_); break;
+            case 1005: state = is(mouseEncoding_ == MouseEncoding::Utf8); break;
+            case 1006: state = is(mouseEncoding_ == MouseEncoding::Sgr); break;
+            case 1015: state = is(mouseEncoding_ == MouseEncoding::Urxvt); break;
+            case 2004: state = is(bracketedPaste_); break;
+            case 2026: state = is(modes_.synchronizedOutput); break;
+            default: break;
+        }
+        reply("\x1b[?" + num(mode) + ";" + num(state) + "$y");
+        return;
+    }
+    if (mode == 4) state = is(insertMode_);
+    if (mode == 20) state = is(input_.newline);
+    reply("\x1b[" + num(mode) + ";" + num(state) + "$y");
+}
+
+void Screen::setPen(const VtParams& ps) {
+    Style& pen = penCell_.style;
+    if (ps.count == 0) {
+        const std::uint16_t link = pen.link;
+        pen = Style{};
+        pen.link = link;
+        return;
+    }
+    for (int i = 0; i < ps.count;) {
+        int subs = 0;
+        while (i + 1 + subs < ps.count && ps.sub[i + 1 + subs]) ++subs;
+        const int p = ps.at(i, 0);
+        int step = 1 + subs;
+        switch (p) {
+            case 0: {
+                const std::uint16_t link = pen.link;
+                pen = Style{};
+                pen.link = link;
+                break;
+            }
+            case 1: pen.set(Style::Bold, true); break;
+            case 2: pen.set(Style::Dim, true); break;
+            case 3: pen.set(Style::Italic, true); break;
+            case 4:
+                if (subs == 0) {
+                    pen.setUnderline(Style::SingleUnderline);
+                } else if (const int kind = ps.at(i + 1, 0); kind <= Style::DashedUnderline) {
+                    pen.setUnderline(kind);
+                }
+                break;
+            case 5:
+            case 6: pen.set(Style::Blink, true); break;
+            case 7: pen.set(Style::Reverse, true); break;
+            case 8: pen.set(Style::Hidden, true); break;
+            case 9: pen.set(Style::Strike, true); break;
+            case 21: pen.setUnderline(Style::DoubleUnderline); break;
+            case 22:
+                pen.set(Style::Bold, false);
+                pen.set(Style::Dim, false);
+                break;
+            case 23: pen.set(Style::Italic, false); break;
+            case 24: pen.setUnderline(Style::NoUnderline); break;
+            case 25: pen.set(Style::Blink, false); break;
+            case 27: pen.set(Style::Reverse, false); break;
+            case 28: pen.set(Style::Hidden, false); break;
+            case 29: pen.set(Style::Strike, false); break;
+            case 38: step = extendedColor(ps, i, subs, pen.fg); break;
+            case 39: pen.fg = Color{}; break;
+            case 48: step = extendedColor(ps, i, subs, pen.bg); break;
+            case 49: pen.bg = Color{}; break;
+            case 53: pen.set(Style::Overline, true); break;
+            case 55: pen.set(Style::Overline, false); break;
+            case 58: step = extendedColor(ps, i, subs, pen.underlineColor); break;
+            case 59: pen.underlineColor = Color{}; break;
+            default:
+                if (p >= 30 && p <= 37) pen.fg = Color::indexed(static_cast<std::uint8_t>(p - 30));
+                if (p >= 40 && p <= 47) pen.bg = Color::indexed(static_cast<std::uint8_t>(p - 40));
+                if (p >= 90 && p <= 97) pen.fg = Color::indexed(static_cast<std::uint8_t>(p - 90 + 8));
+                if (p >= 100 && p <= 107) pen.bg = Color::indexed(static_cast<std::uint8_t>(p - 100 + 8));
+                break;
+        }
+        i += std::max(step, 1);
+    }
+}
+
+std::string Screen::penAsSgr() const {
+    const Style& s = penCell_.style;
+    std::string out = "0";
+    auto add = [&](const std::string& part) { out += ";" + part; };
+    if (s.has(Style::Bold)) add("1");
+    if (s.has(Style::Dim)) add("2");
+    if (s.has(Style::Italic)) add("3");
+    if (s.underline() == Style::SingleUnderline) add("4");
+    if (s.underline() > Style::SingleUnderline) add("4:" + num(s.underline()));
+    if (s.has(Style::Blink)) add("5");
+    if (s.has(Style::Reverse)) add("7");
+    if (s.has(Style::Hidden)) add("8");
+    if (s.has(Style::Strike)) add("9");
+    if (s.has(Style::Overline)) add("53");
+    auto color = [&](const Color& c, int base) {
+        if (c.kind == Color::Kind::Indexed) add(num(base) + ":5:" + num(c.r));
+        if (c.kind == Color::Kind::Rgb) add(num(base) + ":2::" + num(c.r) + ":" + num(c.g) + ":" + num(c.b));
+    };
+    color(s.fg, 38);
+    color(s.bg, 48);
+    color(s.underlineColor, 58);
+    return out;
+}
+
+void Screen::oscDispatch(std::string_view payload) {
+    const std::size_t semi = payload.find(';');
+    if (semi == std::string_view::npos) return;
+    const std::string_view command = payload.substr(0, semi);
+    const std::string_view rest = payload.substr(semi + 1);
+    if (command == "0" || command == "2") {
+        events_.push_back(TitleChanged{std::string(rest)});
+    } else if (command == "7") {
+        events_.push_back(DirectoryChanged{std::string(rest)});
+    } else if (command == "8") {
+        // OSC 8 ; params ; URI: the link the next cells carry; an empty URI
+        // ends it.
+        const std::size_t uriAt = rest.find(';');
+        if (uriAt == std::string_view::npos) return;
+        const std::string_view uri = rest.substr(uriAt + 1);
+        penCell_.style.link = uri.empty() ? 0 : internLink(uri);
+    }
+    // OSC 1 names the icon, which this terminal has not; colour queries
+    // and the clipboard (OSC 4, 10, 11, 52) are not answered.
+}
+
+std::uint16_t Screen::internLink(std::string_view uri) {
+    if (uri.size() > kMaxLinkLength) return 0;
+    // The same link printed again (a long file list) takes no new entry.
+    const std::size_t recent = links_.size() > 64 ? links_.size() - 64 : 0;
+    for (std::size_t i = links_.size(); i > recent; --i) {
+        if (links_[i - 1] == uri) return static_cast<std::uint16_t>(i);
+    }
+    if (links_.size() >= UINT16_MAX || linkBytes_ + uri.size() > kMaxLinkBytes) return 0;
+    links_.emplace_back(uri);
+    linkBytes_ += uri.size();
+    return static_cast<std::uint16_t>(links_.size());
+}
+
+std::string_view Screen::linkTarget(std::uint16_t link) const {
+    if (link == 0 || link > links_.size()) return {};
+    return links_[link - 1u];
+}
+
+void Screen::dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) {
+    // DECRQSS: DCS $ q setting ST, answered with the setting or as invalid.
+    if (final != 'q' || seq.intermediate() != '$' || seq.marker != 0) return;
+    std::string value;
+    if (payload == "m") {
+        value = penAsSgr() + "m";
+    } else if (payload == "r") {
+        value = num(scrollTop_ + 1) + ";" + num(scrollBottom_ + 1) + "r";
+    } else if (payload == " q") {
+        const int shape = cursor_.shape == CursorShape::Bar ? 6 : cursor_.shape == CursorShape::Underline ? 4 : 2;
+        value = num(shape) + " q";
+    }
+    if (value.empty()) {
+        reply("\x1bP0$r\x1b\\");
+    } else {
+        reply("\x1bP1$r" + value + "\x1b\\");
+    }
+}
+
+}  // namespace orvane::terminal

@@ -1,0 +1,398 @@
+#include "app/platform/terminal/vt_parser.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvane::terminal {
+namespace {
+
+constexpr unsigned char kCan = 0x18;
+constexpr unsigned char kSub = 0x1a;
+constexpr unsigned char kEsc = 0x1b;
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kDel = 0x7f;
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isPrintable(unsigned char b) { return b >= 0x20 && b < 0x7f; }
+
+// Where the run of printable ASCII from `p` ends, eight bytes at a time:
+// a word holds a byte below 0x20 when subtracting 0x20 from each byte
+// borrows, and one of 0x7F or above when adding 1 sets its top bit.
+const char* printableRunEnd(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if ((((w - kOnes * 0x20) & ~w) | ((w + kOnes) | w)) & kTops) break;
+        p += 8;
+    }
+    while (p < end && isPrintable(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+}  // namespace
+
+void VtParser::pushParam(bool sub) {
+    VtParams& ps = seq_.params;
+    if (ps.count == VtParams::kMax) {
+        paramOverflow_ = true;
+        return;
+    }
+    ps.values[ps.count] = -1;
+    ps.sub[ps.count] = sub;
+    ++ps.count;
+}
+
+inline void VtParser::param(unsigned char b) {
+    VtParams& ps = seq_.params;
+    if (!paramStarted_) {
+        paramStarted_ = true;
+        pushParam(false);
+    }
+    if (b == ';' || b == ':') {
+        pushParam(b == ':');
+        return;
+    }
+    if (paramOverflow_) return;
+    std::int32_t& v = ps.values[ps.count - 1];
+    v = std::min<std::int32_t>((v < 0 ? 0 : v) * 10 + (b - '0'), VtParams::kMaxValue);
+}
+
+void VtParser::reset() {
+    state_ = State::Ground;
+    clearSequence();
+    string_.clear();
+    stringDropped_ = false;
+    utf8Need_ = 0;
+}
+
+void VtParser::feed(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (state_ == State::Ground) {
+            p = ground(p, end);
+            continue;
+        }
+        if (state_ == State::CsiEntry || state_ == State::CsiParam) {
+            // Parameters come in runs of digits and separators: taken here
+            // without a trip through the state switch per byte.
+            const char* q = p;
+            VtParams& ps = seq_.params;
+            while (q < end) {
+                const auto c = static_cast<unsigned char>(*q);
+                const unsigned digit = c - '0';
+                if (digit < 10) {
+                    if (!paramStarted_) {
+                        paramStarted_ = true;
+                        pushParam(false);
+                    }
+                    if (!paramOverflow_) {
+                        std::int32_t& v = ps.values[ps.count - 1];
+                        const std::int32_t next = (v < 0 ? 0 : v) * 10 + static_cast<std::int32_t>(digit);
+                        v = next > VtParams::kMaxValue ? VtParams::kMaxValue : next;
+                    }
+                } else if (c == ';' || c == ':') {
+                    param(c);
+                } else {
+                    break;
+                }
+                ++q;
+            }
+            if (q != p) {
+                state_ = State::CsiParam;
+                p = q;
+                // The final byte usually follows at once.
+                if (p < end) {
+                    const auto f = static_cast<unsigned char>(*p);
+                    if (f >= 0x40 && f < 0x7f) {
+                        ++p;
+                        state_ = State::Ground;
+                        handler_.csiDispatch(seq_, f);
+                    }
+                }
+                continue;
+            }
+        }
+        const auto b = static_cast<unsigned char>(*p);
+        // A byte above ASCII ends an escape or control sequence and is
+        // then read as text.
+        if (b >= 0x80 && state_ <= State::CsiIgnore) {
+            state_ = State::Ground;
+            continue;
+        }
+        ++p;
+        step(b);
+    }
+}
+
+const char* VtParser::ground(const char* p, const char* end) {
+    while (p < end) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (utf8Need_ > 0 && b < 0x80) flushUtf8();
+        if (isPrintable(b)) {
+            const char* run = p;
+            p = printableRunEnd(p, end);
+            handler_.printAscii(run, static_cast<std::size_t>(p - run));
+            continue;
+        }
+        if (b >= 0x80 && utf8Need_ == 0) {
+            // A whole, valid character within the chunk, decoded at once.
+            auto cont = [&](std::ptrdiff_t i) { return (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
+            if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && cont(1)) {
+                handler_.print(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu));
+                p += 2;
+                continue;
+            }
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && cont(1) && cont(2)) {
+                handler_.print(((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
+                               (static_cast<unsigned char>(p[2]) & 0x3Fu));
+                p += 3;
+                continue;
+            }
+            if (b >= 0xF1 && b <= 0xF3 && end - p >= 4 && cont(1) && cont(2) && cont(3)) {
+                handler_.print(((b & 0x07u) << 18) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 12) |
+                               ((static_cast<unsigned char>(p[2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(p[3]) & 0x3Fu));
+                p += 4;
+                continue;
+            }
+        }
+        ++p;
+        if (b >= 0x80) {
+            utf8Byte(b);
+        } else if (b == kEsc) {
+            clearSequence();
+            state_ = State::Escape;
+            if (p < end && *p == '[') {
+                state_ = State::CsiEntry;
+                ++p;
+            }
+            return p;
+        } else if (b != kDel) {
+            handler_.execute(b);
+        }
+    }
+    return p;
+}
+
+void VtParser::utf8Byte(unsigned char b) {
+    if (utf8Need_ > 0) {
+        if (b >= utf8Low_ && b <= utf8High_) {
+            utf8Value_ = (utf8Value_ << 6) | (b & 0x3Fu);
+            utf8Low_ = 0x80;
+            utf8High_ = 0xBF;
+            if (--utf8Need_ == 0) handler_.print(utf8Value_);
+            return;
+        }
+        // The character so far is one bad character; this byte starts anew.
+        flushUtf8();
+    }
+    if (b < 0xC2 || b > 0xF4) {
+        handler_.print(kReplacement);
+    } else if (b < 0xE0) {
+        utf8Need_ = 1;
+        utf8Value_ = b & 0x1Fu;
+        utf8Low_ = 0x80;
+        utf8High_ = 0xBF;
+    } else if (b < 0xF0) {
+        utf8Need_ = 2;
+        utf8Value_ = b & 0x0Fu;
+        // No overlong forms, no surrogates.
+        utf8Low_ = b == 0xE0 ? 0xA0 : 0x80;
+        utf8High_ = b == 0xED ? 0x9F : 0xBF;
+    } else {
+        utf8Need_ = 3;
+        utf8Value_ = b & 0x07u;
+        utf8Low_ = b == 0xF0 ? 0x90 : 0x80;
+        utf8High_ = b == 0xF4 ? 0x8F : 0xBF;
+    }
+}
+
+void VtParser::flushUtf8() {
+    if (utf8Need_ == 0) return;
+    utf8Need_ = 0;
+    handler_.print(kReplacement);
+}
+
+void VtParser::clearSequence() {
+    seq_.marker = 0;
+    seq_.intermediateCount = 0;
+    seq_.params.count = 0;
+    paramStarted_ = false;
+    paramOverflow_ = false;
+    tooManyIntermediates_ = false;
+}
+
+void VtParser::collect(unsigned char b) {
+    if (seq_.intermediateCount < 2) {
+        seq_.intermediates[seq_.intermediateCount++] = static_cast<char>(b);
+    } else {
+        tooManyIntermediates_ = true;
+    }
+}
+
+void VtParser::startString(State state) {
+    state_ = state;
+    string_.clear();
+    stringDropped_ = false;
+}
+
+void VtParser::endString() {
+    if (!stringDropped_) {
+        if (state_ == State::OscString) {
+            handler_.oscDispatch(string_);
+        } else if (state_ == State::DcsPassthrough && !tooManyIntermediates_) {
+            handler_.dcsDispatch(seq_, dcsFinal_, string_);
+        }
+    }
+    string_.clear();
+    // A huge string's buffer is not kept for the rest of the session.
+    if (string_.capacity() > kDcsLimit * 4) string_.shrink_to_fit();
+}
+
+void VtParser::stringByte(unsigned char b, std::size_t limit) {
+    if (stringDropped_) return;
+    if (string_.size() >= limit) {
+        stringDropped_ = true;
+        string_.clear();
+        return;
+    }
+    string_.push_back(static_cast<char>(b));
+}
+
+void VtParser::step(unsigned char b) {
+    if (b == kCan || b == kSub) {
+        string_.clear();
+        state_ = State::Ground;
+        return;
+    }
+    if (b == kEsc) {
+        if (state_ == State::OscString || state_ == State::DcsPassthrough) endString();
+        clearSequence();
+        state_ = State::Escape;
+        return;
+    }
+    switch (state_) {
+        case State::Ground: break;
+        case State::Escape:
+            if (b < 0x20) {
+                handler_.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+                state_ = State::EscapeIntermediate;
+            } else if (b == '[') {
+                state_ = State::CsiEntry;
+            } else if (b == ']') {
+                startString(State::OscString);
+            } else if (b == 'P') {
+                state_ = State::DcsEntry;
+            } else if (b == 'X' || b == '^' || b == '_') {
+                state_ = State::IgnoreString;
+            } else if (b != kDel) {
+                state_ = State::Ground;
+                handler_.escDispatch(seq_, b);
+            }
+            break;
+        case State::EscapeIntermediate:
+            if (b < 0x20) {
+                handler_.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+            } else if (b != kDel) {
+                state_ = State::Ground;
+                if (!tooManyIntermediates_) handler_.escDispatch(seq_, b);
+            }
+            break;
+        case State::CsiEntry:
+        case State::CsiParam:
+            if (b < 0x20) {
+                handler_.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+                state_ = State::CsiIntermediate;
+            } else if (b < 0x3c) {
+                param(b);
+                state_ = State::CsiParam;
+            } else if (b < 0x40) {
+                if (state_ == State::CsiEntry) {
+                    seq_.marker = static_cast<char>(b);
+                    state_ = State::CsiParam;
+                } else {
+                    state_ = State::CsiIgnore;
+                }
+            } else if (b != kDel) {
+                state_ = State::Ground;
+                handler_.csiDispatch(seq_, b);
+            }
+            break;
+        case State::CsiIntermediate:
+            if (b < 0x20) {
+                handler_.execute(b);
+            } else if (b < 0x30) {
+                collect(b);
+            } else if (b < 0x40) {
+                state_ = State::CsiIgnore;
+            } else if (b != kDel) {
+                state_ = State::Ground;
+                if (!tooManyIntermediates_) handler_.csiDispatch(seq_, b);
+            }
+            break;
+        case State::CsiIgnore:
+            if (b < 0x20) {
+                handler_.execute(b);
+            } else if (b >= 0x40 && b != kDel) {
+                state_ = State::Ground;
+            }
+            break;
+        case State::DcsEntry:
+        case State::DcsParam:
+            if (b < 0x20 || b == kDel) break;
+            if (b < 0x30) {
+                collect(b);
+                state_ = State::DcsIntermediate;
+            } else if (b < 0x3c) {
+                param(b);
+                state_ = State::DcsParam;
+            } else if (b < 0x40) {
+                if (state_ == State::DcsEntry) {
+                    seq_.marker = static_cast<char>(b);
+                    state_ = State::DcsParam;
+                } else {
+                    state_ = State::DcsIgnore;
+                }
+            } else if (b < 0x80) {
+                dcsFinal_ = b;
+                startString(State::DcsPassthrough);
+            } else {
+                state_ = State::DcsIgnore;
+            }
+            break;
+        case State::DcsIntermediate:
+            if (b < 0x20 || b == kDel) break;
+            if (b < 0x30) {
+                collect(b);
+            } else if (b < 0x40 || b >= 0x80) {
+                state_ = State::DcsIgnore;
+            } else {
+                dcsFinal_ = b;
+                startString(State::DcsPassthrough);
+            }
+            break;
+        case State::DcsPassthrough:
+            if (b != kDel) stringByte(b, kDcsLimit);
+            break;
+        case State::DcsIgnore:
+        case State::IgnoreString: break;
+        case State::OscString:
+            if (b == kBel) {
+                endString();
+                state_ = State::Ground;
+            } else if (b >= 0x20) {
+                stringByte(b, kStringLimit);
+            }
+            break;
+    }
+}
+
+}  // namespace orvane::terminal
