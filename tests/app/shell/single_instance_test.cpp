@@ -9,6 +9,7 @@
 
 #include "app/shell/single_instance.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/shell/orvane_process.hpp"
 
 using orvane::SingleInstance;
 
@@ -38,17 +39,6 @@ private:
     QString address_;
 };
 
-QProcessEnvironment orvaneEnvironment(const QString& busAddress, const QTemporaryDir& home) {
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/bash"));
-    return env;
-}
-
 bool nameOwned(QDBusConnection& bus) {
     return bus.interface()->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName)).value();
 }
@@ -73,7 +63,7 @@ private slots:
 
             QTemporaryDir home;
             QProcess second;
-            second.setProcessEnvironment(orvaneEnvironment(privateBus.address(), home));
+            second.setProcessEnvironment(orvane::testing::orvaneEnvironment(home.path(), privateBus.address()));
             second.start(QStringLiteral(ORVANE_BINARY), {});
             QVERIFY(second.waitForStarted(10000));
             // The call arrives while the second waits for its answer.
@@ -94,13 +84,13 @@ private slots:
         QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-2"));
         QTemporaryDir home;
         QProcess first;
-        first.setProcessEnvironment(orvaneEnvironment(privateBus.address(), home));
+        first.setProcessEnvironment(orvane::testing::orvaneEnvironment(home.path(), privateBus.address()));
         first.start(QStringLiteral(ORVANE_BINARY), {});
         QVERIFY(first.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(nameOwned(bus), 20000);
 
         QProcess second;
-        second.setProcessEnvironment(orvaneEnvironment(privateBus.address(), home));
+        second.setProcessEnvironment(orvane::testing::orvaneEnvironment(home.path(), privateBus.address()));
         second.start(QStringLiteral(ORVANE_BINARY), {});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
@@ -117,7 +107,7 @@ private slots:
         QTemporaryDir home;
         QProcess p;
         p.setProcessEnvironment(
-            orvaneEnvironment(QStringLiteral("unix:path=") + home.path() + QStringLiteral("/no-bus"), home));
+            orvane::testing::orvaneEnvironment(home.path(), orvane::testing::noBusAddress(home.path())));
         p.start(QStringLiteral(ORVANE_BINARY), {});
         QVERIFY(p.waitForStarted(10000));
         QVERIFY(!p.waitForFinished(2000));
@@ -126,8 +116,7 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
 
         SingleInstance alone;
-        QCOMPARE(alone.start(QDBusConnection::connectToBus(QStringLiteral("unix:path=") + home.path() +
-                                                                QStringLiteral("/no-bus"),
+        QCOMPARE(alone.start(QDBusConnection::connectToBus(orvane::testing::noBusAddress(home.path()),
                                                             QStringLiteral("single-none"))),
                  SingleInstance::Role::alone);
         QDBusConnection::disconnectFromBus(QStringLiteral("single-none"));
