@@ -72,6 +72,7 @@
 #include "core/sessions/login_shell.hpp"
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/output_prescan.hpp"
+#include "core/sessions/notification_content.hpp"
 #include "core/sessions/status_rules.hpp"
 #include "core/sessions/agent_settings.hpp"
 #include "core/sessions/agent_status.hpp"

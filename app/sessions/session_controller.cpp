@@ -352,6 +352,7 @@ void SessionController::inputSent(std::string_view bytes) {
     if (after.answersWait) {
         waitAnswered_ = true;
         pendingRequest_.reset();
+        emit waitAnsweredInTerminal(id_);
     }
     if (after.firstInteraction) userHasInteracted_ = true;
     if (after.status) {

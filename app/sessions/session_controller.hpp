@@ -137,6 +137,9 @@ signals:
     void changed();
     // The session newly needs the user.
     void attentionNeeded(orvane::SessionController* session);
+    // The user answered the current wait by typing into the terminal, so its
+    // notification has served (the store hands this to Notifier::clearDelivered).
+    void waitAnsweredInTerminal(const orvane::Uuid& sessionID);
 
 private:
     void handle(const TerminalEvent& event);

@@ -129,6 +129,15 @@ TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void(
     connect(cancel, &QShortcut::activated, this, &TerminalSearchBar::close);
 
     connect(field_, &QLineEdit::textChanged, this, &TerminalSearchBar::refresh);
+    // The count grows as the engine searches older output, and follows new
+    // output.
+    if (engine_) {
+        connect(engine_, &TerminalEngine::searchChanged, this, [this] {
+            if (!engine_ || query().isEmpty()) return;
+            takeSummary(query().toStdString());
+            showCounts();
+        });
+    }
     showCounts();
 }
 

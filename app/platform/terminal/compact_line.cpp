@@ -235,6 +235,7 @@ CompactLine compactLine(const Line& line) {
 
 int compactLine(const Line& line, CompactLine& out) {
     out.runs.clear();
+    out.end = line.end;
     const Cell* cells = line.cells.data();
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.
@@ -264,6 +265,7 @@ int compactLine(const Line& line, CompactLine& out) {
 
 void expandLine(const CompactLine& line, int cols, Line& out) {
     out.reset(cols, Style{});
+    out.end = line.end;
     if (cols <= 0) return;
     out.complex = !line.cells.empty();
     forEachCell(line, [&](int col, int width, std::string_view cellText) {
@@ -292,7 +294,7 @@ void expandLine(const CompactLine& line, int cols, Line& out) {
     }
 }
 
-std::string lineText(const Line& line, int from, int to) {
+std::string lineText(const Line& line, int from, int to, bool trim) {
     std::string out;
     from = std::max(from, 0);
     to = std::min(to, line.cols());
@@ -305,7 +307,7 @@ std::string lineText(const Line& line, int from, int to) {
             appendCell(out, line, c);
         }
     }
-    trimTrailingBlanks(out);
+    if (trim) trimTrailingBlanks(out);
     return out;
 }
 

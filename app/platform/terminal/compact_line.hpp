@@ -34,6 +34,7 @@ struct CompactLine {
     // One entry per cell, only when some cell is wide or carries combining
     // marks; empty means each scalar of `text` is one narrow cell.
     std::vector<CellSpan> cells;
+    LineEnd end = LineEnd::Hard;
 
     bool operator==(const CompactLine&) const = default;
 };
@@ -74,7 +75,8 @@ void expandLine(const CompactLine& line, int cols, Line& out);
 // once, a never-written cell reads as a blank.
 [[nodiscard]] std::string lineText(const Line& line);
 [[nodiscard]] std::string lineText(const CompactLine& line);
-// The text of columns [from, to) of a line, trailing blanks removed.
-[[nodiscard]] std::string lineText(const Line& line, int from, int to);
+// The text of columns [from, to) of a line, trailing blanks removed unless
+// `trim` is false.
+[[nodiscard]] std::string lineText(const Line& line, int from, int to, bool trim = true);
 
 }  // namespace orvane::terminal

@@ -80,6 +80,10 @@ void Screen::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
+    if (cols != cols_) {
+        reflow(rows, cols);
+        return;
+    }
     int cursorDelta = 0;
     resizeLines(rows, cols, cursorDelta);
     clampStateToScreen();
@@ -180,6 +184,19 @@ const Line* Screen::line(StableRow row, Line& scratch) const {
     return &scratch;
 }
 
+LineEnd Screen::lineEnd(StableRow row) const {
+    if (row >= firstScreenRow() && row <= lastRow()) return screenLine(static_cast<int>(row.value - pushed_)).end;
+    if (modes_.altScreen) return LineEnd::Hard;
+    const CompactLine* compact = scrollbackLine(row);
+    return compact != nullptr ? compact->end : LineEnd::Hard;
+}
+
+StableRow Screen::logicalLineStart(StableRow row) const {
+    const StableRow oldest = oldestRow();
+    while (row > oldest && isWrapped(lineEnd(StableRow{row.value - 1}))) --row.value;
+    return row;
+}
+
 std::string Screen::text(StableRow row) const {
     if (row >= firstScreenRow() && row <= lastRow()) return rowText(static_cast<int>(row.value - pushed_));
     if (modes_.altScreen) return {};
@@ -187,18 +204,28 @@ std::string Screen::text(StableRow row) const {
     return compact != nullptr ? lineText(*compact) : std::string{};
 }
 
+// A row that wrapped continues on the next without a line feed, and keeps
+// its blanks: they are part of the logical line.
 std::string Screen::text(StableRow fromRow, Column fromCol, StableRow toRow, Column toCol) const {
     std::string out;
     Line scratch;
     fromRow = std::max(fromRow, oldestRow());
     toRow = std::min(toRow, lastRow());
+    bool joined = false;
     for (StableRow row = fromRow; row <= toRow; ++row.value) {
         const Line* l = line(row, scratch);
         if (l == nullptr) continue;
         int from = row == fromRow ? fromCol.value : 0;
         int to = row == toRow ? toCol.value : l->cols();
-        if (row != fromRow) out.push_back('\n');
-        out += lineText(*l, from, to);
+        const bool wraps = row != toRow && isWrapped(l->end);
+        if (row != fromRow && !joined) out.push_back('\n');
+        if (wraps) {
+            const int end = l->cols() - (l->end == LineEnd::WrappedPadded ? 1 : 0);
+            out += lineText(*l, from, std::min(to, end), false);
+        } else {
+            out += lineText(*l, from, to);
+        }
+        joined = wraps;
     }
     return out;
 }
@@ -262,6 +289,8 @@ void Screen::blankCells(Line& line, int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     if (from >= to) return;
+    // An erased last cell ends the logical line there.
+    if (to == line.cols()) line.end = LineEnd::Hard;
     if (line.cells[static_cast<std::size_t>(from)].width == 0) clearWideAt(line, from);
     if (to < line.cols() && line.cells[static_cast<std::size_t>(to)].width == 0) clearWideAt(line, to);
     if (from == 0 && to == line.cols()) line.extras.clear();
@@ -306,6 +335,7 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
         line.extras.clear();
         line.complex = false;
+        line.end = LineEnd::Hard;
         // Every cell is a never-written one now.
         line.uniform = true;
         line.uniformEnd = 0;
@@ -382,69 +412,72 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
     markRow(row);
 }
 
-void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
-    // The primary screen keeps the lines around the cursor: blank lines
-    // below it go first, then the lines above it move into scroll-back, then
-    // lines below it go; growing brings scroll-back lines down again. The
-    // alternate screen's program redraws on the size change, so it only
-    // keeps its top lines.
-    auto resizeRing = [&](LineRing<Line>& ring, int cursorRow, bool withScrollback) {
-        std::vector<Line> lines;
-        lines.reserve(static_cast<std::size_t>(std::max(rows, rows_)));
-        for (int r = 0; r < rows_; ++r) lines.push_back(std::move(ring[static_cast<std::size_t>(r)]));
-        int delta = 0;
-        if (rows < rows_) {
-            int excess = rows_ - rows;
-            while (excess > 0 && static_cast<int>(lines.size()) - 1 > cursorRow && lineIsBlank(lines.back())) {
-                lines.pop_back();
-                --excess;
-            }
-            // Only lines above the cursor leave at the top, so the cursor
-            // stays on the line it was on.
-            const int above = withScrollback ? std::min(excess, cursorRow) : 0;
-            for (int i = 0; i < above; ++i) pushToScrollback(lines[static_cast<std::size_t>(i)]);
-            lines.erase(lines.begin(), lines.begin() + above);
-            delta = -above;
-        } else if (rows > rows_ && withScrollback) {
-            int pull = std::min<int>(rows - rows_, static_cast<int>(scrollback_.size()));
-            std::vector<Line> pulled(static_cast<std::size_t>(pull));
-            for (int i = pull - 1; i >= 0; --i) {
-                expandLine(scrollback_.back(), cols, pulled[static_cast<std::size_t>(i)]);
-                scrollback_.popBack();
-                --pushed_;
-            }
-            lines.insert(lines.begin(), std::make_move_iterator(pulled.begin()), std::make_move_iterator(pulled.end()));
-            delta = pull;
+// The primary screen keeps the lines around the cursor: blank lines below
+// it go first, then the lines above it move into scroll-back, then lines
+// below it go; growing brings scroll-back lines down again. The alternate
+// screen's program redraws on the size change, so it only keeps its top
+// lines. Returns how far the kept lines moved down.
+int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback) {
+    std::vector<Line> lines;
+    lines.reserve(static_cast<std::size_t>(std::max(rows, rows_)));
+    for (int r = 0; r < rows_; ++r) lines.push_back(std::move(ring[static_cast<std::size_t>(r)]));
+    int delta = 0;
+    if (rows < rows_) {
+        int excess = rows_ - rows;
+        while (excess > 0 && static_cast<int>(lines.size()) - 1 > cursorRow && lineIsBlank(lines.back())) {
+            lines.pop_back();
+            --excess;
         }
-        lines.resize(static_cast<std::size_t>(rows));
-        LineRing<Line> fresh(static_cast<std::size_t>(rows));
-        fresh.fill();
-        for (int r = 0; r < rows; ++r) {
-            Line& l = lines[static_cast<std::size_t>(r)];
-            if (l.cells.empty()) {
-                l.reset(cols, Style{});
-            } else {
-                resizeCells(l, cols);
-                l.uniform = false;
-            }
-            fresh[static_cast<std::size_t>(r)] = std::move(l);
+        // Only lines above the cursor leave at the top, so the cursor
+        // stays on the line it was on.
+        const int above = withScrollback ? std::min(excess, cursorRow) : 0;
+        for (int i = 0; i < above; ++i) pushToScrollback(lines[static_cast<std::size_t>(i)]);
+        lines.erase(lines.begin(), lines.begin() + above);
+        delta = -above;
+    } else if (rows > rows_ && withScrollback) {
+        int pull = std::min<int>(rows - rows_, static_cast<int>(scrollback_.size()));
+        std::vector<Line> pulled(static_cast<std::size_t>(pull));
+        for (int i = pull - 1; i >= 0; --i) {
+            expandLine(scrollback_.back(), cols, pulled[static_cast<std::size_t>(i)]);
+            scrollback_.popBack();
+            --pushed_;
         }
-        ring = std::move(fresh);
-        return delta;
-    };
+        lines.insert(lines.begin(), std::make_move_iterator(pulled.begin()), std::make_move_iterator(pulled.end()));
+        delta = pull;
+    }
+    lines.resize(static_cast<std::size_t>(rows));
+    LineRing<Line> fresh(static_cast<std::size_t>(rows));
+    fresh.fill();
+    for (int r = 0; r < rows; ++r) {
+        Line& l = lines[static_cast<std::size_t>(r)];
+        if (l.cells.empty()) {
+            l.reset(cols, Style{});
+        } else {
+            if (cols < l.cols()) l.end = LineEnd::Hard;
+            resizeCells(l, cols);
+            l.uniform = false;
+        }
+        fresh[static_cast<std::size_t>(r)] = std::move(l);
+    }
+    ring = std::move(fresh);
+    return delta;
+}
 
+int Screen::lastUsedPrimaryRow(int cursorRow) const {
+    int last = cursorRow;
+    for (int r = rows_ - 1; r > last; --r) {
+        if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) return r;
+    }
+    return last;
+}
+
+void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     const bool alt = modes_.altScreen;
     // Behind the alternate screen, the primary one keeps its last written
     // line in place of the cursor.
-    int primaryKeep = cursor_.row;
-    if (alt) {
-        primaryKeep = 0;
-        for (int r = 0; r < rows_; ++r) {
-            if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) primaryKeep = r;
-        }
-    }
-    int primaryDelta = resizeRing(primary_, primaryKeep, true);
-    int altDelta = resizeRing(alternate_, alt ? cursor_.row : 0, false);
+    const int primaryKeep = alt ? lastUsedPrimaryRow(0) : cursor_.row;
+    int primaryDelta = resizeRing(primary_, rows, cols, primaryKeep, true);
+    int altDelta = resizeRing(alternate_, rows, cols, alt ? cursor_.row : 0, false);
     cursorRowDelta = alt ? altDelta : primaryDelta;
     saved_[0].row += primaryDelta;
     saved_[1].row += altDelta;

@@ -119,6 +119,10 @@ public:
     // into `scratch`. Null outside that range.
     [[nodiscard]] const Line* line(StableRow row, Line& scratch) const;
     [[nodiscard]] std::string text(StableRow row) const;
+    // How a row ends; Hard outside the rows kept.
+    [[nodiscard]] LineEnd lineEnd(StableRow row) const;
+    // The row where the logical line holding `row` starts.
+    [[nodiscard]] StableRow logicalLineStart(StableRow row) const;
     // From (fromRow, fromCol) up to, not including, (toRow, toCol); lines
     // joined with LF, each without trailing blanks.
     [[nodiscard]] std::string text(StableRow fromRow, Column fromCol, StableRow toRow, Column toCol) const;
@@ -165,6 +169,9 @@ private:
     void attachToLastCell(char32_t ch, CharInfo info);
     void writeAsciiRun(const char* bytes, int count);
     void wrapIfPending();
+    // Whether a line feed now moves to another line (the cursor is not on
+    // the last row below the scroll region).
+    [[nodiscard]] bool lineFeedAdvances() const { return cursor_.row == scrollBottom_ || cursor_.row < rows_ - 1; }
     void lineFeed();
     void reverseIndex();
     void carriageReturn();
@@ -228,6 +235,11 @@ private:
     // -leftward).
     void shiftCells(int row, int left, int right, int leftward);
     void resizeLines(int rows, int cols, int& cursorRowDelta);
+    int resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback);
+    [[nodiscard]] int lastUsedPrimaryRow(int cursorRow) const;
+    // A change of width: the primary screen's logical lines, scroll-back
+    // included, are wrapped again at the new width (screen_reflow.cpp).
+    void reflow(int rows, int cols);
 
     VtParser parser_{*this};
     int rows_;

@@ -25,70 +25,94 @@ std::u32string foldQuery(std::string_view query, bool caseSensitive) {
     return out;
 }
 
-// A row as scalars, each with the columns of the cell it belongs to.
-struct RowScalars {
+// A logical line as scalars, each with the row and columns of its cell.
+struct LineScalars {
     std::u32string chars;
+    std::vector<std::int64_t> rows;
     std::vector<int> starts;
     std::vector<int> ends;
-    void push(char32_t c, int start, int end) {
+    void push(char32_t c, std::int64_t row, int start, int end) {
         chars.push_back(c);
+        rows.push_back(row);
         starts.push_back(start);
         ends.push_back(end);
     }
     void clear() {
         chars.clear();
+        rows.clear();
         starts.clear();
         ends.clear();
     }
 };
 
-void scalarsOfLine(const Line& line, bool caseSensitive, RowScalars& out) {
-    for (int col = 0; col < line.cols(); ++col) {
+// A row that wraps takes its columns up to the margin (less a pad), blanks
+// included: they belong to the logical line.
+void scalarsOfLine(const Line& line, std::int64_t row, bool caseSensitive, LineScalars& out) {
+    const int cols = line.cols() - (line.end == LineEnd::WrappedPadded ? 1 : 0);
+    for (int col = 0; col < cols; ++col) {
         if (line.isRightHalf(col)) continue;
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
         int end = col + (c.width == 2 ? 2 : 1);
-        out.push(fold(c.ch == 0 ? U' ' : c.ch, caseSensitive), col, end);
-        for (char32_t mark : line.marksOf(c)) out.push(fold(mark, caseSensitive), col, end);
+        out.push(fold(c.ch == 0 ? U' ' : c.ch, caseSensitive), row, col, end);
+        for (char32_t mark : line.marksOf(c)) out.push(fold(mark, caseSensitive), row, col, end);
     }
 }
 
-void scalarsOfCompact(const CompactLine& line, bool caseSensitive, RowScalars& out) {
-    forEachCell(line, [&](int col, int width, std::string_view cellText) {
+void scalarsOfCompact(const CompactLine& line, std::int64_t row, int width, bool caseSensitive, LineScalars& out) {
+    int cols = 0;
+    forEachCell(line, [&](int col, int cellWidth, std::string_view cellText) {
         for (std::size_t pos = 0; pos < cellText.size();) {
             auto d = text::decodeScalar(cellText, pos);
-            out.push(fold(d.scalar, caseSensitive), col, col + width);
+            out.push(fold(d.scalar, caseSensitive), row, col, col + cellWidth);
             pos += d.length;
         }
+        cols = col + cellWidth;
     });
-}
-
-bool scalarsOfRow(const Screen& screen, StableRow row, bool caseSensitive, RowScalars& out) {
-    out.clear();
-    if (row >= screen.firstScreenRow() && row <= screen.lastRow()) {
-        scalarsOfLine(screen.screenLine(static_cast<int>(row.value - screen.firstScreenRow().value)), caseSensitive, out);
-        return true;
+    if (isWrapped(line.end)) {
+        const int to = width - (line.end == LineEnd::WrappedPadded ? 1 : 0);
+        for (int col = cols; col < to; ++col) out.push(U' ', row, col, col + 1);
     }
-    if (row < screen.oldestRow()) return false;
-    const CompactLine* compact = screen.scrollbackLine(row);
-    if (compact == nullptr) return false;
-    scalarsOfCompact(*compact, caseSensitive, out);
-    return true;
 }
 
-// Non-overlapping matches from the left.
-void matchesOf(const RowScalars& row, const std::u32string& query, StableRow stable, std::vector<SearchMatch>& out) {
+// The logical line starting at `start`; returns the row after it.
+StableRow scalarsOfLogical(const Screen& screen, StableRow start, bool caseSensitive, LineScalars& out) {
     out.clear();
+    const StableRow last = screen.lastRow();
+    const StableRow first = screen.firstScreenRow();
+    StableRow row = start;
+    for (; row <= last; ++row.value) {
+        LineEnd end = LineEnd::Hard;
+        if (row >= first) {
+            const Line& line = screen.screenLine(static_cast<int>(row.value - first.value));
+            scalarsOfLine(line, row.value, caseSensitive, out);
+            end = line.end;
+        } else if (const CompactLine* compact = screen.scrollbackLine(row)) {
+            scalarsOfCompact(*compact, row.value, screen.cols(), caseSensitive, out);
+            end = compact->end;
+        }
+        if (!isWrapped(end)) break;
+    }
+    return StableRow{std::min(row.value, last.value) + 1};
+}
+
+// Non-overlapping matches from the left, appended.
+void matchesOf(const LineScalars& line, const std::u32string& query, std::vector<SearchMatch>& out) {
     if (query.empty()) return;
-    std::u32string_view chars = row.chars;
+    std::u32string_view chars = line.chars;
     for (std::size_t at = chars.find(query); at != std::u32string_view::npos; at = chars.find(query, at + query.size())) {
-        out.push_back({stable, Column{row.starts[at]}, Column{row.ends[at + query.size() - 1]}});
+        const std::size_t last = at + query.size() - 1;
+        out.push_back({StableRow{line.rows[at]}, Column{line.starts[at]}, Column{line.ends[last]}, StableRow{line.rows[last]}});
     }
+}
+
+bool before(const SearchMatch& a, const SearchMatch& b) {
+    return a.row != b.row ? a.row < b.row : a.start < b.start;
 }
 
 }  // namespace
 
 std::optional<SearchMatch> ScreenSearch::current(const Screen& screen) const {
-    if (!current_ || current_->row < screen.oldestRow() || current_->row > screen.lastRow()) return std::nullopt;
+    if (!current_ || current_->row < screen.oldestRow() || current_->endRow > screen.lastRow()) return std::nullopt;
     return current_;
 }
 
@@ -101,68 +125,161 @@ std::optional<SearchMatch> ScreenSearch::findPrevious(const Screen& screen, std:
     return find(screen, query, options, false);
 }
 
+void ScreenSearch::start(const Screen& screen) {
+    matches_.clear();
+    pending_ = false;
+    foundLater_ = false;
+    capped_ = false;
+    complete_ = false;
+    searchedFrom_ = StableRow{screen.lastRow().value + 1};
+    screenTopAtSearch_ = screen.firstScreenRow();
+    searchOlder(screen, kFirstRows);
+}
+
+void ScreenSearch::restart(const Screen& screen) {
+    if (query_.empty()) return;
+    current_.reset();
+    start(screen);
+}
+
+std::size_t ScreenSearch::firstKept(const Screen& screen) const {
+    const StableRow oldest = screen.oldestRow();
+    return static_cast<std::size_t>(
+        std::lower_bound(matches_.begin(), matches_.end(), oldest, [](const SearchMatch& m, StableRow r) { return m.row < r; }) -
+        matches_.begin());
+}
+
+// Logical lines older than searchedFrom_, newest first, until `rows` rows
+// have been read.
+void ScreenSearch::searchOlder(const Screen& screen, int rows) {
+    const StableRow oldest = screen.oldestRow();
+    if (searchedFrom_ > StableRow{screen.lastRow().value + 1}) searchedFrom_ = StableRow{screen.lastRow().value + 1};
+    std::vector<SearchMatch> found;  // blocks of lines, newest block first
+    std::vector<SearchMatch> line;
+    LineScalars scalars;
+    int read = 0;
+    while (read < rows && searchedFrom_ > oldest && !capped_) {
+        const StableRow start = screen.logicalLineStart(StableRow{searchedFrom_.value - 1});
+        scalarsOfLogical(screen, start, options_.caseSensitive, scalars);
+        line.clear();
+        matchesOf(scalars, query_, line);
+        found.insert(found.end(), line.rbegin(), line.rend());
+        read += static_cast<int>(searchedFrom_.value - start.value);
+        searchedFrom_ = start;
+        if (found.size() + matches_.size() >= kMaxMatches) capped_ = true;
+    }
+    matches_.insert(matches_.begin(), found.rbegin(), found.rend());
+    if (searchedFrom_ <= oldest || capped_) complete_ = true;
+    settlePending(screen);
+}
+
+void ScreenSearch::searchAll(const Screen& screen) {
+    while (!complete()) searchOlder(screen, kSliceRows);
+}
+
+bool ScreenSearch::runSlice(const Screen& screen) {
+    if (complete()) return false;
+    searchOlder(screen, kSliceRows);
+    return !complete();
+}
+
+void ScreenSearch::refresh(const Screen& screen) {
+    if (query_.empty()) return;
+    // From the logical line holding the oldest row that was on the screen
+    // when last searched, to the end.
+    StableRow from = screen.logicalLineStart(std::max(std::min(screenTopAtSearch_, screen.firstScreenRow()), screen.oldestRow()));
+    if (from < searchedFrom_) from = searchedFrom_;
+    screenTopAtSearch_ = screen.firstScreenRow();
+    matches_.erase(std::lower_bound(matches_.begin(), matches_.end(), from,
+                                    [](const SearchMatch& m, StableRow r) { return m.row < r; }),
+                   matches_.end());
+    LineScalars scalars;
+    for (StableRow row = from; row <= screen.lastRow();) {
+        row = scalarsOfLogical(screen, row, options_.caseSensitive, scalars);
+        if (matches_.size() < kMaxMatches) matchesOf(scalars, query_, matches_);
+    }
+    settlePending(screen);
+}
+
+void ScreenSearch::settlePending(const Screen& screen) {
+    if (!pending_) return;
+    const std::size_t kept = firstKept(screen);
+    auto it = std::upper_bound(matches_.begin() + static_cast<std::ptrdiff_t>(kept), matches_.end(), pendingBound_,
+                               [](const SearchMatch& bound, const SearchMatch& m) { return before(bound, m); });
+    if (it != matches_.begin() + static_cast<std::ptrdiff_t>(kept)) {
+        current_ = *(it - 1);
+    } else if (complete_ && matches_.size() > kept) {
+        current_ = matches_.back();  // none older: wrap to the newest
+    } else {
+        return;
+    }
+    pending_ = false;
+    foundLater_ = true;
+}
+
+bool ScreenSearch::takeFoundLater() {
+    const bool found = foundLater_;
+    foundLater_ = false;
+    return found;
+}
+
 std::optional<SearchMatch> ScreenSearch::find(const Screen& screen, std::string_view query, SearchOptions options,
                                               bool older) {
     std::u32string folded = foldQuery(query, options.caseSensitive);
-    const bool sameQuery = folded == query_ && options == options_;
+    const bool newQuery = folded != query_ || options != options_;
     query_ = std::move(folded);
     options_ = options;
     if (query_.empty()) {
-        current_.reset();
+        clear();
         return std::nullopt;
     }
-    const StableRow oldest = screen.oldestRow();
-    const StableRow newest = screen.lastRow();
-    std::optional<SearchMatch> from = current(screen);
+    const std::optional<SearchMatch> from = current(screen);
+    if (newQuery) {
+        start(screen);
+    } else {
+        refresh(screen);
+    }
+    pending_ = false;
 
-    // The search starts at `boundRow`: there it takes matches starting
-    // before (older) or after (newer) `boundCol`, or at it when inclusive.
-    StableRow boundRow;
-    int boundCol;
+    // The bound: matches before it (older) or after it (newer), or at it
+    // when inclusive.
+    SearchMatch bound;
     bool inclusive;
     if (!from) {
         older = true;
-        boundRow = {std::min(screen.viewportTop().value + screen.rows() - 1, newest.value)};
-        boundCol = INT32_MAX;
+        const StableRow bottom{std::min(screen.viewportTop().value + screen.rows() - 1, screen.lastRow().value)};
+        bound = {bottom, Column{INT32_MAX}, Column{INT32_MAX}, bottom};
         inclusive = true;
     } else {
-        boundRow = from->row;
-        boundCol = from->start.value;
-        inclusive = !sameQuery;
+        bound = *from;
+        inclusive = newQuery;
     }
+    // Stepping reads every match; a new query only the newest rows, while
+    // the bound lies in them.
+    if (!newQuery || !older || bound.row < searchedFrom_) searchAll(screen);
 
-    RowScalars scalars;
-    std::vector<SearchMatch> matches;
-    auto rowMatches = [&](StableRow row) -> const std::vector<SearchMatch>& {
-        matches.clear();
-        if (scalarsOfRow(screen, row, options_.caseSensitive, scalars)) matchesOf(scalars, query_, row, matches);
-        return matches;
-    };
+    const auto kept = static_cast<std::ptrdiff_t>(firstKept(screen));
+    const auto first = matches_.begin() + kept;
     auto accept = [&](const SearchMatch& m) {
         current_ = m;
         return current_;
     };
-
-    const std::int64_t span = newest.value - oldest.value + 1;
-    for (std::int64_t step = 0; step <= span; ++step) {
-        // Walk from the bound row towards the end, then wrap around and come
-        // back to the bound row, which is looked at whole the second time.
-        std::int64_t offset = older ? -step : step;
-        std::int64_t r = boundRow.value + offset;
-        if (r < oldest.value) r += span;
-        if (r > newest.value) r -= span;
-        const auto& found = rowMatches(StableRow{r});
-        if (found.empty()) continue;
-        const bool bound = step == 0;
-        if (older) {
-            for (auto it = found.rbegin(); it != found.rend(); ++it) {
-                if (!bound || it->start.value < boundCol || (inclusive && it->start.value == boundCol)) return accept(*it);
-            }
-        } else {
-            for (const auto& m : found) {
-                if (!bound || m.start.value > boundCol || (inclusive && m.start.value == boundCol)) return accept(m);
-            }
+    if (older) {
+        auto it = inclusive ? std::upper_bound(first, matches_.end(), bound, [](const SearchMatch& b, const SearchMatch& m) { return before(b, m); })
+                            : std::lower_bound(first, matches_.end(), bound, [](const SearchMatch& m, const SearchMatch& b) { return before(m, b); });
+        if (it != first) return accept(*(it - 1));
+        if (!complete()) {
+            current_.reset();
+            pending_ = true;
+            pendingBound_ = bound;
+            return std::nullopt;
         }
+        if (first != matches_.end()) return accept(matches_.back());
+    } else {
+        auto it = inclusive ? std::lower_bound(first, matches_.end(), bound, [](const SearchMatch& m, const SearchMatch& b) { return before(m, b); })
+                            : std::upper_bound(first, matches_.end(), bound, [](const SearchMatch& b, const SearchMatch& m) { return before(b, m); });
+        if (it != matches_.end()) return accept(*it);
+        if (first != matches_.end()) return accept(*first);
     }
     current_.reset();
     return std::nullopt;
@@ -172,17 +289,27 @@ SearchSummary ScreenSearch::summary(const Screen& screen, std::string_view query
                                     int limit) const {
     std::u32string folded = foldQuery(query, options.caseSensitive);
     if (folded.empty() || limit <= 0) return {};
-    std::optional<SearchMatch> cur = (folded == query_ && options == options_) ? current(screen) : std::nullopt;
     SearchSummary out;
-    RowScalars scalars;
-    std::vector<SearchMatch> matches;
-    for (StableRow row = screen.lastRow(); row >= screen.oldestRow() && out.total < limit; --row.value) {
-        if (!scalarsOfRow(screen, row, options.caseSensitive, scalars)) continue;
-        matchesOf(scalars, folded, row, matches);
-        for (auto it = matches.rbegin(); it != matches.rend() && out.total < limit; ++it) {
-            ++out.total;
-            if (cur && *it == *cur) out.index = out.total;
+    if (folded == query_ && options == options_) {
+        const auto first = matches_.begin() + static_cast<std::ptrdiff_t>(firstKept(screen));
+        const auto kept = matches_.end() - first;
+        out.total = static_cast<int>(std::min<std::ptrdiff_t>(kept, limit));
+        if (const auto cur = current(screen)) {
+            auto it = std::lower_bound(first, matches_.end(), *cur, [](const SearchMatch& m, const SearchMatch& b) { return before(m, b); });
+            const auto fromNewest = matches_.end() - it;
+            if (it != matches_.end() && *it == *cur && fromNewest <= limit) out.index = static_cast<int>(fromNewest);
         }
+        return out;
+    }
+    LineScalars scalars;
+    std::vector<SearchMatch> matches;
+    for (StableRow end = screen.lastRow(); end >= screen.oldestRow() && out.total < limit;) {
+        const StableRow start = screen.logicalLineStart(end);
+        scalarsOfLogical(screen, start, options.caseSensitive, scalars);
+        matches.clear();
+        matchesOf(scalars, folded, matches);
+        out.total += static_cast<int>(std::min<std::size_t>(matches.size(), static_cast<std::size_t>(limit - out.total)));
+        end = StableRow{start.value - 1};
     }
     return out;
 }
@@ -190,13 +317,31 @@ SearchSummary ScreenSearch::summary(const Screen& screen, std::string_view query
 void ScreenSearch::clear() {
     query_.clear();
     current_.reset();
+    matches_.clear();
+    pending_ = false;
+    complete_ = true;
 }
 
 std::vector<SearchMatch> ScreenSearch::matchesInRow(const Screen& screen, StableRow row) const {
     std::vector<SearchMatch> out;
-    if (query_.empty()) return out;
-    RowScalars scalars;
-    if (scalarsOfRow(screen, row, options_.caseSensitive, scalars)) matchesOf(scalars, query_, row, out);
+    if (query_.empty() || row < screen.oldestRow() || row > screen.lastRow()) return out;
+    const StableRow start = screen.logicalLineStart(row);
+    if (start >= searchedFrom_) {
+        auto it = std::lower_bound(matches_.begin(), matches_.end(), start,
+                                   [](const SearchMatch& m, StableRow r) { return m.row < r; });
+        for (; it != matches_.end() && it->row <= row; ++it) {
+            if (it->endRow >= row) out.push_back(*it);
+        }
+        return out;
+    }
+    // Not searched yet: this line alone.
+    LineScalars scalars;
+    std::vector<SearchMatch> all;
+    scalarsOfLogical(screen, start, options_.caseSensitive, scalars);
+    matchesOf(scalars, query_, all);
+    for (const auto& m : all) {
+        if (m.row <= row && m.endRow >= row) out.push_back(m);
+    }
     return out;
 }
 

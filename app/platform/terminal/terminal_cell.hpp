@@ -87,6 +87,14 @@ inline void fillCells(Cell* first, Cell* last, const Cell& value) {
     }
 }
 
+// How a line ends: where the program ended it (a line feed, a cursor move,
+// an erase of its last cell), or by autowrap, when the logical line goes on
+// in the next row. Padded: autowrap moved a wide character that did not fit
+// to the next row and left this row's last column blank.
+enum class LineEnd : std::uint8_t { Hard, Wrapped, WrappedPadded };
+
+[[nodiscard]] constexpr bool isWrapped(LineEnd end) { return end != LineEnd::Hard; }
+
 struct Line {
     std::vector<Cell> cells;
     // Combining marks of the cells whose `extra` is set. Entries of cells that
@@ -95,6 +103,7 @@ struct Line {
     // Some cell may be wide or carry marks since the line was last reset:
     // a hint that lets scroll-back compact the other lines the quick way.
     bool complex = false;
+    LineEnd end = LineEnd::Hard;
     // The screen's hint for the commonest line of all: set, the cells before
     // `uniformEnd` hold printable ASCII in `uniformStyle`, narrow and
     // unmarked, and every cell from there on was never written. Only the
@@ -109,6 +118,7 @@ struct Line {
         extras.clear();
         complex = false;
         uniform = false;
+        end = LineEnd::Hard;
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
     // The combining marks of a cell of this line; empty for none.

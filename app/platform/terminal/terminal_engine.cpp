@@ -30,6 +30,20 @@ TerminalEngine::TerminalEngine(QObject* parent)
     connect(killTimer_, &QTimer::timeout, this, [this] {
         if (process_) process_->signalGroup(SIGKILL);
     });
+    searchSlice_ = new QTimer(this);
+    searchSlice_->setSingleShot(true);
+    searchSlice_->setInterval(0);
+    connect(searchSlice_, &QTimer::timeout, this, [this] {
+        if (runSearchSlice()) searchSlice_->start();
+    });
+    searchRefresh_ = new QTimer(this);
+    searchRefresh_->setSingleShot(true);
+    searchRefresh_->setInterval(kSearchRefreshMs);
+    connect(searchRefresh_, &QTimer::timeout, this, [this] {
+        if (!search_.active()) return;
+        search_.refresh(screen_);
+        emit searchChanged();
+    });
 }
 
 TerminalEngine::~TerminalEngine() {
@@ -154,6 +168,7 @@ void TerminalEngine::deliver() {
         if (!alive) return;
     }
     if (!screen_.hasDamage()) return;
+    if (search_.active() && !searchRefresh_->isActive()) searchRefresh_->start();
     // Taken here, not by a view, so that every view sees it.
     screen_.takeDamage(damage_);
     emit screenChanged();
@@ -253,8 +268,15 @@ void TerminalEngine::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == screen_.rows() && cols == screen_.cols()) return;
+    const bool reflowed = cols != screen_.cols();
     screen_.resize(rows, cols);
     if (process_) process_->resize({rows, cols});
+    if (reflowed && search_.active()) {
+        // The rows were cut anew: the search starts over on them.
+        search_.restart(screen_);
+        scheduleSearchSlice();
+        emit searchChanged();
+    }
     emit sizeChanged(rows, cols);
     scheduleDeliver();
 }
@@ -266,9 +288,25 @@ std::optional<std::string> TerminalEngine::rowText(int row) const {
 
 bool TerminalEngine::afterSearch(const std::optional<terminal::SearchMatch>& match, bool scroll) {
     if (match && scroll) screen_.revealRow(match->row);
+    scrollToFound_ = scroll;
+    scheduleSearchSlice();
     emit searchChanged();
     scheduleDeliver();
     return match.has_value();
+}
+
+void TerminalEngine::scheduleSearchSlice() {
+    if (!search_.complete() && !searchSlice_->isActive()) searchSlice_->start();
+}
+
+bool TerminalEngine::runSearchSlice() {
+    const bool more = search_.runSlice(screen_);
+    if (search_.takeFoundLater()) {
+        if (auto match = search_.current(screen_); match && scrollToFound_) screen_.revealRow(match->row);
+        scheduleDeliver();
+    }
+    emit searchChanged();
+    return more;
 }
 
 bool TerminalEngine::findNext(std::string_view query, terminal::SearchOptions options, bool scrollToResult) {
@@ -287,6 +325,8 @@ terminal::SearchSummary TerminalEngine::matchSummary(std::string_view query, ter
 void TerminalEngine::clearSearch() {
     if (!search_.active()) return;
     search_.clear();
+    searchSlice_->stop();
+    searchRefresh_->stop();
     emit searchChanged();
 }
 

@@ -40,6 +40,7 @@ public:
     static constexpr std::size_t kReadBudget = 64 * 1024;
     // How long a terminated program has to leave after its hang-up.
     static constexpr int kKillGraceMs = 2000;
+    static constexpr int kSearchRefreshMs = 150;
 
     explicit TerminalEngine(QObject* parent = nullptr);
     ~TerminalEngine() override;
@@ -87,6 +88,9 @@ public:
                                                        int limit) const;
     void clearSearch();
     [[nodiscard]] const terminal::ScreenSearch& search() const { return search_; }
+    // Searches the next older slice of scroll-back for the active query, as
+    // the event loop does after a new query; false when nothing is left.
+    bool runSearchSlice();
 
     [[nodiscard]] terminal::Screen& screen() { return screen_; }
     [[nodiscard]] const terminal::Screen& screen() const { return screen_; }
@@ -115,6 +119,7 @@ private:
     void deliver();
     void scheduleDeliver();
     bool afterSearch(const std::optional<terminal::SearchMatch>& match, bool scroll);
+    void scheduleSearchSlice();
 
     terminal::Screen screen_;
     terminal::ScreenSearch search_;
@@ -128,6 +133,11 @@ private:
     std::unique_ptr<QSocketNotifier> exitNotifier_;
     QTimer* exitPoll_ = nullptr;
     QTimer* killTimer_ = nullptr;
+    // The slices of a search run one a turn of the event loop; new output
+    // is searched again at most once per kSearchRefreshMs.
+    QTimer* searchSlice_ = nullptr;
+    QTimer* searchRefresh_ = nullptr;
+    bool scrollToFound_ = false;
     terminal::ScreenDamage damage_;
     std::vector<char> readBuffer_;
     std::string pendingWrite_;

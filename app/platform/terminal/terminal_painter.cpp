@@ -156,9 +156,12 @@ void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, dou
     }
 
     const auto current = frame.search.current(frame.screen);
+    // A match across a wrap covers the end of one row and the start of the
+    // next.
     for (const auto& m : frame.search.matchesInRow(frame.screen, row)) {
-        p.fillRect(QRectF(m.start.value * w, y, (m.end.value - m.start.value) * w, h),
-                   current && *current == m ? kCurrentMatch : kOtherMatch);
+        const int from = m.row == row ? m.start.value : 0;
+        const int to = m.endRow == row ? m.end.value : cols;
+        p.fillRect(QRectF(from * w, y, (to - from) * w, h), current && *current == m ? kCurrentMatch : kOtherMatch);
     }
     if (const auto& sel = frame.selection; sel && row >= sel->startRow && row <= sel->endRow) {
         int from = row == sel->startRow ? sel->startCol.value : 0;

@@ -186,6 +186,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
         // next line, or with autowrap off stays on this one.
         if (autowrap_) {
             blankCells(lineAt(cursor_.row), cursor_.col, cols_);
+            if (lineFeedAdvances()) lineAt(cursor_.row).end = LineEnd::WrappedPadded;
             cursor_.col = 0;
             lineFeed();
         } else {
@@ -309,6 +310,7 @@ void Screen::wrapIfPending() {
     if (!pendingWrap_) return;
     pendingWrap_ = false;
     cursor_.col = 0;
+    if (lineFeedAdvances()) lineAt(cursor_.row).end = LineEnd::Wrapped;
     lineFeed();
 }
 

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
 #include <cstring>
 
 #include "app/platform/terminal/terminal_keys.hpp"
@@ -44,6 +45,10 @@ bool isWordScalar(char32_t c) {
 }  // namespace
 
 TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    clock_ = [timer = std::make_shared<QElapsedTimer>()] {
+        if (!timer->isValid()) timer->start();
+        return timer->elapsed();
+    };
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
@@ -56,9 +61,13 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     if (engine_) {
         connect(engine_, &TerminalEngine::screenChanged, this, [this] {
             addDamage(engine_->damage());
+            // The held frame is complete: show it now.
+            if (heldSince_ && !engine_->screen().modes().synchronizedOutput) frameTimer_->start(0);
             scheduleRepaint();
         });
         connect(engine_, &TerminalEngine::searchChanged, this, [this] { update(); });
+        // A new size may cut the rows anew: a selection would point at other text.
+        connect(engine_, &TerminalEngine::sizeChanged, this, [this] { clearSelection(); });
         // Its end leaves an empty terminal.
         connect(engine_, &QObject::destroyed, this, [this] { update(); });
     }
@@ -156,6 +165,18 @@ void TerminalView::scheduleRepaint() {
 }
 
 void TerminalView::repaintChanged() {
+    if (engine_ && engine_->screen().modes().synchronizedOutput) {
+        const qint64 now = clock_();
+        if (!heldSince_) heldSince_ = now;
+        const qint64 left = *heldSince_ + kSynchronizedHoldMs - now;
+        if (left > 0) {
+            frameTimer_->start(static_cast<int>(left));
+            return;
+        }
+        // Held long enough: the program may have died mid-frame.
+    } else {
+        heldSince_.reset();
+    }
     sinceRepaint_.restart();
     terminal::ScreenDamage damage;
     std::swap(damage, damage_);

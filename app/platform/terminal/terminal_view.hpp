@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "app/platform/terminal/terminal_engine.hpp"
@@ -47,6 +48,15 @@ public:
     void pasteClipboard();
 
     [[nodiscard]] QSize sizeHint() const override;
+
+    // While a program holds synchronized output (?2026) the view does not
+    // repaint, for at most this long, so a frame never shows half drawn and
+    // a program that dies mid-frame cannot freeze the pane.
+    static constexpr qint64 kSynchronizedHoldMs = 150;
+    // The clock the hold reads, in milliseconds (tests set their own).
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+    // Changes wait for the program's frame to end.
+    [[nodiscard]] bool repaintHeld() const { return heldSince_.has_value(); }
 
 signals:
     void focusReceived();
@@ -96,6 +106,9 @@ private:
     std::optional<CellPos> extent_;
     bool selecting_ = false;
     double wheelRemainder_ = 0;
+    std::function<qint64()> clock_;
+    // When the current hold for synchronized output began.
+    std::optional<qint64> heldSince_;
 };
 
 }  // namespace orvane

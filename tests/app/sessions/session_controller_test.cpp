@@ -286,6 +286,7 @@ private slots:
               true);
         SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "asker", "", inputs());
         QSignalSpy attention(&s, &SessionController::attentionNeeded);
+        QSignalSpy answered(&s, &SessionController::waitAnsweredInTerminal);
         s.start();
         QTRY_VERIFY(s.lastOutputAt() > s.startedAt());
         QCOMPARE(s.status(), SessionStatus::ready);
@@ -298,7 +299,10 @@ private slots:
         QTRY_COMPARE(s.status(), SessionStatus::waiting);
         QCOMPARE(attention.count(), 1);
         QVERIFY(s.needsAttention());
+        QCOMPARE(answered.count(), 0);
         s.engine().sendText("y\r");
+        QCOMPARE(answered.count(), 1);  // the waiting notification can go
+        QCOMPARE(answered.at(0).at(0).value<orvane::Uuid>(), s.id());
         WAIT_FOR_END(s);
         QCOMPARE(s.status(), SessionStatus::done);
         QCOMPARE(attention.count(), 2);

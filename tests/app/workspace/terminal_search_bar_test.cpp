@@ -97,7 +97,10 @@ private slots:
     void totalsStopAtTheLimit() {
         Pane pane(manyLines(1200, "x"));
         QTest::keyClicks(pane.field(), "x");
-        QCOMPARE(pane.bar->matchTotal(), TerminalSearchBar::kMatchLimit);
+        // The newest rows count at once, the rest as the slices run.
+        QVERIFY(pane.bar->matchTotal() > 0);
+        QTRY_COMPARE(pane.bar->matchTotal(), TerminalSearchBar::kMatchLimit);
+        QVERIFY(pane.engine.search().complete());
     }
 
     void returnStepsForwardShiftReturnBackAndEscapeCloses() {

@@ -325,6 +325,35 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(counter.paints, 0);
     }
+
+    // While the program holds ?2026 nothing is repainted; the end of its
+    // frame shows it, and a frame never ended shows after the hold.
+    void synchronizedOutputHoldsTheRepaint() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        qint64 now = 1000;
+        view.setClock([&now] { return now; });
+        PaintCounter counter;
+        view.installEventFilter(&counter);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(counter.paints > 0);
+        counter.paints = 0;
+
+        view.engine()->feed("\x1b[?2026hhalf a frame");
+        QTRY_VERIFY(view.repaintHeld());
+        QCOMPARE(counter.paints, 0);
+        view.engine()->feed(" and the rest\x1b[?2026l");
+        QTRY_VERIFY(counter.paints > 0);
+        QVERIFY(!view.repaintHeld());
+
+        counter.paints = 0;
+        view.engine()->feed("\x1b[?2026hthe program dies here");
+        QTRY_VERIFY(view.repaintHeld());
+        QCOMPARE(counter.paints, 0);
+        now += TerminalView::kSynchronizedHoldMs;
+        QTRY_VERIFY(counter.paints > 0);
+    }
 };
 
 ORVANE_APP_TEST(TerminalViewTest);

@@ -164,7 +164,7 @@ TEST(ScreenResize, ShrinkingKeepsTheLinesAroundTheCursor) {
     const Case cases[] = {
         {"lines above the cursor to scroll-back", 4, 8, "1\r\n2\r\n3\r\n4", 2, 8, {"3", "4"}, 1, {"1", "2", "3", "4"}},
         {"then lines below the cursor", 4, 8, "1\r\n2\r\n3\r\n4\x1b[2;1H", 1, 8, {"2"}, 0, {"1", "2"}},
-        {"blank lines first, wide cut", 4, 6, "ab中", 2, 3, {"ab", ""}, 0, {"ab", ""}},
+        {"blank lines first, a wide character at the cut goes whole to the next row", 4, 6, "ab中", 2, 3, {"ab", "中"}, 1, {"ab", "中"}},
     };
     for (const auto& c : cases) {
         TestScreen t(c.rows, c.cols);

@@ -1,0 +1,161 @@
+#include "app/platform/settings_store.hpp"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "tests/app/app_test_main.hpp"
+
+namespace {
+
+int modeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(path.string()));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QJsonObject readObject(const std::filesystem::path& path) {
+    QFile f(QString::fromStdString(path.string()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+}  // namespace
+
+using orvane::SettingsStore;
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir config_;
+    QByteArray oldConfig_;
+
+    std::filesystem::path file() const { return SettingsStore::defaultPath(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(config_.isValid());
+        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path() + QStringLiteral("/xdg")));
+    }
+    void cleanupTestCase() {
+        if (oldConfig_.isNull()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+    void cleanup() { std::filesystem::remove_all(file().parent_path()); }
+
+    void defaultPathFollowsXdgConfigHome() {
+        QCOMPARE(QString::fromStdString(file().string()), config_.path() + QStringLiteral("/xdg/Orvane/settings.json"));
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray home = qgetenv("HOME");
+        qputenv("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
+        qputenv("HOME", "/home/someone");
+        QCOMPARE(QString::fromStdString(SettingsStore::defaultPath().string()),
+                 QStringLiteral("/home/someone/.config/Orvane/settings.json"));
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", saved);
+    }
+
+    // What is written comes back with its own type, also through the file.
+    void valuesKeepTheirTypesAcrossTheFile() {
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("notif.enabled"), false);
+            store.setValue(QStringLiteral("terminal.font"), QStringLiteral("Iosevka"));
+            store.setValue(QStringLiteral("sidebarWidth"), 240.5);
+            store.setValue(QStringLiteral("telemetry.lastDay"), qint64{20250101});
+            store.setValue(QStringLiteral("usage.features"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+            store.sync();
+        }
+        const QJsonObject onDisk = readObject(file());
+        QCOMPARE(onDisk.value(QStringLiteral("notif.enabled")), QJsonValue(false));
+        QCOMPARE(onDisk.value(QStringLiteral("terminal.font")), QJsonValue(QStringLiteral("Iosevka")));
+
+        SettingsStore store;
+        QCOMPARE(store.boolValue(QStringLiteral("notif.enabled")), std::optional<bool>(false));
+        QCOMPARE(store.stringValue(QStringLiteral("terminal.font")), std::optional<QString>(QStringLiteral("Iosevka")));
+        QCOMPARE(store.doubleValue(QStringLiteral("sidebarWidth")), std::optional<double>(240.5));
+        QCOMPARE(store.intValue(QStringLiteral("telemetry.lastDay")), std::optional<qint64>(20250101));
+        QVERIFY(store.contains(QStringLiteral("usage.features")));
+        QVERIFY(!store.contains(QStringLiteral("notif.type.quota")));
+    }
+
+    // A value of another JSON type is no answer at all.
+    void typedReadsRefuseOtherTypes() {
+        QVERIFY(std::filesystem::create_directories(file().parent_path()));
+        writeFile(file(), R"({"notif.enabled": "no", "flag": 0, "whole": 5.0, "half": 5.5, "text": true,
+                              "huge": 1e300, "list": [1, 2]})");
+        SettingsStore store;
+        QCOMPARE(store.boolValue(QStringLiteral("notif.enabled")), std::nullopt);
+        QCOMPARE(store.stringValue(QStringLiteral("notif.enabled")), std::optional<QString>(QStringLiteral("no")));
+        QCOMPARE(store.boolValue(QStringLiteral("flag")), std::nullopt);
+        QCOMPARE(store.intValue(QStringLiteral("whole")), std::optional<qint64>(5));
+        QCOMPARE(store.intValue(QStringLiteral("half")), std::nullopt);
+        QCOMPARE(store.doubleValue(QStringLiteral("half")), std::optional<double>(5.5));
+        QCOMPARE(store.stringValue(QStringLiteral("text")), std::nullopt);
+        QCOMPARE(store.doubleValue(QStringLiteral("text")), std::nullopt);
+        QCOMPARE(store.intValue(QStringLiteral("huge")), std::nullopt);
+        QCOMPARE(store.stringValue(QStringLiteral("list")), std::nullopt);
+        QCOMPARE(store.boolValue(QStringLiteral("absent")), std::nullopt);
+    }
+
+    void folderAndFileArePrivateWhateverTheUmask() {
+        const mode_t old = ::umask(0);
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("notif.enabled"), true);
+            store.sync();
+            store.setValue(QStringLiteral("notif.enabled"), false);
+            store.sync();
+        }
+        ::umask(old);
+        QCOMPARE(modeOf(file().parent_path()), 0700);
+        QCOMPARE(modeOf(file()), 0600);
+
+        // A file made by hand with wider access is narrowed at the next write.
+        ::chmod(file().c_str(), 0644);
+        ::chmod(file().parent_path().c_str(), 0755);
+        SettingsStore store;
+        store.setValue(QStringLiteral("notif.enabled"), true);
+        store.sync();
+        QCOMPARE(modeOf(file()), 0600);
+        QCOMPARE(modeOf(file().parent_path()), 0700);
+    }
+
+    void changesAreSignalledAndRemoved() {
+        SettingsStore store;
+        QSignalSpy spy(&store, &SettingsStore::changed);
+        store.setValue(QStringLiteral("notif.type.quota"), false);
+        store.setValue(QStringLiteral("bad"), QVariant::fromValue(std::nan("")));  // not storable: ignored
+        store.remove(QStringLiteral("notif.type.quota"));
+        store.remove(QStringLiteral("never.set"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("notif.type.quota"));
+        QVERIFY(!store.contains(QStringLiteral("notif.type.quota")));
+        QVERIFY(!store.contains(QStringLiteral("bad")));
+    }
+
+    // Another process's write is seen after sync.
+    void syncReadsWhatAnotherWriterStored() {
+        SettingsStore first;
+        SettingsStore second;
+        first.setValue(QStringLiteral("resume.auto"), false);
+        first.sync();
+        second.sync();
+        QCOMPARE(second.boolValue(QStringLiteral("resume.auto")), std::optional<bool>(false));
+    }
+};
+
+ORVANE_APP_TEST(SettingsStoreTest);
+#include "settings_store_test.moc"
