@@ -1,8 +1,14 @@
 #include <QApplication>
+#include <QDir>
 
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/session_controller.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/single_instance.hpp"
+#include "app/shell/window_chrome.hpp"
+#include "app/workspace/terminal_host_view.hpp"
+#include "app/workspace/terminal_theme.hpp"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,13 +19,26 @@ int main(int argc, char** argv) {
     if (instance.start() == orvane::SingleInstance::Role::activated) return 0;
 
     orvane::installQuitOnSignals();
+    orvane::applyDarkAppearance(app);
+    orvane::SettingsStore settings;
+    orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
 
+    // Until the workspace exists the window shows one shell in the home
+    // folder.
+    orvane::SessionController shell(orvane::Uuid::random(), QDir::homePath().toStdString(), orvane::SessionKind::shell,
+                                    std::nullopt, "", orvane::currentSessionInputs());
     orvane::MainWindow window;
+    auto* terminal = new orvane::TerminalHostView(shell);
+    window.setContent(terminal);
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &window, [&window] {
-        window.showNormal();
+        if (window.isMinimized()) window.showNormal();
+        window.show();
         window.raise();
         window.activateWindow();
+        orvane::fillVisibleFrame(window, orvane::MainWindow::kFillRetries);
     });
+    shell.start();
     window.show();
+    terminal->setFocused(true);
     return app.exec();
 }

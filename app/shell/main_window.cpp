@@ -1,17 +1,35 @@
 #include "app/shell/main_window.hpp"
 
 #include <QLabel>
+#include <QShowEvent>
+
+#include "app/workspace/terminal_theme.hpp"
+#include "core/model/theme.hpp"
 
 namespace orvane {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Orvane"));
+    // Opaque: generic Linux compositors blur nothing behind a window.
+    QPalette p = palette();
+    p.setColor(QPalette::Window, qColor(Theme::windowBackground));
+    setPalette(p);
+    setAutoFillBackground(true);
     auto* placeholder = new QLabel(this);
     placeholder->setTextFormat(Qt::PlainText);
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setText(QStringLiteral("Orvane"));
     setCentralWidget(placeholder);
     resize(1200, 800);
+}
+
+void MainWindow::setContent(QWidget* content) { setCentralWidget(content); }
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_ || event->spontaneous()) return;
+    shownOnce_ = true;
+    fillVisibleFrame(*this, kFillRetries, fillEnvironment_);
 }
 
 }  // namespace orvane

@@ -1,7 +1,10 @@
 #include "app/workspace/terminal_theme.hpp"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include "app/platform/settings_store.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "core/model/theme.hpp"
 
@@ -10,12 +13,58 @@ namespace {
 
 constexpr Color kCaretColor{0.38, 0.65, 1.0};
 
+TerminalFontSetting& fontSetting() {
+    static TerminalFontSetting setting;
+    return setting;
+}
+
 }  // namespace
 
+void setTerminalFontSetting(TerminalFontSetting setting) { fontSetting() = std::move(setting); }
+
+TerminalFontSetting terminalFontSetting(const SettingsStore& store) {
+    return [&store] { return store.stringValue(QStringLiteral("terminal.font")); };
+}
+
+QString configuredTerminalFontName() {
+    std::optional<QString> value;
+    if (fontSetting()) value = fontSetting()();
+    return value.value_or(QStringLiteral("system"));
+}
+
+std::optional<QFont> fontNamed(const QString& family, double pointSize) {
+    // Only a real family: fontconfig would hand any name a substitute.
+    if (family.isEmpty() || !QFontDatabase::families().contains(family, Qt::CaseInsensitive)) return std::nullopt;
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
 QFont terminalFont(double pointSize) {
+    const QString name = configuredTerminalFontName();
+    if (name != QLatin1String("system")) {
+        if (auto font = fontNamed(name, pointSize)) return *font;
+    }
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(pointSize);
     return font;
+}
+
+QStringList installedMonospacedFonts() {
+    const QStringList installed = QFontDatabase::families();
+    QStringList names;
+    for (std::string_view candidate : terminalFontCandidates) {
+        const QString name = QString::fromUtf8(candidate.data(), static_cast<qsizetype>(candidate.size()));
+        if (installed.contains(name, Qt::CaseInsensitive)) names << name;
+    }
+    return names;
+}
+
+double headerFontSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return orvane::headerFontSize(std::nullopt);
+    return orvane::headerFontSize(screen->geometry().width());
 }
 
 QColor qColor(const Color& color) {
@@ -27,6 +76,10 @@ void styleTerminalView(TerminalView& view, double fontSize, std::optional<int> t
     view.setTerminalFont(terminalFont(fontSize));
     view.setForegroundColor(qColor(terminalForegroundColor));
     view.setCaretColor(qColor(kCaretColor));
+    styleTerminalBackground(view, tintIndex);
+}
+
+void styleTerminalBackground(TerminalView& view, std::optional<int> tintIndex) {
     view.setBackgroundColor(qColor(terminalBackground(tintIndex)));
 }
 

@@ -1,5 +1,6 @@
-// The fixed colours that the data model hands to every view: the project
-// palette, the session status colours and the terminal's colours.
+// The fixed colours and sizes that the data model hands to every view: the
+// interface colours, the project palette, the session status colours, the
+// terminal's colours, tints and candidate fonts, and the pane-title size.
 #pragma once
 
 #include <array>
@@ -9,6 +10,31 @@
 #include "core/model/color.hpp"
 
 namespace orvane {
+
+// The interface colours every screen shares.
+namespace Theme {
+inline constexpr Color windowBackground{0.045, 0.047, 0.055, 1};
+inline constexpr Color workspaceBackground{0.03, 0.032, 0.038, 0.22};
+inline constexpr Color sidebarBackground{0.02, 0.021, 0.027, 0.1};
+inline constexpr Color panelBackground{0.06, 0.062, 0.072, 0.92};
+inline constexpr Color cardFill{1, 1, 1, 0.055};
+inline constexpr Color hairline{1, 1, 1, 0.07};
+inline constexpr Color textPrimary{0.94, 0.945, 0.96, 1};
+inline constexpr Color textSecondary{0.58, 0.6, 0.65, 1};
+inline constexpr Color accent{0.82, 0.996, 0.09, 1};
+inline constexpr Color blue{0.42, 0.66, 1.0, 1};
+inline constexpr Color green{0.42, 0.84, 0.57, 1};
+inline constexpr Color amber{1.0, 0.73, 0.28, 1};
+inline constexpr Color red{0.97, 0.44, 0.44, 1};
+inline constexpr Color gold{0.92, 0.78, 0.42, 1};
+}  // namespace Theme
+
+// Each component, alpha too, moved `fraction` of the way toward `other`.
+[[nodiscard]] constexpr Color blended(const Color& base, const Color& other, double fraction) {
+    return {base.red + (other.red - base.red) * fraction, base.green + (other.green - base.green) * fraction,
+            base.blue + (other.blue - base.blue) * fraction,
+            base.opacity + (other.opacity - base.opacity) * fraction};
+}
 
 inline constexpr std::array<Color, 10> projectPalette{{
     {0.42, 0.66, 1.0},
@@ -54,10 +80,33 @@ inline constexpr std::array<TerminalTint, 6> terminalTints{{
     if (!tintIndex || *tintIndex < 0 || *tintIndex >= static_cast<int>(terminalTints.size())) {
         return {base.red, base.green, base.blue, 0.28};
     }
-    const Color tint = terminalTints[static_cast<std::size_t>(*tintIndex)].color;
-    constexpr double f = 0.45;
-    return {base.red + (tint.red - base.red) * f, base.green + (tint.green - base.green) * f,
-            base.blue + (tint.blue - base.blue) * f, 0.38};
+    Color tinted = blended(base, terminalTints[static_cast<std::size_t>(*tintIndex)].color, 0.45);
+    tinted.opacity = 0.38;
+    return tinted;
+}
+
+// The bright dot that stands for a tint: the tint 55 % of the way to white.
+// Callers check the index; one outside the table gives white.
+[[nodiscard]] constexpr Color tintSwatchColor(int tintIndex) {
+    constexpr Color white{1, 1, 1, 1};
+    if (tintIndex < 0 || tintIndex >= static_cast<int>(terminalTints.size())) return white;
+    return blended(terminalTints[static_cast<std::size_t>(tintIndex)].color, white, 0.55);
+}
+
+// The families a terminal may be set to, in the order the settings offer
+// them; only the installed ones are shown.
+inline constexpr std::array<std::string_view, 12> terminalFontCandidates{{
+    "SF Mono", "Menlo", "Monaco", "JetBrains Mono", "Fira Code", "Cascadia Code", "IBM Plex Mono",
+    "Source Code Pro", "Hack", "Iosevka", "Victor Mono", "Berkeley Mono",
+}};
+
+// Pane titles grow a little on wide screens: the primary screen's logical
+// width, none when there is no screen.
+[[nodiscard]] constexpr double headerFontSize(std::optional<double> primaryScreenWidth) {
+    if (!primaryScreenWidth) return 10.5;
+    if (*primaryScreenWidth >= 2400) return 12.5;
+    if (*primaryScreenWidth >= 1700) return 11.25;
+    return 10.5;
 }
 
 }  // namespace orvane

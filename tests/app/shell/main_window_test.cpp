@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -16,11 +17,18 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Orvane"));
     }
 
-    // The real executable starts offscreen and quits cleanly when asked.
+    // The real executable starts offscreen, with its shell in a home of its
+    // own, and quits cleanly when asked.
     void executableStartsAndQuitsCleanly() {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            env.remove(QString::fromLatin1(name));
+        }
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ORVANE_BINARY), {});
         QVERIFY(p.waitForStarted(10000));

@@ -19,5 +19,41 @@ TEST(Theme, TerminalBackground) {
     EXPECT_NEAR(terminalBackground(5).green, 0.037 * 0.55 + 0.18 * 0.45, 1e-12);
 }
 
+// The swatch is the tint 55 % of the way to white, so it reads on the dark
+// chrome; an index outside the table is white rather than a fault.
+TEST(Theme, TintSwatch) {
+    struct Case {
+        int index;
+        Color expected;
+    };
+    const Case cases[] = {
+        {0, {0.595, 0.622, 0.685, 1}},
+        {3, {0.649, 0.622, 0.5725, 1}},
+        {5, {0.5725, 0.631, 0.64, 1}},
+        {-1, {1, 1, 1, 1}},
+        {6, {1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        const Color got = tintSwatchColor(c.index);
+        EXPECT_NEAR(got.red, c.expected.red, 1e-12) << c.index;
+        EXPECT_NEAR(got.green, c.expected.green, 1e-12) << c.index;
+        EXPECT_NEAR(got.blue, c.expected.blue, 1e-12) << c.index;
+        EXPECT_EQ(got.opacity, 1.0) << c.index;
+    }
+}
+
+// Both bounds belong to the larger size.
+TEST(Theme, HeaderFontSize) {
+    struct Case {
+        std::optional<double> width;
+        double expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 10.5}, {1280, 10.5}, {1699.9, 10.5}, {1700, 11.25},
+        {2399, 11.25},        {2400, 12.5}, {5120, 12.5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(headerFontSize(c.width), c.expected) << c.width.value_or(-1);
+}
+
 }  // namespace
 }  // namespace orvane

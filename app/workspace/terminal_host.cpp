@@ -1,0 +1,125 @@
+#include "app/workspace/terminal_host.hpp"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/platform/terminal/terminal_view.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/workspace/terminal_container_view.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "core/sessions/dropped_paths.hpp"
+
+namespace orvane {
+
+TerminalHost& TerminalHost::of(SessionController& session) {
+    if (TerminalHost* host = find(session)) return *host;
+    return *new TerminalHost(session);
+}
+
+TerminalHost* TerminalHost::find(const SessionController& session) {
+    return session.findChild<TerminalHost*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TerminalHost::TerminalHost(SessionController& session) : QObject(&session), session_(session) {
+    view_ = new TerminalView(&session.engine());
+    styledFontSize_ = session.fontSize();
+    styledTint_ = session.tintIndex();
+    styleTerminalView(*view_, styledFontSize_, styledTint_);
+    connect(&session, &SessionController::changed, this, &TerminalHost::restyle);
+}
+
+TerminalHost::~TerminalHost() { delete view_.data(); }
+
+void TerminalHost::restyle() {
+    if (!view_) return;
+    if (session_.fontSize() != styledFontSize_) {
+        // The font is read anew, so a changed "terminal.font" shows too.
+        styledFontSize_ = session_.fontSize();
+        styledTint_ = session_.tintIndex();
+        styleTerminalView(*view_, styledFontSize_, styledTint_);
+    } else if (session_.tintIndex() != styledTint_) {
+        styledTint_ = session_.tintIndex();
+        styleTerminalBackground(*view_, styledTint_);
+    }
+}
+
+std::vector<TerminalContainerView*> TerminalHost::hostCandidates() const {
+    std::vector<TerminalContainerView*> out;
+    for (const auto& c : candidates_) {
+        if (c) out.push_back(c.data());
+    }
+    return out;
+}
+
+void TerminalHost::registerHost(TerminalContainerView* container) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (container == nullptr) return;
+    if (std::ranges::none_of(candidates_, [&](const auto& c) { return c == container; })) {
+        candidates_.emplace_back(container);
+        // A container freed without unregistering still hands the view on.
+        connect(container, &QObject::destroyed, this, &TerminalHost::scheduleHostReconcile);
+    }
+    scheduleHostReconcile();
+}
+
+void TerminalHost::unregisterHost(TerminalContainerView* container) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    std::erase_if(candidates_, [&](const auto& c) { return c.isNull() || c == container; });
+    if (container != nullptr) {
+        disconnect(container, &QObject::destroyed, this, nullptr);
+        if (hostView_ == container) {
+            container->releaseContent();
+            hostView_ = nullptr;
+        }
+    }
+    scheduleHostReconcile();
+}
+
+void TerminalHost::scheduleHostReconcile() {
+    if (reconcilePending_) return;
+    reconcilePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reconcilePending_ = false;
+        reconcileHost();
+    });
+}
+
+void TerminalHost::reconcileHost() {
+    std::erase_if(candidates_, [](const auto& c) { return c.isNull(); });
+    TerminalContainerView* chosen = nullptr;
+    for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it) {
+        if ((*it)->isInWindow()) {
+            chosen = it->data();
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        if (hostView_) hostView_->releaseContent();
+        hostView_ = nullptr;
+        // Parentless and hidden, the process running on.
+        if (view_ && view_->parentWidget() != nullptr) {
+            view_->hide();
+            view_->setParent(nullptr);
+        }
+        emit reconciled();
+        return;
+    }
+    if (view_ && view_->parentWidget() != chosen) {
+        if (hostView_ && hostView_ != chosen) hostView_->releaseContent();
+        chosen->hostContent(view_);
+    }
+    hostView_ = chosen;
+    emit reconciled();
+    if (onHostAttached) onHostAttached();
+}
+
+void TerminalHost::typeDroppedPaths(const std::vector<std::string>& paths) {
+    const auto text = DroppedPaths::typedText(paths);
+    if (!text) return;
+    session_.engine().sendText(*text);
+    if (onFocus) onFocus();
+}
+
+}  // namespace orvane

@@ -1,0 +1,80 @@
+// Where a session's one terminal view lives. Panes lend containers
+// (registerHost); the view sits in the last registered container that is in
+// a window, and moves when that changes, so a session can change pane, be
+// shown twice or not at all, and its process, screen and scroll-back are
+// never touched. With no such container the view has no parent and the
+// session runs on unseen.
+//
+// One per session, a child of its SessionController, made on first use; it
+// lives here rather than in the session because sessions never include the
+// workspace. Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class SessionController;
+class TerminalContainerView;
+class TerminalView;
+
+class TerminalHost : public QObject {
+    Q_OBJECT
+public:
+    // The session's host, made with its terminal view on the first call.
+    static TerminalHost& of(SessionController& session);
+    // The session's host when one was made; nothing otherwise.
+    static TerminalHost* find(const SessionController& session);
+    ~TerminalHost() override;
+
+    // The session's one terminal view, over its engine, in the session's
+    // font and tint; restyled when they change.
+    [[nodiscard]] TerminalView* terminalView() const { return view_; }
+    // The container holding the view; nothing while none does.
+    [[nodiscard]] TerminalContainerView* hostView() const { return hostView_; }
+    // The registered containers still alive, first registration first.
+    [[nodiscard]] std::vector<TerminalContainerView*> hostCandidates() const;
+    [[nodiscard]] bool hostReconcilePending() const { return reconcilePending_; }
+
+    // Registering again keeps the container's place. Both schedule one
+    // reconciliation, taken with any others of the same turn.
+    void registerHost(TerminalContainerView* container);
+    // Takes the view out of `container` at once, before the pane's widgets go.
+    void unregisterHost(TerminalContainerView* container);
+    void scheduleHostReconcile();
+    // Chooses the host now: the last registered container in a window.
+    void reconcileHost();
+
+    // Types the dropped files as shell-quoted paths (no Return), then focuses
+    // the session; a drop with an unsafe name types nothing.
+    void typeDroppedPaths(const std::vector<std::string>& paths);
+
+    // Installed by whoever starts the session: a press on the terminal, and
+    // every reconciliation that found a host.
+    std::function<void()> onFocus;
+    std::function<void()> onHostAttached;
+
+signals:
+    // After each reconciliation.
+    void reconciled();
+
+private:
+    explicit TerminalHost(SessionController& session);
+    void restyle();
+
+    SessionController& session_;
+    QPointer<TerminalView> view_;
+    QPointer<TerminalContainerView> hostView_;
+    std::vector<QPointer<TerminalContainerView>> candidates_;
+    bool reconcilePending_ = false;
+    // What the view was last styled with, so status changes restyle nothing.
+    double styledFontSize_ = 0;
+    std::optional<int> styledTint_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,85 @@
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <string_view>
+
+#include "app/workspace/symbols.hpp"
+#include "tests/app/app_test_main.hpp"
+
+namespace {
+
+// Every symbol the views name.
+constexpr std::string_view kUsed[] = {
+    "airplane.departure", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward", "bolt.shield",
+    "checkmark", "chevron.right", "diamond", "exclamationmark.circle", "folder.badge.plus",
+    "list.bullet.rectangle", "map", "moon.zzz", "pencil", "plus", "plus.circle", "plus.circle.fill", "power",
+    "rectangle.3.group", "rectangle.split.1x2", "rectangle.split.2x1", "server.rack", "shield", "shield.slash",
+    "sidebar.leading", "sparkle", "sparkles", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
+    "uiwindow.split.2x1", "xmark",
+};
+
+// Pixels drawn, and whether every drawn one has the colour asked for.
+struct Ink {
+    int drawn = 0;
+    bool allInColour = true;
+};
+Ink inkOf(const QImage& image, QColor colour) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() == 0) continue;
+            ++ink.drawn;
+            // Edges are partly covered; their colour is still the one asked.
+            if (c.alpha() > 128 && (std::abs(c.red() - colour.red()) > 2 || std::abs(c.green() - colour.green()) > 2 ||
+                                    std::abs(c.blue() - colour.blue()) > 2)) {
+                ink.allInColour = false;
+            }
+        }
+    }
+    return ink;
+}
+
+}  // namespace
+
+class SymbolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Each is drawn in the one colour asked, sharp at a device pixel ratio.
+    void everyUsedSymbolDrawsInItsColour() {
+        const QColor lime = QColor::fromRgbF(0.82f, 0.996f, 0.09f);
+        for (std::string_view name : kUsed) {
+            const QByteArray label(name.data(), static_cast<qsizetype>(name.size()));
+            QVERIFY2(orvane::hasSymbol(name), label);
+            const QPixmap pm = orvane::symbolPixmap(name, 16, lime, 2.0);
+            QCOMPARE(pm.size(), QSize(32, 32));
+            QCOMPARE(pm.devicePixelRatio(), 2.0);
+            const Ink ink = inkOf(pm.toImage().convertToFormat(QImage::Format_ARGB32), lime);
+            QVERIFY2(ink.drawn > 20 && ink.drawn < 32 * 32, label);
+            QVERIFY2(ink.allInColour, label);
+        }
+        QCOMPARE(orvane::symbolNames().size(), qsizetype(std::size(kUsed)));
+    }
+
+    // The plus of the filled circle is cut out, not painted over.
+    void aFilledSymbolKeepsItsCutOut() {
+        QImage image = orvane::symbolPixmap("plus.circle.fill", 32, Qt::white).toImage();
+        QCOMPARE(image.pixelColor(16, 16).alpha(), 0);
+        QCOMPARE(image.pixelColor(16, 4).alpha(), 255);
+    }
+
+    void anUnknownNameDrawsNothing() {
+        QVERIFY(!orvane::hasSymbol("apple.logo"));
+        QVERIFY(!orvane::hasSymbol(""));
+        QVERIFY(orvane::symbolIcon("apple.logo", Qt::white).isNull());
+        QCOMPARE(inkOf(orvane::symbolPixmap("apple.logo", 16, Qt::white).toImage(), Qt::white).drawn, 0);
+
+        const QIcon icon = orvane::symbolIcon("xmark", Qt::white);
+        QVERIFY(!icon.isNull());
+        QVERIFY(inkOf(icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32), Qt::white).drawn > 20);
+    }
+};
+
+ORVANE_APP_TEST(SymbolsTest);
+#include "symbols_test.moc"
