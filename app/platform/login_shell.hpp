@@ -2,11 +2,13 @@
 // command lines and start-up files.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace orvane {
 
-// The password database's shell, else $SHELL, else /bin/sh.
-[[nodiscard]] std::string loginShellPath();
+// The password database's shell, else $SHELL, else /bin/sh; each only when
+// it can run commands (LoginShell::isUsable against `etcShells`).
+[[nodiscard]] std::string loginShellPath(const std::filesystem::path& etcShells = "/etc/shells");
 
 }  // namespace orvane

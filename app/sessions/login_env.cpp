@@ -6,6 +6,9 @@
 
 #include "app/platform/child_process.hpp"
 #include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
+#include "core/sessions/login_shell.hpp"
+#include "core/sessions/session_launch.hpp"
 
 namespace orvane::LoginEnv {
 namespace {
@@ -28,8 +31,11 @@ void assertMainThread() {
 
 std::optional<std::vector<std::string>> capture(const std::string& shell, std::chrono::milliseconds timeLimit) {
     ChildRequest request;
-    request.argv.push_back(shell);
+    request.argv.push_back(LoginShell::commandShell(shell));  // csh cannot take "-l -i -c"
     for (const auto& arg : captureArguments()) request.argv.push_back(arg);
+    // What a session inherits, so that the capture holds none of this
+    // process's own variables.
+    request.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
     request.timeLimit = timeLimit;
     request.outputCap = kMaxOutput;
     // Never read, so it must not fill up and block the shell.

@@ -19,9 +19,9 @@ namespace orvane::LoginEnv {
 // output open, must not keep the capture alive for good.
 inline constexpr std::chrono::milliseconds defaultTimeLimit{20000};
 
-// Blocking: runs `shell` as a login and interactive shell, reads what it
-// prints up to the end or the time limit, and reaps it (its whole process
-// group when the limit is hit). Nothing for a shell that cannot start,
+// Blocking: runs `shell` (/bin/sh for a csh-family shell) as a login and
+// interactive shell, reads what it prints up to the end or the time limit,
+// and reaps it (its whole process group when the limit is hit). Nothing for a shell that cannot start,
 // exits with another status than 0, prints no marker, or runs too long.
 [[nodiscard]] std::optional<std::vector<std::string>> capture(const std::string& shell,
                                                               std::chrono::milliseconds timeLimit = defaultTimeLimit);

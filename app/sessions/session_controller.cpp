@@ -70,6 +70,7 @@ void SessionController::start() {
     request.kind = kind_;
     request.command = command_;
     request.terminalEnvironment = TerminalEngine::defaultEnvironment("xterm-256color", true);
+    request.inheritedEnvironment = inputs_.environment;
     request.language = inputs_.locale;
     if (inputs_.loginEnvironment) request.loginEnvironment = std::span<const std::string>(*inputs_.loginEnvironment);
     if (!inputs_.loginShell.empty()) request.shell = inputs_.loginShell;
@@ -120,6 +121,8 @@ void SessionController::stopTimer(QTimer*& timer) {
 void SessionController::terminate() {
     stopTimer(statusTimer_);
     stopTimer(telemetryTimer_);
+    // resumesAt stays: the pane shows what was planned.
+    stopResumeTimer();
     if (telemetry_ && poller_ != nullptr) {
         // Another session may bind these files now; a poll still running
         // gives up what it binds meanwhile.
@@ -242,11 +245,16 @@ void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::op
         autoTitle_ = *reading->sessionTitle;
         shownChanged = true;
     }
-    if (reading->permissionMode && reading->permissionMode != permissionMode_ &&
-        AgentStatus::acceptsPermissionReport(permissionSwitchedAt_, now)) {
-        permissionMode_ = reading->permissionMode;
-        if (*permissionMode_ == AgentSettings::bypassPermissionMode) bypassInCycle_ = true;
-        shownChanged = true;
+    if (reading->permissionMode && AgentStatus::acceptsPermissionReport(permissionSwitchedAt_, now)) {
+        if (!permissionModeKnown_) {
+            permissionModeKnown_ = true;
+            shownChanged = true;
+        }
+        if (reading->permissionMode != permissionMode_) {
+            permissionMode_ = reading->permissionMode;
+            if (*permissionMode_ == AgentSettings::bypassPermissionMode) bypassInCycle_ = true;
+            shownChanged = true;
+        }
     }
     if (shownChanged) emit changed();
 }
@@ -335,9 +343,10 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
             }
         }
     }
-    if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(output.bytes);
-    if (self && isAgent(kind_)) lookForLimit(output.bytes);
-    if (self && kind_ == SessionKind::claude) lookForModel(output.bytes);
+    const std::string_view text = outputCarry_.take(output.bytes);
+    if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(text);
+    if (self && isAgent(kind_)) lookForLimit(text);
+    if (self && kind_ == SessionKind::claude) lookForModel(text);
 }
 
 void SessionController::bellRang() {
@@ -346,6 +355,12 @@ void SessionController::bellRang() {
 }
 
 void SessionController::inputSent(std::string_view bytes) {
+    // The user's own Shift+Tab moves the mode where the session cannot see.
+    if (kind_ == SessionKind::claude && !typingForUser_ && permissionModeKnown_ &&
+        bytes.find(AgentControl::shiftTab) != std::string_view::npos) {
+        permissionModeKnown_ = false;
+        emit changed();
+    }
     if (!SessionStatusRules::isTyping(bytes)) return;
     lastRealInputAt_ = inputs_.now();
     const auto after = SessionStatusRules::afterTyping(status_, userHasInteracted_, waitAnswered_);
@@ -372,12 +387,13 @@ void SessionController::lookForPort(std::string_view chunk) {
 
 void SessionController::lookForLimit(std::string_view chunk) {
     auto text = candidate(OutputPrescan::limitNeedles, chunk);
-    if (!text) return;
+    // Switched off, limits are not even looked for.
+    if (!text || !autoResumeEnabled()) return;
     const TimeZone zone = TimeZone::current();
     auto block = RateLimitSignals::detectInTerminalText(*text, inputs_.now(), Calendar(zone), zone);
     if (!block || rateLimitBlock_ == block) return;
     rateLimitBlock_ = std::move(block);
-    emit changed();
+    if (!scheduleResume(*rateLimitBlock_)) emit changed();
 }
 
 void SessionController::lookForModel(std::string_view chunk) {

@@ -10,12 +10,16 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
+#include "app/sessions/session_hooks.hpp"
 #include "app/sessions/session_inputs.hpp"
 #include "app/sessions/session_telemetry.hpp"
 #include "core/activity/limits/rate_limit_block.hpp"
@@ -26,6 +30,8 @@
 #include "core/foundation/uuid.hpp"
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"
+#include "core/sessions/agent_control.hpp"
+#include "core/sessions/output_prescan.hpp"
 
 class QTimer;
 
@@ -41,6 +47,7 @@ public:
     static constexpr double maximumFontSize = 28.0;
     static constexpr int statusTickMs = 1500;
     static constexpr int telemetryTickMs = 4000;
+    static constexpr std::chrono::milliseconds noticeDuration{5000};
 
     // Runs nothing yet; `workingDirectory` is an absolute folder.
     SessionController(Uuid projectID, std::string workingDirectory, SessionKind kind,
@@ -102,8 +109,24 @@ public:
     [[nodiscard]] const std::optional<Date>& approvalAskedAt() const { return approvalAskedAt_; }
     [[nodiscard]] bool waitAnswered() const { return waitAnswered_; }
 
+    // False from a Shift+Tab the user typed until the transcript reports
+    // the mode again: the shown mode is then only a belief.
+    [[nodiscard]] bool permissionModeKnown() const { return permissionModeKnown_; }
+    // A short notice over the pane; gone after noticeDuration.
+    [[nodiscard]] const std::optional<std::string>& transientNotice() const { return transientNotice_; }
+    // When "continue" is due; it stays while the resume waits for an empty
+    // input box past that time.
+    [[nodiscard]] const std::optional<Date>& resumesAt() const { return resumesAt_; }
+    // Resumes sent in this session's life.
+    [[nodiscard]] int resumeAttempts() const { return resumeAttempts_; }
+    [[nodiscard]] bool hasResumeTimer() const { return resumeTimerActive_; }
+
     [[nodiscard]] bool hasStatusTimer() const { return statusTimer_ != nullptr; }
     [[nodiscard]] bool hasTelemetryTimer() const { return telemetryTimer_ != nullptr; }
+
+    // Set by the session's owner before start(); see SessionHooks for the
+    // defaults.
+    void setHooks(SessionHooks hooks) { hooks_ = std::move(hooks); }
 
     // Context windows by model, replaced whole by the agent configuration;
     // every session reads them. Main thread only.
@@ -125,6 +148,45 @@ public:
     void applyStatus(SessionStatus status);
     void recordModelSwitch(const std::string& modelID);
 
+    // --- Acting on the agent, by typing as the user would ---------------
+
+    // Answers the wait and the request a notification or the phone showed:
+    // Enter or Escape, once, within ApprovalPolicy::staleAfter of the wait's
+    // start. False, and nothing typed, for any other wait or request, after
+    // an answer, or while the session does not wait.
+    bool answerApproval(ApprovalPolicy::Decision decision, Date now, std::uint64_t waitID,
+                        const ApprovalPolicy::Request& request);
+    // The text and Enter at once, whatever the input box holds.
+    void sendLine(std::string_view text);
+    // A one-line prompt, the user's draft moved aside and typed back. False
+    // (a beep and a notice, nothing typed) when no input box is on screen or
+    // it holds more than one line.
+    bool sendPrompt(std::string_view text);
+    // A slash command, then menu digits, on the fixed schedule of
+    // AgentControl::slashCommandSchedule; refused as sendPrompt. A digit is
+    // typed only when the screen shows its numbered menu.
+    bool typeSlashCommand(std::string_view command, const std::vector<int>& digits);
+    // The unsent text in the agent's input box; nothing when none is on
+    // screen.
+    [[nodiscard]] std::optional<std::string> draftText() const;
+    // Claude through "/model" and "/effort", Codex through its picker;
+    // other kinds do nothing.
+    void setModel(const std::string& modelID);
+    void setEffort(const std::string& effort);
+    // Claude only: Shift+Tab as often as the cycle needs.
+    void setPermissionMode(const std::string& mode);
+    [[nodiscard]] std::vector<std::string> availableEfforts() const;
+    [[nodiscard]] std::vector<std::string> permissionModeCycle() const;
+    void showNotice(std::string text);
+
+    // --- Resuming after a usage limit ---------------------------------------
+
+    // The user's "resume.auto"; on unless switched off.
+    [[nodiscard]] bool autoResumeEnabled() const;
+    // Plans "continue" for a new block; false when none is planned (no
+    // attempts left, or no usable time). A plan replaces the one before.
+    bool scheduleResume(const RateLimitBlock& block);
+
     // The bodies of the 1.5 s and 4.0 s timers of an agent session.
     void statusTick();
     void telemetryTick();
@@ -137,6 +199,8 @@ signals:
     void changed();
     // The session newly needs the user.
     void attentionNeeded(orvane::SessionController* session);
+    // Its terminal should take the keyboard focus (after a refused command).
+    void focusRequested();
     // The user answered the current wait by typing into the terminal, so its
     // notification has served (the store hands this to Notifier::clearDelivered).
     void waitAnsweredInTerminal(const orvane::Uuid& sessionID);
@@ -159,6 +223,24 @@ private:
     void refreshQuotaIfDue() {}
     void stopTimer(QTimer*& timer);
 
+    // agent_control.cpp
+    void runLater(std::chrono::milliseconds delay, std::function<void()> body);
+    // Types on the user's behalf; false when the session is gone after it.
+    bool typeForUser(std::string_view text);
+    // Plays the keystrokes; `afterMenu` runs once every menu digit is typed.
+    void play(const std::vector<AgentControl::Keystroke>& keys, std::function<void()> afterMenu);
+    bool typeSlashCommand(std::string_view command, const std::vector<int>& digits, std::function<void()> afterMenu);
+    void pickCodexModel(const std::string& modelID, const std::optional<std::string>& effort);
+    void refuseBusyDraft();
+    void beep();
+    [[nodiscard]] std::vector<std::string> visibleRows(int last) const;
+
+    // auto_resume.cpp
+    void checkResume(std::uint64_t plan);
+    void checkResumeLater(std::uint64_t plan, std::chrono::milliseconds delay);
+    void stopResumeTimer();
+    [[nodiscard]] bool readyToResume() const;
+
     SessionInputs inputs_;
     Uuid id_;
     Uuid projectID_;
@@ -171,6 +253,8 @@ private:
     SessionStatus status_ = SessionStatus::working;
     bool needsAttention_ = false;
     std::optional<int> detectedPort_;
+    // The output's cut last character, searched with the next chunk.
+    OutputPrescan::CharacterCarry outputCarry_;
     double fontSize_ = defaultFontSize;
     std::optional<int> tintIndex_;
     std::optional<std::string> modelName_;
@@ -210,6 +294,19 @@ private:
     // Never cleared: a new process is a new controller.
     bool hasExited_ = false;
     bool userHasInteracted_ = false;
+
+    SessionHooks hooks_;
+    bool permissionModeKnown_ = true;
+    // Set while the session types itself, so its own keys are not the user's.
+    bool typingForUser_ = false;
+    std::optional<std::string> transientNotice_;
+    // Each notice clears only itself.
+    std::uint64_t noticeGeneration_ = 0;
+    std::optional<Date> resumesAt_;
+    int resumeAttempts_ = 0;
+    // The current resume plan; a check of an older one does nothing.
+    std::uint64_t resumePlan_ = 0;
+    bool resumeTimerActive_ = false;
 
     TerminalEngine engine_;
 };

@@ -3,21 +3,25 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/platform/files.hpp"
 #include "app/platform/installed_locale.hpp"
 #include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
 #include "app/sessions/login_env.hpp"
 #include "core/l10n/l10n.hpp"
 
 namespace orvane {
 namespace {
 
-constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxSettingsBytes = 4 * 1024 * 1024;
 
+// Read on the main thread: a FIFO or a huge file in its place must neither
+// block nor be read.
 bool userStatusLineConfigured(const QString& home) {
-    QFile file(QDir(home).filePath(QStringLiteral(".claude/settings.json")));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = file.read(kMaxSettingsBytes);
-    return SessionLaunch::definesStatusLine(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    const BoundedRead settings =
+        readFileBounded(QFile::encodeName(QDir(home).filePath(QStringLiteral(".claude/settings.json"))).toStdString(),
+                        kMaxSettingsBytes);
+    return settings.status == BoundedRead::Status::ok && SessionLaunch::definesStatusLine(settings.bytes);
 }
 
 }  // namespace
@@ -25,6 +29,7 @@ bool userStatusLineConfigured(const QString& home) {
 SessionInputs currentSessionInputs() {
     SessionInputs inputs;
     inputs.now = [] { return orvane::now(); };
+    inputs.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
     inputs.loginEnvironment = LoginEnv::captured();
     inputs.loginShell = loginShellPath();
     inputs.language = L10n::language();

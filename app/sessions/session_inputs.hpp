@@ -23,10 +23,13 @@ struct SessionInputs {
     std::string locale{SessionLaunch::fallbackLanguage};
     // Shown as "~" in a shell's folder title; empty: never abbreviated.
     std::string homeFolder;
+    // The base of every session's environment: this program's own, less its
+    // process's variables (SessionLaunch::inheritedEnvironment).
+    std::vector<std::string> environment;
 };
 
-// This process's values: the wall clock, the login environment captured so
-// far, the user's shell, UI language and home, whether ~/.claude/settings.json
+// This process's values: the wall clock, its environment, the login
+// environment captured so far, the user's shell, UI language and home, whether ~/.claude/settings.json
 // defines a status line, and the preferred locale when it is installed.
 // Main thread only.
 [[nodiscard]] SessionInputs currentSessionInputs();

@@ -92,47 +92,154 @@ std::optional<std::size_t> readRange(const std::string& path, std::uint64_t offs
     return filled;
 }
 
-// What one worker keeps from file to file: the read buffer, grown but never
-// cleared or shrunk, the lines' views into it and the entries it made.
+// Bytes read at a time, so that memory stays bounded whatever a log's size.
+constexpr std::size_t kWindowBytes = 1u << 20;
+// A line up to this size is held whole, since the title reader parses it; of
+// a longer one only its ends are kept, all that the usage markers are
+// searched in anyway.
+constexpr std::size_t kWholeLineBytes = 16u << 20;
+// Of a line too long to hold: the bytes kept at each end, room for far more
+// than longLineCharacters characters.
+constexpr std::size_t kEndBytes = 256u << 10;
+
+static_assert(kEndBytes >= 4 * longLineCharacters && kWholeLineBytes >= kEndBytes);
+
+// What one worker keeps from file to file: the read window, the line carried
+// from one window into the next, the lines' views and the entries it made.
 struct Reader {
-    std::unique_ptr<char[]> buffer;
-    std::size_t capacity = 0;
+    std::unique_ptr<char[]> window = std::make_unique_for_overwrite<char[]>(kWindowBytes);
+    // The unfinished line so far; its head only once it is too long to hold.
+    std::string line;
+    bool tooLong = false;
+    std::string tail;  // the last bytes of a line too long to hold
+    std::string repaired;
     std::vector<std::string_view> lines;
     Index entries;
 
-    char* room(std::size_t size) {
-        if (size > capacity) {
-            capacity = std::max(size, capacity * 2);
-            buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    void reset() {
+        line.clear();
+        tooLong = false;
+        tail.clear();
+        // A giant line's buffer is not kept for the next file.
+        if (line.capacity() > kWindowBytes) std::string().swap(line);
+    }
+
+    // A line that does not begin with "{" is skipped whatever follows.
+    [[nodiscard]] bool skipping() const { return !line.empty() && line.front() != '{'; }
+
+    // Adds the next bytes of the unfinished line.
+    void carry(std::string_view piece) {
+        if (skipping()) return;
+        if (tooLong) {
+            tail.append(piece);
+            if (tail.size() > 2 * kEndBytes) tail.erase(0, tail.size() - kEndBytes);
+            return;
         }
-        return buffer.get();
+        if (line.size() + piece.size() <= kWholeLineBytes) {
+            line.append(piece);
+            return;
+        }
+        tooLong = true;
+        if (piece.size() >= kEndBytes) {
+            tail.assign(piece.substr(piece.size() - kEndBytes));
+        } else {
+            tail.assign(std::string_view(line).substr(line.size() - (kEndBytes - piece.size())));
+            tail.append(piece);
+        }
+        line.resize(kEndBytes);
+        line.shrink_to_fit();
     }
 };
 
+// The file's record continued with the given lines; the text repaired first
+// where it is not valid UTF-8. Lines are cut at line feeds, which no repair
+// moves, so repairing line by line gives what repairing the whole file would.
+FileUsage parseText(Reader& reader, std::string_view text, std::string_view kind, FileUsage record,
+                    const TimeZone& timeZone) {
+    if (!text::isValidUtf8(text)) text = reader.repaired = text::repairUtf8(text);
+    reader.lines.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        if (end > start) reader.lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parseLines(reader.lines, kind, std::move(record), timeZone);
+}
+
+// The carried line, ended by a line feed.
+FileUsage finishLine(Reader& reader, std::string_view kind, FileUsage record, const TimeZone& timeZone) {
+    if (!reader.tooLong) {
+        record = parseText(reader, reader.line, kind, std::move(record), timeZone);
+    } else {
+        const std::string head = text::repairUtf8(reader.line);
+        const std::string tail = text::repairUtf8(reader.tail);
+        parseLineEnds(head, tail, record, timeZone);
+    }
+    reader.reset();
+    return record;
+}
+
+// Reads the job's bytes window by window; the entry stops after the last
+// line feed. A last line without its line feed may still be being written:
+// it is left for the next scan, which starts at its first byte. Nothing is
+// stored when the file cannot be opened or read.
 // The seed is taken by value so that a scan can hand over its job's record
 // without copying it.
 void read(Reader& reader, const ScanJob& job, std::optional<FileUsage> seed, const TimeZone& timeZone) {
-    const std::size_t size = job.size > job.offset ? job.size - job.offset : 0;
-    char* bytes = reader.room(size);
-    const auto filled = readRange(job.path, job.offset, bytes, size);
-    if (!filled) return;
-    // A last line without its line feed may still be being written: it is
-    // left for the next scan, which starts at its first byte.
-    std::string_view all(bytes, *filled);
-    const auto lastFeed = all.rfind('\n');
-    const std::size_t consumed = lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
-    all = all.substr(0, consumed);
-    std::string repaired;
-    if (!text::isValidUtf8(all)) all = repaired = text::repairUtf8(all);
-
-    reader.lines.clear();
-    for (std::size_t start = 0; start < all.size();) {
-        const auto end = std::min(all.find('\n', start), all.size());
-        if (end > start) reader.lines.push_back(all.substr(start, end - start));
-        start = end + 1;
+    // Non-blocking, so that a pipe given a transcript's name cannot stall the scan.
+    const UniqueFd fd(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return;
+    reader.reset();
+    FileUsage record = seed ? std::move(*seed) : FileUsage{job.kind};
+    std::uint64_t at = job.offset;
+    std::uint64_t consumed = job.offset;
+    while (at < job.size) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, job.size - at));
+        const ssize_t n = ::pread(fd.get(), reader.window.get(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;
+        if (n == 0) break;  // shrunk since it was listed
+        const std::string_view bytes(reader.window.get(), static_cast<std::size_t>(n));
+        at += bytes.size();
+        const auto firstFeed = bytes.find('\n');
+        if (firstFeed == std::string_view::npos) {
+            reader.carry(bytes);
+            // A line that is skipped anyway need not be read through: a hole
+            // of a sparse file holds no line feed.
+            if (reader.skipping()) {
+                const off_t data = ::lseek(fd.get(), static_cast<off_t>(at), SEEK_DATA);
+                if (data > 0 && static_cast<std::uint64_t>(data) > at)
+                    at = std::min<std::uint64_t>(static_cast<std::uint64_t>(data), job.size);
+                else if (data < 0 && errno == ENXIO)
+                    at = job.size;  // nothing but a hole up to the end
+            }
+            continue;
+        }
+        std::size_t from = 0;
+        if (!reader.line.empty()) {
+            reader.carry(bytes.substr(0, firstFeed));
+            record = finishLine(reader, job.kind, std::move(record), timeZone);
+            from = firstFeed + 1;
+        }
+        const auto lastFeed = bytes.rfind('\n');
+        if (lastFeed + 1 > from)
+            record = parseText(reader, bytes.substr(from, lastFeed + 1 - from), job.kind, std::move(record), timeZone);
+        reader.carry(bytes.substr(lastFeed + 1));
+        consumed = at - (bytes.size() - lastFeed - 1);
     }
-    FileUsage record = parseLines(reader.lines, job.kind, std::move(seed), timeZone);
-    reader.entries.insert_or_assign(job.path, IndexEntry{job.mtime, job.offset + consumed, std::move(record)});
+    reader.reset();
+    if (!record.title) record.title.emplace();  // as for a file read without a whole line
+    reader.entries.insert_or_assign(job.path, IndexEntry{job.mtime, consumed, std::move(record)});
+}
+
+// A file that cannot be read for want of memory gets no entry, so it is
+// read anew next time; the worker goes on with the next file.
+void readCaught(Reader& reader, const ScanJob& job, std::optional<FileUsage> seed, const TimeZone& timeZone) {
+    try {
+        read(reader, job, std::move(seed), timeZone);
+    } catch (const std::bad_alloc&) {
+        reader.reset();
+    }
 }
 
 // The processors this process may run on: more threads than that only
@@ -180,13 +287,22 @@ public:
             ++round_;
         }
         wake_.notify_all();
-        body(0);
+        guarded(body, 0);
         std::unique_lock guard(lock_);
         done_.wait(guard, [&] { return running_ == 0; });
         body_ = nullptr;
     }
 
 private:
+    // The bodies catch what they can go on after; anything else ends this
+    // member's part of the step, never the thread or the process.
+    static void guarded(const std::function<void(std::size_t)>& body, std::size_t member) noexcept {
+        try {
+            body(member);
+        } catch (...) {
+        }
+    }
+
     void serve(std::size_t member) {
         std::uint64_t seen = 0;
         for (;;) {
@@ -198,7 +314,7 @@ private:
                 seen = round_;
                 body = body_;
             }
-            (*body)(member);
+            guarded(*body, member);
             std::lock_guard guard(lock_);
             if (--running_ == 0) done_.notify_one();
         }
@@ -235,12 +351,17 @@ public:
         return folder;
     }
 
-    // The folders found in one that was taken.
-    void listed(std::vector<Folder>& found) {
+    // The folders found in one that was taken (lost when there is no room
+    // for them, but the listing still ends).
+    void listed(std::vector<Folder>& found) noexcept {
         {
             std::lock_guard guard(lock_);
-            std::move(found.begin(), found.end(), std::back_inserter(folders_));
             --busy_;
+            try {
+                folders_.reserve(folders_.size() + found.size());
+                std::move(found.begin(), found.end(), std::back_inserter(folders_));
+            } catch (const std::bad_alloc&) {
+            }
         }
         found.clear();
         ready_.notify_all();
@@ -274,22 +395,26 @@ void listLogs(Team& team, const std::vector<std::string>& roots, const LogVisito
         while (auto folder = queue.take()) {
             if (DIR* dir = ::opendir(folder->path.c_str())) {
                 const int fd = ::dirfd(dir);
-                while (const dirent* e = ::readdir(dir)) {
-                    const std::string_view name = e->d_name;
-                    if (name.empty() || name.front() == '.') continue;  // also "." and ".."
-                    path.assign(folder->path).append(1, '/').append(name);
-                    bool isFolder = e->d_type == DT_DIR;
-                    if (e->d_type == DT_UNKNOWN) {
-                        struct stat st {};
-                        isFolder = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                // Out of memory: the rest of this folder is left unlisted.
+                try {
+                    while (const dirent* e = ::readdir(dir)) {
+                        const std::string_view name = e->d_name;
+                        if (name.empty() || name.front() == '.') continue;  // also "." and ".."
+                        path.assign(folder->path).append(1, '/').append(name);
+                        bool isFolder = e->d_type == DT_DIR;
+                        if (e->d_type == DT_UNKNOWN) {
+                            struct stat st {};
+                            isFolder = ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                        }
+                        if (name.ends_with(".jsonl")) {
+                            struct stat st {};
+                            std::optional<Attributes> attributes;
+                            if (::fstatat(fd, e->d_name, &st, 0) == 0) attributes = attributesOf(st);
+                            log(member, folder->root, path, attributes);
+                        }
+                        if (isFolder) found.push_back({path, folder->root});
                     }
-                    if (name.ends_with(".jsonl")) {
-                        struct stat st {};
-                        std::optional<Attributes> attributes;
-                        if (::fstatat(fd, e->d_name, &st, 0) == 0) attributes = attributesOf(st);
-                        log(member, folder->root, path, attributes);
-                    }
-                    if (isFolder) found.push_back({path, folder->root});
+                } catch (const std::bad_alloc&) {
                 }
                 ::closedir(dir);
             }
@@ -374,7 +499,7 @@ std::optional<std::string> readLogFile(const std::string& path, std::uint64_t of
 
 void scanFile(std::size_t job, std::span<const ScanJob> jobs, const TimeZone& timeZone, ScanCollector& collector) {
     Reader reader;
-    read(reader, jobs[job], jobs[job].seed, timeZone);
+    readCaught(reader, jobs[job], jobs[job].seed, timeZone);
     collector.storeAll(std::move(reader.entries));
 }
 
@@ -447,7 +572,7 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
         team.run([&](std::size_t) {
             Reader reader;
             for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();)
-                read(reader, *jobs[i], std::move(jobs[i]->seed), timeZone);
+                readCaught(reader, *jobs[i], std::move(jobs[i]->seed), timeZone);
             collector.storeAll(std::move(reader.entries));
         });
     }

@@ -10,11 +10,8 @@ namespace orvane {
 std::vector<double> PaneNode::childLengths(std::span<const double> fractions, double total, double minimum) {
     const std::size_t n = fractions.size();
     if (n == 0) return {};
-    std::vector<double> shares(fractions.begin(), fractions.end());
     // Callers may pass fractions that never went through a tree.
-    if (std::any_of(shares.begin(), shares.end(), [](double f) { return !std::isfinite(f) || f < 0; })) {
-        shares = equalShares(n);
-    }
+    const std::vector<double> shares = detail::usableFractions(fractions, n);
 
     std::vector<double> lengths(n);
     double others = 0;

@@ -11,20 +11,42 @@ namespace {
 
 Uuid draw(const PaneNode::IdSource& source) { return source ? source() : Uuid::random(); }
 
-bool fitsChildren(const std::vector<double>& fractions, std::size_t count) {
-    if (fractions.size() != count) return false;
+}  // namespace
+
+namespace detail {
+
+std::vector<double> usableFractions(std::span<const double> fractions, std::size_t count) {
+    if (fractions.size() != count) return PaneNode::equalShares(count);
+    double largest = 0;
     for (double f : fractions) {
-        if (!std::isfinite(f) || f < 0) return false;
+        if (!std::isfinite(f) || f < 0) return PaneNode::equalShares(count);
+        largest = std::max(largest, f);
     }
-    return true;
+    std::vector<double> out(fractions.begin(), fractions.end());
+    // Shares that each fit the whole stay as they are, even when they add up
+    // to more; one beyond the whole is no share, and a length from it could
+    // be infinite.
+    if (!(largest > 1)) return out;
+    // Summed as shares of the largest, which cannot overflow.
+    double sum = 0;
+    for (double f : out) sum += f / largest;
+    for (double& f : out) f = f / largest / sum;
+    return out;
 }
 
-}  // namespace
+}  // namespace detail
 
 PaneNode::PaneNode(Leaf leaf) : node_(std::move(leaf)) {}
 
 PaneNode::PaneNode(Split split) {
-    if (!fitsChildren(split.fractions, split.children.size())) split.fractions = equalShares(split.children.size());
+    // A tree keeps the shares it is given (the layout scales those above 1),
+    // unless they are unusable or so large that their sum overflows, which
+    // every rescaling divides by.
+    double sum = 0;
+    for (double f : split.fractions) sum += f;
+    if (split.fractions.size() != split.children.size() || !std::isfinite(sum) ||
+        std::ranges::any_of(split.fractions, [](double f) { return f < 0; }))
+        split.fractions = detail::usableFractions(split.fractions, split.children.size());
     node_ = std::move(split);
 }
 

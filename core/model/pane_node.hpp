@@ -126,6 +126,14 @@ private:
     std::variant<Leaf, Split> node_;
 };
 
+namespace detail {
+// Fractions a split can lay out: NaN, infinite or negative values, or a
+// count other than `count`, give equal shares; when one is above 1 (1e308
+// from a hand-edited file) all are scaled to add up to 1, so no pane is ever
+// longer than the whole, infinite or negative.
+[[nodiscard]] std::vector<double> usableFractions(std::span<const double> fractions, std::size_t count);
+}  // namespace detail
+
 // {"leaf": {"id", "sessionID"?}} or {"split": {"id", "axis", "children", "fractions"}}.
 void to_json(nlohmann::json& j, const PaneNode& node);
 // Nothing when a required key is missing or null, a value has the wrong type

@@ -1,6 +1,7 @@
 #include "core/model/project.hpp"
 
 #include "core/foundation/json.hpp"
+#include "core/foundation/text.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
@@ -61,6 +62,18 @@ std::optional<Project> projectFromJson(const json::Element& e) {
     Project p{*id, std::string(*name), std::string(*path), *colorIndex, std::nullopt};
     if (!json::readOptional(*o, "customColorHex", p.customColorHex, json::asString)) return std::nullopt;
     return p;
+}
+
+std::optional<ProjectPathProblem> projectPathProblem(std::string_view path) {
+    if (!text::isValidUtf8(path)) return ProjectPathProblem::notUtf8;
+    return std::nullopt;
+}
+
+std::string_view messageKey(ProjectPathProblem problem) {
+    switch (problem) {
+        case ProjectPathProblem::notUtf8: return "project.pathNotUtf8";
+    }
+    return "project.pathNotUtf8";
 }
 
 }  // namespace orvane

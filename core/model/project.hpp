@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/foundation/json_fwd.hpp"
 #include "core/foundation/uuid.hpp"
@@ -31,6 +32,16 @@ struct Project {
     // path unchanged and no custom colour.
     [[nodiscard]] static Project make(std::string path, std::int64_t paletteIndex);
 };
+
+// Why a folder cannot become a project. The state file keeps paths as JSON
+// text, which holds only UTF-8: any other path would be saved as a different
+// one, so it is refused where a project is added.
+enum class ProjectPathProblem { notUtf8 };
+
+// Nothing when the folder's path can be kept as it is.
+[[nodiscard]] std::optional<ProjectPathProblem> projectPathProblem(std::string_view path);
+// The message that tells the user, as a key of the language tables.
+[[nodiscard]] std::string_view messageKey(ProjectPathProblem problem);
 
 // The custom colour when it parses, else the palette entry at colorIndex
 // (a negative index counts from its non-negative remainder).

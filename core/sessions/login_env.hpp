@@ -15,8 +15,8 @@ namespace orvane::LoginEnv {
 
 // printf turns each backslash-zero into a NUL byte, so the marker cannot be
 // mistaken for text a start-up file prints.
-inline constexpr std::string_view captureScript = "printf '\\0QL-ENV\\0'; env -0";
-inline constexpr std::string_view marker{"\0QL-ENV\0", 8};
+inline constexpr std::string_view captureScript = "printf '\\0OV-ENV\\0'; env -0";
+inline constexpr std::string_view marker{"\0OV-ENV\0", 8};
 
 // "-l", "-i", "-c" and the capture script.
 [[nodiscard]] std::array<std::string, 4> captureArguments();

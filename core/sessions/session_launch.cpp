@@ -1,10 +1,12 @@
 #include "core/sessions/session_launch.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "core/foundation/json.hpp"
 #include "core/foundation/text.hpp"
 #include "core/sessions/login_env.hpp"
+#include "core/sessions/login_shell.hpp"
 
 namespace orvane::SessionLaunch {
 namespace {
@@ -19,7 +21,35 @@ bool isRemoved(std::string_view entry) {
     return std::ranges::find(removedVariables, keyOf(entry)) != removedVariables.end();
 }
 
+// Set for this process by Qt, its launcher or its build; or by the terminal
+// the program was started from, which a session's terminal is not.
+constexpr std::array<std::string_view, 27> kOwnVariables{
+    "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "GIO_LAUNCHED_DESKTOP_FILE", "GIO_LAUNCHED_DESKTOP_FILE_PID",
+    "BAMF_DESKTOP_FILE_HINT", "TERM", "COLORTERM", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "TERM_SESSION_ID",
+    "LINES", "COLUMNS", "WINDOWID", "TMUX", "TMUX_PANE", "STY", "WINDOW", "VTE_VERSION", "SHLVL", "_", "PWD", "OLDPWD",
+    "TERMINATOR_UUID", "ZELLIJ", "ZELLIJ_SESSION_NAME", "ZELLIJ_PANE_ID", "INSIDE_EMACS",
+};
+constexpr std::array<std::string_view, 8> kOwnPrefixes{
+    "QT_", "KONSOLE_", "KITTY_", "ALACRITTY_", "WEZTERM_", "GNOME_TERMINAL_", "ITERM_", "GHOSTTY_",
+};
+
 }  // namespace
+
+bool isProcessOwnVariable(std::string_view key) {
+    return std::ranges::find(kOwnVariables, key) != kOwnVariables.end() ||
+           std::ranges::any_of(kOwnPrefixes, [&](std::string_view prefix) { return key.starts_with(prefix); });
+}
+
+std::vector<std::string> inheritedEnvironment(std::span<const std::string> processEnvironment) {
+    std::vector<std::string> out;
+    out.reserve(processEnvironment.size());
+    for (const std::string& entry : processEnvironment) {
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string::npos || eq == 0 || isProcessOwnVariable(std::string_view(entry).substr(0, eq))) continue;
+        out.push_back(entry);
+    }
+    return out;
+}
 
 std::vector<std::string> environment(const Request& request) {
     std::vector<std::string> env = request.terminalEnvironment;
@@ -27,6 +57,7 @@ std::vector<std::string> environment(const Request& request) {
     if (request.kind != SessionKind::shell && request.loginEnvironment) {
         env = LoginEnv::merged(env, *request.loginEnvironment);
     }
+    if (!request.inheritedEnvironment.empty()) env = LoginEnv::merged(env, request.inheritedEnvironment);
     std::erase_if(env, [](const std::string& entry) { return isRemoved(entry); });
     if (request.kind == SessionKind::claude) env.emplace_back(claudeAddedVariable);
     return env;
@@ -61,6 +92,8 @@ Plan plan(const Request& request) {
         out.arguments = {"-l"};
         return out;
     }
+    // csh and tcsh do not take "-l -i -c": the command runs through /bin/sh.
+    out.executable = LoginShell::commandShell(request.shell);
     out.usesLoginEnvironment = request.loginEnvironment.has_value();
     if (!out.usesLoginEnvironment) out.arguments = {"-l", "-i"};
     out.arguments.emplace_back("-c");

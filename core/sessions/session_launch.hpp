@@ -32,16 +32,28 @@ inline constexpr std::string_view preferredLanguage = "en_US.UTF-8";
 // For systems without the preferred locale.
 inline constexpr std::string_view fallbackLanguage = "C.UTF-8";
 
+// This program's environment as a session inherits it: what the desktop
+// session set (the agent socket, proxies, LC_*, EDITOR, …), less what belongs
+// to this process alone (Qt's variables, the launcher's start-up token) or
+// to a terminal it was started from (TERM, LINES, TMUX, …). Entries without
+// "=" are dropped.
+[[nodiscard]] std::vector<std::string> inheritedEnvironment(std::span<const std::string> processEnvironment);
+// Whether a variable is this process's own, in the sense above.
+[[nodiscard]] bool isProcessOwnVariable(std::string_view key);
+
 struct Request {
     SessionKind kind = SessionKind::shell;
     // Absent: the kind's default command.
     std::optional<std::string> command;
     // The terminal engine's defaults (TERM, COLORTERM, …).
     std::vector<std::string> terminalEnvironment;
+    // The base under everything else (see inheritedEnvironment).
+    std::vector<std::string> inheritedEnvironment;
     std::string language{preferredLanguage};
     // Absent while the capture runs or after it failed.
     std::optional<std::span<const std::string>> loginEnvironment;
-    // The user's login shell; it runs every session.
+    // The user's login shell; it runs every session (a command of a
+    // csh-family shell's session runs through /bin/sh).
     std::string shell = "/bin/sh";
     // The user's own Claude settings define a status line.
     bool userStatusLineConfigured = false;
@@ -60,8 +72,8 @@ struct Plan {
 [[nodiscard]] Plan plan(const Request& request);
 
 // The variables of `plan`: the terminal's, LANG, the login environment under
-// them (not for the plain shell), without the removed ones, and the Claude
-// addition.
+// them (not for the plain shell), the inherited environment under all of
+// those, without the removed ones, and the Claude addition.
 [[nodiscard]] std::vector<std::string> environment(const Request& request);
 // The command line the shell runs; nothing for the plain shell, which runs
 // no command.

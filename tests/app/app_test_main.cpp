@@ -16,6 +16,11 @@ std::vector<AppTestEntry>& appTestRegistry() {
 }  // namespace orvane::testing
 
 int main(int argc, char** argv) {
+    // The build lists the classes so that ctest runs each as a test of its own.
+    if (argc == 2 && std::strcmp(argv[1], "--list-classes") == 0) {
+        for (const auto& entry : orvane::testing::appTestRegistry()) std::cout << entry.name << "\n";
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

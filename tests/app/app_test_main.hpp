@@ -1,6 +1,7 @@
 // A small registry so that several QtTest classes share one executable:
 // each test file registers its class with ORVANE_APP_TEST, and main runs them
-// all (or those named on the command line before any QtTest option).
+// all (or those named on the command line before any QtTest option);
+// "--list-classes" prints their names, one a line.
 #pragma once
 
 #include <QObject>

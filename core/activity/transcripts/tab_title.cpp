@@ -57,18 +57,22 @@ bool isTrailingPunctuation(std::string_view ch) {
 }
 
 std::optional<std::string_view> leadingSentence(std::string_view message) {
-    std::string_view rest = text::trimWhitespace(message);
-    while (!rest.empty()) {
+    const std::string_view text = text::trimWhitespace(message);
+    // The next place of each separator at or after `start`, searched again
+    // only once passed: a message of many short sentences stays linear.
+    std::array<std::size_t, kSeparators.size()> next{};
+    for (std::size_t i = 0; i < kSeparators.size(); ++i) next[i] = text.find(kSeparators[i]);
+    for (std::size_t start = 0; start < text.size();) {
         std::size_t at = std::string_view::npos, length = 0;
-        for (std::string_view sep : kSeparators) {
-            const std::size_t p = rest.find(sep);
-            if (p < at) {
-                at = p;
-                length = sep.size();
+        for (std::size_t i = 0; i < kSeparators.size(); ++i) {
+            if (next[i] != std::string_view::npos && next[i] < start) next[i] = text.find(kSeparators[i], start);
+            if (next[i] < at) {
+                at = next[i];
+                length = kSeparators[i].size();
             }
         }
-        std::string_view sentence = rest.substr(0, at);
-        rest = at == std::string_view::npos ? std::string_view{} : rest.substr(at + length);
+        std::string_view sentence = text.substr(start, at == std::string_view::npos ? at : at - start);
+        start = at == std::string_view::npos ? text.size() : at + length;
         while (!sentence.empty()) {
             const std::size_t last = text::previousCharacter(sentence, sentence.size());
             if (!isTrailingPunctuation(sentence.substr(last))) break;

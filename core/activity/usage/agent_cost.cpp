@@ -144,8 +144,12 @@ std::unordered_map<std::string, std::string_view> lowercasedKeyIndex(const Prici
 }
 
 std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& table) {
+    if (table.empty()) return std::nullopt;
+    // Every listed identifier is found by its own name, even one that the
+    // normalising below would change (blanks, "[", capitals).
+    if (auto it = table.find(model); it != table.end()) return it->second;
     const std::string name = normalizedModelName(model);
-    if (name.empty() || table.empty()) return std::nullopt;
+    if (name.empty()) return std::nullopt;
 
     std::vector<std::string_view> candidates{name};
     if (auto slash = name.rfind('/'); slash != std::string::npos && slash + 1 < name.size())

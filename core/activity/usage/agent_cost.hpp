@@ -27,7 +27,7 @@ inline constexpr double minimumProjectionWindow = 3600;
 // several list. Empty when the bytes are not a catalogue.
 [[nodiscard]] PricingTable parsePricing(std::string_view bytes);
 
-// Exact, then case-blind, then the longest listed prefix followed by "-",
+// The name as it is, then normalised: exact, then case-blind, then the longest listed prefix followed by "-",
 // for the full name and for the part after its last "/".
 [[nodiscard]] std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& table);
 

@@ -4,6 +4,7 @@
 
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::CostService {
 namespace {
@@ -116,9 +117,66 @@ std::optional<IndexEntry> IndexEntry::fromJson(const json::Element& e) {
     return IndexEntry{*mtime, static_cast<std::uint64_t>(*size), std::move(*stats)};
 }
 
+namespace {
+
+// JSON text holds only UTF-8. A path that is not is written as a NUL, which
+// no path holds, then the path with each byte of an invalid sequence and
+// each "%" as %XX, so that it reads back as the same bytes; every other key
+// is written as it is.
+constexpr char kEscapedKey = '\0';
+
+std::string keyFor(const std::string& path) {
+    if (text::isValidUtf8(path)) return path;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(1, kEscapedKey);
+    for (std::size_t at = 0; at < path.size();) {
+        const auto c = static_cast<unsigned char>(path[at]);
+        const text::DecodedScalar d = text::decodeScalar(path, at);
+        const bool invalid = d.scalar == 0xFFFD && path.compare(at, 3, "\xEF\xBF\xBD") != 0;
+        if (c == '%' || invalid) {
+            for (std::size_t i = 0; i < d.length; ++i) {
+                const auto b = static_cast<unsigned char>(path[at + i]);
+                out += '%';
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+        } else {
+            out.append(path, at, d.length);
+        }
+        at += d.length;
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Nothing for an escaped key that is not well formed.
+std::optional<std::string> pathFor(std::string_view key) {
+    if (key.empty() || key.front() != kEscapedKey) return std::string(key);
+    std::string out;
+    for (std::size_t at = 1; at < key.size(); ++at) {
+        if (key[at] != '%') {
+            out += key[at];
+            continue;
+        }
+        if (at + 2 >= key.size()) return std::nullopt;
+        const int hi = hexDigit(key[at + 1]), lo = hexDigit(key[at + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        at += 2;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string encodeIndex(const Index& index) {
     nlohmann::json j = nlohmann::json::object();
-    for (const auto& [path, entry] : index) j[path] = toJson(entry);
+    for (const auto& [path, entry] : index) j[keyFor(path)] = toJson(entry);
     return json::dump(j);
 }
 
@@ -132,7 +190,9 @@ std::optional<Index> decodeIndex(std::string_view bytes) {
     for (auto field : *o) {
         auto entry = IndexEntry::fromJson(field.value);
         if (!entry) return std::nullopt;
-        index.insert_or_assign(std::string(field.key), std::move(*entry));
+        auto path = pathFor(field.key);
+        if (!path) return std::nullopt;
+        index.insert_or_assign(std::move(*path), std::move(*entry));
     }
     return index;
 }

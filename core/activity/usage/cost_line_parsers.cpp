@@ -314,6 +314,16 @@ void parseCodexLine(std::string_view head, std::string_view tail, FileUsage& rec
     codexLine({head, tail}, record, timeZone, false);
 }
 
+void parseLineEnds(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone) {
+    if (head.empty() || head.front() != '{') return;
+    if (!record.title) record.title.emplace();
+    if (const auto provider = fromRawValue<SessionHistory::Provider>(record.kind))
+        SessionHistory::absorbTitle(head, *provider, *record.title);
+    const LineEnds ends{text::characterPrefix(head, longLineCharacters), text::characterSuffix(tail, longLineCharacters)};
+    const auto parse = record.kind == "claude" ? claudeLine : record.kind == "gemini" ? geminiLine : codexLine;
+    parse(ends, record, timeZone, !record.cwd);
+}
+
 FileUsage parseLines(std::span<const std::string_view> lines, std::string_view kind, std::optional<FileUsage> seed,
                      const TimeZone& timeZone) {
     FileUsage record = seed ? std::move(*seed) : FileUsage{std::string(kind)};

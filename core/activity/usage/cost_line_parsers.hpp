@@ -50,6 +50,11 @@ void parseClaudeLine(std::string_view head, std::string_view tail, FileUsage& re
 void parseGeminiLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone);
 void parseCodexLine(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone);
 
+// Folds in a line too long to hold whole, given as its first and last bytes
+// (each more than `longLineCharacters` characters): searched as a long line
+// is, its title looked for in the head alone.
+void parseLineEnds(std::string_view head, std::string_view tail, FileUsage& record, const TimeZone& timeZone);
+
 // Folds lines into the file's record: the seed to continue, or a fresh record
 // of the kind. Lines that do not begin with "{" are skipped. Lines are views
 // into the caller's buffer so that a large read is split without copying.

@@ -60,7 +60,7 @@ private slots:
         oldHome_ = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home_.path()));
         // Start-up files of bash, zsh and sh that talk before the marker, NULs included.
-        const QByteArray profile = "printf 'Welcome back!\\n\\000QL-ENV\\000STALE=1\\000'\n"
+        const QByteArray profile = "printf 'Welcome back!\\n\\000OV-ENV\\000STALE=1\\000'\n"
                                    "export ORVANE_LOGIN_MARK='from profile'\n";
         for (const char* name : {".bash_profile", ".zprofile", ".profile"}) {
             writeFile(home_.filePath(QString::fromUtf8(name)), profile);
@@ -79,24 +79,41 @@ private slots:
     }
     void realShellsIgnoreWhatStartUpFilesPrint() {
         QFETCH(QString, shell);
+        qputenv("ORVANE_DESKTOP", "kept");
+        qputenv("DESKTOP_STARTUP_ID", "orvane-1");
+        qputenv("QT_ORVANE_TEST", "1");
         auto env = orvane::LoginEnv::capture(shell.toStdString());
+        for (const char* name : {"ORVANE_DESKTOP", "DESKTOP_STARTUP_ID", "QT_ORVANE_TEST"}) qunsetenv(name);
         QVERIFY(env);
         QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
         QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
         QVERIFY(!has(*env, "STALE=1"));
+        // The shell starts from what a session inherits, not this process's own variables.
+        QVERIFY(has(*env, "ORVANE_DESKTOP=kept"));
+        QVERIFY(std::ranges::none_of(*env, [](const std::string& e) {
+            return e.starts_with("DESKTOP_STARTUP_ID=") || e.starts_with("QT_ORVANE_TEST=");
+        }));
         QVERIFY(std::ranges::none_of(*env, [](const std::string& e) { return e.empty() || e.find('=') == e.npos; }));
     }
 
     void failuresGiveNothing_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("status 1 after a full environment") << QByteArray("printf '\\000QL-ENV\\000'; env -0; exit 1\n");
+        QTest::newRow("status 1 after a full environment") << QByteArray("printf '\\000OV-ENV\\000'; env -0; exit 1\n");
         QTest::newRow("no marker") << QByteArray("env -0\n");
-        QTest::newRow("nothing after the marker") << QByteArray("printf 'x\\000QL-ENV\\000junk\\000'\n");
-        QTest::newRow("killed") << QByteArray("printf '\\000QL-ENV\\000A=1\\000'; kill -9 $$\n");
+        QTest::newRow("nothing after the marker") << QByteArray("printf 'x\\000OV-ENV\\000junk\\000'\n");
+        QTest::newRow("killed") << QByteArray("printf '\\000OV-ENV\\000A=1\\000'; kill -9 $$\n");
     }
     void failuresGiveNothing() {
         QFETCH(QByteArray, body);
         QVERIFY(!orvane::LoginEnv::capture(fakeShell("shell", body).toStdString()));
+    }
+
+    // tcsh does not take "-l -i -c": the capture goes through /bin/sh.
+    void cshFamilyIsCapturedThroughSh() {
+        const QString tcsh = fakeShell("tcsh", "exit 1\n");
+        const auto env = orvane::LoginEnv::capture(tcsh.toStdString());
+        QVERIFY(env);
+        QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
     }
 
     void missingShellGivesNothing() {
@@ -109,7 +126,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("hanging shell") << QByteArray("echo $$ > \"$HOME/pids\"; sleep 30\n");
         QTest::newRow("job keeps the output") << QByteArray(
-            "sleep 30 & echo $! > \"$HOME/pids\"; printf '\\000QL-ENV\\000A=1\\000'; exit 0\n");
+            "sleep 30 & echo $! > \"$HOME/pids\"; printf '\\000OV-ENV\\000A=1\\000'; exit 0\n");
     }
     void timeLimitEndsTheShellAndItsJobs() {
         QFETCH(QByteArray, body);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -89,6 +91,7 @@ private:
                 "ORVANE_CAPTURED=yes", "CLAUDECODE=1", "CLAUDE_CODE_ENTRYPOINT=cli", "CLAUDE_CODE_SSE_PORT=4242",
                 "CLAUDE_CODE_SESSION_ID=abc", "CLAUDE_CODE_USE_BEDROCK=1"};
         }
+        in.environment = {"SSH_AUTH_SOCK=/run/user/agent.sock", "PATH=/usr/bin:/bin", "LANG=ja_JP.UTF-8"};
         in.loginShell = "/bin/bash";
         in.locale = "C.UTF-8";
         in.homeFolder = home_.toStdString();
@@ -190,6 +193,8 @@ private slots:
         }
         QVERIFY(hasLine(env, "CLAUDE_CODE_USE_BEDROCK=1"));
         QCOMPARE(hasLine(env, "CLAUDE_CODE_HIDE_SETTINGS_HINT=1"), kind == SessionKind::claude);
+        QVERIFY(hasLine(env, "SSH_AUTH_SOCK=/run/user/agent.sock"));  // inherited, under the capture
+        QVERIFY(hasLine(env, "PATH=" + QFile::encodeName(bin_) + ":/usr/bin:/bin"));
     }
 
     // Before the capture, the command runs through a login shell, which reads
@@ -203,6 +208,7 @@ private slots:
         QVERIFY(hasLine(env, "ORVANE_PROFILE=read"));
         QVERIFY(!hasKey(env, "ORVANE_CAPTURED"));
         QVERIFY(hasLine(env, "TERM=xterm-256color"));
+        QVERIFY(hasLine(env, "SSH_AUTH_SOCK=/run/user/agent.sock"));
     }
 
     // A user status line is switched off for the agent; a wrapper command is
@@ -233,13 +239,25 @@ private slots:
         QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
         writeFile(settings, R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
         orvane::LoginEnv::setCaptured(std::vector<std::string>{"A=1"});
+        qputenv("ORVANE_DESKTOP", "kept");
+        qputenv("XDG_ACTIVATION_TOKEN", "t");
         const SessionInputs in = orvane::currentSessionInputs();
+        qunsetenv("ORVANE_DESKTOP");
+        qunsetenv("XDG_ACTIVATION_TOKEN");
         QFile::remove(settings);
         orvane::LoginEnv::setCaptured(std::nullopt);
         QVERIFY(in.hasStatusLine);
+        // A pipe in the file's place neither blocks nor counts.
+        QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
+        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        QFile::remove(settings);
         QCOMPARE(in.loginEnvironment, std::optional<std::vector<std::string>>(std::vector<std::string>{"A=1"}));
         QCOMPARE(in.homeFolder, home_.toStdString());
         QVERIFY(in.loginShell.starts_with('/'));
+        QVERIFY(std::ranges::count(in.environment, std::string("ORVANE_DESKTOP=kept")) == 1);
+        QVERIFY(std::ranges::none_of(in.environment, [](const std::string& e) {
+            return e.starts_with("XDG_ACTIVATION_TOKEN=") || e.starts_with("QT_QPA_PLATFORM=");
+        }));
         QVERIFY(std::abs(std::chrono::duration<double>(in.now() - orvane::now()).count()) < 60);
     }
 
@@ -257,6 +275,7 @@ private slots:
         QVERIFY(hasLine(env, kLangLine));
         QVERIFY(hasLine(env, "ORVANE_PROFILE=read"));
         QVERIFY(!hasKey(env, "ORVANE_CAPTURED"));
+        QVERIFY(hasLine(env, "SSH_AUTH_SOCK=/run/user/agent.sock"));
 
         SessionController service(orvane::Uuid::random(), project(), SessionKind::service,
                                   "printf 'ready on http://127.0.0.1:8080 and http://localhost:3000\\r\\n'; sleep 0.2",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "app/usage/cost_index_file.hpp"
+#include "core/activity/usage/cost_line_parsers.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::CostService {
 namespace {
@@ -253,6 +256,73 @@ TEST_F(CostScanTest, ReadsManyFilesInParallel) {
         const int i = std::stoi(fs::path(path).stem().string());
         EXPECT_EQ(entry.size, expected.at(path).size);
         EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")).input, i + 1) << path;
+    }
+}
+
+// The peak resident size since the last reset, in bytes (0 where the
+// kernel does not tell).
+std::size_t peakResidentBytesSinceReset(bool reset) {
+    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Lines across window edges and far beyond the window come out as parsing
+// the whole text at once gives, a title prompt and broken UTF-8 included.
+TEST_F(CostScanTest, ReadsThroughWindowsAsTheWholeTextReads) {
+    std::string text = R"({"type":"user","message":{"role":"user","content":"Fix the parser"},"cwd":"/p"})" "\n";
+    for (const std::size_t filler : {10u, 300000u, (1u << 20) - 120, 1u << 20, 3u << 20, 7u}) {
+        std::string line = claudeLine("M" + std::to_string(filler), static_cast<int>(filler % 1000) + 1, 3);
+        // Four-byte characters at every offset, so that window edges cut some.
+        std::string pad;
+        while (pad.size() < filler) pad += pad.size() % 3 ? "\xF0\x9F\x98\x80" : "a";
+        if (filler == 7u) pad += "\xE2\x82";  // cut short: repaired
+        line.insert(line.find(R"("model")"), R"("text":")" + pad + R"(",)");
+        text += line;
+    }
+    const auto path = write(".claude/projects/p/a.jsonl", text + claudeLine("Z", 1).substr(0, 20));
+
+    std::vector<std::string_view> lines;
+    const std::string repaired = text::repairUtf8(text);
+    for (std::size_t at = 0; at < repaired.size();) {
+        const auto end = repaired.find('\n', at);
+        lines.push_back(std::string_view(repaired).substr(at, end - at));
+        at = end + 1;
+    }
+    const IndexEntry entry = scanNow({}).at(path);
+    EXPECT_EQ(entry.size, text.size());
+    EXPECT_EQ(entry.stats, parseLines(lines, "claude", std::nullopt, kUtc));
+    ASSERT_TRUE(entry.stats.title && entry.stats.title->firstPrompt);
+    EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")).output, 18);
+}
+
+// A line too long to hold is searched in its ends, as any long line is.
+TEST_F(CostScanTest, KeepsOnlyTheEndsOfAGiantLine) {
+    std::string line = claudeLine("G", 40, 2);
+    line.insert(line.find(R"("usage")"), R"("text":")" + std::string(40u << 20, 'x') + R"(",)");
+    const auto path = write(".claude/projects/p/a.jsonl", line + claudeLine("H", 2));
+    const IndexEntry entry = scanNow({}).at(path);
+    EXPECT_EQ(entry.size, fs::file_size(path));
+    EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{42, 2, 0, 0}));
+}
+
+// A sparse file of some gigabytes: read through in bounded memory, its
+// lines on either side of the hole counted.
+TEST_F(CostScanTest, ReadsAHugeFileInBoundedMemory) {
+    constexpr off_t kHole = off_t{4} << 30;
+    const auto path = write(".claude/projects/p/huge.jsonl", claudeLine("A", 10));
+    ASSERT_EQ(::truncate(path.c_str(), kHole), 0);
+    write(".claude/projects/p/huge.jsonl", "\n" + claudeLine("B", 5), kMtime, true);
+
+    const std::size_t before = peakResidentBytesSinceReset(true);
+    const IndexEntry entry = scanNow({}).at(path);
+    const std::size_t peak = peakResidentBytesSinceReset(false);
+    EXPECT_EQ(entry.size, fs::file_size(path));
+    EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+    if (before > 0) {
+        EXPECT_LT(peak, before + (256u << 20));
     }
 }
 

@@ -30,6 +30,9 @@ TEST(PaneGeometry, ChildLengths) {
         {"NaN gives equal shares", {nan, 0.5}, 1000, 400, {500, 500}},
         {"infinity gives equal shares", {inf, 0.5}, 1000, 400, {500, 500}},
         {"negative gives equal shares", {1.5, -0.5}, 1000, 400, {500, 500}},
+        {"huge finite shares are normalised", {1e308, 1e308}, 1000, 400, {500, 500}},
+        {"one huge share takes the rest", {1e308, 1}, 1000, 400, {600, 400}},
+        {"a share above the whole is scaled", {3, 1}, 1000, 100, {750, 250}},
     };
     for (const auto& c : cases) EXPECT_EQ(PaneNode::childLengths(c.fractions, c.total, c.minimum), c.lengths) << c.name;
 }

@@ -200,6 +200,8 @@ TEST(PaneNode, FractionsAlwaysFitTheChildren) {
         {"too many", {0.2, 0.3, 0.5}, {0.5, 0.5}},
         {"NaN", {nan, 0.5}, {0.5, 0.5}},
         {"negative", {1.5, -0.5}, {0.5, 0.5}},
+        {"so huge the sum overflows", {1e308, 1e308}, {0.5, 0.5}},
+        {"above the whole, kept for the layout to scale", {4, 0}, {4, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(H(10, {L(1), L(2)}, c.given).asSplit()->fractions, c.kept) << c.name;
 }

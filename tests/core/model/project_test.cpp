@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/foundation/json.hpp"
+#include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
@@ -31,6 +32,18 @@ TEST(Project, MakeNamesTheFolder) {
         EXPECT_EQ(p.customColorHex, std::nullopt);
     }
     EXPECT_NE(Project::make("/a", 0).id, Project::make("/a", 0).id);
+}
+
+// A path the state file cannot keep byte for byte is refused, with a message
+// every language has.
+TEST(Project, PathsThatAreNotUtf8AreRefused) {
+    EXPECT_EQ(projectPathProblem("/home/u/caf\xC3\xA9 shop"), std::nullopt);
+    EXPECT_EQ(projectPathProblem("/"), std::nullopt);
+    for (const char* path : {"/home/u/caf\xE9", "/srv/\xFF", "/a/\xE2\x82", "/a/\xC0\xAF"})
+        EXPECT_EQ(projectPathProblem(path), ProjectPathProblem::notUtf8) << path;
+    const std::string message = L10n::t(AppLanguage::de, messageKey(ProjectPathProblem::notUtf8));
+    EXPECT_NE(message, messageKey(ProjectPathProblem::notUtf8));
+    EXPECT_NE(message, L10n::t(AppLanguage::en, messageKey(ProjectPathProblem::notUtf8)));
 }
 
 TEST(Project, Color) {

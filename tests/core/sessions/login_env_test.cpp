@@ -17,7 +17,7 @@ TEST(LoginEnv, ParseCapture) {
     };
     const Case cases[] = {
         {"plain", m + "PATH=/a:/b\0HOME=/h\0"s, Entries{"PATH=/a:/b", "HOME=/h"}},
-        {"noise and NULs before", "Welcome!\n\0\0QL-ENV\n"s + m + "A=1\0"s, Entries{"A=1"}},
+        {"noise and NULs before", "Welcome!\n\0\0OV-ENV\n"s + m + "A=1\0"s, Entries{"A=1"}},
         {"last marker wins", m + "OLD=1\0"s + m + "NEW=2\0"s, Entries{"NEW=2"}},
         {"no trailing NUL", m + "A=1\0B=2"s, Entries{"A=1", "B=2"}},
         {"empty pieces dropped", m + "\0\0A=1\0\0"s, Entries{"A=1"}},
@@ -26,7 +26,7 @@ TEST(LoginEnv, ParseCapture) {
         {"invalid UTF-8 dropped alone", m + "BAD=\xFF\xFE\0GOOD=\xC3\xA9\0"s, Entries{"GOOD=\xC3\xA9"}},
         {"entries without = dropped", m + "junk\0A=1\0"s, Entries{"A=1"}},
         {"no marker", "A=1\0B=2\0"s, std::nullopt},
-        {"half a marker", "\0QL-ENVA=1\0"s, std::nullopt},
+        {"half a marker", "\0OV-ENVA=1\0"s, std::nullopt},
         {"nothing after the marker", "hello"s + m, std::nullopt},
         {"nothing usable after the marker", m + "junk\0\xFF=\0"s, std::nullopt},
     };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace orvane::OutputPrescan {
 namespace {
 
@@ -27,14 +30,37 @@ TEST(OutputPrescan, CandidateText) {
     const Case cases[] = {
         {"whole text", "at localhost:3000", "at localhost:3000"},
         {"no needle", "at example:3000", std::nullopt},
-        {"character cut at the end", "localhost:3000 \xE2\x94", "localhost:3000 "},
-        {"character cut at the start", "\x82 localhost:3000", " localhost:3000"},
-        {"four-byte character cut after three", "localhost:1 \xF0\x9F\x98", "localhost:1 "},
         {"whole characters at both ends", "\xE2\x94\x82localhost:1\xE2\x94\x82", "\xE2\x94\x82localhost:1\xE2\x94\x82"},
         {"invalid byte inside", "\xFF localhost:3000", std::nullopt},
         {"stray continuation inside", "a \x82 localhost:3000", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(candidateText(portNeedles, c.chunk), c.expected) << c.name;
+}
+
+// Each row is a run of chunks and the texts handed on for them.
+TEST(OutputPrescan, CharacterCarry) {
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> chunks;
+        std::vector<std::string_view> texts;
+    };
+    const Case cases[] = {
+        {"whole chunks", {"ab", "\xE2\x94\x82" "c"}, {"ab", "\xE2\x94\x82" "c"}},
+        {"cut after one byte", {"hit your limit \xC2", "\xB7 resets 3pm"}, {"hit your limit ", "\xC2\xB7 resets 3pm"}},
+        {"four bytes over three chunks", {"a\xF0\x9F", "\x98", "\x80" "b"}, {"a", "", "\xF0\x9F\x98\x80" "b"}},
+        {"cut again at the end", {"\xE2", "\x94\x82" "x\xE2\x94", "\x82"}, {"", "\xE2\x94\x82" "x", "\xE2\x94\x82"}},
+        {"held bytes not continued are dropped", {"a\xE2\x94", "bc"}, {"a", "bc"}},
+        {"stray continuations at the start", {"\x82\x82 x"}, {" x"}},
+        {"an invalid lead byte is held, then dropped", {"a\xFF", "b"}, {"a", "b"}},
+        {"empty chunk keeps what is held", {"\xC3", "", "\xA9"}, {"", "", "\xC3\xA9"}},
+    };
+    for (const auto& c : cases) {
+        CharacterCarry carry;
+        std::vector<std::string_view> texts;
+        std::vector<std::string> copies;  // each view lives until the next call
+        for (const auto chunk : c.chunks) copies.emplace_back(carry.take(chunk));
+        EXPECT_EQ(std::vector<std::string_view>(copies.begin(), copies.end()), c.texts) << c.name;
+    }
 }
 
 TEST(OutputPrescan, DetectPort) {

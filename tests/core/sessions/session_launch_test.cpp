@@ -80,6 +80,34 @@ TEST(SessionLaunch, EnvironmentWithoutCaptureStillDropsAgentVariables) {
               (Entries{"TERM=xterm-256color", "LANG=de_DE.UTF-8", "weird", "CLAUDE_CODE_SSE_PORT", "LANG=C.UTF-8"}));
 }
 
+TEST(SessionLaunch, InheritedEnvironmentDropsThisProcessesOwn) {
+    const Entries process{"SSH_AUTH_SOCK=/run/user/1000/ssh", "QT_QPA_PLATFORM=wayland", "QT_SCALE_FACTOR=2",
+                          "QTDIR=/opt/qt", "DESKTOP_STARTUP_ID=x", "XDG_ACTIVATION_TOKEN=y", "https_proxy=http://p:3128",
+                          "LC_TIME=de_DE.UTF-8", "TERM=xterm-kitty", "KITTY_WINDOW_ID=3", "LINES=40", "COLUMNS=120",
+                          "TMUX=/tmp/tmux", "SHLVL=2", "EDITOR=vim", "noequals", "=odd", "GPG_AGENT_INFO=/g"};
+    EXPECT_EQ(inheritedEnvironment(process),
+              (Entries{"SSH_AUTH_SOCK=/run/user/1000/ssh", "QTDIR=/opt/qt", "https_proxy=http://p:3128",
+                       "LC_TIME=de_DE.UTF-8", "EDITOR=vim", "GPG_AGENT_INFO=/g"}));
+}
+
+// The inherited base sits under the terminal's variables, LANG and the capture.
+TEST(SessionLaunch, EnvironmentOverTheInheritedBase) {
+    const Entries inherited{"SSH_AUTH_SOCK=/s", "PATH=/usr/bin", "LANG=de_DE.UTF-8", "HOME=/elsewhere", "CLAUDECODE=1"};
+    Request r = request(SessionKind::codex, std::nullopt, true);
+    r.inheritedEnvironment = inherited;
+    EXPECT_EQ(environment(r), (Entries{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u",
+                                       "LANG=en_US.UTF-8", "PATH=/opt/agents/bin:/usr/bin",
+                                       "CLAUDE_CODE_USE_BEDROCK=1", "CLAUDECODEX=1", "SSH_AUTH_SOCK=/s"}));
+    for (const SessionKind kind : {SessionKind::shell, SessionKind::claude}) {
+        r = request(kind, std::nullopt, false);
+        r.inheritedEnvironment = inherited;
+        Entries expected{"TERM=xterm-256color", "COLORTERM=truecolor", "HOME=/home/u", "LANG=en_US.UTF-8",
+                         "SSH_AUTH_SOCK=/s", "PATH=/usr/bin"};
+        if (kind == SessionKind::claude) expected.emplace_back(claudeAddedVariable);
+        EXPECT_EQ(environment(r), expected) << rawValue(kind);
+    }
+}
+
 TEST(SessionLaunch, StatusLineOverride) {
     struct Case {
         SessionKind kind;
@@ -133,12 +161,57 @@ TEST(SessionLaunch, StatusAfterExit) {
     for (const auto& c : cases) EXPECT_EQ(statusAfterExit(c.code), c.expected) << c.code.value_or(-999);
 }
 
+TEST(LoginShell, ListedShells) {
+    EXPECT_EQ(LoginShell::listedShells("# /etc/shells: valid login shells\n/bin/sh\n  /usr/bin/zsh  \n\nbash\n"
+                                       "/bin/tcsh # the C shell\n/bin/dash"),
+              (Entries{"/bin/sh", "/usr/bin/zsh", "/bin/tcsh", "/bin/dash"}));
+}
+
 TEST(LoginShell, Choose) {
-    EXPECT_EQ(LoginShell::choose("/usr/bin/zsh", "/bin/bash"), "/usr/bin/zsh");
-    EXPECT_EQ(LoginShell::choose(std::nullopt, "/bin/bash"), "/bin/bash");
-    EXPECT_EQ(LoginShell::choose("", "/bin/bash"), "/bin/bash");
-    EXPECT_EQ(LoginShell::choose("zsh", "bash"), "/bin/sh");  // no search path to resolve them
-    EXPECT_EQ(LoginShell::choose(std::nullopt, std::nullopt), "/bin/sh");
+    const std::optional<Entries> listed = Entries{"/bin/sh", "/bin/bash", "/usr/bin/zsh", "/usr/sbin/nologin",
+                                                  "/bin/false", "/usr/bin/fish"};
+    const auto executable = [](const std::string& path) { return path != "/usr/bin/fish"; };
+    struct Case {
+        std::optional<std::string_view> passwd, environment;
+        std::optional<Entries> listed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin/zsh", "/bin/bash", listed, "/usr/bin/zsh"},
+        {std::nullopt, "/bin/bash", listed, "/bin/bash"},
+        {"", "/bin/bash", listed, "/bin/bash"},
+        {"zsh", "bash", listed, "/bin/sh"},  // no search path to resolve them
+        {std::nullopt, std::nullopt, listed, "/bin/sh"},
+        {"/usr/sbin/nologin", "/bin/bash", listed, "/bin/bash"},  // listed, but runs nothing
+        {"/bin/false", "/usr/sbin/nologin", listed, "/bin/sh"},
+        {"/opt/shells/mine", "/usr/bin/zsh", listed, "/usr/bin/zsh"},  // not listed
+        {"/usr/bin/fish", "/bin/bash", listed, "/bin/bash"},           // not executable
+        {"/opt/shells/mine", "/bin/bash", std::nullopt, "/opt/shells/mine"},  // no list to ask
+        {"/sbin/nologin", std::nullopt, std::nullopt, "/bin/sh"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoginShell::choose(c.passwd, c.environment, c.listed, executable), c.expected)
+            << c.passwd.value_or("-") << " " << c.environment.value_or("-");
+    }
+}
+
+// A csh-family shell runs a plain shell session, but commands go through /bin/sh.
+TEST(LoginShell, CshRunsCommandsThroughSh) {
+    for (const std::string shell : {"/bin/tcsh", "/usr/bin/csh", "/usr/bin/bsd-csh"}) {
+        EXPECT_EQ(LoginShell::commandShell(shell), "/bin/sh");
+        Request r = request(SessionKind::shell, std::nullopt, false);
+        r.shell = shell;
+        EXPECT_EQ(plan(r).executable, shell);
+        EXPECT_EQ(plan(r).arguments, (Entries{"-l"}));
+        r = request(SessionKind::service, std::nullopt, false);
+        r.shell = shell;
+        EXPECT_EQ(plan(r), (Plan{"/bin/sh", {"-l", "-i", "-c", "exec " + shell + " -l"}, environment(r), false}));
+        r = request(SessionKind::claude, std::nullopt, true);
+        r.shell = shell;
+        EXPECT_EQ(plan(r).executable, "/bin/sh");
+    }
+    EXPECT_EQ(LoginShell::commandShell("/usr/bin/zsh"), "/usr/bin/zsh");
+    EXPECT_FALSE(LoginShell::isCshFamily("/opt/tcsh-tools/bash"));
 }
 
 }  // namespace

@@ -101,6 +101,21 @@ TEST(AgentCostLookup, FindsTheTableEntry) {
     EXPECT_FALSE(AgentCost::pricing("gpt-5", {}));
 }
 
+// Whatever the catalogue names a model, that name finds it, also where
+// normalising would change the name.
+TEST(AgentCostLookup, EveryIdentifierFindsItself) {
+    const PricingTable table = AgentCost::parsePricing(R"({"p":{"models":{
+        "Mixed":{"cost":{"input":1}}, "mixed":{"cost":{"input":2}}, "my model":{"cost":{"input":3}},
+        "gpt-5[1m]":{"cost":{"input":4}}, " padded ":{"cost":{"input":5}}, "gpt-5":{"cost":{"input":6}},
+        "[bracketed]":{"cost":{"input":7}}, "vendor/Model":{"cost":{"input":8}}}}})");
+    ASSERT_EQ(table.size(), 8u);
+    for (const auto& [id, prices] : table) {
+        const auto found = AgentCost::pricing(id, table);
+        ASSERT_TRUE(found) << id;
+        EXPECT_EQ(found->inputPerMillion, prices.inputPerMillion) << id;
+    }
+}
+
 TEST(AgentCostLookup, FullMatchOfLaterCandidateBeatsPrefixOfFirst) {
     const PricingTable table = {{"vendor", {1, 1}}, {"m-large", {9, 9}}};
     // "vendor-x/m-large" continues "vendor" with "-", but its last part is listed.

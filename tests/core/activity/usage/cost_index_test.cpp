@@ -68,6 +68,28 @@ TEST(CostIndexFile, RoundTripsExactly) {
         << text;
 }
 
+// A file name that is not UTF-8 keeps its bytes, so its log is not read
+// whole again after a restart; two such names stay apart.
+TEST(CostIndexFile, KeysKeepPathsThatAreNotUtf8) {
+    const FileUsage usage{"claude"};
+    const Index index{{"/l/caf\xE9.jsonl", {1, 2, usage}},
+                      {"/l/caf\xE8.jsonl", {1, 3, usage}},
+                      {"/l/100%\xFF\xC3\xA9\xE2\x82.jsonl", {1, 4, usage}},
+                      {"/l/100%.jsonl", {1, 5, usage}},
+                      {"/l/\xEF\xBF\xBD.jsonl", {1, 6, usage}}};
+    const std::string text = encodeIndex(index);
+    EXPECT_EQ(decodeIndex(text), index);
+    // Keys that are UTF-8 are written as they always were.
+    EXPECT_NE(text.find(R"("/l/100%.jsonl":)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("\u0000/l/caf%E9.jsonl":)"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"\\u0000/l/100%25%FF\xC3\xA9%E2%82.jsonl\""), std::string::npos) << text;
+
+    for (const char* bad : {R"({"\u0000/a%G1":)", R"({"\u0000/a%4":)"}) {
+        EXPECT_FALSE(decodeIndex(std::string(bad) + R"({"mtime":5,"size":1,"stats":{"kind":"claude","buckets":{}}}})"))
+            << bad;
+    }
+}
+
 TEST(CostIndexFile, ReadingIsStrict) {
     const std::string stats = R"("stats":{"kind":"claude","buckets":{}})";
     struct Case {

@@ -1,0 +1,244 @@
+// What the session tests share: an agent script that draws an input box
+// and records every byte it receives, the screens it draws, and hooks that
+// hand the session's delays to the test, which runs them against its own
+// clock without sleeping.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "app/sessions/session_controller.hpp"
+
+using orvane::ApprovalPolicy::Decision;
+using orvane::ApprovalPolicy::Request;
+using orvane::Date;
+using orvane::QuotaWindow;
+using orvane::RateLimitBlock;
+using orvane::SessionController;
+using orvane::SessionHooks;
+using orvane::SessionInputs;
+using orvane::SessionKind;
+using orvane::SessionStatus;
+using std::chrono::milliseconds;
+
+namespace fake_agent {
+
+// An agent that draws the screen it is given in the lower half, where input
+// boxes are looked for, and records every byte it receives, raw. With
+// AGENT_PICKER it draws that screen at the top once "/model" and Enter
+// arrived, as Codex opens its picker.
+inline const QByteArray kFakeAgent = R"SH(#!/bin/sh
+stty raw -echo opost onlcr
+printf '\033[12;1H'
+cat "$AGENT_SCREEN"
+if [ -n "$AGENT_PICKER" ]; then
+  (
+    cr=$(printf '\r')
+    until grep -q "/model$cr" "$AGENT_LOG" 2>/dev/null; do sleep 0.02; done
+    printf '\033[2J\033[H'
+    cat "$AGENT_PICKER"
+  ) &
+fi
+exec cat > "$AGENT_LOG"
+)SH";
+
+// The agent's input box as the screen shows it, and the draft it holds.
+struct Screen {
+    const char* name;
+    QByteArray rows;
+    std::optional<std::string> draft;
+};
+inline const Screen kEmpty{"empty",
+                    "Claude Code\n"
+                    "\xE2\x95\xAD\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\xAE\n"
+                    "\xE2\x94\x82 >                            \xE2\x94\x82\n"
+                    "\xE2\x95\xB0\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\xAF\n",
+                    std::string()};
+inline const Screen kHi{"hi",
+                 "Claude Code\n"
+                 "\xE2\x94\x82 > hi                         \xE2\x94\x82\n"
+                 "\xE2\x95\xB0\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\xAF\n",
+                 std::string("hi")};
+inline const Screen kTwoLines{"two lines",
+                       "\xE2\x94\x82 > first line                 \xE2\x94\x82\n"
+                       "\xE2\x94\x82   second line                \xE2\x94\x82\n"
+                       "\xE2\x95\xB0\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x95\xAF\n",
+                       std::string("first line\nsecond line")};
+inline const Screen kNone{"none", "Thinking about the parser\n", std::nullopt};
+
+inline const QByteArray kPicker =
+    "  Select Model and Effort\n"
+    "\xE2\x80\xBA 1. m1 (current)  Fast\n"
+    "  2. m2  Thorough\n"
+    "  3. high\n";
+
+inline const char* kCatalog = R"({"models":[
+  {"slug":"m1","visibility":"list","default_reasoning_level":"medium",
+   "supported_reasoning_levels":[{"effort":"low"},{"effort":"medium"},{"effort":"high"}]},
+  {"slug":"m2","visibility":"list","default_reasoning_level":"high",
+   "supported_reasoning_levels":[{"effort":"low"},{"effort":"medium"},{"effort":"high"}]}]})";
+
+inline const Date kStart = orvane::dateFromSeconds(1'750'000'000);
+
+inline void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+}
+
+inline Date plus(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
+
+// Keystrokes in the order the agent reads them, each with its time.
+using Typed = std::vector<std::pair<long long, std::string>>;
+
+}  // namespace fake_agent
+
+using namespace fake_agent;
+
+class FakeAgentTest : public QObject {
+protected:
+    QTemporaryDir root_;
+    QByteArray oldHome_;
+    QString home_, bin_, project_, log_;
+    Date clock_;
+
+    // The delays the session asked for, run by hand against the clock.
+    struct Delayed {
+        long long due = 0;  // ms after kStart
+        int order = 0;
+        std::function<void()> body;
+    };
+    std::vector<Delayed> delayed_;
+    int order_ = 0;
+    int beeps_ = 0;
+    bool autoResume_ = true;
+    int quotaReads_ = 0;
+    std::vector<QuotaWindow> windows_;
+    std::vector<orvane::Uuid> cleared_;
+    std::vector<std::string> resumed_;
+
+    long long elapsedMs() const {
+        return std::llround(std::chrono::duration<double, std::milli>(clock_ - kStart).count());
+    }
+    SessionHooks hooks() {
+        SessionHooks h;
+        h.runLater = [this](milliseconds delay, std::function<void()> body) {
+            delayed_.push_back({elapsedMs() + delay.count(), order_++, std::move(body)});
+        };
+        h.beep = [this] { ++beeps_; };
+        h.autoResumeEnabled = [this] { return autoResume_; };
+        h.clearDelivered = [this](const orvane::Uuid& id) { cleared_.push_back(id); };
+        h.notifyResumed = [this](const std::string& title) { resumed_.push_back(title); };
+        h.quotaWindows = [this] {
+            ++quotaReads_;
+            return windows_;
+        };
+        return h;
+    }
+    // Runs the earliest delay, the clock moved on to it (never back);
+    // returns when it was due.
+    std::optional<long long> runNext() {
+        if (delayed_.empty()) return std::nullopt;
+        auto it = std::min_element(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
+            return a.due != b.due ? a.due < b.due : a.order < b.order;
+        });
+        Delayed next = std::move(*it);
+        delayed_.erase(it);
+        if (next.due > elapsedMs()) clock_ = plus(kStart, next.due / 1000.0);
+        next.body();
+        return next.due;
+    }
+    // The delays still waiting, by their times.
+    std::vector<long long> pending() const {
+        std::vector<long long> out;
+        for (const auto& d : delayed_) out.push_back(d.due);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    QByteArray typed() const {
+        QFile f(log_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A session of `kind` running the fake agent on `screen`.
+    std::unique_ptr<SessionController> session(SessionKind kind, const Screen& screen, bool picker = false,
+                                               bool withHooks = true) {
+        const QString screenFile = root_.path() + "/screen.txt";
+        writeFile(screenFile, screen.rows);
+        writeFile(root_.path() + "/picker.txt", kPicker);
+        SessionInputs in;
+        in.now = [this] { return clock_; };
+        in.loginEnvironment = std::vector<std::string>{
+            "PATH=" + bin_.toStdString() + ":/usr/bin:/bin", "HOME=" + home_.toStdString(),
+            "AGENT_SCREEN=" + screenFile.toStdString(), "AGENT_LOG=" + log_.toStdString(),
+            "AGENT_PICKER=" + (picker ? (root_.path() + "/picker.txt").toStdString() : std::string())};
+        in.loginShell = "/bin/sh";
+        in.locale = "C.UTF-8";
+        auto s = std::make_unique<SessionController>(orvane::Uuid::random(), project_.toStdString(), kind,
+                                                     std::nullopt, "", std::move(in));
+        if (withHooks) s->setHooks(hooks());
+        s->start();
+        return s;
+    }
+    // Until the agent has drawn its screen and listens.
+    static bool ready(const SessionController& s, const Screen& screen) {
+        if (screen.draft) return s.draftText() == screen.draft;
+        return s.engine().rowText(11) == std::optional<std::string>("Thinking about the parser");
+    }
+    // Redraws the screen as the agent would.
+    static void redraw(SessionController& s, const Screen& screen) {
+        QByteArray bytes = screen.rows;
+        s.engine().feed(QByteArray("\033[2J\033[12;1H").append(bytes.replace("\n", "\r\n")).toStdString());
+    }
+    // Plays the delays in time order, each checked against `expected` (the
+    // time and what the agent receives); menu digits wait for the picker.
+    void playExpecting(SessionController& s, const Typed& expected, std::size_t from) {
+        QByteArray sofar = typed();
+        for (std::size_t i = from; i < expected.size(); ++i) {
+            if (expected[i].second.size() == 1 && std::isdigit(static_cast<unsigned char>(expected[i].second[0])))
+                QTRY_VERIFY_WITH_TIMEOUT(s.engine().rowText(1).value_or("").find("1. ") != std::string::npos, 5000);
+            const auto due = runNext();
+            QCOMPARE(due, std::optional<long long>(expected[i].first));
+            sofar += QByteArray::fromStdString(expected[i].second);
+            QTRY_COMPARE(typed(), sofar);
+        }
+    }
+
+    void setUpBench() {
+        QVERIFY(root_.isValid());
+        const QString root = QDir(root_.path()).canonicalPath();
+        home_ = root + "/home";
+        bin_ = root + "/bin";
+        project_ = root + "/project";
+        log_ = root + "/typed.bin";
+        QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
+        for (const char* name : {"claude", "codex", "gemini"})
+            writeFile(bin_ + "/" + QString::fromUtf8(name), kFakeAgent, true);
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home_));
+    }
+    void tearDownBench() { qputenv("HOME", oldHome_); }
+    void resetBench() {
+        clock_ = kStart;
+        delayed_.clear();
+        beeps_ = 0;
+        autoResume_ = true;
+        quotaReads_ = 0;
+        windows_.clear();
+        cleared_.clear();
+        resumed_.clear();
+        QFile::remove(log_);
+        QDir(home_ + "/.codex").removeRecursively();
+    }
+};
