@@ -40,5 +40,7 @@ int main(int argc, char** argv) {
     shell.start();
     window.show();
     terminal->setFocused(true);
+    // The store restores the saved sessions; nothing shows them in a pane yet.
+    orvane::ApplicationServices services(window, settings);
     return app.exec();
 }

@@ -87,3 +87,6 @@
 #include "core/shell/restorable_session.hpp"
 #include "core/shell/state_file.hpp"
 #include "core/shell/restore_plan.hpp"
+#include "core/shell/git_head.hpp"
+#include "core/shell/pane_placement.hpp"
+#include "core/shell/project_edits.hpp"

@@ -1,11 +1,19 @@
 #include "app/shell/application.hpp"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "app/platform/notification_client.hpp"
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/notifier.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_store.hpp"
 
 namespace orvane {
 namespace {
@@ -53,6 +61,58 @@ void installQuitOnSignals() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+}
+
+ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base)
+    : notificationClient_(std::make_unique<NotificationClient>()),
+      notifier_(std::make_unique<Notifier>(settings, *notificationClient_)) {
+    notifier_->setMainWindow(&mainWindow);
+    AppStoreServices services = std::move(base);
+    QPointer<QWidget> window(&mainWindow);
+    if (!services.activateWindow) {
+        services.activateWindow = [window] {
+            if (!window) return;
+            window->show();
+            window->raise();
+            window->activateWindow();
+        };
+    }
+    if (!services.closeWindow) {
+        services.closeWindow = [window] {
+            if (window) window->close();
+        };
+    }
+    services.boolSetting = [&settings](const QString& key) { return settings.boolValue(key); };
+    services.setBoolSetting = [&settings](const QString& key, bool value) { settings.setValue(key, value); };
+    services.notifyStatus = [notifier = notifier_.get()](const SessionController& session, const Project* project) {
+        Notifier::StatusPost post;
+        post.sessionID = session.id();
+        post.status = session.status();
+        post.displayTitle = session.displayTitle();
+        if (project != nullptr) post.projectName = project->name;
+        post.pendingRequest = session.pendingRequest();
+        post.waitID = session.waitID();
+        notifier->notifyStatus(post);
+    };
+    services.clearDelivered = [notifier = notifier_.get()](const Uuid& sessionID) { notifier->clearDelivered(sessionID); };
+    services.notifyResumed = [notifier = notifier_.get()](const std::string& title) { notifier->notifyResumed(title); };
+    store_ = std::make_unique<AppStore>(std::move(services));
+    QPointer<AppStore> store(store_.get());
+    notifier_->onDecision = [store](const Uuid& sessionID, ApprovalPolicy::Decision decision, std::uint64_t waitID,
+                                    const ApprovalPolicy::Request& request) {
+        if (store) store->answerNotificationDecision(sessionID, decision, waitID, request);
+    };
+    notifier_->onReveal = [store](const Uuid& sessionID) {
+        if (store) store->revealFromNotification(sessionID);
+    };
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, store_.get(),
+                     [s = store_.get()] { s->prepareForTermination(); });
+}
+
+ApplicationServices::~ApplicationServices() {
+    store_.reset();
+    notifier_->onDecision = nullptr;
+    notifier_->onReveal = nullptr;
 }
 
 }  // namespace orvane

@@ -1,0 +1,333 @@
+// The application's central store: the projects, the live sessions (it
+// creates and owns every SessionController), each project's pane tree and
+// focused pane, the layout templates, the selection, the folded projects,
+// the per-kind start counts, each project's git branch, which panel or sheet
+// is shown, and the quit-confirmation state. It is the only writer of the
+// state file: every action that changes what the file holds saves it.
+//
+// Operations take ids and do nothing for an id that names nothing (pane
+// operations need a project the store holds; starting a session does not).
+// All of it
+// runs on the main thread. What the store reads or calls outside itself (the
+// clock and login environment a session gets, whether the application is
+// active, the user's settings, notifications, the main window) comes in as
+// Services, so that tests can stand in for each.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/sessions/session_inputs.hpp"
+#include "core/activity/terminal/approval_policy.hpp"
+#include "core/foundation/uuid.hpp"
+#include "core/model/pane_axis.hpp"
+#include "core/model/pane_drop_zone.hpp"
+#include "core/model/pane_node.hpp"
+#include "core/model/pane_template.hpp"
+#include "core/model/project.hpp"
+#include "core/model/session_kind.hpp"
+#include "core/shell/restorable_session.hpp"
+
+class QTimer;
+
+namespace orvane {
+
+class SessionController;
+class StateFileStore;
+
+// What the store reads or calls outside itself.
+struct AppStoreServices {
+    // What each new session reads; currentSessionInputs() when empty.
+    std::function<SessionInputs()> sessionInputs;
+    // The clock a notification's decision is dated by; the wall clock when empty.
+    std::function<Date()> now;
+    // QGuiApplication::applicationState() is active, when empty.
+    std::function<bool()> applicationActive;
+    // The user's Boolean settings ("confirmSessionClose", "restore.enabled",
+    // "sidebarHidden"); nothing stored when empty.
+    std::function<std::optional<bool>(const QString& key)> boolSetting;
+    std::function<void(const QString& key, bool value)> setBoolSetting;
+    // A status notification for the session (its project, when there is
+    // one); nothing when empty.
+    std::function<void(const SessionController& session, const Project* project)> notifyStatus;
+    // Takes down the session's notification (the user answered it).
+    std::function<void(const Uuid& sessionID)> clearDelivered;
+    // A session sent "continue" after a usage limit.
+    std::function<void(const std::string& title)> notifyResumed;
+    // Raises the main window and gives it the keyboard.
+    std::function<void()> activateWindow;
+    // The close command with nothing selected: the main window's close.
+    std::function<void()> closeWindow;
+    // The answer to a quit that waited for the user.
+    std::function<void(bool quit)> replyToQuit;
+    // Off in tests that bring their own environment.
+    bool captureLoginEnvironment = true;
+    // Follows QGuiApplication::applicationStateChanged; tests call
+    // applicationActivityChanged themselves.
+    bool followApplicationState = true;
+};
+
+class AppStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int branchRefreshMs = 15000;
+
+    // Sheets first, then the nine overlay panels in the order in which they
+    // are closed and tested.
+    enum class Panel {
+        launcher, worktree, palette, welcome,
+        config, discover, settings, quota, servers, shipped, diff, history, cost,
+    };
+
+    struct PendingPane {
+        Uuid project;
+        Uuid leaf;
+        bool operator==(const PendingPane&) const = default;
+    };
+
+    struct Peaks {
+        std::int64_t projects = 0;
+        std::int64_t sessions = 0;
+        std::int64_t panes = 0;
+        bool operator==(const Peaks&) const = default;
+    };
+
+    using Services = AppStoreServices;
+
+    // Loads the state file, starts the login capture, the branch timer (while
+    // the application is active) and restores the saved sessions.
+    explicit AppStore(Services services = {}, QObject* parent = nullptr);
+    ~AppStore() override;
+
+    // --- State ---------------------------------------------------------------
+
+    [[nodiscard]] const std::vector<Project>& projects() const { return projects_; }
+    // In the order they were started, whatever their status, until closed.
+    [[nodiscard]] const std::vector<SessionController*>& sessions() const { return sessions_; }
+    [[nodiscard]] const std::optional<Uuid>& selectedSessionID() const { return selectedSessionID_; }
+    [[nodiscard]] const std::optional<Uuid>& selectedProjectID() const { return selectedProjectID_; }
+    [[nodiscard]] const std::map<Uuid, PaneNode>& layouts() const { return layouts_; }
+    [[nodiscard]] const std::map<Uuid, Uuid>& focusedPanes() const { return focusedPanes_; }
+    [[nodiscard]] const std::vector<PaneTemplate>& templates() const { return templates_; }
+    [[nodiscard]] const std::set<Uuid>& collapsedProjects() const { return collapsedProjects_; }
+    [[nodiscard]] const std::map<std::string, std::int64_t>& usageCounts() const { return usageCounts_; }
+    // A project whose branch cannot be read has no entry.
+    [[nodiscard]] const std::map<Uuid, std::string>& gitBranches() const { return gitBranches_; }
+    // Rises by one with every change of any session.
+    [[nodiscard]] std::int64_t remoteRevision() const { return remoteRevision_; }
+    [[nodiscard]] bool branchTimerRunning() const { return branchTimer_ != nullptr; }
+
+    [[nodiscard]] const std::optional<PendingPane>& pendingPane() const { return pendingPane_; }
+    // The launcher opened from a pane's button (or none without a pane).
+    void setPendingPane(std::optional<PendingPane> pane) { pendingPane_ = pane; }
+    [[nodiscard]] PaneNode::Size paneArea() const { return paneArea_; }
+    // Written by the workspace whenever its pane area changes size.
+    void setPaneArea(PaneNode::Size area) { paneArea_ = area; }
+
+    [[nodiscard]] bool sidebarHidden() const { return sidebarHidden_; }
+    void setSidebarHidden(bool hidden);
+    [[nodiscard]] const std::optional<Uuid>& searchingSessionID() const { return searchingSessionID_; }
+    void setSearchingSessionID(std::optional<Uuid> id);
+    // The session whose close waits for the user's confirmation.
+    [[nodiscard]] const std::optional<Uuid>& sessionPendingClose() const { return sessionPendingClose_; }
+    void setSessionPendingClose(std::optional<Uuid> id);
+    [[nodiscard]] bool confirmingQuit() const { return confirmingQuit_; }
+    void setConfirmingQuit(bool confirming);
+    [[nodiscard]] bool quitReplyPending() const { return quitReplyPending_; }
+    void setQuitReplyPending(bool pending) { quitReplyPending_ = pending; }
+
+    [[nodiscard]] SessionController* sessionWithID(const Uuid& id) const;
+    [[nodiscard]] const Project* projectWithID(const Uuid& id) const;
+    // Ready, working, waiting or idle, in store order.
+    [[nodiscard]] std::vector<SessionController*> liveSessions() const;
+    [[nodiscard]] int attentionCount() const;
+    [[nodiscard]] const Project* selectedProject() const;
+    [[nodiscard]] SessionController* selectedSession() const;
+    [[nodiscard]] const Project* projectForSession(const SessionController& session) const;
+    [[nodiscard]] std::vector<SessionController*> sessionsOfProject(const Uuid& projectID) const;
+    // Projects, sessions and the panes of every layout, for the usage peaks.
+    [[nodiscard]] Peaks peaks() const;
+
+    // --- Selection and panels ---------------------------------------------------
+
+    void selectSession(const Uuid& sessionID);
+    // As selecting, but a session no pane shows may get a pane split off.
+    void revealSession(const Uuid& sessionID);
+    // Focuses the leaf, then reveals the session.
+    void showSessionInPane(const Uuid& sessionID, const Uuid& leafID);
+    void selectProject(const Uuid& projectID);
+    // The session's terminal took the keyboard focus in its pane.
+    void sessionFocused(const Uuid& sessionID);
+
+    void setPanelShown(Panel panel, bool shown);
+    [[nodiscard]] bool isPanelShown(Panel panel) const;
+    void closeOverlays();
+    [[nodiscard]] bool isOverlayShown() const;
+    void toggleSearch();
+    // The close command: closes the overlays when one is open, else the
+    // selected session (asking first for a live one unless the user turned
+    // "confirmSessionClose" off), else the main window.
+    void closeSelectedSession();
+    void resolveQuit(bool confirmed);
+
+    // --- Sessions --------------------------------------------------------------
+
+    // Creates, connects, appends and starts the session. Unless restoring it
+    // also counts it, selects it, unfolds its project, places it and saves.
+    SessionController* startSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                    std::string title, std::optional<std::string> folder = std::nullopt,
+                                    bool restoring = false);
+    // Detaches the session from the store first, so its end posts nothing;
+    // empties its pane, fixes the selection and saves. A session that is no
+    // longer in the store is left alone.
+    void closeSession(const Uuid& sessionID);
+    // A service session in the home folder's project ("Setup"), for the
+    // Radar's install action. `command` must be one its caller built from
+    // validated parts and showed the user; nothing from the network.
+    void startSetupSession(const std::string& command, const std::string& title);
+    // Saves (every live session as restorable), then ends every session.
+    void prepareForTermination();
+
+    // --- Projects --------------------------------------------------------------
+
+    // The project with exactly that path when there is one; else a new one,
+    // appended, saved. None for a path the state file could not keep as it
+    // is (projectPathProblem tells the caller what to show).
+    std::optional<Project> addProject(const std::string& path);
+    void renameProject(const Uuid& projectID, std::string_view name);
+    void setProjectColorIndex(const Uuid& projectID, std::int64_t index);
+    void setProjectCustomColor(const Uuid& projectID, const std::string& hex, bool save);
+    void toggleProjectCollapsed(const Uuid& projectID);
+    [[nodiscard]] bool allProjectsCollapsed() const;
+    void setAllProjectsCollapsed(bool collapsed);
+    void moveProject(const Uuid& dragged, const Uuid& target);
+    // Closes each of its sessions, then removes it.
+    void removeProject(const Uuid& projectID);
+
+    // --- Panes -----------------------------------------------------------------
+
+    // The stored tree, or a new single empty pane (not stored).
+    [[nodiscard]] PaneNode layoutForProject(const Uuid& projectID) const;
+    void ensureLayout(const Uuid& projectID);
+    [[nodiscard]] std::optional<Uuid> focusedLeafOfProject(const Uuid& projectID) const;
+    void focusPane(const Uuid& leafID, const Uuid& projectID);
+    // Does not save; its callers do.
+    void placeSessionInLayout(const SessionController& session, const Uuid& projectID, bool allowSplit);
+    // The tree's shape with the project's live sessions in store order.
+    void applyLayout(const PaneNode& tree, const Uuid& projectID);
+    void moveSessionToPane(const Uuid& sessionID, const Uuid& leafID, const Uuid& projectID);
+    // The centre swaps or moves; an edge docks a new pane beside the target.
+    void dropSessionOnPane(const Uuid& sessionID, const Uuid& leafID, PaneDropZone zone, const Uuid& projectID);
+    void splitPane(const Uuid& leafID, PaneAxis axis, const Uuid& projectID);
+    // Its session runs on unseen; the only pane gives way to a new empty one.
+    void closePane(const Uuid& leafID, const Uuid& projectID);
+    // Closes the pane's session, then the pane.
+    void closePaneAndSession(const Uuid& leafID, const Uuid& projectID);
+    // While a divider is dragged: not saved (the workspace saves at the end).
+    void setSplitFractions(const Uuid& splitID, std::vector<double> fractions, const Uuid& projectID);
+    void saveLayoutAsTemplate(const std::string& name, const Uuid& projectID);
+    void deleteTemplate(const Uuid& templateID);
+
+    // --- State file ------------------------------------------------------------
+
+    void save();
+    // "restore.enabled", on unless it holds false.
+    [[nodiscard]] bool restoreEnabled() const;
+
+    // --- Notifications ---------------------------------------------------------
+
+    // Approve or Deny from a notification, for the wait and request it
+    // showed; the session answers only while that wait and request stand.
+    void answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy::Decision decision, std::uint64_t waitID,
+                                    const ApprovalPolicy::Request& request);
+    // A click on a session's notification: raises the window and selects it.
+    void revealFromNotification(const Uuid& sessionID);
+
+    // --- Git branches ----------------------------------------------------------
+
+    // Refreshes at once and then every 15 s; nothing while it runs.
+    void startBranchTimer();
+    void stopBranchTimer();
+    // One read per project on a worker thread; the last answer wins.
+    void refreshGitBranches();
+    // Blocking, any thread: the branch the folder's git metadata names.
+    [[nodiscard]] static std::optional<std::string> readGitBranch(const std::string& path);
+    // Activation starts the branch timer (refreshing at once), deactivation
+    // stops it.
+    void applicationActivityChanged(bool active);
+
+signals:
+    // Any field of the store changed.
+    void changed();
+    // One session's own state changed.
+    void sessionChanged(const orvane::Uuid& sessionID);
+    void gitBranchesChanged();
+    // After every save, written or not.
+    void saved();
+
+private:
+    struct NotifiedWait {
+        std::uint64_t waitID = 0;
+        std::optional<ApprovalPolicy::Request> request;
+        bool operator==(const NotifiedWait&) const = default;
+    };
+
+    void load();
+    void restoreSessions();
+    void connectSession(SessionController& session);
+    void detachSession(SessionController& session);
+    void sessionDidChange(SessionController& session);
+    void sessionNeedsAttention(SessionController& session);
+    void notify(const SessionController& session);
+    void bumpRemoteRevision();
+    // Answers the remote control's waiting requests; nothing until it exists.
+    void snapshotDidChange() {}
+    void recordUsagePeaks();
+    [[nodiscard]] bool isApplicationActive() const;
+    [[nodiscard]] std::optional<bool> boolSetting(const char* key) const;
+    [[nodiscard]] bool* panelFlag(Panel panel);
+    [[nodiscard]] Project* mutableProject(const Uuid& id);
+    void setLayout(const Uuid& projectID, PaneNode tree);
+    void gitBranchRead(const Uuid& projectID, std::optional<std::string> branch);
+
+    Services services_;
+    std::unique_ptr<StateFileStore> stateFile_;
+
+    std::vector<Project> projects_;
+    std::vector<SessionController*> sessions_;
+    std::optional<Uuid> selectedSessionID_;
+    std::optional<Uuid> selectedProjectID_;
+    std::map<Uuid, PaneNode> layouts_;
+    std::map<Uuid, Uuid> focusedPanes_;
+    std::vector<PaneTemplate> templates_;
+    std::set<Uuid> collapsedProjects_;
+    std::map<std::string, std::int64_t> usageCounts_;
+    std::optional<PendingPane> pendingPane_;
+    bool panels_[13] = {};
+    std::optional<Uuid> searchingSessionID_;
+    std::int64_t remoteRevision_ = 0;
+    std::map<Uuid, std::string> gitBranches_;
+    QTimer* branchTimer_ = nullptr;
+    PaneNode::Size paneArea_;
+    bool sidebarHidden_ = false;
+    std::optional<Uuid> sessionPendingClose_;
+    bool confirmingQuit_ = false;
+    bool quitReplyPending_ = false;
+    // Filled by the load, consumed once by the restore at construction.
+    RestorableMap pendingRestore_;
+    // The wait and request each session's latest notification showed, so a
+    // request that appears or changes later is posted again.
+    std::map<Uuid, NotifiedWait> notified_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,19 @@
+// The usage counters that the daily usage ping reports: feature uses, the run
+// time of closed sessions per kind, and the highest numbers of projects,
+// sessions and panes. The counters themselves are not built yet; the store
+// calls these at the points where they count.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/foundation/time.hpp"
+#include "core/model/session_kind.hpp"
+
+namespace orvane::UsageRecorders {
+
+void recordFeatureUse(std::string_view feature);
+void recordSessionSeconds(SessionKind kind, Date startedAt);
+void recordPeaks(std::int64_t projects, std::int64_t sessions, std::int64_t panes);
+
+}  // namespace orvane::UsageRecorders
