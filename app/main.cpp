@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QDir>
 
+#include <memory>
+
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/shell/app_shell.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/shell/quit_controller.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/workspace/terminal_host_view.hpp"
@@ -20,8 +24,8 @@ int main(int argc, char** argv) {
 
     orvane::installQuitOnSignals();
     orvane::applyDarkAppearance(app);
-    orvane::SettingsStore settings;
-    orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
+    auto settings = std::make_shared<orvane::SettingsStore>();
+    orvane::setTerminalFontSetting(orvane::terminalFontSetting(*settings));
 
     // Until the workspace exists the window shows one shell in the home
     // folder.
@@ -30,17 +34,27 @@ int main(int argc, char** argv) {
     orvane::MainWindow window;
     auto* terminal = new orvane::TerminalHostView(shell);
     window.setContent(terminal);
-    QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &window, [&window] {
-        if (window.isMinimized()) window.showNormal();
-        window.show();
-        window.raise();
-        window.activateWindow();
-        orvane::fillVisibleFrame(window, orvane::MainWindow::kFillRetries);
-    });
+
+    orvane::AppShellOptions options;
+    options.settings = settings;
+    orvane::AppShell appShell(window, options);
+    orvane::AppStoreServices storeServices;
+    appShell.addStoreServices(storeServices);
+    // The store restores the saved sessions; nothing shows them in a pane yet.
+    orvane::ApplicationServices services(window, *settings, std::move(storeServices));
+    appShell.attach(services.store());
+
+    QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
+                     [&appShell] { appShell.activateWindow(); });
+    // SIGTERM and SIGINT: saved on the way out, without asking.
+    orvane::setSignalQuitHandler(
+        [&appShell] { appShell.quitController().requestQuit(orvane::QuitController::Source::signal); });
+
     shell.start();
     window.show();
     terminal->setFocused(true);
-    // The store restores the saved sessions; nothing shows them in a pane yet.
-    orvane::ApplicationServices services(window, settings);
-    return app.exec();
+    const int status = app.exec();
+    orvane::setSignalQuitHandler({});
+    appShell.detach();
+    return status;
 }

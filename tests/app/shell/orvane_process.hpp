@@ -11,14 +11,18 @@
 
 namespace orvane::testing {
 
+// A model catalogue fetched just now, in $XDG_DATA_HOME/Orvane.
+inline void writeFreshCatalogueCache(const QString& dataHome) {
+    QDir().mkpath(dataHome + QStringLiteral("/Orvane"));
+    QFile cache(dataHome + QStringLiteral("/Orvane/models.json"));
+    if (!cache.open(QIODevice::WriteOnly)) return;
+    // Seconds since 2001-01-01, as the cache keeps them.
+    const qint64 fetchedAt = QDateTime::currentSecsSinceEpoch() - 978307200;
+    cache.write(QStringLiteral("{\"models\":{},\"fetchedAt\":%1}").arg(fetchedAt).toUtf8());
+}
+
 inline QProcessEnvironment orvaneEnvironment(const QString& home, const QString& busAddress) {
-    QDir().mkpath(home + QStringLiteral("/data/Orvane"));
-    QFile cache(home + QStringLiteral("/data/Orvane/models.json"));
-    if (cache.open(QIODevice::WriteOnly)) {
-        // Seconds since 2001-01-01, as the cache keeps them.
-        const qint64 fetchedAt = QDateTime::currentSecsSinceEpoch() - 978307200;
-        cache.write(QStringLiteral("{\"models\":{},\"fetchedAt\":%1}").arg(fetchedAt).toUtf8());
-    }
+    writeFreshCatalogueCache(home + QStringLiteral("/data"));
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
