@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     auto settings = std::make_shared<orvane::SettingsStore>();
     orvane::setTerminalFontSetting(orvane::terminalFontSetting(*settings));
 
-    // Until the workspace exists the window shows one shell in the home
-    // folder.
+    // Until the sidebar exists, a window without a selected project shows
+    // one shell in the home folder.
     orvane::SessionController shell(orvane::Uuid::random(), QDir::homePath().toStdString(), orvane::SessionKind::shell,
                                     std::nullopt, "", orvane::currentSessionInputs());
     orvane::MainWindow window;
@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
     orvane::AppShell appShell(window, options);
     orvane::AppStoreServices storeServices;
     appShell.addStoreServices(storeServices);
-    // The store restores the saved sessions; nothing shows them in a pane yet.
+    // The store restores the saved sessions.
     orvane::ApplicationServices services(window, *settings, std::move(storeServices));
     appShell.attach(services.store());
+    window.showWorkspaces(services.store(), terminal);
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
                      [&appShell] { appShell.activateWindow(); });

@@ -1,14 +1,18 @@
 // The main window: native decorations, always dark, on the opaque window
-// background; on its first show it covers the screen's available area. For
-// now it holds a placeholder or one terminal; the workspace and the sidebar
-// move in as they are built.
+// background; on its first show it covers the screen's available area. It
+// shows the workspace of the store's selected project; the sidebar moves in
+// as it is built.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/shell/window_chrome.hpp"
+#include "app/workspace/workspace_view.hpp"
 
 namespace orvane {
+
+class AppStore;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -19,6 +23,10 @@ public:
 
     // Replaces what the window shows, which it then owns.
     void setContent(QWidget* content);
+    // From now on the window shows the selected project's workspace, and
+    // `fallback` (which it owns) while no project is selected.
+    void showWorkspaces(AppStore& store, QWidget* fallback);
+    [[nodiscard]] WorkspaceView* workspace() const { return workspace_; }
     // Set before the first show; tests hand in their own screen and timer.
     void setFrameFillEnvironment(FrameFillEnvironment environment) { fillEnvironment_ = std::move(environment); }
 
@@ -28,6 +36,7 @@ protected:
 private:
     FrameFillEnvironment fillEnvironment_ = FrameFillEnvironment::system();
     bool shownOnce_ = false;
+    QPointer<WorkspaceView> workspace_;
 };
 
 }  // namespace orvane

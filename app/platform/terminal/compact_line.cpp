@@ -38,9 +38,14 @@ struct CellBytes {
 };
 static_assert(sizeof(CellBytes) == sizeof(Cell));
 
-CellBytes bytesOf(const Cell& c) {
+// Word by word from the cell in place: a copy of the whole cell would go
+// through the stack and stall the loads that read it back.
+inline CellBytes bytesOf(const Cell& c) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&c);
     CellBytes v;
-    std::memcpy(&v, &c, sizeof v);
+    std::memcpy(&v.w[0], p, 8);
+    std::memcpy(&v.w[1], p + 8, 8);
+    std::memcpy(&v.w[2], p + 16, 8);
     return v;
 }
 constexpr bool isZero(CellBytes v) { return (v.w[0] | v.w[1] | v.w[2]) == 0; }
@@ -78,7 +83,23 @@ bool fourLikePristine(const Cell* c, CellBytes mask) {
                    (bytesOf(c[3]) ^ kPristine)) &
                   mask);
 }
-bool sameStyle(const Cell& c, CellBytes style) { return isZero((bytesOf(c) ^ style) & kStyleMask); }
+// A cell's style as two words, read in place; the run's style is kept in
+// registers, since the text written between compares could alias a cell.
+static_assert(offsetof(Cell, style) == 4 && sizeof(Style) == 16);
+struct StyleWords {
+    std::uint64_t a, b;
+};
+inline StyleWords styleWords(const Cell& c) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&c) + offsetof(Cell, style);
+    StyleWords w;
+    std::memcpy(&w.a, p, 8);
+    std::memcpy(&w.b, p + 8, 8);
+    return w;
+}
+inline bool sameStyle(const Cell& c, StyleWords run) {
+    const StyleWords w = styleWords(c);
+    return ((w.a ^ run.a) | (w.b ^ run.b)) == 0;
+}
 
 // Where the trailing never-written cells start, and where the trailing
 // blanks that look empty start (those written too, with a colour or bold).
@@ -193,13 +214,13 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
     CompactLine::CellSpan* span = spans;
     bool irregular = false;
     int runStart = 0;
-    CellBytes runStyle = bytesOf(cells[0]);
+    StyleWords runStyle = styleWords(cells[0]);
     for (int col = 0; col < kept; ++col) {
         const Cell& c = cells[col];
         if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
             out.runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
             runStart = col;
-            runStyle = bytesOf(c);
+            runStyle = styleWords(c);
         }
         if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
         char* start = p;

@@ -3,11 +3,14 @@
 // data only; no Qt.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orvane::terminal {
@@ -59,8 +62,14 @@ struct Style {
     [[nodiscard]] constexpr bool blankIsInvisible() const {
         return bg.isDefault() && (flags & VisibleWhenBlank) == 0;
     }
-    bool operator==(const Style&) const = default;
+    // Two words rather than a field at a time: the screen compares the pen
+    // with a line's style on every run of text.
+    [[nodiscard]] constexpr bool operator==(const Style& other) const {
+        using Words = std::array<std::uint64_t, 2>;
+        return std::bit_cast<Words>(*this) == std::bit_cast<Words>(other);
+    }
 };
+static_assert(sizeof(Style) == 16 && std::has_unique_object_representations_v<Style>);
 
 struct Cell {
     char32_t ch = 0;  // 0: never written (reads as a blank)

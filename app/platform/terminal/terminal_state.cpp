@@ -124,10 +124,14 @@ void Screen::writeAsciiRun(const char* p, int n) {
         // The pen as three words with the character in the low bits of the
         // first: three aligned stores a cell.
         static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
-        Cell blankPen = penCell_;
-        blankPen.ch = 0;
+        // Read from the pen in place, word by word: a copy patched and read
+        // back would stall on store forwarding in every run.
         std::uint64_t words[3];
-        std::memcpy(words, &blankPen, sizeof words);
+        const auto* pen = reinterpret_cast<const unsigned char*>(&penCell_);
+        std::memcpy(&words[0], pen, 8);
+        std::memcpy(&words[1], pen + 8, 8);
+        std::memcpy(&words[2], pen + 16, 8);
+        words[0] &= ~std::uint64_t{0xFFFFFFFFu};
         auto* out = reinterpret_cast<unsigned char*>(cells + col);
         for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
             const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);

@@ -1,7 +1,12 @@
 #include "app/platform/terminal/vt_parser.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane::terminal {
 namespace {
@@ -15,10 +20,24 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isPrintable(unsigned char b) { return b >= 0x20 && b < 0x7f; }
 
-// Where the run of printable ASCII from `p` ends, eight bytes at a time:
-// a word holds a byte below 0x20 when subtracting 0x20 from each byte
-// borrows, and one of 0x7F or above when adding 1 sets its top bit.
+// Where the run of printable ASCII from `p` ends. Runs are short (a word
+// between colour changes), so the end is found without a loop over the
+// last bytes: sixteen at a time with SSE2, else eight at a time (a word
+// holds a byte below 0x20 when subtracting 0x20 from each byte borrows,
+// and one of 0x7F or above when adding 1 sets its top bit).
 const char* printableRunEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1f);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes of 0x80 and above are negative, so below 0x20 too.
+        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, below));
+        const auto stops = static_cast<unsigned>(~_mm_movemask_epi8(printable)) & 0xFFFFu;
+        if (stops != 0) return p + std::countr_zero(stops);
+        p += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kTops = 0x8080808080808080ull;
     while (end - p >= 8) {
@@ -59,6 +78,42 @@ inline void VtParser::param(unsigned char b) {
     v = std::min<std::int32_t>((v < 0 ? 0 : v) * 10 + (b - '0'), VtParams::kMaxValue);
 }
 
+// Takes the run of digits and separators from `p`; returns where it ends.
+inline const char* VtParser::csiParams(const char* p, const char* end) {
+    VtParams& ps = seq_.params;
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        unsigned digit = c - '0';
+        if (digit < 10) {
+            if (!paramStarted_) {
+                paramStarted_ = true;
+                pushParam(false);
+            }
+            // The digits of one parameter add up in a register.
+            auto nextDigit = [&](unsigned& d) {
+                if (++p == end) return false;
+                d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                return d < 10;
+            };
+            if (paramOverflow_) {
+                while (nextDigit(digit)) {}
+                continue;
+            }
+            std::int32_t& slot = ps.values[ps.count - 1];
+            std::int32_t v = slot < 0 ? 0 : slot;
+            do {
+                v = std::min<std::int32_t>(v * 10 + static_cast<std::int32_t>(digit), VtParams::kMaxValue);
+            } while (nextDigit(digit));
+            slot = v;
+            continue;
+        }
+        if (c != ';' && c != ':') break;
+        param(c);
+        ++p;
+    }
+    return p;
+}
+
 void VtParser::reset() {
     state_ = State::Ground;
     clearSequence();
@@ -78,28 +133,7 @@ void VtParser::feed(std::string_view bytes) {
         if (state_ == State::CsiEntry || state_ == State::CsiParam) {
             // Parameters come in runs of digits and separators: taken here
             // without a trip through the state switch per byte.
-            const char* q = p;
-            VtParams& ps = seq_.params;
-            while (q < end) {
-                const auto c = static_cast<unsigned char>(*q);
-                const unsigned digit = c - '0';
-                if (digit < 10) {
-                    if (!paramStarted_) {
-                        paramStarted_ = true;
-                        pushParam(false);
-                    }
-                    if (!paramOverflow_) {
-                        std::int32_t& v = ps.values[ps.count - 1];
-                        const std::int32_t next = (v < 0 ? 0 : v) * 10 + static_cast<std::int32_t>(digit);
-                        v = next > VtParams::kMaxValue ? VtParams::kMaxValue : next;
-                    }
-                } else if (c == ';' || c == ':') {
-                    param(c);
-                } else {
-                    break;
-                }
-                ++q;
-            }
+            const char* q = csiParams(p, end);
             if (q != p) {
                 state_ = State::CsiParam;
                 p = q;
@@ -163,11 +197,24 @@ const char* VtParser::ground(const char* p, const char* end) {
             utf8Byte(b);
         } else if (b == kEsc) {
             clearSequence();
-            state_ = State::Escape;
             if (p < end && *p == '[') {
-                state_ = State::CsiEntry;
+                // A whole control sequence of parameters and a final byte,
+                // the usual colour change or cursor move, is taken here
+                // without leaving the text.
                 ++p;
+                const char* q = csiParams(p, end);
+                if (q < end) {
+                    const auto f = static_cast<unsigned char>(*q);
+                    if (f >= 0x40 && f < 0x7f) {
+                        p = q + 1;
+                        handler_.csiDispatch(seq_, f);
+                        continue;
+                    }
+                }
+                state_ = q != p ? State::CsiParam : State::CsiEntry;
+                return q;
             }
+            state_ = State::Escape;
             return p;
         } else if (b != kDel) {
             handler_.execute(b);

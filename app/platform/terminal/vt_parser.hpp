@@ -96,6 +96,7 @@ private:
     void step(unsigned char b);
     void clearSequence();
     void collect(unsigned char b);
+    const char* csiParams(const char* p, const char* end);
     void pushParam(bool sub);
     void param(unsigned char b);
     void startString(State state);

@@ -93,6 +93,14 @@ TEST(VtParser, SequencesGiveTheSameEventsHoweverTheyAreCut) {
          {"text a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd" "d\xef\xbf\xbd\xef\xbf\xbd"
           "e\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}},
         {"a control cuts a character short", "\xe2\x80\n", {"text \xef\xbf\xbd", "exec 10"}},
+        // Runs longer than the sixteen bytes text is scanned in, each ended by
+        // a byte that is not printable ASCII at some place in a block.
+        {"long runs around DEL, a control and text above ASCII",
+         std::string(20, 'a') + "\x7f" + std::string(12, 'b') + "\x1f" + std::string(17, 'c') + "\xc3\xa9" +
+             std::string(18, 'd') + "\x1b[1;2m" + std::string(16, 'e'),
+         {"text " + std::string(20, 'a') + std::string(12, 'b'), "exec 31",
+          "text " + std::string(17, 'c') + "\xc3\xa9" + std::string(18, 'd'), "csi 1;2m", "text " + std::string(16, 'e')}},
+        {"DEL inside a sequence is ignored; leading zeros", "\x1b[3\x7f" "1;0004m", {"csi 31;4m"}},
     };
     for (const auto& c : cases) {
         for (const auto& split : testing::splitsOf(c.bytes)) {

@@ -1,0 +1,90 @@
+// What the main window shows for the selected project: the project bar over
+// the project's pane tree. Every change goes through the store; the view
+// redraws from it and keeps nothing of its own but the pane widgets.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "app/workspace/pane_leaf_factory.hpp"
+#include "core/foundation/uuid.hpp"
+
+class QMenu;
+
+namespace orvane {
+
+class AppStore;
+class PaneTreeView;
+
+class ProjectBar : public QWidget {
+    Q_OBJECT
+public:
+    // The template name asked of the user: none for Cancel.
+    using NamePrompt = std::function<std::optional<QString>(QWidget* parent)>;
+
+    ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent = nullptr);
+
+    // The room the window's own buttons take at the bar's leading edge.
+    void setTitlebarGutter(double gutter);
+    void setNamePrompt(NamePrompt prompt) { prompt_ = std::move(prompt); }
+    // The worktrees the program made for the project (none until worktrees exist).
+    void setWorktreeCount(int count);
+
+    void refresh();
+
+    [[nodiscard]] QToolButton* projectButton() const { return projectButton_; }
+    [[nodiscard]] QLabel* branchLabel() const { return branchLabel_; }
+    [[nodiscard]] QToolButton* worktreeButton() const { return worktreeButton_; }
+    [[nodiscard]] const std::vector<QToolButton*>& presetButtons() const { return presets_; }
+    [[nodiscard]] QToolButton* templateButton() const { return templateButton_; }
+    [[nodiscard]] QToolButton* newSessionButton() const { return newSessionButton_; }
+    // The template menu as it would open now.
+    [[nodiscard]] QMenu* templateMenu();
+
+private:
+    void saveTemplate();
+    void fillTemplateMenu();
+
+    AppStore& store_;
+    Uuid projectID_;
+    NamePrompt prompt_;
+    QToolButton* projectButton_;
+    QLabel* branchIcon_;
+    QLabel* branchLabel_;
+    QWidget* branch_;
+    QToolButton* worktreeButton_;
+    std::vector<QToolButton*> presets_;
+    QToolButton* templateButton_;
+    QMenu* templateMenu_;
+    QToolButton* newSessionButton_;
+};
+
+class WorkspaceView : public QWidget {
+    Q_OBJECT
+public:
+    // Without a factory each pane is the bare stand-in: empty, or its
+    // session's terminal.
+    WorkspaceView(AppStore& store, const Uuid& projectID, PaneLeafFactory makeLeaf = {}, QWidget* parent = nullptr);
+
+    [[nodiscard]] const Uuid& projectID() const { return projectID_; }
+    [[nodiscard]] ProjectBar* bar() const { return bar_; }
+    [[nodiscard]] PaneTreeView* tree() const { return tree_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+
+    AppStore& store_;
+    Uuid projectID_;
+    ProjectBar* bar_;
+    PaneTreeView* tree_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,273 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_store.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/workspace/pane_tree_view.hpp"
+#include "app/workspace/split_container.hpp"
+#include "app/workspace/workspace_view.hpp"
+#include "tests/app/app_test_main.hpp"
+
+using namespace orvane;
+
+namespace {
+
+QAction* actionTitled(QMenu* menu, const QString& title) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == title) return a;
+    }
+    return nullptr;
+}
+
+QStringList titles(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator()) out << a->text();
+    }
+    return out;
+}
+
+}  // namespace
+
+class WorkspaceViewTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir root_;
+    QMap<QByteArray, QByteArray> oldEnv_;
+
+    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    std::string folder(const char* name) const {
+        QDir().mkpath(path(name));
+        return path(name).toStdString();
+    }
+    QString stateFile() const { return path("data/Orvane/state.json"); }
+
+    std::unique_ptr<AppStore> makeStore() {
+        AppStore::Services s;
+        s.sessionInputs = [this] {
+            SessionInputs in;
+            in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+            in.loginShell = "/bin/bash";
+            in.locale = "C.UTF-8";
+            in.homeFolder = path("home").toStdString();
+            return in;
+        };
+        s.applicationActive = [] { return false; };
+        s.captureLoginEnvironment = false;
+        s.followApplicationState = false;
+        return std::make_unique<AppStore>(s);
+    }
+
+    QJsonObject readState() const {
+        QFile f(stateFile());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid());
+        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
+        qputenv("HOME", QFile::encodeName(path("home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        QVERIFY(QDir().mkpath(path("home")));
+    }
+    void cleanupTestCase() {
+        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+    }
+    void init() { QFile::remove(stateFile()); }
+
+    // Drawn before it has a layout, the project's one pane is stored, so it
+    // keeps its id (and widget) across redraws; the pane area is written on
+    // the first show and on every resize.
+    void storesItsPaneAndItsPaneArea() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("shop"));
+        QVERIFY(!store->layouts().contains(p.id));
+        WorkspaceView view(*store, p.id);
+        QVERIFY(store->layouts().contains(p.id));
+        const Uuid leaf = store->layoutForProject(p.id).id();
+        QWidget* pane = view.tree()->widgetOf(leaf);
+        QVERIFY(pane);
+        store->renameProject(p.id, "Shop");
+        QCOMPARE(view.tree()->widgetOf(leaf), pane);
+        QCOMPARE(view.bar()->projectButton()->text(), QStringLiteral("Shop"));
+
+        view.resize(1100, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto area = store->paneArea();
+        QCOMPARE(area.width, view.tree()->width());
+        QCOMPARE(area.height, view.tree()->height());
+        QCOMPARE(view.tree()->width(), 1100 - 12);
+        view.resize(1300, 700);
+        QTRY_COMPARE(store->paneArea().width, 1300.0 - 12);
+    }
+
+    // The presets fill their panes with the live sessions in store order;
+    // an ended session is placed nowhere.
+    void presetsPlaceTheLiveSessions() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("grid"));
+        auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
+        auto* ended = store->startSession(SessionKind::service, p, std::string("exit 0"), "ended");
+        auto* b = store->startSession(SessionKind::shell, p, std::nullopt, "b");
+        auto* c = store->startSession(SessionKind::shell, p, std::nullopt, "c");
+        QTRY_VERIFY(ended->status().which() == SessionStatus::Case::done || ended->status().which() == SessionStatus::Case::failed);
+        WorkspaceView view(*store, p.id);
+        view.resize(1200, 800);
+        view.show();
+
+        QTest::mouseClick(view.bar()->presetButtons()[4], Qt::LeftButton);
+        const PaneNode grid = store->layoutForProject(p.id);
+        const auto leaves = grid.leafIDs();
+        QCOMPARE(leaves.size(), std::size_t{4});
+        QCOMPARE(grid.sessionIDOfLeaf(leaves[0]), std::optional(a->id()));
+        QCOMPARE(grid.sessionIDOfLeaf(leaves[1]), std::optional(b->id()));
+        QCOMPARE(grid.sessionIDOfLeaf(leaves[2]), std::optional(c->id()));
+        QCOMPARE(grid.sessionIDOfLeaf(leaves[3]), std::nullopt);
+        QCOMPARE(store->focusedLeafOfProject(p.id), std::optional(leaves[0]));
+        for (const auto& leaf : leaves) QVERIFY(view.tree()->widgetOf(leaf));
+
+        QTest::mouseClick(view.bar()->presetButtons()[1], Qt::LeftButton);
+        const PaneNode columns = store->layoutForProject(p.id);
+        QCOMPARE(columns.sessionIDs(), (std::vector{a->id(), b->id()}));
+        QTest::mouseClick(view.bar()->presetButtons()[0], Qt::LeftButton);
+        QCOMPARE(store->layoutForProject(p.id).sessionIDs(), (std::vector{a->id()}));
+    }
+
+    // Save under the name the prompt gives (spaces are a name; empty or
+    // Cancel saves nothing); equal names are both listed, to apply and to
+    // delete.
+    void templateMenuSavesAppliesAndDeletes() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("tpl"));
+        WorkspaceView view(*store, p.id);
+        std::optional<QString> answer;
+        view.bar()->setNamePrompt([&](QWidget*) { return answer; });
+        store->applyLayout(PaneNode::onePlusTwo(), p.id);
+
+        QMenu* menu = view.bar()->templateMenu();
+        QCOMPARE(titles(menu).size(), 1);
+        QAction* save = menu->actions().front();
+        for (const std::optional<QString>& typed : {std::optional<QString>(), std::optional(QString())}) {
+            answer = typed;
+            save->trigger();
+            QVERIFY(store->templates().empty());
+        }
+        answer = QStringLiteral("  ");
+        view.bar()->templateMenu()->actions().front()->trigger();
+        view.bar()->templateMenu()->actions().front()->trigger();
+        QCOMPARE(store->templates().size(), std::size_t{2});
+        QCOMPARE(store->templates()[0].name, std::string("  "));
+        QCOMPARE(readState().value(QStringLiteral("templates")).toArray().size(), 2);
+
+        menu = view.bar()->templateMenu();
+        QCOMPARE(titles(menu).count(QStringLiteral("  ")), 2);
+        store->applyLayout(PaneNode::twoRows(), p.id);
+        actionTitled(menu, QStringLiteral("  "))->trigger();
+        QCOMPARE(store->layoutForProject(p.id).leafIDs().size(), std::size_t{3});
+
+        QMenu* remove = menu->actions().back()->menu();
+        QVERIFY(remove);
+        QCOMPARE(titles(remove).size(), 2);
+        const Uuid kept = store->templates()[1].id;
+        remove->actions().front()->trigger();
+        QCOMPARE(store->templates().size(), std::size_t{1});
+        QCOMPARE(store->templates()[0].id, kept);
+    }
+
+    void barShowsGutterBranchBadgeAndOpensTheLauncher() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("bar"));
+        WorkspaceView view(*store, p.id);
+        for (auto [gutter, padding] : {std::pair{0.0, 12}, std::pair{80.0, 80}}) {
+            view.bar()->setTitlebarGutter(gutter);
+            QCOMPARE(view.bar()->layout()->contentsMargins().left(), padding);
+        }
+        view.show();
+        QVERIFY(!view.bar()->branchLabel()->isVisible());  // a plain folder has no branch
+        QVERIFY(view.bar()->worktreeButton()->text().isEmpty());
+        view.bar()->setWorktreeCount(3);
+        QCOMPARE(view.bar()->worktreeButton()->text(), QStringLiteral("3"));
+
+        store->setPendingPane(AppStore::PendingPane{p.id, Uuid::random()});
+        QTest::mouseClick(view.bar()->newSessionButton(), Qt::LeftButton);
+        QVERIFY(!store->pendingPane());
+        QVERIFY(store->isPanelShown(AppStore::Panel::launcher));
+    }
+
+    // A drag through the workspace reaches the store and state.json once, at
+    // the release.
+    void aDividerDragIsSavedOnceAtRelease() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("drag"));
+        WorkspaceView view(*store, p.id);
+        view.resize(1005 + 12, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        store->applyLayout(PaneNode::twoColumns(), p.id);
+        const Uuid splitID = store->layoutForProject(p.id).id();
+        auto* container = view.tree()->containerOf(splitID);
+        QVERIFY(container);
+        QSignalSpy saves(store.get(), &AppStore::saved);
+        SplitDivider* handle = container->dividers()[0];
+        const QPointF start = handle->mapToGlobal(QPointF(handle->rect().center()));
+        auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (double t : {10.0, 30.0, 50.0}) send(QEvent::MouseMove, start + QPointF(t, 0), Qt::LeftButton);
+        QCOMPARE(saves.count(), 0);
+        QCOMPARE(store->layoutForProject(p.id).asSplit()->fractions, (std::vector{0.5, 0.5}));
+        send(QEvent::MouseButtonRelease, start + QPointF(50, 0), Qt::NoButton);
+        QCOMPARE(saves.count(), 1);
+        const auto stored = store->layoutForProject(p.id).asSplit()->fractions;
+        QVERIFY(qFuzzyCompare(stored[0], 0.55));
+        const QString text = QString::fromUtf8(QJsonDocument(readState()).toJson());
+        QVERIFY2(text.contains(QStringLiteral("0.55")), qPrintable(text));
+    }
+
+    // The window shows the selected project's workspace, its fallback while
+    // none is selected, and drops the workspace with the store.
+    void mainWindowFollowsTheSelectedProject() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("one"));
+        const Project q = *store->addProject(folder("two"));
+        store->selectProject(p.id);
+        MainWindow window;
+        QPointer<QWidget> fallback = new QWidget;
+        window.setContent(fallback);
+        window.showWorkspaces(*store, fallback);
+        QVERIFY(fallback);
+        QVERIFY(window.workspace() && window.workspace()->projectID() == p.id);
+        QPointer<WorkspaceView> first = window.workspace();
+        store->renameProject(p.id, "One");
+        QCOMPARE(window.workspace(), first.data());
+        store->selectProject(q.id);
+        QVERIFY(first.isNull());
+        QVERIFY(window.workspace() && window.workspace()->projectID() == q.id);
+        QPointer<WorkspaceView> second = window.workspace();
+        store.reset();
+        QVERIFY(second.isNull());
+        QVERIFY(fallback);
+    }
+};
+
+ORVANE_APP_TEST(WorkspaceViewTest);
+#include "workspace_view_test.moc"
