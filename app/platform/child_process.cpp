@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/platform/exec_arguments.hpp"
 #include "app/platform/unique_fd.hpp"
 
 extern char** environ;
@@ -98,14 +99,6 @@ void closeRange(unsigned first, unsigned last, long maxFd) {
         }
     }
     reportAndExit(plan.report, Step::exec, denied ? EACCES : error);
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (auto& s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 std::vector<std::string> candidatesFor(const std::string& program, const std::vector<std::string>& environment) {
@@ -376,9 +369,9 @@ ChildResult runChild(const ChildRequest& request) {
         for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) envStrings.emplace_back(*entry);
     }
     std::vector<std::string> candidateStrings = candidatesFor(request.argv.front(), envStrings);
-    std::vector<char*> argv = pointersTo(argvStrings);
-    std::vector<char*> envp = pointersTo(envStrings);
-    std::vector<char*> candidates = pointersTo(candidateStrings);
+    std::vector<char*> argv = execPointers(argvStrings);
+    std::vector<char*> envp = execPointers(envStrings);
+    std::vector<char*> candidates = execPointers(candidateStrings);
 
     Pipe report, out, err, in;
     if (!report.open() || !out.open()) return startFailure("pipe");

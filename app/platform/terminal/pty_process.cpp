@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/platform/exec_arguments.hpp"
 #include "app/platform/process_reaper.hpp"
 
 namespace orvane {
@@ -43,14 +44,6 @@ std::string resolveExecutable(const std::string& executable, const std::vector<s
         start = end + 1;
     }
     return executable;
-}
-
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (auto& s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 void writeAll(int fd, std::string_view message) {
@@ -138,8 +131,8 @@ std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const
     std::vector<std::string> argvStrings{executable};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<std::string> envStrings = environment;
-    std::vector<char*> argv = pointersTo(argvStrings);
-    std::vector<char*> envp = pointersTo(envStrings);
+    std::vector<char*> argv = execPointers(argvStrings);
+    std::vector<char*> envp = execPointers(envStrings);
     const std::string cannotEnter = "cannot enter the folder " + directory + ": ";
     const std::string cannotRun = "cannot run " + executable + ": ";
 

@@ -16,18 +16,13 @@
 #include <signal.h>
 
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
+
+using orvane::testing::writeFile;
 
 using namespace orvane;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-    f.close();
-    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);

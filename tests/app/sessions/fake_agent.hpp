@@ -15,6 +15,10 @@
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
+#include "tests/app/test_files.hpp"
+
+using orvane::testing::writeFile;
+using orvane::testing::plus;
 
 using orvane::ApprovalPolicy::Decision;
 using orvane::ApprovalPolicy::Request;
@@ -86,17 +90,6 @@ inline const char* kCatalog = R"({"models":[
    "supported_reasoning_levels":[{"effort":"low"},{"effort":"medium"},{"effort":"high"}]}]})";
 
 inline const Date kStart = orvane::dateFromSeconds(1'750'000'000);
-
-inline void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-    f.close();
-    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
-}
-
-inline Date plus(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
 
 // Keystrokes in the order the agent reads them, each with its time.
 using Typed = std::vector<std::pair<long long, std::string>>;

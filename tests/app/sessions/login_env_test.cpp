@@ -13,18 +13,13 @@
 #include <algorithm>
 
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
+
+using orvane::testing::writeFile;
 
 namespace {
 
 using Entries = std::vector<std::string>;
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-    f.close();
-    if (executable) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-}
 
 bool has(const Entries& entries, const std::string& entry) {
     return std::ranges::find(entries, entry) != entries.end();

@@ -19,6 +19,9 @@
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/status_rules.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
+
+using orvane::testing::writeFile;
 
 using orvane::Date;
 using orvane::SessionController;
@@ -44,15 +47,6 @@ printf '  Local:   http://localhost:5173/\r\n'
 sleep 0.2
 exit "${1:-0}"
 )";
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-    f.close();
-    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
-}
 
 Lines readLines(const QString& path) {
     QFile f(path);

@@ -11,6 +11,10 @@
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
+
+using orvane::testing::writeFile;
+using orvane::testing::plus;
 
 using orvane::Date;
 using orvane::SessionController;
@@ -39,17 +43,6 @@ read line
 
 // Starts, then ends at once.
 const QByteArray kQuietAgent = "#!/bin/sh\nsleep 0.2\n";
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-    f.close();
-    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
-}
-
-Date plus(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
 
 }  // namespace
 

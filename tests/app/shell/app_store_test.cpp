@@ -16,6 +16,9 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
+
+using orvane::testing::writeFile;
 
 using orvane::AppStore;
 using orvane::PaneAxis;
@@ -31,15 +34,6 @@ namespace {
 
 // An agent that stays up until it is ended.
 const QByteArray kFakeAgent = "#!/bin/sh\nprintf 'agent up\\r\\n'\nexec sleep 120\n";
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-    f.close();
-    if (executable) QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
-}
 
 bool git(const QString& folder, const QStringList& args) {
     QProcess p;
