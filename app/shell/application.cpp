@@ -20,6 +20,11 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+std::function<void()>& signalQuitHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 void onSignal(int) {
     const char byte = 1;
     // Nothing else is safe in a handler; a full pipe already means "quit".
@@ -34,6 +39,8 @@ void configureApplicationIdentity() {
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
 }
 
+void setSignalQuitHandler(std::function<void()> handler) { signalQuitHandler() = std::move(handler); }
+
 void installQuitOnSignals() {
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -42,7 +49,11 @@ void installQuitOnSignals() {
         char buf[16];
         while (::read(signalPipe[0], buf, sizeof buf) > 0) {
         }
-        QCoreApplication::quit();
+        if (signalQuitHandler()) {
+            signalQuitHandler()();
+        } else {
+            QCoreApplication::quit();
+        }
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -52,21 +63,25 @@ void installQuitOnSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& settings)
+ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base)
     : notificationClient_(std::make_unique<NotificationClient>()),
       notifier_(std::make_unique<Notifier>(settings, *notificationClient_)) {
     notifier_->setMainWindow(&mainWindow);
-    AppStoreServices services;
+    AppStoreServices services = std::move(base);
     QPointer<QWidget> window(&mainWindow);
-    services.activateWindow = [window] {
-        if (!window) return;
-        window->show();
-        window->raise();
-        window->activateWindow();
-    };
-    services.closeWindow = [window] {
-        if (window) window->close();
-    };
+    if (!services.activateWindow) {
+        services.activateWindow = [window] {
+            if (!window) return;
+            window->show();
+            window->raise();
+            window->activateWindow();
+        };
+    }
+    if (!services.closeWindow) {
+        services.closeWindow = [window] {
+            if (window) window->close();
+        };
+    }
     services.boolSetting = [&settings](const QString& key) { return settings.boolValue(key); };
     services.setBoolSetting = [&settings](const QString& key, bool value) { settings.setValue(key, value); };
     services.notifyStatus = [notifier = notifier_.get()](const SessionController& session, const Project* project) {

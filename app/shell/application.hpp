@@ -3,7 +3,10 @@
 // of asking), so that state is saved on the way out.
 #pragma once
 
+#include <functional>
 #include <memory>
+
+#include "app/shell/app_store.hpp"
 
 class QWidget;
 
@@ -18,14 +21,20 @@ void configureApplicationIdentity();
 // Routes SIGTERM and SIGINT into the event loop as a normal quit. Call once,
 // after the QApplication exists.
 void installQuitOnSignals();
+// What a signal does instead of QCoreApplication::quit() (the quit
+// controller's quit without asking); empty restores the plain quit.
+void setSignalQuitHandler(std::function<void()> handler);
 // The long-lived services of the application: the desktop notifications and
 // the one store, reading the user's settings, wired together and to the main
 // window (raised for a notification's click, closed by the close command with
 // nothing selected). On quit the store saves and ends every session.
 class ApplicationServices {
 public:
-    // The settings are borrowed and outlive the services.
-    ApplicationServices(QWidget& mainWindow, SettingsStore& settings);
+    // The settings are borrowed and outlive the services. `base` holds what
+    // the application shell answers for the store (the window raised and
+    // closed, the answer to a quit that waited); a hook left empty there is
+    // filled here.
+    ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base = {});
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;

@@ -12,6 +12,7 @@
 #include "app/shell/main_window.hpp"
 #include "core/shell/state_file.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/shell/orvane_process.hpp"
 
 namespace {
 
@@ -24,6 +25,9 @@ QProcessEnvironment privateEnvironment(const QTemporaryDir& root) {
     env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    // No bus: no other Orvane to hand over to. A fresh catalogue cache: no fetch.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), orvane::testing::noBusAddress(root.path()));
+    orvane::testing::writeFreshCatalogueCache(root.filePath(QStringLiteral("data")));
     return env;
 }
 

@@ -1,0 +1,362 @@
+#include "app/shell/app_shell.hpp"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QLocale>
+#include <QSessionManager>
+
+#include "app/agents/agent_config_service.hpp"
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_menus.hpp"
+#include "app/shell/application.hpp"
+#include "app/shell/confirmations.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/shell/quit_controller.hpp"
+#include "app/shell/tray.hpp"
+#include "app/shell/window_chrome.hpp"
+#include "core/l10n/l10n.hpp"
+#include "core/model/pane_node.hpp"
+
+namespace orvane {
+
+namespace {
+
+QString qText(const std::string& s) { return QString::fromStdString(s); }
+
+SessionCard cardOf(const AppStore& store, const SessionController& session) {
+    const Project* project = store.projectForSession(session);
+    return {session.kind(), qText(session.displayTitle()), project != nullptr ? qText(project->name) : QString(),
+            session.status()};
+}
+
+}  // namespace
+
+AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
+    : QObject(parent), window_(window), options_(std::move(options)) {
+    settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
+
+    QuitHooks hooks;
+    hooks.storeReady = [this] { return started_ && store_ != nullptr; };
+    hooks.liveSessionCount = [this] { return store_->liveSessions().size(); };
+    hooks.confirmingQuit = [this] { return store_->confirmingQuit(); };
+    hooks.windowShown = [this] { return window_.isVisible() && !window_.isMinimized(); };
+    hooks.raiseWindow = [this] { activateWindow(); };
+    hooks.beginAsking = [this] {
+        store_->setQuitReplyPending(true);
+        store_->setConfirmingQuit(true);
+    };
+    hooks.confirmWithBox = options_.confirmWithBox ? options_.confirmWithBox
+                                                   : [this](std::size_t n) { return confirmQuitWithBox(n, &window_); };
+    hooks.save = [this] {
+        if (store_ != nullptr) store_->save();
+    };
+    hooks.quitApplication = options_.quitApplication;
+    quit_ = new QuitController(std::move(hooks), this);
+
+    // The window's close: with a tray it only hides; without one it is the
+    // way out, and asks.
+    window_.installEventFilter(this);
+    installMenus();
+
+    // Quitting is this controller's: a window hidden to the tray is no
+    // reason to end.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        app->setQuitOnLastWindowClosed(false);
+        connect(app, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager& manager) { quit_->commitData(manager); });
+    }
+
+    // The interface language as the settings hold it, now and at each change.
+    applyLanguagePreference();
+    connect(settings_.get(), &SettingsStore::changed, this, [this](const QString& key) {
+        if (key == QString::fromUtf8(L10n::preferenceKey.data(), qsizetype(L10n::preferenceKey.size()))) {
+            applyLanguagePreference();
+            retranslate();
+        }
+    });
+}
+
+void AppShell::addStoreServices(AppStoreServices& services) {
+    QPointer<AppShell> self(this);
+    if (!services.boolSetting) {
+        services.boolSetting = [settings = settings_](const QString& key) { return settings->boolValue(key); };
+    }
+    if (!services.setBoolSetting) {
+        services.setBoolSetting = [settings = settings_](const QString& key, bool value) {
+            settings->setValue(key, value);
+            settings->sync();
+        };
+    }
+    services.activateWindow = [self] {
+        if (self) self->activateWindow();
+    };
+    services.closeWindow = [self] {
+        if (self) self->window_.close();
+    };
+    services.replyToQuit = [self](bool quit) {
+        if (self) self->quit_->reply(quit);
+    };
+}
+
+void AppShell::attach(AppStore& store) {
+    detach();
+    store_ = &store;
+    connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
+    connect(store_, &QObject::destroyed, this, &AppShell::detach);
+    if (options_.useTray && tray_ == nullptr) {
+        TrayHooks trayHooks;
+        trayHooks.sessions = [this] {
+            std::vector<TraySession> rows;
+            if (store_ == nullptr) return rows;
+            for (SessionController* s : store_->sessions()) {
+                const Project* p = store_->projectForSession(*s);
+                rows.push_back({s->id(), s->displayTitle(), p != nullptr ? std::optional(p->name) : std::nullopt,
+                                s->status(), s->needsAttention()});
+            }
+            return rows;
+        };
+        trayHooks.attentionCount = [this] { return store_ != nullptr ? store_->attentionCount() : 0; };
+        trayHooks.selectSession = [this](const Uuid& id) {
+            activateWindow();
+            if (store_ != nullptr) store_->selectSession(id);
+        };
+        trayHooks.newSession = [this] {
+            activateWindow();
+            if (store_ != nullptr) store_->setPanelShown(AppStore::Panel::launcher, true);
+        };
+        trayHooks.quit = [this] { quit_->requestQuit(); };
+        trayHooks.raiseWindow = [this] { activateWindow(); };
+        tray_ = new Tray(std::move(trayHooks), this);
+    }
+    storeChanged();
+}
+
+void AppShell::detach() {
+    if (store_ == nullptr) return;
+    disconnect(store_, nullptr, this, nullptr);
+    store_ = nullptr;
+    delete quitSheet_.data();
+    delete closeSheet_.data();
+    delete killPopover_.data();
+}
+
+void AppShell::applyLanguagePreference() {
+    const auto preference =
+        settings_->stringValue(QString::fromUtf8(L10n::preferenceKey.data(), qsizetype(L10n::preferenceKey.size())));
+    std::vector<std::string> system;
+    for (const QString& language : QLocale::system().uiLanguages()) system.push_back(language.toStdString());
+    const std::string chosen = preference ? preference->toStdString() : std::string(L10n::systemPreference);
+    L10n::setLanguage(L10n::resolve(chosen, system));
+}
+
+AppShell::~AppShell() {
+    window_.removeEventFilter(this);
+    detach();
+}
+
+void AppShell::installMenus() {
+    MenuHooks hooks;
+    hooks.state = [this] { return menuState(); };
+    hooks.run = [this](MenuCommand command) { runMenuCommand(command); };
+    menus_ = new AppMenus(*window_.menuBar(), std::move(hooks), this);
+}
+
+MenuState AppShell::menuState() const {
+    MenuState state;
+    if (store_ == nullptr) return state;
+    state.hasSelectedProject = store_->selectedProject() != nullptr;
+    state.hasSelectedSession = store_->selectedSessionID().has_value();
+    state.sidebarHidden = store_->sidebarHidden();
+    return state;
+}
+
+void AppShell::activateWindow() {
+    if (window_.isMinimized()) window_.showNormal();
+    window_.show();
+    window_.raise();
+    window_.activateWindow();
+    fillVisibleFrame(window_, MainWindow::kFillRetries);
+}
+
+void AppShell::windowShown() {
+    if (started_) return;
+    // In order: the store is the quit handshake's from here on; the agent
+    // configuration loads its catalogue. The self-test, the launch count,
+    // the daily ping and the remote server join as they are built.
+    started_ = true;
+    if (options_.startAgentConfig) {
+        agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
+    }
+}
+
+void AppShell::runMenuCommand(MenuCommand command) {
+    if (command == MenuCommand::quit) {
+        quit_->requestQuit();
+        return;
+    }
+    if (store_ == nullptr) return;
+    AppStore& s = *store_;
+    auto applyPreset = [&](PaneNode tree) {
+        if (const Project* project = s.selectedProject()) s.applyLayout(tree, project->id);
+    };
+    switch (command) {
+        case MenuCommand::settings: s.setPanelShown(AppStore::Panel::settings, true); break;
+        case MenuCommand::checkForUpdates: break;
+        case MenuCommand::tour: s.setPanelShown(AppStore::Panel::welcome, true); break;
+        case MenuCommand::quit: quit_->requestQuit(); break;
+        case MenuCommand::newSession: s.setPanelShown(AppStore::Panel::launcher, true); break;
+        case MenuCommand::newIsolatedTask:
+            if (s.selectedProject() != nullptr) s.setPanelShown(AppStore::Panel::worktree, true);
+            break;
+        case MenuCommand::goToSession:
+            s.setPanelShown(AppStore::Panel::palette, !s.isPanelShown(AppStore::Panel::palette));
+            break;
+        case MenuCommand::findInTerminal:
+            if (s.selectedSessionID()) s.toggleSearch();
+            break;
+        case MenuCommand::closeSession: s.closeSelectedSession(); break;
+        case MenuCommand::toggleSidebar: s.setSidebarHidden(!s.sidebarHidden()); break;
+        case MenuCommand::zoomIn:
+            if (SessionController* session = s.selectedSession()) session->adjustFontSize(1.0);
+            break;
+        case MenuCommand::zoomOut:
+            if (SessionController* session = s.selectedSession()) session->adjustFontSize(-1.0);
+            break;
+        case MenuCommand::zoomReset:
+            if (SessionController* session = s.selectedSession()) session->setFontSize(SessionController::defaultFontSize);
+            break;
+        case MenuCommand::layoutSingle: applyPreset(PaneNode(PaneNode::Leaf{Uuid::random(), std::nullopt})); break;
+        case MenuCommand::layoutTwoColumns: applyPreset(PaneNode::twoColumns()); break;
+        case MenuCommand::layoutTwoRows: applyPreset(PaneNode::twoRows()); break;
+        case MenuCommand::layoutOnePlusTwo: applyPreset(PaneNode::onePlusTwo()); break;
+        case MenuCommand::layoutGrid: applyPreset(PaneNode::grid()); break;
+    }
+}
+
+void AppShell::storeChanged() {
+    if (store_ == nullptr) return;
+    if (menus_ != nullptr) menus_->refresh();
+    if (tray_ != nullptr) tray_->refresh();
+    syncQuitSheet();
+    syncCloseSheet();
+}
+
+void AppShell::retranslate() {
+    if (menus_ != nullptr) menus_->refresh();
+    if (tray_ != nullptr) tray_->refresh();
+    // An open sheet is rebuilt with the new texts.
+    if (quitSheet_) {
+        quitSheet_->hide();
+        quitSheet_->deleteLater();
+        quitSheet_.clear();
+        syncQuitSheet();
+    }
+}
+
+void AppShell::syncQuitSheet() {
+    if (store_ == nullptr) return;
+    if (!store_->confirmingQuit()) {
+        if (quitSheet_) {
+            QuitSheet* sheet = quitSheet_;
+            quitSheet_.clear();
+            sheet->blockSignals(true);
+            sheet->reject();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    std::vector<SessionCard> cards;
+    for (SessionController* s : store_->liveSessions()) cards.push_back(cardOf(*store_, *s));
+    if (!quitSheet_) {
+        quitSheet_ = new QuitSheet(&window_);
+        // Escape, a button or the window manager's close: one answer, which
+        // the store passes on.
+        connect(quitSheet_, &QuitSheet::decided, this, [this](bool quit) {
+            if (QuitSheet* sheet = quitSheet_) {
+                quitSheet_.clear();
+                sheet->deleteLater();
+            }
+            if (store_ != nullptr) store_->resolveQuit(quit);
+        });
+        quitSheet_->setSessions(cards);
+        quitSheet_->open();
+        return;
+    }
+    quitSheet_->setSessions(cards);
+}
+
+void AppShell::syncCloseSheet() {
+    if (store_ == nullptr) return;
+    const std::optional<Uuid> pending = store_->sessionPendingClose();
+    SessionController* session = pending ? store_->sessionWithID(*pending) : nullptr;
+    // The session left the store another way: nothing is left to confirm.
+    if (pending && session == nullptr) {
+        store_->setSessionPendingClose(std::nullopt);
+        return;
+    }
+    if (closeSheet_ && (!pending || *pending != closeSheetSession_)) {
+        CloseSessionSheet* sheet = closeSheet_;
+        closeSheet_.clear();
+        closeSheetSession_.reset();
+        sheet->blockSignals(true);
+        sheet->reject();
+        sheet->deleteLater();
+    }
+    if (session == nullptr) return;
+    if (!closeSheet_) {
+        closeSheet_ = new CloseSessionSheet(&window_);
+        closeSheetSession_ = pending;
+        const Uuid id = *pending;
+        connect(closeSheet_, &CloseSessionSheet::decided, this, [this, id](CloseSessionSheet::Outcome outcome) {
+            if (CloseSessionSheet* sheet = closeSheet_) {
+                closeSheet_.clear();
+                closeSheetSession_.reset();
+                sheet->deleteLater();
+            }
+            if (outcome == CloseSessionSheet::Outcome::closeAndStopAsking) {
+                settings_->setValue(QStringLiteral("confirmSessionClose"), false);
+                settings_->sync();
+            }
+            if (store_ == nullptr) return;
+            store_->setSessionPendingClose(std::nullopt);
+            if (outcome != CloseSessionSheet::Outcome::keep) store_->closeSession(id);
+        });
+        closeSheet_->setCard(cardOf(*store_, *session));
+        closeSheet_->open();
+        return;
+    }
+    closeSheet_->setCard(cardOf(*store_, *session));
+}
+
+KillSessionPopover* AppShell::showKillPopover(const Uuid& sessionID, const QPoint& globalPos) {
+    SessionController* session = store_ != nullptr ? store_->sessionWithID(sessionID) : nullptr;
+    if (session == nullptr) return nullptr;
+    delete killPopover_.data();
+    killPopover_ = new KillSessionPopover(&window_);
+    killPopover_->setAttribute(Qt::WA_DeleteOnClose);
+    killPopover_->setCard(cardOf(*store_, *session));
+    connect(killPopover_, &KillSessionPopover::endRequested, this, [this, sessionID] {
+        if (store_ != nullptr) store_->closeSession(sessionID);
+    });
+    killPopover_->popup(globalPos);
+    return killPopover_;
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ && event->type() == QEvent::Close && !quit_->isQuitting()) {
+        if (tray_ != nullptr && tray_->isShown()) return false;  // hides; the tray brings it back
+        event->ignore();
+        quit_->requestQuit();
+        return true;
+    }
+    if (watched == &window_ && event->type() == QEvent::Show && !started_) {
+        // After the show itself has finished.
+        QMetaObject::invokeMethod(this, &AppShell::windowShown, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orvane

@@ -1,0 +1,105 @@
+// The application around its window: it wires the store to the menu bar,
+// the tray, the quit controller and the confirmations. The
+// quit sheet and the close sheet follow the store's flags; the kill popover
+// is opened by the views that offer ending a session. After the window's
+// first show it runs the start-up steps in their order.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include "app/shell/app_store.hpp"
+#include "app/shell/confirmations.hpp"
+#include "core/shell/menu_commands.hpp"
+
+class QWidget;
+
+namespace orvane {
+
+class AgentConfigService;
+class AppMenus;
+class MainWindow;
+class QuitController;
+class SettingsStore;
+class Tray;
+
+struct AppShellOptions {
+    // QCoreApplication::quit() when empty.
+    std::function<void()> quitApplication;
+    // The modal box for a hidden window; confirmQuitWithBox when empty.
+    std::function<bool(std::size_t)> confirmWithBox;
+    // Off in tests: no tray even where the desktop has one.
+    bool useTray = true;
+    // Off in tests: no agent configuration service (it fetches the model
+    // catalogue).
+    bool startAgentConfig = true;
+    // The user's settings; the process's settings.json when empty.
+    std::shared_ptr<SettingsStore> settings;
+};
+
+class AppShell : public QObject {
+    Q_OBJECT
+public:
+    AppShell(MainWindow& window, AppShellOptions options = {}, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    // What the store calls of the shell: the window raised and closed, the
+    // answer to a quit that waited, and the settings when none are given.
+    void addStoreServices(AppStoreServices& services);
+    // The store the shell acts on, built with addStoreServices; until then,
+    // and after detach(), the shell acts on nothing and a quit goes at once.
+    void attach(AppStore& store);
+    void detach();
+
+    [[nodiscard]] AppStore& store() { return *store_; }
+    [[nodiscard]] QuitController& quitController() { return *quit_; }
+    [[nodiscard]] AppMenus& menus() { return *menus_; }
+    [[nodiscard]] Tray* tray() const { return tray_; }
+    [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
+    // While shown.
+    [[nodiscard]] QuitSheet* quitSheet() const { return quitSheet_; }
+    [[nodiscard]] CloseSessionSheet* closeSheet() const { return closeSheet_; }
+
+    // The window back: unminimised, raised, given the keyboard and filled to
+    // the screen when it covers less than 90 % of it.
+    void activateWindow();
+    void runMenuCommand(MenuCommand command);
+    // "End this session?" beside a session row or a pane header.
+    KillSessionPopover* showKillPopover(const Uuid& sessionID, const QPoint& globalPos);
+    // The start-up steps after the window's first show; once.
+    void windowShown();
+
+    [[nodiscard]] MenuState menuState() const;
+    // A language change: menus, tray and open confirmations take the new texts.
+    void retranslate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void storeChanged();
+    void syncQuitSheet();
+    void syncCloseSheet();
+    void installMenus();
+    void applyLanguagePreference();
+
+    MainWindow& window_;
+    AppShellOptions options_;
+    std::shared_ptr<SettingsStore> settings_;
+    AppStore* store_ = nullptr;
+    QuitController* quit_ = nullptr;
+    AppMenus* menus_ = nullptr;
+    Tray* tray_ = nullptr;
+    AgentConfigService* agentConfig_ = nullptr;
+    QPointer<QuitSheet> quitSheet_;
+    QPointer<CloseSessionSheet> closeSheet_;
+    std::optional<Uuid> closeSheetSession_;
+    QPointer<KillSessionPopover> killPopover_;
+    // True from the first show on: until then a quit goes at once.
+    bool started_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,273 @@
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_menus.hpp"
+#include "app/shell/app_shell.hpp"
+#include "app/shell/confirmations.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/shell/quit_controller.hpp"
+#include "tests/app/app_test_main.hpp"
+
+using namespace orvane;
+
+// The shell over a real store whose sessions are real bash processes, in a
+// home and data folder of the test's own.
+class AppShellTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    QMap<QByteArray, QByteArray> oldEnv_;
+    int quits_ = 0;
+    QList<std::size_t> boxes_;
+    bool boxSays_ = false;
+
+    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    std::string folder(const char* name) const {
+        QDir().mkpath(path(name));
+        return path(name).toStdString();
+    }
+
+    struct Rig {
+        MainWindow window;
+        std::unique_ptr<AppStore> store;
+        std::unique_ptr<AppShell> shell;
+        ~Rig() { shell.reset(); }
+    };
+
+    std::unique_ptr<Rig> makeRig(bool showWindow = true) {
+        auto rig = std::make_unique<Rig>();
+        AppShellOptions options;
+        AppStoreServices s;
+        s.sessionInputs = [this] {
+            SessionInputs in;
+            in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+            in.loginShell = "/bin/bash";
+            in.locale = "C.UTF-8";
+            in.homeFolder = path("home").toStdString();
+            return in;
+        };
+        s.applicationActive = [] { return true; };
+        s.captureLoginEnvironment = false;
+        s.followApplicationState = false;
+        options.quitApplication = [this] { ++quits_; };
+        options.confirmWithBox = [this](std::size_t n) {
+            boxes_.append(n);
+            return boxSays_;
+        };
+        options.useTray = false;
+        options.startAgentConfig = false;
+        options.settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());
+        // Whatever the machine's languages.
+        options.settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        rig->shell = std::make_unique<AppShell>(rig->window, std::move(options));
+        rig->shell->addStoreServices(s);
+        rig->store = std::make_unique<AppStore>(std::move(s));
+        rig->shell->attach(*rig->store);
+        if (showWindow) {
+            rig->window.show();
+            if (!QTest::qWaitForWindowExposed(&rig->window)) return nullptr;
+        }
+        // The first show's wiring.
+        rig->shell->windowShown();
+        return rig;
+    }
+
+    static std::vector<pid_t> pids(AppStore& store) {
+        std::vector<pid_t> out;
+        for (SessionController* s : store.sessions()) {
+            if (auto pid = s->engine().processId()) out.push_back(*pid);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(root_.isValid());
+        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
+        qputenv("HOME", QFile::encodeName(path("home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        QVERIFY(QDir().mkpath(path("home")));
+    }
+    void cleanupTestCase() {
+        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+    }
+    void init() {
+        QFile::remove(path("data/Orvane/state.json"));
+        QFile::remove(path("config/Orvane/settings.json"));
+        quits_ = 0;
+        boxes_.clear();
+        boxSays_ = false;
+    }
+
+    // The quit sheet over the shown window: a second request meanwhile is
+    // refused, Escape keeps everything running, the button quits; then the
+    // live sessions are in state.json and no process is left.
+    void quittingWithTheWindowShown() {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        AppStore& store = rig->shell->store();
+        const Project p = *store.addProject(folder("api"));
+        store.startSession(SessionKind::shell, p, std::nullopt, "one");
+        store.startSession(SessionKind::shell, p, std::nullopt, "two");
+        QCOMPARE(store.liveSessions().size(), 2u);
+
+        rig->shell->menus().action(MenuCommand::quit)->trigger();
+        QVERIFY(rig->shell->quitSheet() != nullptr);
+        QuitSheet* sheet = rig->shell->quitSheet();
+        QTRY_VERIFY(sheet->isVisible());
+        // A new session counts as working until it settles.
+        QCOMPARE(sheet->summary(), QStringLiteral("2 active sessions will be stopped. 2 are still working."));
+        QVERIFY(store.confirmingQuit());
+        QCOMPARE(rig->shell->quitController().requestQuit(), QuitController::Answer::refused);
+        QCOMPARE(rig->shell->quitSheet(), sheet);
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(rig->shell->quitSheet() == nullptr);
+        QVERIFY(!store.confirmingQuit());
+        QCOMPARE(quits_, 0);
+        QCOMPARE(store.liveSessions().size(), 2u);
+
+        // Closing the window without a tray is a quit request too.
+        rig->window.close();
+        QVERIFY(rig->window.isVisible());
+        QVERIFY(rig->shell->quitSheet() != nullptr);
+        QTRY_VERIFY(rig->shell->quitSheet()->isVisible());
+        QTest::mouseClick(rig->shell->quitSheet()->quitButton(), Qt::LeftButton);
+        QCOMPARE(quits_, 1);
+
+        // What aboutToQuit does.
+        const auto running = pids(store);
+        QCOMPARE(running.size(), 2u);
+        store.prepareForTermination();
+        QFile f(path("data/Orvane/state.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray state = f.readAll();
+        QVERIFY2(state.contains("\"one\"") && state.contains("\"two\""), state.constData());
+        for (pid_t pid : running) QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 10000);
+    }
+
+    // With the window hidden the box asks; without live sessions nothing
+    // asks; before the first show nothing asks.
+    void quittingWithoutTheSheet() {
+        {
+            auto rig = makeRig(false);
+            AppStore& store = rig->shell->store();
+            const Project p = *store.addProject(folder("hidden"));
+            store.startSession(SessionKind::shell, p, std::nullopt, "one");
+            QCOMPARE(rig->shell->quitController().requestQuit(), QuitController::Answer::refused);
+            QCOMPARE(boxes_, QList<std::size_t>{1});
+            QVERIFY(rig->shell->quitSheet() == nullptr);
+            boxSays_ = true;
+            QCOMPARE(rig->shell->quitController().requestQuit(), QuitController::Answer::quitting);
+            QCOMPARE(quits_, 1);
+        }
+        {
+            boxes_.clear();
+            QFile::remove(path("data/Orvane/state.json"));
+            auto rig = makeRig();
+            AppStore& store = rig->shell->store();
+            const Project p = *store.addProject(folder("finished"));
+            SessionController* done = store.startSession(SessionKind::service, p, std::string("exit 0"), "done");
+            QTRY_VERIFY_WITH_TIMEOUT(done->hasExited(), 10000);
+            QCOMPARE(rig->shell->quitController().requestQuit(), QuitController::Answer::quitting);
+            QCOMPARE(quits_, 2);
+            QVERIFY(boxes_.isEmpty());
+        }
+    }
+
+    // Return closes, Escape keeps, "don't ask again" stores false and the
+    // next close goes at once; a session that leaves the store another way
+    // takes its sheet with it.
+    void theCloseSheet() {
+        auto rig = makeRig();
+        AppStore& store = rig->shell->store();
+        const Project p = *store.addProject(folder("close"));
+        SessionController* a = store.startSession(SessionKind::shell, p, std::nullopt, "a");
+        const Uuid aID = a->id();
+
+        rig->shell->runMenuCommand(MenuCommand::closeSession);
+        QVERIFY(rig->shell->closeSheet() != nullptr);
+        QTRY_VERIFY(rig->shell->closeSheet()->isVisible());
+        QTest::keyClick(rig->shell->closeSheet(), Qt::Key_Escape);
+        QTRY_VERIFY(rig->shell->closeSheet() == nullptr);
+        QVERIFY(store.sessionWithID(aID) != nullptr);
+        QVERIFY(!store.sessionPendingClose());
+
+        rig->shell->runMenuCommand(MenuCommand::closeSession);
+        QTRY_VERIFY(rig->shell->closeSheet() && rig->shell->closeSheet()->isVisible());
+        QTest::keyClick(rig->shell->closeSheet(), Qt::Key_Return);
+        QTRY_VERIFY(store.sessionWithID(aID) == nullptr);
+        QVERIFY(rig->shell->closeSheet() == nullptr);
+
+        SessionController* b = store.startSession(SessionKind::shell, p, std::nullopt, "b");
+        const Uuid bID = b->id();
+        rig->shell->runMenuCommand(MenuCommand::closeSession);
+        QTRY_VERIFY(rig->shell->closeSheet() && rig->shell->closeSheet()->isVisible());
+        store.closeSession(bID);
+        QTRY_VERIFY(rig->shell->closeSheet() == nullptr);
+        QVERIFY(!store.sessionPendingClose());
+
+        SessionController* c = store.startSession(SessionKind::shell, p, std::nullopt, "c");
+        const Uuid cID = c->id();
+        rig->shell->runMenuCommand(MenuCommand::closeSession);
+        QTRY_VERIFY(rig->shell->closeSheet() && rig->shell->closeSheet()->isVisible());
+        QTest::mouseClick(rig->shell->closeSheet()->stopAskingButton(), Qt::LeftButton);
+        QTRY_VERIFY(store.sessionWithID(cID) == nullptr);
+        SettingsStore settings(path("config/Orvane/settings.json").toStdString());
+        QCOMPARE(settings.boolValue(QStringLiteral("confirmSessionClose")), std::optional<bool>(false));
+
+        SessionController* d = store.startSession(SessionKind::shell, p, std::nullopt, "d");
+        const Uuid dID = d->id();
+        rig->shell->runMenuCommand(MenuCommand::closeSession);
+        QVERIFY(rig->shell->closeSheet() == nullptr);
+        QVERIFY(store.sessionWithID(dID) == nullptr);
+    }
+
+    // What a second start's Activate does: the window comes back.
+    void activationBringsTheWindowBack() {
+        auto rig = makeRig();
+        rig->window.showMinimized();
+        QTRY_VERIFY(rig->window.isMinimized());
+        rig->shell->activateWindow();
+        QTRY_VERIFY(!rig->window.isMinimized());
+        QVERIFY(rig->window.isVisible());
+    }
+
+    // A language chosen in the settings re-titles the menus at once.
+    void aLanguageChangeRetitles() {
+        auto rig = makeRig();
+        SettingsStore& settings = *rig->shell->settings();
+        settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+        QCOMPARE(rig->shell->menus().menu(MenuPlace::file)->title(), QStringLiteral("Fichier"));
+        settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        QCOMPARE(rig->shell->menus().menu(MenuPlace::file)->title(), QStringLiteral("File"));
+    }
+
+    void theKillPopoverEndsItsSession() {
+        auto rig = makeRig();
+        AppStore& store = rig->shell->store();
+        const Project p = *store.addProject(folder("kill"));
+        const Uuid id = store.startSession(SessionKind::shell, p, std::nullopt, "k")->id();
+        KillSessionPopover* popover = rig->shell->showKillPopover(id, rig->window.mapToGlobal(QPoint(40, 40)));
+        QVERIFY(popover != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QTest::mouseClick(popover->endRow(), Qt::LeftButton);
+        QVERIFY(store.sessionWithID(id) == nullptr);
+    }
+};
+
+ORVANE_APP_TEST(AppShellTest);
+#include "app_shell_test.moc"

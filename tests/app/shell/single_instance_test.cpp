@@ -1,0 +1,127 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include "app/shell/single_instance.hpp"
+#include "tests/app/app_test_main.hpp"
+#include "tests/app/shell/orvane_process.hpp"
+
+using orvane::SingleInstance;
+
+namespace {
+
+// A private session bus for the test: a dbus-daemon of its own.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.setProgram(QStringLiteral("dbus-daemon"));
+        daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                              QStringLiteral("--print-address=1")});
+        daemon_.start();
+        if (!daemon_.waitForStarted(5000)) return;
+        while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+        }
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+    [[nodiscard]] const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+bool nameOwned(QDBusConnection& bus) {
+    return bus.interface()->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName)).value();
+}
+
+}  // namespace
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The first owns the name and is told when a later `orvane` starts; the
+    // later one leaves with 0.
+    void aSecondStartActivatesTheFirst() {
+        PrivateBus privateBus;
+        QVERIFY(!privateBus.address().isEmpty());
+        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-1"));
+        QVERIFY(bus.isConnected());
+        {
+            SingleInstance first;
+            QCOMPARE(first.start(bus), SingleInstance::Role::primary);
+            QVERIFY(nameOwned(bus));
+            QSignalSpy activated(&first, &SingleInstance::activateRequested);
+
+            QTemporaryDir home;
+            QProcess second;
+            second.setProcessEnvironment(orvane::testing::orvaneEnvironment(home.path(), privateBus.address()));
+            second.start(QStringLiteral(ORVANE_BINARY), {});
+            QVERIFY(second.waitForStarted(10000));
+            // The call arrives while the second waits for its answer.
+            QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 20000);
+            QVERIFY(second.waitForFinished(20000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+        }
+        // Gone with its owner.
+        QTRY_VERIFY(!nameOwned(bus));
+        QDBusConnection::disconnectFromBus(QStringLiteral("single-1"));
+    }
+
+    // Two real processes: the first keeps running, the second leaves at once.
+    void twoProcessesOnOneBus() {
+        PrivateBus privateBus;
+        QVERIFY(!privateBus.address().isEmpty());
+        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-2"));
+        QTemporaryDir home;
+        QProcess first;
+        first.setProcessEnvironment(orvane::testing::orvaneEnvironment(home.path(), privateBus.address()));
+        first.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(bus), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(orvane::testing::orvaneEnvironment(home.path(), privateBus.address()));
+        second.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+        QDBusConnection::disconnectFromBus(QStringLiteral("single-2"));
+    }
+
+    // No bus to reach: the process runs on its own.
+    void withoutABusItRunsAlone() {
+        QTemporaryDir home;
+        QProcess p;
+        p.setProcessEnvironment(
+            orvane::testing::orvaneEnvironment(home.path(), orvane::testing::noBusAddress(home.path())));
+        p.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(!p.waitForFinished(2000));
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+
+        SingleInstance alone;
+        QCOMPARE(alone.start(QDBusConnection::connectToBus(orvane::testing::noBusAddress(home.path()),
+                                                            QStringLiteral("single-none"))),
+                 SingleInstance::Role::alone);
+        QDBusConnection::disconnectFromBus(QStringLiteral("single-none"));
+    }
+};
+
+ORVANE_APP_TEST(SingleInstanceTest);
+#include "single_instance_test.moc"
