@@ -532,6 +532,9 @@ void AppStore::moveProject(const Uuid& dragged, const Uuid& target) {
 void AppStore::removeProject(const Uuid& projectID) {
     for (SessionController* s : sessionsOfProject(projectID)) closeSession(s->id());
     std::erase_if(projects_, [&](const Project& p) { return p.id == projectID; });
+    // A read still on its way for it finds no start and is dropped.
+    gitBranches_.erase(projectID);
+    branchReadsStarted_.erase(projectID);
     emit changed();
     save();
 }
@@ -815,21 +818,25 @@ void AppStore::stopBranchTimer() {
 void AppStore::refreshGitBranches() {
     QPointer<AppStore> self(this);
     for (const Project& p : projects_) {
+        const std::uint64_t read = ++branchReadCounter_;
+        branchReadsStarted_.insert_or_assign(p.id, read);
         // Reads of a slow or hung file system stay off the main thread; the
         // answer is handed back to it and dropped once the store is gone.
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), [self, id = p.id, path = p.path] {
+        (void)QtConcurrent::run(QThreadPool::globalInstance(), [self, id = p.id, path = p.path, read] {
             auto branch = readGitBranch(path);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, id, branch = std::move(branch)]() mutable {
-                    if (self) self->gitBranchRead(id, std::move(branch));
+                [self, id, read, branch = std::move(branch)]() mutable {
+                    if (self) self->gitBranchRead(id, read, std::move(branch));
                 },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void AppStore::gitBranchRead(const Uuid& projectID, std::optional<std::string> branch) {
+void AppStore::gitBranchRead(const Uuid& projectID, std::uint64_t read, std::optional<std::string> branch) {
+    const auto started = branchReadsStarted_.find(projectID);
+    if (started == branchReadsStarted_.end() || started->second != read) return;
     auto it = gitBranches_.find(projectID);
     if (branch) {
         if (it != gitBranches_.end() && it->second == *branch) return;

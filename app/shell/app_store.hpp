@@ -300,7 +300,7 @@ private:
     [[nodiscard]] bool* panelFlag(Panel panel);
     [[nodiscard]] Project* mutableProject(const Uuid& id);
     void setLayout(const Uuid& projectID, PaneNode tree);
-    void gitBranchRead(const Uuid& projectID, std::optional<std::string> branch);
+    void gitBranchRead(const Uuid& projectID, std::uint64_t read, std::optional<std::string> branch);
 
     Services services_;
     std::unique_ptr<StateFileStore> stateFile_;
@@ -319,6 +319,10 @@ private:
     std::optional<Uuid> searchingSessionID_;
     std::int64_t remoteRevision_ = 0;
     std::map<Uuid, std::string> gitBranches_;
+    // The newest read started per project: reads finish in any order, and an
+    // older answer must not undo a newer one.
+    std::map<Uuid, std::uint64_t> branchReadsStarted_;
+    std::uint64_t branchReadCounter_ = 0;
     QTimer* branchTimer_ = nullptr;
     PaneNode::Size paneArea_;
     bool sidebarHidden_ = false;
