@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "app/shell/app_store.hpp"
+#include "app/workspace/pane_store.hpp"
 #include "app/workspace/workspace_view.hpp"
 
 #include "app/workspace/terminal_theme.hpp"
@@ -45,7 +46,7 @@ void MainWindow::showWorkspaces(AppStore& store, QWidget* fallback) {
             guard->setCurrentIndex(0);
             return;
         }
-        workspace_ = new WorkspaceView(store, *selected, {}, guard);
+        workspace_ = new WorkspaceView(store, *selected, paneLeafFactory(store), guard);
         guard->addWidget(workspace_);
         guard->setCurrentWidget(workspace_);
     };

@@ -35,4 +35,14 @@ PaneStore paneStoreFor(AppStore& store) {
     return p;
 }
 
+PaneLeafFactory paneLeafFactory(AppStore& store) {
+    return [&store](const Uuid& projectID, const PaneNode& node, QWidget* parent) -> QWidget* {
+        const PaneNode::Leaf* leaf = node.asLeaf();
+        if (!leaf) return nullptr;
+        auto* pane = new PaneView(paneStoreFor(store), projectID, *leaf, parent);
+        QObject::connect(&store, &AppStore::changed, pane, &PaneView::scheduleRefresh);
+        return pane;
+    };
+}
+
 }  // namespace orvane

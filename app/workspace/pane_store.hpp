@@ -10,4 +10,8 @@ class AppStore;
 // `openUrl` opens with the desktop's default handler.
 [[nodiscard]] PaneStore paneStoreFor(AppStore& store);
 
+// The window's panes: a PaneView per leaf, refreshed after every change of
+// the store (focus, search, the number of leaves).
+[[nodiscard]] PaneLeafFactory paneLeafFactory(AppStore& store);
+
 }  // namespace orvane

@@ -162,6 +162,12 @@ void PaneView::setLeaf(const PaneNode::Leaf& leaf) {
 
 void PaneView::refresh() { rebuild(); }
 
+void PaneView::scheduleRefresh() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
 void PaneView::rebuild() {
     rebuildQueued_ = false;
     QObject::disconnect(sessionConnection_);
@@ -199,11 +205,7 @@ void PaneView::rebuild() {
         host_->refresh();
         if (isAgent(s->kind()) || s->modelName()) column->addWidget(buildFooter(*s));
         // A burst of changes rebuilds once, on the next turn.
-        sessionConnection_ = connect(s, &SessionController::changed, this, [this] {
-            if (rebuildQueued_) return;
-            rebuildQueued_ = true;
-            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-        });
+        sessionConnection_ = connect(s, &SessionController::changed, this, &PaneView::scheduleRefresh);
     } else {
         column->addWidget(buildEmpty(), 1);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/workspace/pane_leaf_factory.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/model/pane_axis.hpp"
 #include "core/model/pane_drop_zone.hpp"
@@ -57,7 +58,7 @@ struct PaneStore {
     std::function<const QObject*(const QDropEvent& event)> dragSource;
 };
 
-class PaneView : public QWidget {
+class PaneView : public QWidget, public PaneLeafWidget {
     Q_OBJECT
 public:
     PaneView(PaneStore store, const Uuid& projectID, const PaneNode::Leaf& leaf, QWidget* parent = nullptr);
@@ -66,11 +67,13 @@ public:
     // The tree keeps this widget while the leaf's id stays.
     void setLeaf(const PaneNode::Leaf& leaf);
     // The same for a tree node; a split changes nothing.
-    void setLeaf(const PaneNode& node) {
+    void setLeaf(const PaneNode& node) override {
         if (const PaneNode::Leaf* leaf = node.asLeaf()) setLeaf(*leaf);
     }
     // After any change of the store: focus, search, leaf count.
     void refresh();
+    // The same on the next turn; any number of calls before it give one.
+    void scheduleRefresh();
 
     [[nodiscard]] const Uuid& leafID() const { return leaf_.id; }
     [[nodiscard]] SessionController* session() const;
