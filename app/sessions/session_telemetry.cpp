@@ -38,8 +38,8 @@ AgentStatus::ContextWindows& windows() {
     return known;
 }
 
-Date dateOf(const timespec& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9); }
-Date dateOf(const statx_timestamp& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9); }
+Date dateOf(const timespec& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9); }
+Date dateOf(const statx_timestamp& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9); }
 Date after(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
 
 bool isJsonl(std::string_view name) {

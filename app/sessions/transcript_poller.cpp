@@ -40,21 +40,21 @@ bool TranscriptPoller::poll(const SessionTelemetry& telemetry, Date now) {
     // must arrive even when the poller is gone, to give up its claims.
     QObject* context = QCoreApplication::instance();
     (void)QtConcurrent::run([copy = telemetry, now, self, shared, context] {
-        SessionTelemetry telemetry = copy;
-        auto reading = telemetry.poll(now);
+        SessionTelemetry working = copy;
+        auto reading = working.poll(now);
         if (shared->stopped || context == nullptr) {
-            giveUp(telemetry, shared->released);
+            giveUp(working, shared->released);
             return;
         }
         QMetaObject::invokeMethod(
             context,
-            [telemetry = std::move(telemetry), reading = std::move(reading), self, shared] {
+            [working = std::move(working), reading = std::move(reading), self, shared] {
                 if (shared->stopped || !self) {
-                    giveUp(telemetry, shared->released);
+                    giveUp(working, shared->released);
                     return;
                 }
                 self->inFlight_ = false;
-                emit self->polled(telemetry, reading);
+                emit self->polled(working, reading);
             },
             Qt::QueuedConnection);
     });

@@ -73,9 +73,9 @@ const Preset presets[] = {
 
 ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     : QWidget(parent), store_(store), projectID_(projectID) {
-    prompt_ = [](QWidget* parent) -> std::optional<QString> {
+    prompt_ = [](QWidget* anchor) -> std::optional<QString> {
         bool ok = false;
-        QString name = QInputDialog::getText(parent, text("workspace.template.alertTitle"),
+        QString name = QInputDialog::getText(anchor, text("workspace.template.alertTitle"),
                                              text("workspace.template.alertMessage"), QLineEdit::Normal, {}, &ok);
         if (!ok) return std::nullopt;
         return name;

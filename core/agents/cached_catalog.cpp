@@ -20,9 +20,9 @@ std::optional<CachedCatalog> decode(std::string_view text) {
         if (!list) return std::nullopt;
         std::vector<std::string> ids;
         for (const auto id : *list) {
-            const auto text = json::asString(id);
-            if (!text) return std::nullopt;
-            ids.emplace_back(*text);
+            const auto idText = json::asString(id);
+            if (!idText) return std::nullopt;
+            ids.emplace_back(*idText);
         }
         catalog.models.insert_or_assign(std::string(field.key), std::move(ids));
     }

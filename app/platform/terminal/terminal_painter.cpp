@@ -194,14 +194,14 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
     for (int col = 0; col < cols; ++col) {
         if (line.isRightHalf(col)) continue;
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
-        const auto colors = cellColors(cell.style, reverseVideo);
+        const auto cellPair = cellColors(cell.style, reverseVideo);
         const QFont& font = fontFor(cell.style);
         const int width = cell.width == 2 ? 2 : 1;
         const int underline = cell.style.underline();
         if (underline != 0 || cell.style.has(Style::Strike) || cell.style.has(Style::Overline)) {
             const double x0 = col * w;
             const double x1 = (col + width) * w;
-            const QColor lineColor = cell.style.underlineColor.isDefault() ? colors.text : resolve(cell.style.underlineColor);
+            const QColor lineColor = cell.style.underlineColor.isDefault() ? cellPair.text : resolve(cell.style.underlineColor);
             QPen pen(lineColor, 1);
             if (underline == Style::DottedUnderline) pen.setStyle(Qt::DotLine);
             if (underline == Style::DashedUnderline) pen.setStyle(Qt::DashLine);
@@ -217,7 +217,7 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
                 p.drawLine(QPointF(x0, uy), QPointF(x1, uy));
                 if (underline == Style::DoubleUnderline) p.drawLine(QPointF(x0, uy + 2), QPointF(x1, uy + 2));
             }
-            p.setPen(QPen(colors.text, 1));
+            p.setPen(QPen(cellPair.text, 1));
             if (cell.style.has(Style::Strike)) p.drawLine(QPointF(x0, strikeY_ + y), QPointF(x1, strikeY_ + y));
             if (cell.style.has(Style::Overline)) p.drawLine(QPointF(x0, y + 0.5), QPointF(x1, y + 0.5));
         }
@@ -228,19 +228,19 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
         }
         const char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
         if (width == 1 && cell.extra == 0 && fitsOneCell(ch)) {
-            if (runCol >= 0 && (&font != runFont || colors.text != runColor)) flush();
+            if (runCol >= 0 && (&font != runFont || cellPair.text != runColor)) flush();
             if (runCol < 0) {
                 if (ch == U' ') continue;  // runs start at ink
                 runCol = col;
                 runFont = &font;
-                runColor = colors.text;
+                runColor = cellPair.text;
             }
             appendScalar(run_, ch);
             continue;
         }
         flush();
         p.setFont(font);
-        p.setPen(colors.text);
+        p.setPen(cellPair.text);
         p.drawText(QPointF(col * w, baseline), glyphOf(ch, line.marksOf(cell)));
     }
     flush();

@@ -8,8 +8,8 @@
 
 namespace orvane::TranscriptFeed {
 
-FeedState::FeedState(int limit)
-    : limit(static_cast<std::size_t>(std::max(limit, 0))), keep(std::min<std::size_t>(this->limit, 5000)) {}
+FeedState::FeedState(int requested)
+    : limit(static_cast<std::size_t>(std::max(requested, 0))), keep(std::min<std::size_t>(this->limit, 5000)) {}
 
 LineWindows lineWindows(std::string_view line) {
     if (line.size() <= windowedLineBytes) return {line, {}};

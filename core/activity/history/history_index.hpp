@@ -29,8 +29,8 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
-    HistoryIndex(std::int64_t version, std::map<std::string, Entry> entries)
-        : version(version), entries(std::move(entries)) {}
+    HistoryIndex(std::int64_t indexVersion, std::map<std::string, Entry> indexEntries)
+        : version(indexVersion), entries(std::move(indexEntries)) {}
 
     std::int64_t version;
     // Keyed by the transcript's absolute path, the same string as the

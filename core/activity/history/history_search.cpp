@@ -39,7 +39,7 @@ std::string fold(std::string_view s, bool turkic) {
     if (U_FAILURE(status)) return text::toLower(s);
     // Decompose first so that width variants and precomposed letters fold
     // like their plain forms, and again after folding, which can compose.
-    icu::UnicodeString u = nfkd->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())), status);
+    icu::UnicodeString u = nfkd->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size()))), status);
     u.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
     u = nfkd->normalize(u, status);
     if (U_FAILURE(status)) return text::toLower(s);
@@ -60,7 +60,7 @@ std::string composed(std::string_view s) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(s);
-    icu::UnicodeString u = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), s.size())), status);
+    icu::UnicodeString u = nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size()))), status);
     if (U_FAILURE(status)) return std::string(s);
     std::string out;
     u.toUTF8String(out);

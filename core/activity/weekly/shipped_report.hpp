@@ -25,7 +25,7 @@ struct ShippedProjectSlice {
 
 struct ShippedReport {
     ShippedReport() = default;
-    explicit ShippedReport(Date weekStart) : weekStart(weekStart) {}
+    explicit ShippedReport(Date start) : weekStart(start) {}
 
     Date weekStart{};
     // Summed over transcripts, so parallel agents count several times.

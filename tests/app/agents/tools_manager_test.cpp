@@ -333,8 +333,8 @@ private slots:
         QVERIFY2(log.startsWith(QString::fromStdString(kInstallHeader)), qPrintable(log));
         QVERIFY2(log.endsWith(QString::fromStdString(kInstallOutput) + ending), qPrintable(log));
         // Shown as it arrived: the half of "é" was held back, never replaced.
-        QVERIFY(std::ranges::any_of(seen, [](const std::string& log) { return log.ends_with("\ncaf"); }));
-        QVERIFY(std::ranges::none_of(seen, [](const std::string& log) { return log.find("\xEF\xBF\xBD") != log.npos; }));
+        QVERIFY(std::ranges::any_of(seen, [](const std::string& shown) { return shown.ends_with("\ncaf"); }));
+        QVERIFY(std::ranges::none_of(seen, [](const std::string& shown) { return shown.find("\xEF\xBF\xBD") != shown.npos; }));
         QCOMPARE(manager->states().at("gemini"),
                  installed ? ToolState::installed("9.9.9 (fake)") : ToolState::missing());
         drainWorkers();

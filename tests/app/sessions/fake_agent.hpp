@@ -147,7 +147,7 @@ protected:
         });
         Delayed next = std::move(*it);
         delayed_.erase(it);
-        if (next.due > elapsedMs()) clock_ = plus(kStart, next.due / 1000.0);
+        if (next.due > elapsedMs()) clock_ = plus(kStart, static_cast<double>(next.due) / 1000.0);
         next.body();
         return next.due;
     }

@@ -113,8 +113,8 @@ TEST(SessionRecordFromTranscript, Identifiers) {
     EXPECT_EQ(claudeRecord({R"({"type":"user","uuid":"u","message":{"content":"hi"}})"}, {}, "/p/notes.jsonl"),
               std::nullopt);
 
-    auto codex = [](const std::string& path, std::vector<std::string> lines) {
-        return record(path, lines, {}, Provider::codex, dateFromSeconds(0), 0, std::nullopt);
+    auto codex = [](const std::string& path, std::vector<std::string> rollout) {
+        return record(path, rollout, {}, Provider::codex, dateFromSeconds(0), 0, std::nullopt);
     };
     const std::string prompt = R"({"timestamp":"2025-06-01T10:00:00Z","type":"event_msg","payload":{"type":"user_message","message":"hi"}})";
     const std::string rollout = "/c/2025/06/01/rollout-2025-06-01T10-00-00-" + kUuid + ".jsonl";
