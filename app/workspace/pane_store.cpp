@@ -31,6 +31,10 @@ PaneStore paneStoreFor(AppStore& store) {
     p.hideFromPane = [s](const Uuid& leaf, const Uuid& project) { s->hideSessionFromPane(leaf, project); };
     // The store keeps no dragged project yet: the sidebar that sets one does not exist.
     p.clearDraggingProject = [] {};
+    p.projectName = [&store](const Uuid& id) {
+        const Project* project = store.projectWithID(id);
+        return project ? project->name : std::string();
+    };
     p.openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); };
     return p;
 }

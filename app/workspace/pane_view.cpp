@@ -20,6 +20,8 @@
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/shell/brand_icon.hpp"
+#include "app/shell/confirmations.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_host_view.hpp"
 #include "app/workspace/terminal_search_bar.hpp"
@@ -273,8 +275,7 @@ QWidget* PaneView::buildHeader(SessionController& s) {
 
     auto* brand = new QLabel(header);
     brand->setObjectName(QStringLiteral("brandIcon"));
-    brand->setPixmap(symbolPixmap(isAgent(s.kind()) ? "sparkles" : "terminal", 12, qColor(Theme::textSecondary),
-                                  devicePixelRatioF()));
+    brand->setPixmap(BrandIcon::pixmap(s.kind(), 12, devicePixelRatioF()));
     row->addWidget(brand);
 
     if (const auto tint = s.tintIndex(); tint && *tint >= 0 && *tint < static_cast<int>(terminalTints.size())) {
@@ -421,18 +422,18 @@ void PaneView::showKillPopover() {
     SessionController* s = session();
     QWidget* anchor = findChild<QWidget*>(QStringLiteral("paneHeader"));
     if (!s || !anchor) return;
-    QWidget* popup = makePopover(this, localized("sidebar.closeSession"), QString::fromStdString(s->displayTitle()));
+    auto* popup = new KillSessionPopover(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("killPopover"));
-    auto* kill = popoverRow("power", QColor(Qt::red), localized("pane.close.kill"), localized("pane.close.killSubtitle"), {},
-                            "killRow", popup);
-    popup->layout()->addWidget(kill);
+    popup->endRow()->setObjectName(QStringLiteral("killRow"));
+    const std::string project = store_.projectName ? store_.projectName(projectID_) : std::string();
+    popup->setCard({s->kind(), QString::fromStdString(s->displayTitle()), QString::fromStdString(project), s->status()});
     const Uuid id = s->id();
-    connect(kill, &QPushButton::clicked, this, [this, popup, id] {
-        popup->close();
+    connect(popup, &KillSessionPopover::endRequested, this, [this, id] {
         if (store_.closeSession) store_.closeSession(id);
     });
     popover_ = popup;
-    placeUnder(popup, anchor);
+    popup->popup(anchor->mapToGlobal(QPoint(anchor->width() - popup->sizeHint().width(), anchor->height())));
 }
 
 QWidget* PaneView::buildFooter(SessionController& s) {

@@ -49,6 +49,8 @@ struct PaneStore {
     std::function<void(const Uuid& leafID, const Uuid& projectID)> closePane;
     std::function<void(const Uuid& leafID, const Uuid& projectID)> closePaneAndSession;
     std::function<void(const Uuid& sessionID)> closeSession;
+    // The project's name for the end-session card; empty when it is gone.
+    std::function<std::string(const Uuid& projectID)> projectName;
     // Empties the leaf and saves; the session runs on.
     std::function<void(const Uuid& leafID, const Uuid& projectID)> hideFromPane;
     std::function<void()> clearDraggingProject;
