@@ -184,6 +184,8 @@ void PaneView::rebuild() {
     delete content_;
     content_ = new QWidget(this);
     content_->setAttribute(Qt::WA_TranslucentBackground);
+    // Its square corners would poke out of the frame's rounded ones.
+    content_->installEventFilter(this);
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -689,15 +691,17 @@ void PaneView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+// Hover redraws the empty pane on the next turn: the enter and leave events
+// are still on their way to the children a rebuild would delete.
 void PaneView::enterEvent(QEnterEvent* event) {
     hovering_ = true;
-    if (!session()) rebuild();
+    if (!session()) scheduleRefresh();
     QWidget::enterEvent(event);
 }
 
 void PaneView::leaveEvent(QEvent* event) {
     hovering_ = false;
-    if (!session()) rebuild();
+    if (!session()) scheduleRefresh();
     QWidget::leaveEvent(event);
 }
 
@@ -713,6 +717,13 @@ QMimeData* PaneView::makeDragData() {
 }
 
 bool PaneView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        const double radius = kPaneCornerRadius - kPaneInset;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(content_->rect()), radius, radius);
+        content_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        return false;
+    }
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool header = widget && widget->objectName() == QLatin1String("paneHeader");
     if (event->type() == QEvent::MouseButtonPress) {

@@ -156,6 +156,20 @@ private slots:
         QVERIFY(view->isFocused());
     }
 
+    // Qt hands an enter event to the pane, then to the children under the
+    // pointer: hover must not delete those children while it does.
+    void hoverKeepsTheChildrenTheEnterEventStillReaches() {
+        auto view = pane(Uuid::random());
+        QPointer<QWidget> empty = view->findChild<QWidget*>("emptyPane");
+        QVERIFY(empty);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(view.get(), &enter);
+        QVERIFY(empty);
+        QCoreApplication::sendEvent(empty.data(), &enter);
+        QTRY_VERIFY(!empty);  // redrawn on a later turn
+        QVERIFY(view->findChild<QWidget*>("emptyPane"));
+    }
+
     // A shell has a header and terminal but no footer; the search bar shows
     // only while the store searches this session, and the column survives
     // the session's end.
