@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
 
 namespace {
 
@@ -26,9 +27,7 @@ void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
 }
 
 QJsonObject readObject(const std::filesystem::path& path) {
-    QFile f(QString::fromStdString(path.string()));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+    return orvane::testing::readJsonObject(QString::fromStdString(path.string()));
 }
 
 }  // namespace

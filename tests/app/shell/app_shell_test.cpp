@@ -19,6 +19,7 @@
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
 
 using namespace orvane;
 
@@ -50,14 +51,7 @@ class AppShellTest : public QObject {
         auto rig = std::make_unique<Rig>();
         AppShellOptions options;
         AppStoreServices s;
-        s.sessionInputs = [this] {
-            SessionInputs in;
-            in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
-            in.loginShell = "/bin/bash";
-            in.locale = "C.UTF-8";
-            in.homeFolder = path("home").toStdString();
-            return in;
-        };
+        s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path("home")); };
         s.applicationActive = [] { return true; };
         s.captureLoginEnvironment = false;
         s.followApplicationState = false;

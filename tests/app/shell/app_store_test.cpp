@@ -74,12 +74,7 @@ private:
     AppStore::Services services() {
         AppStore::Services s;
         s.sessionInputs = [this] {
-            orvane::SessionInputs in;
-            in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin"};
-            in.loginShell = "/bin/bash";
-            in.locale = "C.UTF-8";
-            in.homeFolder = path("home").toStdString();
-            return in;
+            return orvane::testing::testSessionInputs(path("home"), bin_.toStdString() + ":/usr/bin:/bin");
         };
         s.applicationActive = [this] { return active_; };
         s.boolSetting = [this](const QString& key) -> std::optional<bool> {
@@ -98,11 +93,7 @@ private:
 
     std::unique_ptr<AppStore> makeStore() { return std::make_unique<AppStore>(services()); }
 
-    QJsonObject readState() const {
-        QFile f(stateFile());
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
+    QJsonObject readState() const { return orvane::testing::readJsonObject(stateFile()); }
 
 private slots:
     void initTestCase() {

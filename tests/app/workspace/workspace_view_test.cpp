@@ -20,6 +20,7 @@
 #include "app/workspace/split_container.hpp"
 #include "app/workspace/workspace_view.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/test_files.hpp"
 
 using namespace orvane;
 
@@ -57,25 +58,14 @@ private:
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
-        s.sessionInputs = [this] {
-            SessionInputs in;
-            in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
-            in.loginShell = "/bin/bash";
-            in.locale = "C.UTF-8";
-            in.homeFolder = path("home").toStdString();
-            return in;
-        };
+        s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;
         s.followApplicationState = false;
         return std::make_unique<AppStore>(s);
     }
 
-    QJsonObject readState() const {
-        QFile f(stateFile());
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
+    QJsonObject readState() const { return orvane::testing::readJsonObject(stateFile()); }
 
 private slots:
     void initTestCase() {
