@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/shell/panel_registry.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/workspace/workspace_view.hpp"
 
@@ -27,6 +28,8 @@ public:
     // `fallback` (which it owns) while no project is selected.
     void showWorkspaces(AppStore& store, QWidget* fallback);
     [[nodiscard]] WorkspaceView* workspace() const { return workspace_; }
+    // The overlay panels' views, registered by the services that own them.
+    [[nodiscard]] PanelRegistry& panels() { return panels_; }
     // Set before the first show; tests hand in their own screen and timer.
     void setFrameFillEnvironment(FrameFillEnvironment environment) { fillEnvironment_ = std::move(environment); }
 
@@ -37,6 +40,7 @@ private:
     FrameFillEnvironment fillEnvironment_ = FrameFillEnvironment::system();
     bool shownOnce_ = false;
     QPointer<WorkspaceView> workspace_;
+    PanelRegistry panels_;
 };
 
 }  // namespace orvane

@@ -1,0 +1,62 @@
+#include "app/workspace/overlay_close_button.hpp"
+
+#include <QEasingCurve>
+#include <QPainter>
+
+#include "app/shell/app_store.hpp"
+#include "app/workspace/symbols.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "core/l10n/l10n.hpp"
+#include "core/model/theme.hpp"
+
+namespace orvane {
+
+OverlayCloseButton::OverlayCloseButton(AppStore& store, QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(kSide, kSide);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    retranslate();
+    animation_.setDuration(120);
+    animation_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        level_ = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, &store, [&store] { store.closeOverlays(); });
+}
+
+void OverlayCloseButton::retranslate() { setToolTip(QString::fromStdString(L10n::t("overlay.close"))); }
+
+void OverlayCloseButton::setHovering(bool hovering) {
+    if (hovering_ == hovering) return;
+    hovering_ = hovering;
+    animation_.stop();
+    animation_.setStartValue(level_);
+    animation_.setEndValue(hovering ? 1.0 : 0.0);
+    animation_.start();
+}
+
+void OverlayCloseButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    setHovering(true);
+}
+
+void OverlayCloseButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    setHovering(false);
+}
+
+void OverlayCloseButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(qColor(Theme::hairline), 1));
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(0.05 + 0.05 * level_)));
+    painter.drawEllipse(circle);
+    const QColor tint = hovering_ ? qColor(Theme::textPrimary) : qColor(Theme::textSecondary);
+    const int glyph = 12;
+    const QPixmap mark = symbolPixmap("xmark", glyph, tint, devicePixelRatioF());
+    painter.drawPixmap(QPointF((width() - glyph) / 2.0, (height() - glyph) / 2.0), mark);
+}
+
+}  // namespace orvane
