@@ -13,6 +13,7 @@
 
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
+#include "app/shell/live_value.hpp"
 #include "core/shell/menu_commands.hpp"
 
 class QWidget;
@@ -59,6 +60,12 @@ public:
     [[nodiscard]] AppMenus& menus() { return *menus_; }
     [[nodiscard]] Tray* tray() const { return tray_; }
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
+    // From the window's first show on (none in tests that turn it off).
+    [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // Published by the services that own them, read by the sidebar.
+    [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
+    [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
+    [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // While shown.
     [[nodiscard]] QuitSheet* quitSheet() const { return quitSheet_; }
     [[nodiscard]] CloseSessionSheet* closeSheet() const { return closeSheet_; }
@@ -94,6 +101,9 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    LiveQuotaWindows quotaWindows_;
+    LiveNumber weekHours_;
+    LiveNumber serverCount_;
     QPointer<QuitSheet> quitSheet_;
     QPointer<CloseSessionSheet> closeSheet_;
     std::optional<Uuid> closeSheetSession_;

@@ -134,6 +134,9 @@ public:
     // Written by the workspace whenever its pane area changes size.
     void setPaneArea(PaneNode::Size area) { paneArea_ = area; }
 
+    // The project being dragged in the sidebar; plain data, no change signal.
+    [[nodiscard]] const std::optional<Uuid>& draggingProjectID() const { return draggingProjectID_; }
+    void setDraggingProjectID(std::optional<Uuid> id) { draggingProjectID_ = id; }
     [[nodiscard]] bool sidebarHidden() const { return sidebarHidden_; }
     void setSidebarHidden(bool hidden);
     [[nodiscard]] const std::optional<Uuid>& searchingSessionID() const { return searchingSessionID_; }
@@ -326,6 +329,7 @@ private:
     QTimer* branchTimer_ = nullptr;
     PaneNode::Size paneArea_;
     bool sidebarHidden_ = false;
+    std::optional<Uuid> draggingProjectID_;
     std::optional<Uuid> sessionPendingClose_;
     bool confirmingQuit_ = false;
     bool quitReplyPending_ = false;
