@@ -123,26 +123,32 @@ void Service::pricingDone() {
 // --- Index and scan -----------------------------------------------------------
 
 void Service::loadIndexAndScan() {
-    // The index is decoded, scanned and encoded on the worker: a large one
-    // takes tens of milliseconds each way.
+    // The index is decoded, scanned, encoded and summed up on the worker: a
+    // large one takes tens of milliseconds each way.
+    struct Scanned {
+        Index index;
+        CostSummary summary;
+    };
     const bool readFile = index_.empty();
-    const double cutoff = secondsSince1970(now_()) - kScanWindow;
-    runOffMainThread(
-        this,
-        [copy = index_, readFile, cutoff, zone = timeZone_(), home = home_, file = indexPath()]() mutable {
-            Index index = readFile ? CostIndexFile::read(file) : std::move(copy);
-            index = scan(std::move(index), zone, cutoff, home);
-            (void)CostIndexFile::write(file, index);
-            return index;
-        },
-        [this](Index index) { scanDone(std::move(index)); });
-}
-
-void Service::scanDone(Index index) {
-    index_ = std::move(index);
     const Date now = now_();
     const TimeZone zone = timeZone_();
-    summary_ = recompute(index_, pricing_, ShippedService::weekStart(0, now, zone), now, zone);
+    const double cutoff = secondsSince1970(now) - kScanWindow;
+    runOffMainThread(
+        this,
+        [copy = index_, pricing = pricing_, readFile, cutoff, now, zone, home = home_, file = indexPath()]() mutable {
+            Scanned out;
+            out.index = readFile ? CostIndexFile::read(file) : std::move(copy);
+            out.index = scan(std::move(out.index), zone, cutoff, home);
+            (void)CostIndexFile::write(file, out.index);
+            out.summary = recompute(out.index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
+            return out;
+        },
+        [this](Scanned scanned) { scanDone(std::move(scanned.index), std::move(scanned.summary)); });
+}
+
+void Service::scanDone(Index index, CostSummary summary) {
+    index_ = std::move(index);
+    summary_ = std::move(summary);
     indexing_ = false;
     refreshing_ = false;
     emit changed();

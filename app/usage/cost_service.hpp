@@ -1,8 +1,8 @@
 // This week's token cost for the cost panel. A refresh, asked for each time
 // the panel is shown, runs three steps one after the other: the price table
 // (the cache file, fetched again once a day old), the incremental scan of
-// the agents' logs (on a worker, with the index file read and written there
-// too), and the recompute. One refresh at a time; a request while one runs
+// the agents' logs and the recompute (both on a worker, with the index file
+// read and written there too). One refresh at a time; a request while one runs
 // is dropped. Failures are silent: the last good figures stay, and only
 // pricingMissing() tells of a missing price table.
 #pragma once
@@ -79,7 +79,7 @@ private:
     void applyFetchedTable(PricingTable table);
     void pricingDone();
     void loadIndexAndScan();
-    void scanDone(Index index);
+    void scanDone(Index index, CostSummary summary);
 
     std::filesystem::path dataFolder_;
     std::string home_;

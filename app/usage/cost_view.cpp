@@ -66,6 +66,8 @@ CostView::CostView(AppStore& store, CostService::Service& service, QWidget* pare
     : ScrollingPanel(kMaxWidth, parent), store_(store), service_(service) {
     setObjectName(QStringLiteral("costView"));
     column()->addWidget(new PanelHeader(store, l10n("cost.title"), l10n("cost.subtitle"), this));
+    // Spare height goes below the content, not between its parts.
+    column()->addStretch(1);
     signature_ = storeSignature();
     rebuild();
     connect(&service_, &CostService::Service::changed, this, &CostView::rebuild);
@@ -105,7 +107,7 @@ void CostView::rebuild() {
     delete body_;
     const CostPanel::State state = CostPanel::state(service_.summary(), service_.indexing());
     body_ = state == CostPanel::State::dashboard ? buildDashboard() : buildWaiting(state == CostPanel::State::indexing);
-    column()->addWidget(body_);
+    column()->insertWidget(1, body_);
 }
 
 QWidget* CostView::buildDashboard() {

@@ -77,6 +77,8 @@ struct Transcript {
     const std::string* path;
     const IndexEntry* entry;
     ModelUsage usage;
+    double cost = 0;
+    std::int64_t tokens = 0;
 };
 
 }  // namespace
@@ -108,26 +110,32 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
     std::unordered_map<std::string_view, ModelUsage> byFolder;
     std::vector<Transcript> transcripts;
 
+    // A file's buckets are summed by model first: the shared maps are then
+    // touched once per model and file, not once per bucket.
+    ModelUsage fileWeek;
+    ModelUsage fileLastWeek;
     for (const auto& [path, entry] : index) {
         const FileUsage& stats = entry.stats;
         if (stats.cwd && isInHiddenFolder(*stats.cwd)) continue;
-        ModelUsage* folder = nullptr;
-        Transcript* transcript = nullptr;
+        fileWeek.clear();
+        fileLastWeek.clear();
         for (const auto& [key, usage] : stats.buckets) {
             const auto parts = splitBucketKeyView(key);
             if (!parts) continue;
             if (parts->day >= d0 && saturatingSub(parts->day, d0) <= 6) {
-                add(thisWeek[parts->model], usage);
-                if (transcript == nullptr) transcript = &transcripts.emplace_back(Transcript{&path, &entry, {}});
-                add(transcript->usage, parts->model, usage);
-                if (stats.cwd) {
-                    if (folder == nullptr) folder = &byFolder[*stats.cwd];
-                    add(*folder, parts->model, usage);
-                }
+                add(fileWeek, parts->model, usage);
             } else if (parts->day < d0 && saturatingSub(d0, parts->day) <= 7) {
-                add(lastWeek[parts->model], usage);
+                add(fileLastWeek, parts->model, usage);
             }
         }
+        for (const auto& [model, usage] : fileLastWeek) add(lastWeek[model], usage);
+        if (fileWeek.empty()) continue;
+        ModelUsage* folder = stats.cwd ? &byFolder[*stats.cwd] : nullptr;
+        for (const auto& [model, usage] : fileWeek) {
+            add(thisWeek[model], usage);
+            if (folder != nullptr) add(*folder, model, usage);
+        }
+        transcripts.push_back(Transcript{&path, &entry, fileWeek});
     }
 
     Prices prices(pricing);
@@ -154,23 +162,30 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
     }
     std::sort(summary.projects.begin(), summary.projects.end(), costOrder);
 
-    std::vector<std::pair<double, CostSlice>> sessions;
-    sessions.reserve(transcripts.size());
-    for (const Transcript& t : transcripts) {
+    // Only the rows kept get their texts: a title takes a pass over its text.
+    for (Transcript& t : transcripts) {
+        t.cost = breakdownTotal(t.usage, prices).total();
+        t.tokens = tokens(usageSum(t.usage));
+    }
+    const auto sessionOrder = [](const Transcript& a, const Transcript& b) {
+        if (a.entry->mtime != b.entry->mtime) return a.entry->mtime > b.entry->mtime;
+        if (a.cost != b.cost) return a.cost > b.cost;
+        if (a.tokens != b.tokens) return a.tokens > b.tokens;
+        return *a.path < *b.path;
+    };
+    const std::size_t kept = std::min(transcripts.size(), sessionLimit);
+    std::partial_sort(transcripts.begin(), transcripts.begin() + static_cast<std::ptrdiff_t>(kept), transcripts.end(),
+                      sessionOrder);
+    summary.sessions.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const Transcript& t = transcripts[i];
         const FileUsage& stats = t.entry->stats;
         std::string detail = lastPathComponent(stats.cwd ? std::string_view(*stats.cwd) : std::string_view(*t.path));
         std::optional<std::string> title = stats.title ? stats.title->resolved() : std::nullopt;
         std::string label = title ? std::move(*title) : detail;
-        sessions.emplace_back(t.entry->mtime, CostSlice{*t.path, std::move(label), usageSum(t.usage), std::move(detail),
-                                                        breakdownTotal(t.usage, prices).total(), true, stats.kind});
+        summary.sessions.push_back(
+            {*t.path, std::move(label), usageSum(t.usage), std::move(detail), t.cost, true, stats.kind});
     }
-    std::sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first > b.first;
-        return costOrder(a.second, b.second);
-    });
-    if (sessions.size() > sessionLimit) sessions.resize(sessionLimit);
-    summary.sessions.reserve(sessions.size());
-    for (auto& [mtime, slice] : sessions) summary.sessions.push_back(std::move(slice));
 
     summary.projectedMonthly = AgentCost::projectedMonthly(summary.week.total(), weekStart, now);
     return summary;

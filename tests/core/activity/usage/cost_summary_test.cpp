@@ -165,6 +165,16 @@ TEST(CostRecompute, Orders) {
     ASSERT_EQ(latest.sessions.size(), sessionLimit);
     EXPECT_EQ(latest.sessions.front().key, "/t/59");
     EXPECT_EQ(latest.sessions.back().key, "/t/10");
+
+    // At equal times the cost order decides.
+    const Index tied{
+        {"/t/a", entry("/p", {{bucketKey(d0, "m2"), {1, 0, 0, 0}}}, 5)},
+        {"/t/b", entry("/p", {{bucketKey(d0, "m2"), {2'000'000, 0, 0, 0}}}, 5)},
+        {"/t/c", entry("/p", {{bucketKey(d0, "zz"), {1, 0, 0, 0}}}, 5)},
+    };
+    std::vector<std::string> order;
+    for (const auto& slice : run(tied).sessions) order.push_back(slice.key);
+    EXPECT_EQ(order, (std::vector<std::string>{"/t/b", "/t/a", "/t/c"}));
 }
 
 TEST(CostRecompute, OnlyLastWeek) {
