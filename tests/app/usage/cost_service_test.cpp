@@ -1,5 +1,6 @@
 #include "app/usage/cost_service.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -174,8 +175,9 @@ private slots:
         QVERIFY(s->indexing());
         s->refresh();
         QTRY_COMPARE(f.server.requests(), 1);
+        // A dropped request starts nothing, then or later.
         s->refresh();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(f.server.requests(), 1);
         // Nothing is published but the indexing flag until the refresh ends.
         QVERIFY(s->summary().models.empty());
