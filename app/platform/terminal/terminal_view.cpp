@@ -164,6 +164,8 @@ void TerminalView::scheduleRepaint() {
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, frame - since)));
 }
 
+bool TerminalView::framePending() const { return frameTimer_->isActive(); }
+
 void TerminalView::repaintChanged() {
     if (engine_ && engine_->screen().modes().synchronizedOutput) {
         const qint64 now = clock_();

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(s->rateLimitBlock().value().rawMessage(), kCertain[0]);
         QCOMPARE(s->resumeAttempts(), 0);
         printLimit(*s, kCertain[1]);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(s->rateLimitBlock().value().rawMessage(), kCertain[0]);
         QVERIFY(delayed_.empty() && resumed_.empty());
         QCOMPARE(typed(), QByteArray());
