@@ -222,6 +222,7 @@ private slots:
             s.sessions.push_back(row);
         }
         s.sessions[2].label = "<b>bold</b>";
+        s.sessions[2].key = "/t/<i>2</i>.jsonl";
         auto view = show(s);
 
         QCOMPARE(named<QWidget>(view.get(), "costModelRow").size(), 8);
@@ -242,7 +243,7 @@ private slots:
         const auto title = named<QLabel>(sessions[2], "costSessionTitle");
         QCOMPARE(title.front()->textFormat(), Qt::PlainText);
         QCOMPARE(qobject_cast<ElidedLabel*>(title.front())->fullText(), QStringLiteral("<b>bold</b>"));
-        QVERIFY(title.front()->parentWidget()->toolTip().contains(QStringLiteral("/t/2.jsonl")));
+        QVERIFY(title.front()->parentWidget()->toolTip().contains(QStringLiteral("/t/&lt;i&gt;2&lt;/i&gt;.jsonl")));
 
         // Twenty sessions: no further line.
         s.sessions.resize(20);
