@@ -46,9 +46,7 @@ MiniGauge::MiniGauge(const QuotaWindow& window, Date now, QWidget* parent) : QWi
     percent_ = new QLabel(percentText, this);
     percent_->setTextFormat(Qt::PlainText);
     percent_->setFont(sidebar::monoFont(9.5, QFont::DemiBold));
-    QPalette pal = percent_->palette();
-    pal.setColor(QPalette::WindowText, color);
-    percent_->setPalette(pal);
+    percent_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(sidebar::css(color)));
     line->addWidget(percent_);
     column->addLayout(line);
 

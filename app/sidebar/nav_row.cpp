@@ -21,9 +21,8 @@ QLabel* plainText(const QString& text, const QFont& font, const QColor& color, Q
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    // A style sheet, not the palette: an ancestor's style sheet would reset it.
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(sidebar::css(color)));
     return label;
 }
 
@@ -107,8 +106,9 @@ void NavRow::setPill(const std::optional<QString>& text, const Color& color) {
         return;
     }
     pill_->setText(*text);
-    pill_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 5px; }")
-                             .arg(sidebar::css(withOpacity(color, 1)), sidebar::css(withOpacity(color, 0.13))));
+    const QString sheet = QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 5px; }")
+                              .arg(sidebar::css(withOpacity(color, 1)), sidebar::css(withOpacity(color, 0.13)));
+    if (pill_->styleSheet() != sheet) pill_->setStyleSheet(sheet);
     pill_->show();
 }
 

@@ -213,13 +213,18 @@ void ProjectHeader::refresh() {
     const bool collapsed = store_.collapsedProjects().contains(projectID_);
     const QColor color = sidebar::withOpacity(orvane::color(*p), 1);
 
-    chevron_->setIcon(chevronIcon(!collapsed));
-    colorSquare_->setIcon(squareIcon(color, active));
+    // Every change of the store lands here: redraw icons and restyle only
+    // what changed.
+    const Look look{active, collapsed, color.rgba()};
+    if (!look_ || look_->collapsed != collapsed) chevron_->setIcon(chevronIcon(!collapsed));
+    if (!look_ || look_->active != active || look_->color != look.color) {
+        colorSquare_->setIcon(squareIcon(color, active));
+        name_->setFont(sidebar::uiFont(13, active ? QFont::DemiBold : QFont::Medium));
+        name_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
+                                 .arg(sidebar::css(qColor(active ? Theme::textPrimary : Theme::textSecondary))));
+    }
+    look_ = look;
     name_->setText(QString::fromStdString(p->name));
-    name_->setFont(sidebar::uiFont(13, active ? QFont::DemiBold : QFont::Medium));
-    QPalette pal = name_->palette();
-    pal.setColor(QPalette::WindowText, qColor(active ? Theme::textPrimary : Theme::textSecondary));
-    name_->setPalette(pal);
     name_->setVisible(!renaming_);
     field_->setVisible(renaming_);
 
@@ -240,8 +245,9 @@ void ProjectHeader::refresh() {
     }
     dot_->setVisible(attention.has_value());
     if (attention) {
-        dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                                .arg(sidebar::css(qColor(orvane::color(*attention)))));
+        const QString sheet = QStringLiteral("background: %1; border-radius: 3px;")
+                                  .arg(sidebar::css(qColor(orvane::color(*attention))));
+        if (dot_->styleSheet() != sheet) dot_->setStyleSheet(sheet);
     }
     count_->setVisible(count > 0);
     count_->setText(QString::number(count));

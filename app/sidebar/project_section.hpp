@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "core/foundation/uuid.hpp"
 
@@ -100,6 +101,13 @@ private:
     QToolButton* plusButton_;
     QWidget* dot_;
     QLabel* count_;
+    struct Look {
+        bool active = false;
+        bool collapsed = false;
+        QRgb color = 0;
+    };
+    // What the icons and the name were last drawn for.
+    std::optional<Look> look_;
     bool hovering_ = false;
     bool renaming_ = false;
     bool pressed_ = false;
