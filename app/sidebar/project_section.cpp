@@ -160,8 +160,9 @@ ProjectHeader::ProjectHeader(AppStore& store, const Uuid& projectID, DragSourceO
                               .arg(sidebar::css(qColor(Theme::textPrimary))));
     field_->installEventFilter(this);
     field_->hide();
-    // Return and the focus leaving the field both end it here.
-    connect(field_, &QLineEdit::editingFinished, this, [this] { finishRename(true); });
+    // Return ends it here, the focus leaving in the event filter: Qt's
+    // editingFinished skips a focus loss when the text did not change.
+    connect(field_, &QLineEdit::returnPressed, this, [this] { finishRename(true); });
     row->addWidget(field_, 1);
 
     row->addSpacing(4);
@@ -199,6 +200,7 @@ ProjectHeader::~ProjectHeader() {
     // The field goes with the header: a rename still open is dropped, and
     // its focus leaving on the way out commits nothing.
     field_->disconnect(this);
+    field_->removeEventFilter(this);
     cancelRename();
 }
 
@@ -399,6 +401,11 @@ bool ProjectHeader::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         cancelRename();
         return true;
+    }
+    // A menu opening over the field takes no focus from the rename.
+    if (watched == field_ && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        finishRename(true);
     }
     return QWidget::eventFilter(watched, event);
 }

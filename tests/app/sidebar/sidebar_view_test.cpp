@@ -472,6 +472,12 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(name(), QStringLiteral("New Name"));
 
+        // The focus leaving an unchanged field ends the rename too.
+        begin();
+        elsewhere->setFocus();
+        QVERIFY(!header->isRenaming());
+        QCOMPARE(name(), QStringLiteral("New Name"));
+
         // Into another text field: the press is no commit, the focus moving is.
         begin();
         field->setText(QStringLiteral("By focus"));
