@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/sidebar/hover_fade.hpp"
 #include "app/sidebar/mini_gauge.hpp"
 #include "app/sidebar/sidebar_style.hpp"
 #include "app/workspace/symbols.hpp"
@@ -50,6 +51,7 @@ NavRow::NavRow(std::string symbol, const QString& title, const QString& subtitle
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    fade_ = new HoverFade(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(7, 6, 7, 6);
@@ -154,8 +156,8 @@ void NavRow::paintEvent(QPaintEvent*) {
     p.setPen(active_ ? QPen(withOpacity(Theme::accent, 0.4), 1) : Qt::NoPen);
     if (active_) {
         p.setBrush(QColor(255, 255, 255, qRound(255 * 0.055)));
-    } else if (hovering_) {
-        p.setBrush(QColor(255, 255, 255, qRound(255 * 0.03)));
+    } else if (fade_->amount() > 0) {
+        p.setBrush(QColor(255, 255, 255, qRound(255 * 0.03 * fade_->amount())));
     } else {
         p.setBrush(Qt::NoBrush);
     }
@@ -164,13 +166,13 @@ void NavRow::paintEvent(QPaintEvent*) {
 
 void NavRow::enterEvent(QEnterEvent* event) {
     hovering_ = true;
-    update();
+    fade_->setHovering(true);
     QAbstractButton::enterEvent(event);
 }
 
 void NavRow::leaveEvent(QEvent* event) {
     hovering_ = false;
-    update();
+    fade_->setHovering(false);
     QAbstractButton::leaveEvent(event);
 }
 

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class HoverFade;
 class MiniGauge;
 
 class NavRow : public QAbstractButton {
@@ -56,6 +57,7 @@ private:
     std::string symbol_;
     bool active_ = false;
     bool hovering_ = false;
+    HoverFade* fade_;
     QLabel* icon_;
     QLabel* title_;
     QLabel* subtitle_;

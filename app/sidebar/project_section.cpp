@@ -17,6 +17,7 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/sidebar/hover_fade.hpp"
 #include "app/sidebar/project_edit_popover.hpp"
 #include "app/sidebar/rename_click_monitor.hpp"
 #include "app/sidebar/session_area.hpp"
@@ -124,6 +125,7 @@ ProjectHeader::ProjectHeader(AppStore& store, const Uuid& projectID, DragSourceO
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    fade_ = new HoverFade(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 8, 6, 8);
@@ -266,9 +268,9 @@ void ProjectHeader::paintEvent(QPaintEvent*) {
     if (isActive()) {
         painter.setPen(QPen(withOpacity(c, 0.22), 1));
         painter.setBrush(withOpacity(c, 0.1));
-    } else if (hovering_) {
+    } else if (fade_->amount() > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, qRound(255 * 0.04)));
+        painter.setBrush(QColor(255, 255, 255, qRound(255 * 0.04 * fade_->amount())));
     } else {
         return;
     }
@@ -277,12 +279,14 @@ void ProjectHeader::paintEvent(QPaintEvent*) {
 
 void ProjectHeader::enterEvent(QEnterEvent* event) {
     hovering_ = true;
+    fade_->setHovering(true);
     refresh();
     QWidget::enterEvent(event);
 }
 
 void ProjectHeader::leaveEvent(QEvent* event) {
     hovering_ = false;
+    fade_->setHovering(false);
     refresh();
     QWidget::leaveEvent(event);
 }

@@ -23,6 +23,7 @@ class QMimeData;
 namespace orvane {
 
 class AppStore;
+class HoverFade;
 
 // Where a drag comes from; the drag manager's source when empty (none for
 // another program's drag). Tests stand in for QDrag with it.
@@ -108,6 +109,7 @@ private:
     };
     // What the icons and the name were last drawn for.
     std::optional<Look> look_;
+    HoverFade* fade_;
     bool hovering_ = false;
     bool renaming_ = false;
     bool pressed_ = false;
