@@ -1,11 +1,11 @@
 #include "app/sidebar/sidebar_view.hpp"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>

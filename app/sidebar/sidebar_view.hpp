@@ -30,7 +30,6 @@ class LiveQuotaWindows;
 class NavRow;
 class NavTile;
 class ProjectSection;
-class SettingsStore;
 class ToolsManager;
 
 // What the sidebar reads beyond the store; a null source shows its row's
