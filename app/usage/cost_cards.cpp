@@ -50,9 +50,9 @@ QLabel* costLabel(const QString& text, const QFont& font, const QColor& color, Q
     return label;
 }
 
-ElidedLabel* elidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font, const QColor& color,
+CostElidedLabel* costElidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font, const QColor& color,
                          QWidget* parent) {
-    auto* label = new ElidedLabel(text, mode, parent);
+    auto* label = new CostElidedLabel(text, mode, parent);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -68,16 +68,16 @@ QLabel* symbolLabel(std::string_view name, int pixelSize, const QColor& color, Q
     return label;
 }
 
-FilledBox::FilledBox(qreal radius, QColor fill, std::optional<QColor> stroke, QWidget* parent)
+CostBox::CostBox(qreal radius, QColor fill, std::optional<QColor> stroke, QWidget* parent)
     : QWidget(parent), radius_(radius), fill_(fill), stroke_(stroke) {}
 
-void FilledBox::paintEvent(QPaintEvent*) {
+void CostBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintRounded(p, QRectF(rect()), radius_, fill_, stroke_);
 }
 
 CostCard::CostCard(const QString& title, QWidget* content, QWidget* parent)
-    : FilledBox(12, qColor(Theme::cardFill), qColor(Theme::hairline), parent) {
+    : CostBox(12, qColor(Theme::cardFill), qColor(Theme::hairline), parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -89,18 +89,18 @@ CostCard::CostCard(const QString& title, QWidget* content, QWidget* parent)
 }
 
 CostChip::CostChip(const QString& value, const QString& label, QWidget* parent)
-    : FilledBox(9, QColor::fromRgbF(1, 1, 1, 0.04f), qColor(Theme::hairline), parent) {
+    : CostBox(9, QColor::fromRgbF(1, 1, 1, 0.04f), qColor(Theme::hairline), parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(1);
     layout->addWidget(costLabel(value, costFont(13, QFont::Bold, true), qColor(Theme::textPrimary), this));
     // One line: cut rather than wrapped when the row is narrow.
-    layout->addWidget(elidedLabel(label, Qt::ElideRight, costFont(10.5), qColor(Theme::textSecondary), this));
+    layout->addWidget(costElidedLabel(label, Qt::ElideRight, costFont(10.5), qColor(Theme::textSecondary), this));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 CostDeltaPill::CostDeltaPill(const QString& text, bool up, QWidget* parent)
-    : FilledBox(-1, withAlpha(qColor(up ? Theme::amber : Theme::green), 0.12), std::nullopt, parent),
+    : CostBox(-1, withAlpha(qColor(up ? Theme::amber : Theme::green), 0.12), std::nullopt, parent),
       up_(up),
       tint_(qColor(up ? Theme::amber : Theme::green)),
       text_(text) {
@@ -115,21 +115,21 @@ CostDeltaPill::CostDeltaPill(const QString& text, bool up, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-ShareBar::ShareBar(double fillWidth, QColor color, QWidget* parent) : QWidget(parent), fill_(fillWidth), color_(color) {
+CostShareBar::CostShareBar(double fillWidth, QColor color, QWidget* parent) : QWidget(parent), fill_(fillWidth), color_(color) {
     setFixedSize(static_cast<int>(CostPanel::barLength), 6);
 }
 
-void ShareBar::paintEvent(QPaintEvent*) {
+void CostShareBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintRounded(p, QRectF(0, 0, CostPanel::barLength, 6), -1, QColor::fromRgbF(1, 1, 1, 0.06f), std::nullopt);
     paintRounded(p, QRectF(0, 0, fill_, 6), -1, color_, std::nullopt);
 }
 
-Dot::Dot(int diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+CostDot::CostDot(int diameter, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
     setFixedSize(diameter, diameter);
 }
 
-void Dot::paintEvent(QPaintEvent*) {
+void CostDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -137,27 +137,27 @@ void Dot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(rect()));
 }
 
-ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
+CostElidedLabel::CostElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent), full_(text), mode_(mode) {
     setTextFormat(Qt::PlainText);
     setText(text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize ElidedLabel::minimumSizeHint() const {
+QSize CostElidedLabel::minimumSizeHint() const {
     return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height()};
 }
 
-QSize ElidedLabel::sizeHint() const {
+QSize CostElidedLabel::sizeHint() const {
     return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
+void CostElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     elide();
 }
 
-void ElidedLabel::elide() {
+void CostElidedLabel::elide() {
     const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
     if (shown != text()) setText(shown);
 }

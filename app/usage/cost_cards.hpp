@@ -16,11 +16,11 @@ namespace orvane {
 
 // A rounded rectangle (or a capsule) filled and optionally outlined behind
 // whatever its layout holds.
-class FilledBox : public QWidget {
+class CostBox : public QWidget {
     Q_OBJECT
 public:
     // A radius below 0 draws a capsule.
-    FilledBox(qreal radius, QColor fill, std::optional<QColor> stroke, QWidget* parent = nullptr);
+    CostBox(qreal radius, QColor fill, std::optional<QColor> stroke, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,7 +31,7 @@ private:
     std::optional<QColor> stroke_;
 };
 
-class CostCard : public FilledBox {
+class CostCard : public CostBox {
     Q_OBJECT
 public:
     // The card takes `content` over.
@@ -42,13 +42,13 @@ private:
     QLabel* title_;
 };
 
-class CostChip : public FilledBox {
+class CostChip : public CostBox {
     Q_OBJECT
 public:
     CostChip(const QString& value, const QString& label, QWidget* parent = nullptr);
 };
 
-class CostDeltaPill : public FilledBox {
+class CostDeltaPill : public CostBox {
     Q_OBJECT
 public:
     CostDeltaPill(const QString& text, bool up, QWidget* parent = nullptr);
@@ -63,10 +63,10 @@ private:
 };
 
 // A track of barLength with a fill of `fillWidth` in `color`.
-class ShareBar : public QWidget {
+class CostShareBar : public QWidget {
     Q_OBJECT
 public:
-    ShareBar(double fillWidth, QColor color, QWidget* parent = nullptr);
+    CostShareBar(double fillWidth, QColor color, QWidget* parent = nullptr);
     [[nodiscard]] double fillWidth() const { return fill_; }
     [[nodiscard]] QColor color() const { return color_; }
 
@@ -78,10 +78,10 @@ private:
     QColor color_;
 };
 
-class Dot : public QWidget {
+class CostDot : public QWidget {
     Q_OBJECT
 public:
-    Dot(int diameter, QColor color, QWidget* parent = nullptr);
+    CostDot(int diameter, QColor color, QWidget* parent = nullptr);
     [[nodiscard]] QColor color() const { return color_; }
 
 protected:
@@ -92,10 +92,10 @@ private:
 };
 
 // Plain text on one line, cut with "…" to the width it is given.
-class ElidedLabel : public QLabel {
+class CostElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+    CostElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
     [[nodiscard]] const QString& fullText() const { return full_; }
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] QSize sizeHint() const override;
@@ -115,7 +115,7 @@ private:
 [[nodiscard]] QLabel* symbolLabel(std::string_view name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 // A plain-text label in a font and colour.
 [[nodiscard]] QLabel* costLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-[[nodiscard]] ElidedLabel* elidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font,
+[[nodiscard]] CostElidedLabel* costElidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font,
                                        const QColor& color, QWidget* parent = nullptr);
 
 }  // namespace orvane

@@ -131,7 +131,7 @@ QWidget* CostView::buildDashboard() {
 
 QWidget* CostView::buildHero() {
     const CostService::CostSummary& s = service_.summary();
-    auto* card = new FilledBox(14, qColor(Theme::cardFill), qColor(Theme::hairline), this);
+    auto* card = new CostBox(14, qColor(Theme::cardFill), qColor(Theme::hairline), this);
     card->setObjectName(QStringLiteral("costHero"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 18, 18, 18);
@@ -167,7 +167,7 @@ QWidget* CostView::buildDisclaimer() {
     QColor fill = amber, stroke = amber;
     fill.setAlphaF(0.09f);
     stroke.setAlphaF(0.35f);
-    auto* card = new FilledBox(12, fill, stroke, this);
+    auto* card = new CostBox(12, fill, stroke, this);
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(11);
@@ -191,12 +191,12 @@ QWidget* CostView::buildProjects() {
         const Project* project = CostPanel::matchingProject(store_.projects(), slice.key);
         QHBoxLayout* line = row(rows, layout, 11);
         line->parentWidget()->setObjectName(QStringLiteral("costProjectRow"));
-        auto* name = elidedLabel(q(project != nullptr ? project->name : slice.label), Qt::ElideMiddle,
+        auto* name = costElidedLabel(q(project != nullptr ? project->name : slice.label), Qt::ElideMiddle,
                                  costFont(12.5, QFont::Medium), qColor(Theme::textPrimary), rows);
         name->setFixedWidth(150);
         name->setToolTip(plainToolTip(slice.key));
         line->addWidget(name);
-        line->addWidget(new ShareBar(CostPanel::barWidth(slice.cost, first),
+        line->addWidget(new CostShareBar(CostPanel::barWidth(slice.cost, first),
                                      project != nullptr ? qColor(color(*project)) : qColor(Theme::textSecondary), rows));
         line->addSpacing(6);
         line->addStretch();
@@ -223,7 +223,7 @@ QWidget* CostView::buildModels() {
         QHBoxLayout* line = row(rows, layout, 11);
         line->parentWidget()->setObjectName(QStringLiteral("costModelRow"));
         auto* name =
-            elidedLabel(q(slice.label), Qt::ElideMiddle, costFont(12, QFont::Normal, true), qColor(Theme::textPrimary), rows);
+            costElidedLabel(q(slice.label), Qt::ElideMiddle, costFont(12, QFont::Normal, true), qColor(Theme::textPrimary), rows);
         line->addWidget(name, 1);
         line->addSpacing(8);
         line->addWidget(costLabel(tokensText(slice.usage), costFont(11.5), qColor(Theme::textSecondary), rows));
@@ -252,20 +252,20 @@ QWidget* CostView::buildSessions() {
         QHBoxLayout* line = row(rows, layout, 9);
         line->parentWidget()->setObjectName(QStringLiteral("costSessionRow"));
         const auto kind = slice.kind ? fromRawValue<SessionKind>(*slice.kind) : std::nullopt;
-        line->addWidget(new Dot(7, kind ? qColor(color(*kind)) : qColor(Theme::textSecondary), rows));
+        line->addWidget(new CostDot(7, kind ? qColor(color(*kind)) : qColor(Theme::textSecondary), rows));
 
         const auto own = titles.find(slice.key);
         const std::string& title = own != titles.end() ? own->second : slice.label;
         QWidget* text = stack(rows, 1);
         text->setToolTip(plainToolTip(slice.key));
         auto* titleLabel =
-            elidedLabel(q(title), Qt::ElideRight, costFont(12.5, QFont::Medium), qColor(Theme::textPrimary), text);
+            costElidedLabel(q(title), Qt::ElideRight, costFont(12.5, QFont::Medium), qColor(Theme::textPrimary), text);
         titleLabel->setObjectName(QStringLiteral("costSessionTitle"));
         titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->layout()->addWidget(titleLabel);
         if (slice.detail && *slice.detail != title) {
             auto* detail =
-                elidedLabel(q(*slice.detail), Qt::ElideRight, costFont(10.5), qColor(Theme::textSecondary), text);
+                costElidedLabel(q(*slice.detail), Qt::ElideRight, costFont(10.5), qColor(Theme::textSecondary), text);
             detail->setObjectName(QStringLiteral("costSessionDetail"));
             text->layout()->addWidget(detail);
         }

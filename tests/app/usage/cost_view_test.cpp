@@ -55,7 +55,7 @@ QStringList texts(const QWidget* root, const QString& name = {}) {
     QStringList out;
     for (const QLabel* label : root->findChildren<QLabel*>()) {
         if (!name.isEmpty() && label->objectName() != name) continue;
-        const auto* elided = qobject_cast<const ElidedLabel*>(label);
+        const auto* elided = qobject_cast<const CostElidedLabel*>(label);
         const QString text = elided != nullptr ? elided->fullText() : label->text();
         if (!text.isEmpty()) out << text;  // not a symbol
     }
@@ -188,7 +188,7 @@ private slots:
 
         const auto rows = named<QWidget>(view.get(), "costProjectRow");
         QCOMPARE(rows.size(), 8);
-        const auto bars = view->findChildren<ShareBar*>();
+        const auto bars = view->findChildren<CostShareBar*>();
         QCOMPARE(bars.size(), 8);
         // The folder inside /p/app takes that project's name and colour; /p/ap matches nothing.
         QVERIFY(texts(rows[0]).contains(QStringLiteral("Shop")));
@@ -206,7 +206,7 @@ private slots:
         for (auto& p : s.projects) p.cost = 0;
         view = show(s);
         QCOMPARE(named<QWidget>(view.get(), "costProjectsMore").size(), 0);
-        for (const ShareBar* bar : view->findChildren<ShareBar*>()) QCOMPARE(bar->fillWidth(), 3.0);
+        for (const CostShareBar* bar : view->findChildren<CostShareBar*>()) QCOMPARE(bar->fillWidth(), 3.0);
     }
 
     void modelAndSessionRows() {
@@ -237,12 +237,12 @@ private slots:
         // A detail equal to the title is not repeated.
         QCOMPARE(named<QLabel>(sessions[0], "costSessionDetail").size(), 0);
         QCOMPARE(texts(sessions[1], QStringLiteral("costSessionDetail")), QStringList{QStringLiteral("proj")});
-        QCOMPARE(sessions[1]->findChild<Dot*>()->color(), qColor(color(SessionKind::codex)));
-        QCOMPARE(sessions[0]->findChild<Dot*>()->color(), qColor(Theme::textSecondary));
+        QCOMPARE(sessions[1]->findChild<CostDot*>()->color(), qColor(color(SessionKind::codex)));
+        QCOMPARE(sessions[0]->findChild<CostDot*>()->color(), qColor(Theme::textSecondary));
         // Outside text stays plain, in labels and tooltips.
         const auto title = named<QLabel>(sessions[2], "costSessionTitle");
         QCOMPARE(title.front()->textFormat(), Qt::PlainText);
-        QCOMPARE(qobject_cast<ElidedLabel*>(title.front())->fullText(), QStringLiteral("<b>bold</b>"));
+        QCOMPARE(qobject_cast<CostElidedLabel*>(title.front())->fullText(), QStringLiteral("<b>bold</b>"));
         QVERIFY(title.front()->parentWidget()->toolTip().contains(QStringLiteral("/t/&lt;i&gt;2&lt;/i&gt;.jsonl")));
 
         // Twenty sessions: no further line.
