@@ -17,6 +17,8 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "app/usage/cost_service.hpp"
+#include "app/usage/cost_view.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/pane_node.hpp"
 
@@ -67,6 +69,14 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
+    }
+
+    // The cost service works only when its panel asks it to.
+    if (options_.startCost) {
+        cost_ = new CostService::Service(CostService::Service::processOptions(), this);
+        window_.panels().add(AppStore::Panel::cost, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new CostView(*store_, *cost_, panelParent) : nullptr;
+        });
     }
 
     // The interface language as the settings hold it, now and at each change.

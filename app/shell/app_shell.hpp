@@ -21,6 +21,9 @@ class QWidget;
 namespace orvane {
 
 class AgentConfigService;
+namespace CostService {
+class Service;
+}
 class AppMenus;
 class MainWindow;
 class QuitController;
@@ -37,6 +40,9 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no cost service (it fetches prices and scans the home
+    // folder's agent logs), so the cost panel is not registered.
+    bool startCost = true;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -62,6 +68,8 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // None in tests that turn it off.
+    [[nodiscard]] CostService::Service* cost() const { return cost_; }
     // Published by the services that own them, read by the sidebar.
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
@@ -101,6 +109,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    CostService::Service* cost_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;
