@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -328,6 +329,12 @@ void MainView::sync() {
     syncWorktree();
     escape_->setEnabled(MainViewLayout::escapeClosesPanels(store_.isOverlayShown(), palette_ != nullptr,
                                                            tour_ != nullptr));
+    // Under the palette or the tour nothing takes the keyboard: a pane
+    // refreshed by a change of the store would take it back otherwise.
+    const bool covered = palette_ != nullptr || tour_ != nullptr;
+    sidebar_->setEnabled(!covered);
+    column_->setEnabled(!covered);
+    if (palette_ && !palette_->field()->hasFocus()) palette_->field()->setFocus(Qt::OtherFocusReason);
     relayout();
 }
 
@@ -377,8 +384,6 @@ void MainView::syncPalette() {
         CommandPalette* old = palette_;
         palette_.clear();
         retire(old);
-        // The keyboard back where the user was.
-        if (WorkspaceView* w = workspace()) w->setFocus(Qt::OtherFocusReason);
     }
 }
 

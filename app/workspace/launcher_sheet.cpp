@@ -1,5 +1,6 @@
 #include "app/workspace/launcher_sheet.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -113,7 +114,7 @@ std::optional<Project> addChosenFolder(AppStore& store, const std::string& folde
 }
 
 std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
-    const QString picked = QFileDialog::getExistingDirectory(parent, QString(), QString(), QFileDialog::ShowDirsOnly);
+    const QString picked = QFileDialog::getExistingDirectory(parent, QString(), QDir::homePath(), QFileDialog::ShowDirsOnly);
     if (picked.isEmpty()) return std::nullopt;
     return QFile::encodeName(picked).toStdString();
 }
@@ -126,7 +127,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, qColor(blended(Theme::windowBackground, white, 0.02)));
+    pal.setColor(QPalette::Window, qColor(blended(Theme::windowBackground, white, 0.05)));
     setPalette(pal);
 
     auto* root = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,8 +52,13 @@ private slots:
         QVERIFY(palette != nullptr);
         QTRY_VERIFY(palette->field()->hasFocus());
         QCOMPARE(palette->visibleSessionIDs(), (std::vector<Uuid>{api->id(), notes->id()}));
+        // The pane's terminal does not take the keyboard back as the store
+        // changes under the palette.
+        store.renameProject(docs.id, "Docs");
+        QTest::qWait(50);
+        QVERIFY(palette->field()->hasFocus());
 
-        QTest::keyClicks(palette->field(), QStringLiteral("zzz"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zzz"));
         QVERIFY(palette->visibleSessionIDs().empty());
         QTest::keyClick(palette->field(), Qt::Key_Return);
         QVERIFY(rig.root().commandPalette() == palette);
