@@ -1,6 +1,7 @@
 #include "app/shell/main_view.hpp"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -181,7 +182,12 @@ public:
         start->setObjectName(QStringLiteral("tourFinish"));
         connect(start, &QPushButton::clicked, this, [finish = std::move(finish)] { finish(); });
         column->addWidget(start, 0, Qt::AlignRight);
-        outer->addWidget(card, 0, Qt::AlignHCenter);
+        // Without an alignment, so the wrapped texts get the height they need.
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(card);
+        row->addStretch();
+        outer->addLayout(row);
         outer->addStretch();
     }
 

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -107,6 +108,22 @@ private slots:
                                  20000);
         QTRY_VERIFY(TerminalHost::find(*session) != nullptr && TerminalHost::find(*session)->hostView() != nullptr);
         QVERIFY(rig.root().workspace()->isAncestorOf(TerminalHost::find(*session)->hostView()));
+    }
+
+    // The tools are probed at the first show; each activation of the
+    // application reads the sign-ins again, so a login done elsewhere shows.
+    void signInsAreReadAgainAtEachActivation() {
+        QTemporaryDir root;
+        GraphRig rig(root, {.tools = true});
+        orvane::testing::writeFakeAgent(rig.path("bin"), "codex");
+        QVERIFY(rig.show());
+        QVERIFY(rig.toolsSettled());
+        ToolsManager* tools = rig.graph->shell().tools();
+        QVERIFY(tools->isInstalled(SessionKind::codex));
+        QVERIFY(!tools->isConnected(SessionKind::codex));
+        orvane::testing::writeFile(rig.path("home/.codex/auth.json"), "{}");
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY_WITH_TIMEOUT(tools->isConnected(SessionKind::codex), 20000);
     }
 
     // A shown panel replaces the workspace, first shown one first; its
