@@ -55,7 +55,9 @@ private slots:
         // The pane's terminal does not take the keyboard back as the store
         // changes under the palette.
         store.renameProject(docs.id, "Docs");
-        QTest::qWait(50);
+        // The pane's focusing is queued: two turns of the loop run it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         QVERIFY(palette->field()->hasFocus());
 
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zzz"));
