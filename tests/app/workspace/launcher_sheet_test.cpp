@@ -10,6 +10,8 @@
 #include "app/shell/app_store.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/workspace/launcher_sheet.hpp"
+#include "app/workspace/pane_view.hpp"
+#include "app/workspace/workspace_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/graph_rig.hpp"
 
@@ -147,9 +149,18 @@ private slots:
         QTRY_VERIFY(rig->root().launcher() == nullptr);
         QCOMPARE(store.pendingPane(), std::nullopt);
 
-        store.setPendingPane(AppStore::PendingPane{web.id, leaves[1]});
-        sheet = open(*rig);
+        // A click on the empty pane opens the launcher for that pane.
+        PaneView* emptyPane = nullptr;
+        QTRY_VERIFY(rig->root().workspace() != nullptr);
+        for (PaneView* pane : rig->root().workspace()->findChildren<PaneView*>()) {
+            if (pane->leafID() == leaves[1]) emptyPane = pane;
+        }
+        QVERIFY(emptyPane != nullptr);
+        QTest::mouseClick(emptyPane, Qt::LeftButton, {}, emptyPane->rect().center());
+        QCOMPARE(store.pendingPane(), std::optional(AppStore::PendingPane{web.id, leaves[1]}));
+        sheet = rig->root().launcher();
         QVERIFY(sheet != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QVERIFY(!sheet->commandSection()->isVisible());
         sheet->kindCards().back()->click();
         QCOMPARE(sheet->state().kind, SessionKind::service);
