@@ -276,13 +276,19 @@ MainView::MainView(AppStore& store, MainViewSources sources, QWidget* parent)
     toggle_ = new QToolButton(this);
     toggle_->setAutoRaise(true);
     toggle_->setFixedSize(26, 24);
-    toggle_->setIcon(symbolIcon("sidebar.leading", qColor(Theme::textSecondary)));
+    auto toggleInk = [](bool hovering) {
+        return hovering ? qColor(Theme::textPrimary) : qColor(Color{Theme::textSecondary.red, Theme::textSecondary.green,
+                                                                    Theme::textSecondary.blue, 0.7});
+    };
+    toggle_->setIcon(symbolIcon("sidebar.leading", toggleInk(false)));
     toggle_->setIconSize(QSize(15, 15));
     toggle_->setCursor(Qt::PointingHandCursor);
     toggle_->setFocusPolicy(Qt::NoFocus);
     toggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; background: transparent; }"
                                           "QToolButton:hover { background: rgba(255, 255, 255, 0.09); }"));
     connect(toggle_, &QToolButton::clicked, this, [this] { store_.setSidebarHidden(!store_.sidebarHidden()); });
+    toggle_->installEventFilter(this);
+    toggleInk_ = toggleInk;
 
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape_->setContext(Qt::WindowShortcut);
@@ -478,6 +484,14 @@ void MainView::relayout() {
         tour_->setGeometry(rect());
         tour_->raise();
     }
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* event) {
+    // The toggle brightens under the pointer.
+    if (watched == toggle_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        toggle_->setIcon(symbolIcon("sidebar.leading", toggleInk_(event->type() == QEvent::Enter)));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainView::resizeEvent(QResizeEvent* event) {

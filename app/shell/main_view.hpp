@@ -98,6 +98,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();
@@ -120,6 +121,7 @@ private:
     SidebarDivider* divider_;
     QWidget* column_;
     QToolButton* toggle_;
+    std::function<QColor(bool hovering)> toggleInk_;
     QShortcut* escape_;
     MainViewLayout::Content content_ = MainViewLayout::Content::emptyState;
     // The project the workspace shows, or whether the empty state had projects.
