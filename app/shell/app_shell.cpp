@@ -8,6 +8,7 @@
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
+#include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -68,6 +69,13 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
     }
+
+    // The configuration panel: over no service until the window's first
+    // show has created it, a frame with its tabs and no sections.
+    window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        return new ConfigView(*store_, agentConfig_, {}, column);
+    });
 
     // The interface language as the settings hold it, now and at each change.
     applyLanguagePreference();

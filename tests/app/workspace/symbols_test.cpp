@@ -17,6 +17,7 @@ constexpr std::string_view kUsed[] = {
     "rectangle.3.group", "rectangle.split.1x2", "rectangle.split.2x1", "server.rack", "shield", "shield.slash",
     "sidebar.leading", "sparkle", "sparkles", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
     "uiwindow.split.2x1", "xmark",
+    "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
