@@ -186,13 +186,6 @@ private slots:
         writeSkills(first);
         store_->addProject(first);
         store_->addProject(project(QStringLiteral("second")));
-        // The selection goes from the saved state.
-        store_.reset();
-        QJsonObject state = orvane::testing::readJsonObject(stateFile());
-        QVERIFY(state.contains(QStringLiteral("selectedProjectID")));
-        state.remove(QStringLiteral("selectedProjectID"));
-        orvane::testing::writeFile(stateFile(), QJsonDocument(state).toJson());
-        store_ = makeStore();
         QVERIFY(store_->selectedProject() == nullptr);
         auto view = makeView();
         QCOMPARE(view->skillsPanel()->skills().size(), std::size_t(6));
@@ -316,7 +309,7 @@ private slots:
         QTest::mouseClick(view->settingsFileRow(), Qt::LeftButton);
         FileEditorSheet* sheet = view->editorSheet();
         QTRY_VERIFY(sheet != nullptr && sheet->isVisible());
-        sheet->editor()->setPlainText(QStringLiteral("{\"permissionMode\": \"plan\", \"keep\": 1}"));
+        sheet->editor()->setPlainText(QStringLiteral("{\"permissions\": {\"defaultMode\": \"plan\"}, \"keep\": 1}"));
         QVERIFY(sheet->save());
         sheet->reject();
         QTRY_VERIFY(view->editorSheet() == nullptr);

@@ -79,7 +79,9 @@ private slots:
         QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("editorPath"))->text(), QStringLiteral("~/.codex/AGENTS.md"));
         QCOMPARE(sheet->editor()->toPlainText(), QString());
         QVERIFY(!sheet->savedFlashShown());
-        QTest::keyClicks(sheet->editor(), QStringLiteral("caf\u00e9\u00a0ok"));
+        // Typed keys are ASCII in QtTest; the rest is pasted.
+        QTest::keyClicks(sheet->editor(), QStringLiteral("caf"));
+        sheet->editor()->insertPlainText(QStringLiteral("\u00e9\u00a0ok"));
         QTest::keyClick(sheet->editor(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(read(file), QByteArray("caf\xC3\xA9\xC2\xA0ok"));
         QCOMPARE(modeOf(file), 0600);
