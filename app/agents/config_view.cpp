@@ -182,6 +182,14 @@ QWidget* ConfigView::quickSettings() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(14);
     AgentConfigService& c = *config_;
+    // 92 wide, or wider where a language's label needs it; the same for
+    // every row, so the chips line up.
+    QFont labelFont = body->font();
+    labelFont.setPointSizeF(13);
+    const QFontMetrics labelMetrics(labelFont);
+    labelWidth_ = 92;
+    for (const char* key : {"config.model", "config.effort", "config.permissions", "config.approvals"})
+        labelWidth_ = std::max(labelWidth_, labelMetrics.horizontalAdvance(localized(key)) + 4);
     if (tab_ == SessionKind::claude) {
         rows->addWidget(optionRow("config.model", c.models(SessionKind::claude), c.claudeModel(),
                                   [this](const auto& v) { config_->setClaudeSetting("model", v); }, body));
@@ -217,7 +225,7 @@ QWidget* ConfigView::optionRow(const std::string& labelKey, const std::vector<st
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto* label = plainLabel(localized(labelKey), 13, qColor(Theme::textSecondary), false, row);
-    label->setFixedWidth(92);
+    label->setFixedWidth(labelWidth_);
     line->addWidget(label, 0, Qt::AlignTop);
     auto* flow = new QWidget(row);
     auto* box = new FlowBox(6, flow);

@@ -100,6 +100,7 @@ private:
     std::vector<FileRow*> memoryRows_;
     FileRow* settingsRow_ = nullptr;
     QLabel* footer_ = nullptr;
+    int labelWidth_ = 92;
     // Kept across tab switches and redraws, so the query and the folding
     // last as long as the panel.
     QWidget* skillsSection_ = nullptr;

@@ -135,18 +135,21 @@ void SkillGroupHeader::paintEvent(QPaintEvent*) {
 
     const QFont titleFont = systemFont(12.5, QFont::DemiBold);
     const QFontMetrics tm(titleFont);
-    const int titleLeft = side + 7;
-    const int titleWidth = std::min(tm.horizontalAdvance(title_), std::max(0, width() - titleLeft - 60));
-    p.setFont(titleFont);
-    p.setPen(qColor(Theme::textPrimary));
-    p.drawText(QRect(titleLeft, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               tm.elidedText(title_, Qt::ElideRight, titleWidth));
-
     const QFont badgeFont = monospacedFont(11, true);
     const QFontMetrics bm(badgeFont);
     const QString digits = QString::number(count_);
-    const QRectF badge(titleLeft + titleWidth + 7, (height() - (bm.height() + 3)) / 2.0,
-                       bm.horizontalAdvance(digits) + 12, bm.height() + 3);
+    const int badgeWidth = bm.horizontalAdvance(digits) + 12;
+    const int titleLeft = side + 7;
+    // Cut only what does not fit beside the badge.
+    const int available = std::max(0, width() - titleLeft - 7 - badgeWidth);
+    const int advance = tm.horizontalAdvance(title_) + 2;
+    const int titleWidth = std::min(advance, available);
+    p.setFont(titleFont);
+    p.setPen(qColor(Theme::textPrimary));
+    p.drawText(QRect(titleLeft, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               advance <= available ? title_ : tm.elidedText(title_, Qt::ElideRight, titleWidth));
+
+    const QRectF badge(titleLeft + titleWidth + 7, (height() - (bm.height() + 3)) / 2.0, badgeWidth, bm.height() + 3);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(1, 1, 1, 0.07f));
     p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
