@@ -9,6 +9,7 @@
 
 #include "app/agents/agent_config_service.hpp"
 #include "app/agents/tools_manager.hpp"
+#include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -90,6 +91,12 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             });
         }
     }
+    // The configuration panel: over no service until the window's first
+    // show has created it, a frame with its tabs and no sections.
+    window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        return new ConfigView(*store_, agentConfig_, {}, column);
+    });
 
     // The interface language as the settings hold it, now and at each change.
     applyLanguagePreference();

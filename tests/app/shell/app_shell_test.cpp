@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -277,6 +278,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(popover));
         QTest::mouseClick(popover->endRow(), Qt::LeftButton);
         QVERIFY(store.sessionWithID(id) == nullptr);
+    }
+
+    // The configuration panel is the shell's to build; without the service
+    // (not created here) it has its frame and no sections.
+    void theConfigurationPanelIsRegistered() {
+        auto rig = makeRig();
+        QVERIFY(rig->window.panels().has(AppStore::Panel::config));
+        std::unique_ptr<QWidget> made(rig->window.panels().create(AppStore::Panel::config, nullptr));
+        auto* view = qobject_cast<ConfigView*>(made.get());
+        QVERIFY(view != nullptr);
+        QVERIFY(view->sectionTitles().empty());
     }
 };
 

@@ -22,6 +22,7 @@ constexpr std::string_view kUsed[] = {
     // The cost panel's.
     "arrow.down.right", "arrow.up.right", "dollarsign.circle", "exclamationmark.circle.fill", "lock.shield",
     "questionmark.circle", "wifi.slash",
+    "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
