@@ -17,6 +17,8 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "app/usage/history_service.hpp"
+#include "app/usage/history_view.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/pane_node.hpp"
 
@@ -67,6 +69,16 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
+    }
+
+    // The history panel over the one history service; it reads nothing
+    // until the panel first opens.
+    if (options_.startHistory) {
+        history_ = new HistoryService(HistoryService::processOptions(), this);
+        window_.panels().add(AppStore::Panel::history, [this](QWidget* parent) -> QWidget* {
+            if (store_ == nullptr) return nullptr;
+            return new HistoryView(*store_, *history_, {}, parent);
+        });
     }
 
     // The interface language as the settings hold it, now and at each change.

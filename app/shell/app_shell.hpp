@@ -22,6 +22,7 @@ namespace orvane {
 
 class AgentConfigService;
 class AppMenus;
+class HistoryService;
 class MainWindow;
 class QuitController;
 class SettingsStore;
@@ -37,6 +38,9 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no history service (it reads the agents' transcripts
+    // under HOME), and so no history panel.
+    bool startHistory = true;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -62,6 +66,9 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The past conversations behind the history panel (none in tests that
+    // turn it off).
+    [[nodiscard]] HistoryService* history() const { return history_; }
     // Published by the services that own them, read by the sidebar.
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
@@ -101,6 +108,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    HistoryService* history_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

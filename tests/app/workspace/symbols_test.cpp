@@ -17,6 +17,10 @@ constexpr std::string_view kUsed[] = {
     "rectangle.3.group", "rectangle.split.1x2", "rectangle.split.2x1", "server.rack", "shield", "shield.slash",
     "sidebar.leading", "sparkle", "sparkles", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
     "uiwindow.split.2x1", "xmark",
+    // The history panel and the activity sheet.
+    "checklist", "clock.arrow.circlepath", "doc.text", "exclamationmark.triangle.fill", "folder", "globe",
+    "hourglass", "magnifyingglass", "person.2", "person.2.fill", "square.and.pencil", "wrench.and.screwdriver",
+    "xmark.octagon.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

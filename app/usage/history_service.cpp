@@ -1,0 +1,136 @@
+#include "app/usage/history_service.hpp"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+
+#include <cstdlib>
+#include <set>
+
+#include "app/platform/data_folder.hpp"
+#include "app/platform/files.hpp"
+#include "core/activity/history/transcript_record.hpp"
+#include "core/l10n/l10n.hpp"
+
+namespace orvane {
+namespace {
+
+std::string uiLocale() { return std::string(localeIdentifier(L10n::language())); }
+
+}  // namespace
+
+HistoryService::HistoryService(HistoryServiceOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    if (!options_.now) options_.now = [] { return orvane::now(); };
+    query_.locale = uiLocale();
+}
+
+HistoryService::~HistoryService() = default;
+
+HistoryServiceOptions HistoryService::processOptions() {
+    HistoryServiceOptions options;
+    const char* home = std::getenv("HOME");
+    options.home = home != nullptr ? home : "";
+    while (options.home.size() > 1 && options.home.back() == '/') options.home.pop_back();
+    options.indexFile = DataFolder::path() / indexFileName;
+    return options;
+}
+
+void HistoryService::setQuery(HistoryQuery query) {
+    query_ = std::move(query);
+    search();
+    emit changed();
+}
+
+void HistoryService::setQueryText(std::string text) {
+    HistoryQuery next = query_;
+    next.text = std::move(text);
+    next.locale = uiLocale();
+    setQuery(std::move(next));
+}
+
+std::vector<SessionHistory::DayGroup> HistoryService::dayGroups(const Calendar& calendar) const {
+    return SessionHistory::groupByDay(results_, calendar);
+}
+
+void HistoryService::refresh() {
+    if (indexing_) return;
+    indexing_ = true;
+    if (!loaded_) {
+        loaded_ = true;
+        loadCache();
+    }
+    emit changed();
+
+    QPointer<HistoryService> self(this);
+    HistoryIndex copy = index_;
+    const std::string home = options_.home;
+    const auto now = options_.now;
+    const auto started = options_.workerStarted;
+    (void)QtConcurrent::run([copy = std::move(copy), home, now, started]() mutable {
+        if (started) started();
+        return reindex(std::move(copy), HistoryFiles::transcriptCandidates(home), now);
+    }).then(this, [self](HistoryIndex result) {
+        if (self) self->apply(std::move(result));
+    });
+}
+
+void HistoryService::loadCache() {
+    const BoundedRead read = readFileBounded(options_.indexFile, indexReadCap);
+    if (read.status != BoundedRead::Status::ok) return;
+    auto decoded = HistoryIndex::decode(read.bytes);
+    if (!decoded) return;
+    index_ = std::move(*decoded);
+    records_ = index_.records();
+    corpus_.reset();
+    search();
+}
+
+HistoryIndex HistoryService::reindex(HistoryIndex index, const std::vector<HistoryFiles::Candidate>& candidates,
+                                     const std::function<Date()>& now) {
+    std::set<std::string, std::less<>> seen;
+    for (const HistoryFiles::Candidate& candidate : candidates) {
+        seen.insert(candidate.path);
+        const HistoryFiles::Attributes attributes = HistoryFiles::attributes(candidate.path, now());
+        if (!index.needsReindex(candidate.path, attributes.modifiedAt, attributes.byteSize)) continue;
+        const auto head = HistoryFiles::readHead(candidate.path, SessionHistory::headByteCap,
+                                                 SessionHistory::headLineCap);
+        const auto tail = HistoryFiles::readTail(candidate.path, SessionHistory::tailByteCap,
+                                                 SessionHistory::tailLineCap);
+        auto record = SessionHistory::record(candidate.path, head, tail, candidate.provider, attributes.modifiedAt,
+                                             attributes.byteSize, candidate.projectPathHint);
+        if (!record) {
+            index.entries.erase(candidate.path);
+            continue;
+        }
+        // Stored under the walk's path, whatever path the record carries.
+        index.entries.insert_or_assign(candidate.path,
+                                       HistoryIndex::Entry{secondsSince1970(attributes.modifiedAt),
+                                                           attributes.byteSize, std::move(*record)});
+    }
+    index.prune(seen);
+    return index;
+}
+
+void HistoryService::apply(HistoryIndex index) {
+    index_ = std::move(index);
+    records_ = index_.records();
+    corpus_.reset();
+    search();
+    indexing_ = false;
+    writeCache();
+    emit changed();
+    emit reindexed();
+}
+
+void HistoryService::search() {
+    if (!corpus_ || !corpus_->foldsLike(query_.locale)) corpus_.emplace(records_, query_.locale);
+    results_ = SessionHistory::search(*corpus_, query_);
+}
+
+void HistoryService::writeCache() const {
+    // Failures leave the old file: the next reindexing writes again.
+    if (ensurePrivateFolder(options_.indexFile.parent_path())) return;
+    (void)replaceFileAtomically(options_.indexFile, index_.encode());
+}
+
+}  // namespace orvane
