@@ -75,9 +75,9 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // until the panel first opens.
     if (options_.startHistory) {
         history_ = new HistoryService(HistoryService::processOptions(), this);
-        window_.panels().add(AppStore::Panel::history, [this](QWidget* parent) -> QWidget* {
+        window_.panels().add(AppStore::Panel::history, [this](QWidget* host) -> QWidget* {
             if (store_ == nullptr) return nullptr;
-            return new HistoryView(*store_, *history_, {}, parent);
+            return new HistoryView(*store_, *history_, {}, host);
         });
     }
 

@@ -1,5 +1,6 @@
 #include "app/usage/activity_sheet.hpp"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -163,16 +164,21 @@ void ActivitySheet::load() {
     const ToolTrace::Provider provider = providerOf(session_->kind());
     const auto started = options_.workerStarted;
     QPointer<ActivitySheet> self(this);
-    (void)QtConcurrent::run([path, provider, started] {
+    (void)QtConcurrent::run([self, number, path, provider, started] {
         if (started) started();
-        if (!path) return std::vector<ToolEvent>();
-        return ToolTrace::events(HistoryFiles::readTailLines(*path, kTailBytes), provider);
-    }).then(this, [self, number](std::vector<ToolEvent> events) {
-        if (self) self->show(number, std::move(events));
+        std::vector<ToolEvent> events;
+        if (path) events = ToolTrace::events(HistoryFiles::readTailLines(*path, kTailBytes), provider);
+        // Back on the main thread, where a closed sheet is seen to be gone.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, number, events = std::move(events)]() mutable {
+                if (self) self->present(number, std::move(events));
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void ActivitySheet::show(std::uint64_t number, std::vector<ToolEvent> events) {
+void ActivitySheet::present(std::uint64_t number, std::vector<ToolEvent> events) {
     // A later load is on screen already.
     if (number <= shown_) return;
     shown_ = number;

@@ -54,7 +54,7 @@ signals:
 
 private:
     void sessionChanged();
-    void show(std::uint64_t number, std::vector<ToolEvent> events);
+    void present(std::uint64_t number, std::vector<ToolEvent> events);
 
     QPointer<SessionController> session_;
     ActivitySheetOptions options_;

@@ -1,5 +1,6 @@
 #include "app/usage/history_service.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 
@@ -66,11 +67,16 @@ void HistoryService::refresh() {
     const std::string home = options_.home;
     const auto now = options_.now;
     const auto started = options_.workerStarted;
-    (void)QtConcurrent::run([copy = std::move(copy), home, now, started]() mutable {
+    (void)QtConcurrent::run([self, copy = std::move(copy), home, now, started]() mutable {
         if (started) started();
-        return reindex(std::move(copy), HistoryFiles::transcriptCandidates(home), now);
-    }).then(this, [self](HistoryIndex result) {
-        if (self) self->apply(std::move(result));
+        HistoryIndex result = reindex(std::move(copy), HistoryFiles::transcriptCandidates(home), now);
+        // Back on the main thread, where a service that is gone is seen to be.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result = std::move(result)]() mutable {
+                if (self) self->apply(std::move(result));
+            },
+            Qt::QueuedConnection);
     });
 }
 

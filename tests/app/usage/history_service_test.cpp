@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -169,8 +170,9 @@ private slots:
         QFile file(bench.index);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(HistoryIndex::decode(file.readAll().toStdString()), std::optional(service->index()));
-        QCOMPARE(QFileInfo(bench.index).permissions() & 0x0FFF,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(bench.index).constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t{0600});
         struct stat folder {};
         QVERIFY(::stat(QFile::encodeName(QFileInfo(bench.index).path()).constData(), &folder) == 0);
         QCOMPARE(folder.st_mode & 0777, mode_t{0700});
