@@ -47,7 +47,11 @@ void BM_HistoryRefreshUnchanged(benchmark::State& state) {
         HistoryService::reindex(HistoryIndex(1, {}), HistoryFiles::transcriptCandidates(path), now);
     if (static_cast<std::int64_t>(built.entries.size()) != state.range(0)) state.SkipWithError("transcripts not indexed");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(HistoryService::reindex(built, HistoryFiles::transcriptCandidates(path), now));
+        // The service hands its index over; the copy is the bench's own.
+        state.PauseTiming();
+        HistoryIndex index = built;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(HistoryService::reindex(std::move(index), HistoryFiles::transcriptCandidates(path), now));
     }
 }
 BENCHMARK(BM_HistoryRefreshUnchanged)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -70,14 +74,11 @@ std::vector<SessionRecord> records(int n) {
     return out;
 }
 
-// What the panel does with the results at each change: days, then rows.
+// What the panel does with the results at each change: the rows by day.
 void BM_HistoryListRows(benchmark::State& state) {
     const auto all = records(static_cast<int>(state.range(0)));
     const Calendar calendar(*TimeZone::fromIdentifier("Europe/Paris"));
-    for (auto _ : state) {
-        const auto groups = SessionHistory::groupByDay(all, calendar);
-        benchmark::DoNotOptimize(SessionHistory::listRows(groups));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(SessionHistory::dayRows(all, calendar));
 }
 BENCHMARK(BM_HistoryListRows)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -138,7 +138,13 @@ ActivitySheet::ActivitySheet(SessionController& session, ActivitySheetOptions op
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea{background:transparent;}"
+        "QScrollBar:vertical{background:transparent;width:8px;margin:2px;}"
+        "QScrollBar::handle:vertical{background:rgba(255,255,255,0.16);border-radius:2px;min-height:24px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"));
     scroll_->viewport()->setAutoFillBackground(false);
     stack_->addWidget(scroll_);
     column->addWidget(stack_, 1);
@@ -193,6 +199,8 @@ void ActivitySheet::present(std::uint64_t number, std::vector<ToolEvent> events)
     const int offset = scroll_->verticalScrollBar()->value();
     delete scroll_->takeWidget();
     scroll_->setWidget(content);
+    // setWidget fills the content with the palette's window colour.
+    content->setAutoFillBackground(false);
     scroll_->verticalScrollBar()->setValue(offset);
     stack_->setCurrentIndex(1);
     emit loaded();

@@ -153,9 +153,9 @@ std::vector<std::string> readTailLines(const std::string& path, std::size_t maxB
     return splitLines(bytes);
 }
 
-Attributes attributes(const std::string& path, Date now) {
+Attributes attributes(const std::string& path, const std::function<Date()>& now) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return {now, 0};
+    if (::stat(path.c_str(), &info) != 0) return {now(), 0};
     const double seconds = static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
     return {dateFromSeconds(seconds), static_cast<std::int64_t>(info.st_size)};
 }

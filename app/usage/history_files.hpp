@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,6 @@ struct Attributes {
     // 0 when the file cannot be looked at.
     std::int64_t byteSize = 0;
 };
-[[nodiscard]] Attributes attributes(const std::string& path, Date now);
+[[nodiscard]] Attributes attributes(const std::string& path, const std::function<Date()>& now);
 
 }  // namespace orvane::HistoryFiles

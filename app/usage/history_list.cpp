@@ -65,43 +65,43 @@ QRect contentRect(const QRect& row, const QModelIndex& index) {
 
 HistoryListModel::HistoryListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void HistoryListModel::setGroups(std::vector<SessionHistory::DayGroup> groups, Date now, TimeZone zone,
-                                 AppLanguage language) {
+void HistoryListModel::setRecords(std::shared_ptr<const std::vector<SessionRecord>> records, const Calendar& calendar,
+                                  Date now, AppLanguage language) {
     beginResetModel();
-    groups_ = std::move(groups);
-    rows_ = SessionHistory::listRows(groups_);
-    zone_ = std::move(zone);
+    records_ = records ? std::move(records) : std::make_shared<const std::vector<SessionRecord>>();
+    rows_ = SessionHistory::dayRows(*records_, calendar);
+    zone_ = calendar.timeZone();
     language_ = language;
     headings_.clear();
-    headings_.reserve(groups_.size());
-    for (const auto& group : groups_) headings_.push_back(qs(historyDayHeading(group.day, now, zone_, language_)));
+    headings_.reserve(rows_.days.size());
+    for (const Date day : rows_.days) headings_.push_back(qs(historyDayHeading(day, now, zone_, language_)));
     endResetModel();
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.rows.size());
 }
 
 const SessionRecord* HistoryListModel::record(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return nullptr;
-    const auto& r = rows_[static_cast<std::size_t>(row)];
-    return r.isHeading ? nullptr : &groups_[r.group].records[r.record];
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.rows.size()) return nullptr;
+    const auto& r = rows_.rows[static_cast<std::size_t>(row)];
+    return r.isHeading ? nullptr : &(*records_)[r.record];
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
-    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= rows_.rows.size()) return {};
+    const auto& row = rows_.rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case IsHeadingRole: return row.isHeading;
     case IsFirstRole: return index.row() == 0;
-    case IsLastRole: return static_cast<std::size_t>(index.row()) + 1 == rows_.size();
+    case IsLastRole: return static_cast<std::size_t>(index.row()) + 1 == rows_.rows.size();
     default: break;
     }
     if (row.isHeading) {
         if (role == Qt::DisplayRole || role == TextRole) return headings_[row.group];
         return {};
     }
-    const SessionRecord& r = groups_[row.group].records[row.record];
+    const SessionRecord& r = (*records_)[row.record];
     switch (role) {
     case Qt::DisplayRole:
     case TextRole: return qs(r.title);

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <vector>
 
 #include "core/activity/history/history_rows.hpp"
@@ -35,7 +36,9 @@ public:
 
     explicit HistoryListModel(QObject* parent = nullptr);
 
-    void setGroups(std::vector<SessionHistory::DayGroup> groups, Date now, TimeZone zone, AppLanguage language);
+    // The records by day in `calendar`, headed relative to `now`.
+    void setRecords(std::shared_ptr<const std::vector<SessionRecord>> records, const Calendar& calendar, Date now,
+                    AppLanguage language);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -43,8 +46,8 @@ public:
     [[nodiscard]] const SessionRecord* record(int row) const;
 
 private:
-    std::vector<SessionHistory::DayGroup> groups_;
-    std::vector<SessionHistory::ListRow> rows_;
+    std::shared_ptr<const std::vector<SessionRecord>> records_;
+    SessionHistory::DayRows rows_;
     std::vector<QString> headings_;
     TimeZone zone_ = TimeZone::utc();
     AppLanguage language_ = AppLanguage::en;

@@ -5,7 +5,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <cstdlib>
-#include <set>
+#include <map>
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
@@ -50,7 +50,7 @@ void HistoryService::setQueryText(std::string text) {
 }
 
 std::vector<SessionHistory::DayGroup> HistoryService::dayGroups(const Calendar& calendar) const {
-    return SessionHistory::groupByDay(results_, calendar);
+    return SessionHistory::groupByDay(*results_, calendar);
 }
 
 void HistoryService::refresh() {
@@ -63,7 +63,9 @@ void HistoryService::refresh() {
     emit changed();
 
     QPointer<HistoryService> self(this);
-    HistoryIndex copy = index_;
+    // The worker's own value; nothing reads the index until it comes back.
+    HistoryIndex copy = std::move(index_);
+    index_ = HistoryIndex(copy.version, {});
     const std::string home = options_.home;
     const auto now = options_.now;
     const auto started = options_.workerStarted;
@@ -93,27 +95,33 @@ void HistoryService::loadCache() {
 
 HistoryIndex HistoryService::reindex(HistoryIndex index, const std::vector<HistoryFiles::Candidate>& candidates,
                                      const std::function<Date()>& now) {
-    std::set<std::string, std::less<>> seen;
+    // Entries move to `kept` as their transcripts are seen; whatever stays
+    // behind vanished (or sat in a folder that could not be listed).
+    std::map<std::string, HistoryIndex::Entry> kept;
     for (const HistoryFiles::Candidate& candidate : candidates) {
-        seen.insert(candidate.path);
-        const HistoryFiles::Attributes attributes = HistoryFiles::attributes(candidate.path, now());
-        if (!index.needsReindex(candidate.path, attributes.modifiedAt, attributes.byteSize)) continue;
+        auto cached = index.entries.extract(candidate.path);
+        if (cached.empty()) {
+            // Listed twice (a path the walk cannot repeat, but cheap to allow).
+            if (auto again = kept.find(candidate.path); again != kept.end()) cached = kept.extract(again);
+        }
+        const HistoryFiles::Attributes attributes = HistoryFiles::attributes(candidate.path, now);
+        if (!HistoryIndex::needsReindex(cached.empty() ? nullptr : &cached.mapped(), attributes.modifiedAt,
+                                        attributes.byteSize)) {
+            kept.insert(std::move(cached));
+            continue;
+        }
         const auto head = HistoryFiles::readHead(candidate.path, SessionHistory::headByteCap,
                                                  SessionHistory::headLineCap);
         const auto tail = HistoryFiles::readTail(candidate.path, SessionHistory::tailByteCap,
                                                  SessionHistory::tailLineCap);
         auto record = SessionHistory::record(candidate.path, head, tail, candidate.provider, attributes.modifiedAt,
                                              attributes.byteSize, candidate.projectPathHint);
-        if (!record) {
-            index.entries.erase(candidate.path);
-            continue;
-        }
+        if (!record) continue;
         // Stored under the walk's path, whatever path the record carries.
-        index.entries.insert_or_assign(candidate.path,
-                                       HistoryIndex::Entry{secondsSince1970(attributes.modifiedAt),
-                                                           attributes.byteSize, std::move(*record)});
+        kept.insert_or_assign(candidate.path, HistoryIndex::Entry{secondsSince1970(attributes.modifiedAt),
+                                                                  attributes.byteSize, std::move(*record)});
     }
-    index.prune(seen);
+    index.entries = std::move(kept);
     return index;
 }
 
@@ -130,7 +138,7 @@ void HistoryService::apply(HistoryIndex index) {
 
 void HistoryService::search() {
     if (!corpus_ || !corpus_->foldsLike(query_.locale)) corpus_.emplace(records_, query_.locale);
-    results_ = SessionHistory::search(*corpus_, query_);
+    results_ = std::make_shared<const std::vector<SessionRecord>>(SessionHistory::search(*corpus_, query_));
 }
 
 void HistoryService::writeCache() const {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,11 @@ public:
     // The same with only the text changed; texts fold under the interface
     // language's locale.
     void setQueryText(std::string text);
-    [[nodiscard]] const std::vector<SessionRecord>& results() const { return results_; }
+    [[nodiscard]] const std::vector<SessionRecord>& results() const { return *results_; }
+    // The same list, shared: a search replaces it rather than changing it,
+    // so a view may keep it without copying.
+    [[nodiscard]] std::shared_ptr<const std::vector<SessionRecord>> sharedResults() const { return results_; }
+    // As last loaded or applied; empty while a reindexing holds it.
     [[nodiscard]] const HistoryIndex& index() const { return index_; }
     [[nodiscard]] bool loaded() const { return loaded_; }
     [[nodiscard]] std::vector<SessionHistory::DayGroup> dayGroups(const Calendar& calendar) const;
@@ -62,7 +67,7 @@ public:
     // runs already (a refresh meanwhile is dropped).
     void refresh();
 
-    // The worker's part, on a copy of the index.
+    // The worker's part, on the index it was handed.
     [[nodiscard]] static HistoryIndex reindex(HistoryIndex index, const std::vector<HistoryFiles::Candidate>& candidates,
                                               const std::function<Date()>& now);
 
@@ -82,7 +87,7 @@ private:
     std::vector<SessionRecord> records_;
     bool indexing_ = false;
     HistoryQuery query_;
-    std::vector<SessionRecord> results_;
+    std::shared_ptr<const std::vector<SessionRecord>> results_ = std::make_shared<const std::vector<SessionRecord>>();
     HistoryIndex index_{HistoryIndex::currentVersion, {}};
     bool loaded_ = false;
     // The records folded for searching, rebuilt only when they change.

@@ -95,10 +95,15 @@ HistoryView::HistoryView(AppStore& store, HistoryService& service, HistoryViewOp
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setResizeMode(QListView::Adjust);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+    list_->setStyleSheet(QStringLiteral(
+        "QListView{background:transparent;}"
+        "QScrollBar:vertical{background:transparent;width:8px;margin:2px;}"
+        "QScrollBar::handle:vertical{background:rgba(255,255,255,0.16);border-radius:2px;min-height:24px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"));
     model_ = new HistoryListModel(list_);
     list_->setModel(model_);
     auto* delegate = new HistoryRowDelegate(list_);
@@ -189,7 +194,7 @@ void HistoryView::sync() {
     emptyTitle_->setText(localized(indexing ? "history.indexing" : "history.empty"));
 
     const TimeZone zone = options_.zone ? *options_.zone : TimeZone::current();
-    model_->setGroups(service_.dayGroups(Calendar(zone)), options_.now(), zone, L10n::language());
+    model_->setRecords(service_.sharedResults(), Calendar(zone), options_.now(), L10n::language());
     stack_->setCurrentIndex(service_.results().empty() ? 0 : 1);
 }
 

@@ -23,4 +23,14 @@ struct ListRow {
 // a group without records has no heading.
 [[nodiscard]] std::vector<ListRow> listRows(std::span<const DayGroup> groups);
 
+// The rows of groupByDay without its copies: a row's group indexes `days`
+// and its record indexes the records given, which must outlive the rows.
+struct DayRows {
+    // The first moment of each day, latest first.
+    std::vector<Date> days;
+    std::vector<ListRow> rows;
+    bool operator==(const DayRows&) const = default;
+};
+[[nodiscard]] DayRows dayRows(std::span<const SessionRecord> records, const Calendar& calendar);
+
 }  // namespace orvane::SessionHistory

@@ -143,8 +143,8 @@ private slots:
         blank.lastActivityAt = Calendar(TimeZone::utc()).date(2025, 6, 2, 13, 0);
         HistoryListModel model;
         const std::vector<SessionRecord> records{none, one, blank};
-        model.setGroups(SessionHistory::groupByDay(records, Calendar(TimeZone::utc())), none.lastActivityAt,
-                        TimeZone::utc(), AppLanguage::en);
+        model.setRecords(std::make_shared<const std::vector<SessionRecord>>(records), Calendar(TimeZone::utc()),
+                         none.lastActivityAt, AppLanguage::en);
         QCOMPARE(model.index(1).data(HistoryListModel::MetaPartsRole).toStringList(),
                  (QStringList{"shop", "·", "3:04\u202FPM"}));
         QCOMPARE(model.index(2).data(HistoryListModel::MetaPartsRole).toStringList(),
@@ -178,15 +178,15 @@ private slots:
         SessionRecord record{.id = "a'b", .projectPath = path("p/app/src").toStdString(), .title = "Fix <b>login</b>"};
         record.lastActivityAt = Calendar(TimeZone::utc()).date(2025, 6, 2, 12, 0);
         auto* model = view.model();
-        model->setGroups(SessionHistory::groupByDay(std::vector<SessionRecord>{record}, Calendar(TimeZone::utc())),
-                         record.lastActivityAt, TimeZone::utc(), AppLanguage::en);
+        model->setRecords(std::make_shared<const std::vector<SessionRecord>>(std::vector<SessionRecord>{record}),
+                          Calendar(TimeZone::utc()), record.lastActivityAt, AppLanguage::en);
         view.resize(1000, 700);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // The view's own refresh must not replace the rows under the click.
         QTRY_VERIFY_WITH_TIMEOUT(!service->indexing(), 10000);
-        model->setGroups(SessionHistory::groupByDay(std::vector<SessionRecord>{record}, Calendar(TimeZone::utc())),
-                         record.lastActivityAt, TimeZone::utc(), AppLanguage::en);
+        model->setRecords(std::make_shared<const std::vector<SessionRecord>>(std::vector<SessionRecord>{record}),
+                          Calendar(TimeZone::utc()), record.lastActivityAt, AppLanguage::en);
         QListView* list = view.list();
         list->doItemsLayout();
         const QRect button = HistoryRowDelegate::resumeButtonRect(list->visualRect(model->index(1)), model->index(1));

@@ -30,6 +30,30 @@ TEST(HistoryRows, EachDayHeadsItsRecordsLatestDayFirst) {
     EXPECT_TRUE(listRows(hollow).empty());
 }
 
+// The same days and order as groupByDay, over a day that a clock change
+// shortens, with equal times and records out of order.
+TEST(HistoryRows, DayRowsFollowGroupByDayWithoutCopies) {
+    const Calendar paris(*TimeZone::fromIdentifier("Europe/Paris"));
+    const std::vector<SessionRecord> records{
+        at("a", secondsSince1970(paris.date(2024, 3, 31, 23, 30))), at("b", secondsSince1970(paris.date(2024, 3, 31, 1, 0))),
+        at("c", secondsSince1970(paris.date(2024, 4, 1, 0, 0))),   at("d", secondsSince1970(paris.date(2024, 3, 31, 3, 30))),
+        at("e", secondsSince1970(paris.date(2024, 3, 31, 23, 30))), at("f", secondsSince1970(paris.date(2024, 3, 30, 23, 59))),
+        at("g", secondsSince1970(paris.date(2024, 3, 31, 0, 0))),
+    };
+    const auto groups = groupByDay(records, paris);
+    const DayRows rows = dayRows(records, paris);
+    std::vector<std::string> fromGroups, fromRows;
+    for (const auto& g : groups) {
+        fromGroups.push_back("day");
+        for (const auto& r : g.records) fromGroups.push_back(r.id);
+    }
+    for (const auto& row : rows.rows) fromRows.push_back(row.isHeading ? "day" : records[row.record].id);
+    EXPECT_EQ(fromRows, fromGroups);
+    ASSERT_EQ(rows.days.size(), groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(rows.days[i], groups[i].day);
+    EXPECT_TRUE(dayRows({}, paris).rows.empty());
+}
+
 TEST(ResumeTarget, ExactPathFirstThenTheFirstFolderThatHoldsIt) {
     const std::vector<Project> projects{Project::make("/p/ap", 0), Project::make("/p", 1), Project::make("/p/app", 2),
                                         Project::make("/q/", 3)};
