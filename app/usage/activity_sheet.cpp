@@ -175,8 +175,11 @@ void ActivitySheet::load() {
         std::vector<ToolEvent> events;
         if (path) events = ToolTrace::events(HistoryFiles::readTailLines(*path, kTailBytes), provider);
         // Back on the main thread, where a closed sheet is seen to be gone.
+        // An application already gone (its pool is waited for at its end) takes nothing.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr) return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [self, number, events = std::move(events)]() mutable {
                 if (self) self->present(number, std::move(events));
             },

@@ -73,8 +73,11 @@ void HistoryService::refresh() {
         if (started) started();
         HistoryIndex result = reindex(std::move(copy), HistoryFiles::transcriptCandidates(home), now);
         // Back on the main thread, where a service that is gone is seen to be.
+        // An application already gone (its pool is waited for at its end) takes nothing.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr) return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [self, result = std::move(result)]() mutable {
                 if (self) self->apply(std::move(result));
             },
