@@ -222,7 +222,7 @@ private slots:
 
         settings.setValue(QString::fromLatin1(orvane::autoResumeKey), false);
         printLimit(*s, kCertain[0]);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!s->rateLimitBlock());
         settings.setValue(QString::fromLatin1(orvane::autoResumeKey), QStringLiteral("no"));
         printLimit(*s, kCertain[0]);

@@ -261,8 +261,9 @@ private slots:
         QTRY_COMPARE(s->engine().rowText(0), std::optional<std::string>("$ '/tmp/a b' '/tmp/it'\\''s'"));
         // The cursor waits after the space; nothing ran.
         QTRY_COMPARE(s->engine().screen().cursor().col, 28);
-        QTest::qWait(200);
-        QCOMPARE(s->engine().rowText(1), std::optional<std::string>(""));
+        // Had the names run, their output would come before the marker's.
+        s->engine().sendText("\x15" "echo MARK$((6*7))\r");
+        QTRY_COMPARE(s->engine().rowText(1), std::optional<std::string>("MARK42"));
     }
 
     // The focused pane's terminal takes the keyboard on a later turn, once;

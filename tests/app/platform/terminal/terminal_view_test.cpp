@@ -179,7 +179,8 @@ private slots:
         PaintCounter secondPaints, thirdPaints;
         second->installEventFilter(&secondPaints);
         third->installEventFilter(&thirdPaints);
-        QTest::qWait(50);
+        QTRY_VERIFY(!second->framePending() && !third->framePending());
+        QCoreApplication::processEvents();
         secondPaints.paints = thirdPaints.paints = 0;
         engine->feed("one change");
         QTRY_VERIFY(secondPaints.paints > 0 && thirdPaints.paints > 0);
