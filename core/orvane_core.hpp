@@ -96,3 +96,7 @@
 #include "core/shell/git_head.hpp"
 #include "core/shell/pane_placement.hpp"
 #include "core/shell/project_edits.hpp"
+#include "core/sidebar/session_split.hpp"
+#include "core/sidebar/session_drop.hpp"
+#include "core/sidebar/session_row_rules.hpp"
+#include "core/sidebar/color_picking.hpp"
