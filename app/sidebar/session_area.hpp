@@ -2,9 +2,18 @@
 // sessions, or "No sessions".
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <map>
+
+#include "app/sidebar/session_row.hpp"
 #include "core/foundation/uuid.hpp"
+#include "core/sidebar/session_split.hpp"
+
+class QLabel;
+class QVBoxLayout;
 
 namespace orvane {
 
@@ -12,5 +21,84 @@ class AppStore;
 
 // Follows the store by itself; the project section only places it.
 [[nodiscard]] QWidget* makeSessionArea(AppStore& store, const Uuid& projectID, QWidget* parent);
+
+// The sessions bound to the project's panes, in pane order, on a rounded
+// card with the count of sessions over panes. A session of the project
+// dropped on it comes on screen.
+class ScreenGroup : public QWidget {
+    Q_OBJECT
+public:
+    ScreenGroup(AppStore& store, const Uuid& projectID, QWidget* parent = nullptr);
+
+    [[nodiscard]] QVBoxLayout* rows() const { return rows_; }
+    // "2/3": on-screen sessions over panes.
+    void setCount(std::size_t onScreen, std::size_t panes);
+    [[nodiscard]] QString countText() const;
+    [[nodiscard]] bool isDropTargeted() const { return dropTargeted_; }
+    void setDragSourceOf(DragSourceOf source) { dragSourceOf_ = std::move(source); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    [[nodiscard]] bool isOwnDrag(const QDropEvent& event) const;
+    void setDropTargeted(bool targeted);
+
+    AppStore& store_;
+    Uuid projectID_;
+    QVBoxLayout* rows_;
+    QLabel* count_;
+    bool dropTargeted_ = false;
+    DragSourceOf dragSourceOf_;
+};
+
+class SessionArea : public QWidget {
+    Q_OBJECT
+public:
+    // Store changes are gathered for one frame: agents retitle several times
+    // a second, and a burst of changes costs one update.
+    static constexpr int coalesceMs = 16;
+
+    SessionArea(AppStore& store, const Uuid& projectID, QWidget* parent = nullptr);
+
+    // Applies the changes gathered so far at once.
+    void flush();
+    [[nodiscard]] bool hasPendingUpdate() const { return pending_.isActive(); }
+
+    [[nodiscard]] const SessionSplit& split() const { return split_; }
+    // Hidden while the project has no session.
+    [[nodiscard]] ScreenGroup* group() const { return group_; }
+    [[nodiscard]] QLabel* backgroundHeading() const { return backgroundHeading_; }
+    [[nodiscard]] QLabel* noSessionsLabel() const { return noSessions_; }
+    [[nodiscard]] SessionRow* rowOf(const Uuid& sessionID) const;
+    // On-screen rows first, each list in its order.
+    [[nodiscard]] std::vector<SessionRow*> rowsInOrder() const;
+    // Tests stand in for the drag manager's source with it.
+    void setDragSourceOf(DragSourceOf source);
+
+private:
+    void scheduleUpdate();
+    void restructure(SessionSplit split);
+    SessionRow* takeRow(const Uuid& sessionID, bool background);
+
+    AppStore& store_;
+    // Guards the frame's update against a store that went first.
+    QPointer<AppStore> alive_;
+    Uuid projectID_;
+    QTimer pending_;
+    SessionSplit split_;
+    bool built_ = false;
+    ScreenGroup* group_;
+    QLabel* backgroundHeading_;
+    QWidget* backgroundList_;
+    QVBoxLayout* backgroundRows_;
+    QLabel* noSessions_;
+    std::map<Uuid, SessionRow*> rows_;
+    DragSourceOf dragSourceOf_;
+};
 
 }  // namespace orvane

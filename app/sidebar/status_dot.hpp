@@ -1,0 +1,80 @@
+// The small coloured dot at the start of every session row. Working and
+// waiting dots breathe; they all follow one shared clock, so a sidebar full
+// of busy agents costs one timer, and the timer runs only while some dot on
+// screen breathes.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "core/model/session_status.hpp"
+
+namespace orvane {
+
+class PulseClock : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int frameMs = 33;
+
+    // Seconds on a steady clock; the process's elapsed time when empty.
+    using TimeSource = std::function<double()>;
+
+    explicit PulseClock(TimeSource now = {}, QObject* parent = nullptr);
+
+    // The one clock of the sidebar's dots (it lives as long as the application).
+    [[nodiscard]] static PulseClock& shared();
+
+    [[nodiscard]] double now() const;
+    // A breathing dot on screen repaints on every frame while subscribed.
+    void subscribe(QWidget* widget);
+    void unsubscribe(QWidget* widget);
+    [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
+    [[nodiscard]] std::size_t subscriberCount() const { return subscribers_.size(); }
+    // One frame: every subscriber repaints.
+    void tick();
+
+private:
+    TimeSource now_;
+    QElapsedTimer elapsed_;
+    QTimer timer_;
+    std::vector<QWidget*> subscribers_;
+};
+
+class StatusDot : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int diameter = 8;
+
+    explicit StatusDot(SessionStatus status, QWidget* parent = nullptr, PulseClock* clock = nullptr);
+    ~StatusDot() override;
+
+    void setStatus(SessionStatus status);
+    [[nodiscard]] SessionStatus status() const { return status_; }
+    // The row's own opacity, applied on top of the pulse.
+    void setOpacityFactor(double factor);
+    // What the dot shows now: its status's breath times the row's factor.
+    [[nodiscard]] double currentOpacity() const;
+    [[nodiscard]] bool isSubscribed() const { return subscribed_; }
+
+    [[nodiscard]] QSize sizeHint() const override { return {diameter, diameter}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void follow();
+
+    PulseClock& clock_;
+    SessionStatus status_;
+    double factor_ = 1;
+    bool subscribed_ = false;
+};
+
+}  // namespace orvane
