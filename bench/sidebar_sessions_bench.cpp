@@ -84,17 +84,22 @@ struct Sidebar {
         store->prepareForTermination();
     }
 
+    // The window stays; its areas are made anew.
     void build() {
+        if (!column) {
+            column = std::make_unique<QWidget>();
+            column->resize(300, 1000);
+            new QVBoxLayout(column.get());
+            column->show();
+        }
+        for (SessionArea* area : areas) delete area;
         areas.clear();
-        column = std::make_unique<QWidget>();
-        column->resize(300, 1000);
-        auto* stack = new QVBoxLayout(column.get());
+        auto* stack = static_cast<QVBoxLayout*>(column->layout());
         for (const Uuid& id : projects) {
             auto* area = new SessionArea(*store, id, column.get());
             stack->addWidget(area);
             areas.push_back(area);
         }
-        column->show();
         stack->activate();
     }
 };

@@ -2,13 +2,14 @@
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
@@ -25,18 +26,23 @@ namespace {
 
 QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
-QLabel* caption(const QString& text, double size, QFont::Weight weight, double spacing, const QColor& color,
-                QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont f = session_style::font(size, weight);
-    if (spacing > 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    label->setFont(f);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+const QFont& captionFont() {
+    static const QFont font = [] {
+        QFont f = session_style::font(9, QFont::DemiBold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        return f;
+    }();
+    return font;
+}
+
+int captionLine() {
+    static const int height = QFontMetrics(captionFont()).height();
+    return height;
+}
+
+const QFont& noteFont() {
+    static const QFont font = session_style::font(12);
+    return font;
 }
 
 // The stored tree without copying it; a project without one has a single
@@ -60,49 +66,68 @@ QWidget* makeSessionArea(AppStore& store, const Uuid& projectID, QWidget* parent
 
 // --- On-screen group ---------------------------------------------------------
 
+namespace {
+
+constexpr int kHeaderTop = 6;
+constexpr int kHeaderBottom = 3;
+
+}  // namespace
+
 ScreenGroup::ScreenGroup(AppStore& store, const Uuid& projectID, QWidget* parent)
-    : QWidget(parent), store_(store), projectID_(projectID) {
+    : QWidget(parent), store_(store), projectID_(projectID), caption_(localized("sidebar.onScreen")) {
     setObjectName(QStringLiteral("screenGroup"));
     setAcceptDrops(true);
     rows_ = new QVBoxLayout(this);
-    rows_->setContentsMargins(0, 0, 0, 4);
+    rows_->setContentsMargins(0, kHeaderTop + captionLine() + kHeaderBottom, 0, 4);
     rows_->setSpacing(1);
-
-    const QColor muted = session_style::withAlpha(Theme::textSecondary, 0.75);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(8, 6, 8, 3);
-    header->setSpacing(5);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(session_style::symbol("rectangle.split.2x1", 9, muted, devicePixelRatioF()));
-    header->addWidget(icon);
-    header->addWidget(caption(localized("sidebar.onScreen"), 9, QFont::DemiBold, 0.6, muted, this));
-    header->addStretch(1);
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("screenCount"));
-    count_->setTextFormat(Qt::PlainText);
-    count_->setFont(session_style::font(9, QFont::Normal, true));
-    QPalette palette = count_->palette();
-    palette.setColor(QPalette::WindowText, muted);
-    count_->setPalette(palette);
-    header->addWidget(count_);
-    rows_->addLayout(header);
 }
 
 void ScreenGroup::setCount(std::size_t onScreen, std::size_t panes) {
-    count_->setText(QStringLiteral("%1/%2").arg(onScreen).arg(panes));
+    QString count = QStringLiteral("%1/%2").arg(onScreen).arg(panes);
+    if (count == count_) return;
+    count_ = std::move(count);
+    update();
 }
 
-QString ScreenGroup::countText() const { return count_->text(); }
+namespace {
+
+// The card, drawn once per size and look: antialiased rounded paths are
+// slow to fill, and the groups of a sidebar mostly share one size.
+const QPixmap& groupCard(QSize size, bool targeted, qreal dpr) {
+    static std::map<std::tuple<int, int, bool, qreal>, QPixmap> cache;
+    auto key = std::make_tuple(size.width(), size.height(), targeted, dpr);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 64) cache.clear();
+    QPixmap card(size * dpr);
+    card.setDevicePixelRatio(dpr);
+    card.fill(Qt::transparent);
+    QPainter p(&card);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = targeted ? 0.75 : 0.5;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(inset, inset, -inset, -inset), 8, 8);
+    p.fillPath(shape, targeted ? session_style::withAlpha(Theme::gold, 0.08) : session_style::withAlpha({1, 1, 1, 1}, 0.025));
+    p.strokePath(shape, targeted ? QPen(qColor(Theme::gold), 1.5) : QPen(qColor(Theme::hairline), 1));
+    p.end();
+    return cache.emplace(key, std::move(card)).first->second;
+}
+
+}  // namespace
 
 void ScreenGroup::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double inset = dropTargeted_ ? 0.75 : 0.5;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
-    p.fillPath(shape, dropTargeted_ ? session_style::withAlpha(Theme::gold, 0.08)
-                                    : session_style::withAlpha({1, 1, 1, 1}, 0.025));
-    p.strokePath(shape, dropTargeted_ ? QPen(qColor(Theme::gold), 1.5) : QPen(qColor(Theme::hairline), 1));
+    p.drawPixmap(0, 0, groupCard(size(), dropTargeted_, devicePixelRatioF()));
+
+    // Symbol, caption, and the count at the trailing end, on one line.
+    const QColor muted = session_style::withAlpha(Theme::textSecondary, 0.75);
+    const QRect line(8, kHeaderTop, width() - 16, captionLine());
+    const QPixmap& icon = session_style::symbol("rectangle.split.2x1", 9, muted, devicePixelRatioF());
+    p.drawPixmap(line.left(), line.center().y() - 4, icon);
+    p.setPen(muted);
+    p.setFont(captionFont());
+    p.drawText(line.adjusted(9 + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    p.setFont(session_style::font(9, QFont::Normal, true));
+    p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, count_);
 }
 
 bool ScreenGroup::isOwnDrag(const QDropEvent& event) const {
@@ -160,30 +185,9 @@ void ScreenGroup::dropEvent(QDropEvent* event) {
 SessionArea::SessionArea(AppStore& store, const Uuid& projectID, QWidget* parent)
     : QWidget(parent), store_(store), alive_(&store), projectID_(projectID) {
     setObjectName(QStringLiteral("sessionArea"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 0, 0, 0);
-    column->setSpacing(4);
-
-    group_ = new ScreenGroup(store, projectID, this);
-    column->addWidget(group_);
-
-    backgroundHeading_ = caption(localized("sidebar.background"), 9, QFont::DemiBold, 0.6,
-                                 session_style::withAlpha(Theme::textSecondary, 0.55), this);
-    backgroundHeading_->setObjectName(QStringLiteral("backgroundHeading"));
-    backgroundHeading_->setContentsMargins(8, 5, 0, 0);
-    column->addWidget(backgroundHeading_);
-
-    backgroundList_ = new QWidget(this);
-    backgroundRows_ = new QVBoxLayout(backgroundList_);
-    backgroundRows_->setContentsMargins(0, 0, 0, 0);
-    backgroundRows_->setSpacing(4);
-    column->addWidget(backgroundList_);
-
-    noSessions_ = caption(localized("sidebar.noSessions"), 12, QFont::Normal, 0,
-                          session_style::withAlpha(Theme::textSecondary, 0.5), this);
-    noSessions_->setObjectName(QStringLiteral("noSessions"));
-    noSessions_->setContentsMargins(19, 2, 0, 2);
-    column->addWidget(noSessions_);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(8, 0, 0, 0);
+    column_->setSpacing(4);
 
     pending_.setSingleShot(true);
     pending_.setInterval(coalesceMs);
@@ -207,13 +211,13 @@ void SessionArea::flush() {
     for (auto& [id, row] : rows_) row->refresh();
 }
 
-SessionRow* SessionArea::takeRow(const Uuid& sessionID, bool background) {
+SessionRow* SessionArea::takeRow(const Uuid& sessionID, bool background, QWidget* container) {
     auto it = rows_.find(sessionID);
     if (it != rows_.end()) {
         it->second->setBackground(background);
         return it->second;
     }
-    auto* row = new SessionRow(store_, sessionID, background, this);
+    auto* row = new SessionRow(store_, sessionID, background, container);
     row->setObjectName(QStringLiteral("sessionRow"));
     if (dragSourceOf_) row->setDragSourceOf(dragSourceOf_);
     rows_.emplace(sessionID, row);
@@ -234,28 +238,70 @@ void SessionArea::restructure(SessionSplit split) {
             it = rows_.erase(it);
         }
     }
+    const bool any = !split_.onScreen.empty() || !split_.background.empty();
+    if (any && !group_) {
+        group_ = new ScreenGroup(store_, projectID_, this);
+        if (dragSourceOf_) group_->setDragSourceOf(dragSourceOf_);
+        column_->insertWidget(0, group_);
+    }
     for (std::size_t i = 0; i < split_.onScreen.size(); ++i) {
-        SessionRow* row = takeRow(split_.onScreen[i], false);
-        const int at = static_cast<int>(i) + 1;  // after the header
+        SessionRow* row = takeRow(split_.onScreen[i], false, group_);
+        const int at = static_cast<int>(i);
         if (group_->rows()->indexOf(row) != at) {
             group_->rows()->removeWidget(row);
             group_->rows()->insertWidget(at, row);
         }
     }
+    if (!split_.background.empty() && !backgroundList_) {
+        backgroundList_ = new BackgroundList(this);
+        column_->insertWidget(group_ ? column_->indexOf(group_) + 1 : 0, backgroundList_);
+    }
     for (std::size_t i = 0; i < split_.background.size(); ++i) {
-        SessionRow* row = takeRow(split_.background[i], true);
+        SessionRow* row = takeRow(split_.background[i], true, backgroundList_);
         const int at = static_cast<int>(i);
-        if (backgroundRows_->indexOf(row) != at) {
-            backgroundRows_->removeWidget(row);
-            backgroundRows_->insertWidget(at, row);
+        if (backgroundList_->rows()->indexOf(row) != at) {
+            backgroundList_->rows()->removeWidget(row);
+            backgroundList_->rows()->insertWidget(at, row);
         }
     }
-    const bool any = !split_.onScreen.empty() || !split_.background.empty();
-    group_->setCount(split_.onScreen.size(), split_.paneCount);
-    group_->setVisible(any);
-    backgroundHeading_->setVisible(!split_.background.empty());
-    backgroundList_->setVisible(!split_.background.empty());
-    noSessions_->setVisible(!any);
+    if (group_) {
+        group_->setCount(split_.onScreen.size(), split_.paneCount);
+        group_->setVisible(any);
+    }
+    if (backgroundList_) backgroundList_->setVisible(!split_.background.empty());
+    if (noSessions_ != !any) {
+        noSessions_ = !any;
+        const int note = noSessions_ ? 2 + QFontMetrics(noteFont()).height() + 2 : 0;
+        column_->setContentsMargins(8, note, 0, 0);
+        update();
+    }
+}
+
+QString SessionArea::noSessionsText() const { return noSessions_ ? localized("sidebar.noSessions") : QString(); }
+
+void SessionArea::paintEvent(QPaintEvent*) {
+    if (!noSessions_) return;
+    QPainter p(this);
+    p.setFont(noteFont());
+    p.setPen(session_style::withAlpha(Theme::textSecondary, 0.5));
+    p.drawText(QRect(8 + 19, 2, width() - 27, height() - 4), Qt::AlignLeft | Qt::AlignVCenter, noSessionsText());
+}
+
+// --- Background list ------------------------------------------------------------
+
+BackgroundList::BackgroundList(QWidget* parent)
+    : QWidget(parent), heading_(localized("sidebar.background")) {
+    setObjectName(QStringLiteral("backgroundList"));
+    rows_ = new QVBoxLayout(this);
+    rows_->setContentsMargins(0, 5 + captionLine() + 4, 0, 0);
+    rows_->setSpacing(4);
+}
+
+void BackgroundList::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setFont(captionFont());
+    p.setPen(session_style::withAlpha(Theme::textSecondary, 0.55));
+    p.drawText(QRect(8, 5, width() - 8, captionLine()), Qt::AlignLeft | Qt::AlignVCenter, heading_);
 }
 
 SessionRow* SessionArea::rowOf(const Uuid& sessionID) const {
@@ -272,7 +318,7 @@ std::vector<SessionRow*> SessionArea::rowsInOrder() const {
 
 void SessionArea::setDragSourceOf(DragSourceOf source) {
     dragSourceOf_ = std::move(source);
-    group_->setDragSourceOf(dragSourceOf_);
+    if (group_) group_->setDragSourceOf(dragSourceOf_);
     for (auto& [id, row] : rows_) row->setDragSourceOf(dragSourceOf_);
 }
 

@@ -12,7 +12,6 @@
 #include "core/foundation/uuid.hpp"
 #include "core/sidebar/session_split.hpp"
 
-class QLabel;
 class QVBoxLayout;
 
 namespace orvane {
@@ -33,7 +32,7 @@ public:
     [[nodiscard]] QVBoxLayout* rows() const { return rows_; }
     // "2/3": on-screen sessions over panes.
     void setCount(std::size_t onScreen, std::size_t panes);
-    [[nodiscard]] QString countText() const;
+    [[nodiscard]] const QString& countText() const { return count_; }
     [[nodiscard]] bool isDropTargeted() const { return dropTargeted_; }
     void setDragSourceOf(DragSourceOf source) { dragSourceOf_ = std::move(source); }
 
@@ -51,9 +50,27 @@ private:
     AppStore& store_;
     Uuid projectID_;
     QVBoxLayout* rows_;
-    QLabel* count_;
+    // The header is painted: a sidebar holds dozens of groups.
+    QString caption_;
+    QString count_;
     bool dropTargeted_ = false;
     DragSourceOf dragSourceOf_;
+};
+
+// The background sessions under their painted heading, "IN BACKGROUND".
+class BackgroundList : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackgroundList(QWidget* parent = nullptr);
+    [[nodiscard]] QVBoxLayout* rows() const { return rows_; }
+    [[nodiscard]] const QString& heading() const { return heading_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* rows_;
+    QString heading_;
 };
 
 class SessionArea : public QWidget {
@@ -70,20 +87,26 @@ public:
     [[nodiscard]] bool hasPendingUpdate() const { return pending_.isActive(); }
 
     [[nodiscard]] const SessionSplit& split() const { return split_; }
-    // Hidden while the project has no session.
+    // Each piece is made when first needed: most projects show only one.
+    // Hidden (or not made) while the project has no session.
     [[nodiscard]] ScreenGroup* group() const { return group_; }
-    [[nodiscard]] QLabel* backgroundHeading() const { return backgroundHeading_; }
-    [[nodiscard]] QLabel* noSessionsLabel() const { return noSessions_; }
+    [[nodiscard]] BackgroundList* backgroundList() const { return backgroundList_; }
+    // "No sessions", painted by the area itself when the project has none.
+    [[nodiscard]] bool showsNoSessions() const { return noSessions_; }
+    [[nodiscard]] QString noSessionsText() const;
     [[nodiscard]] SessionRow* rowOf(const Uuid& sessionID) const;
     // On-screen rows first, each list in its order.
     [[nodiscard]] std::vector<SessionRow*> rowsInOrder() const;
     // Tests stand in for the drag manager's source with it.
     void setDragSourceOf(DragSourceOf source);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void scheduleUpdate();
     void restructure(SessionSplit split);
-    SessionRow* takeRow(const Uuid& sessionID, bool background);
+    SessionRow* takeRow(const Uuid& sessionID, bool background, QWidget* container);
 
     AppStore& store_;
     // Guards the frame's update against a store that went first.
@@ -92,11 +115,10 @@ private:
     QTimer pending_;
     SessionSplit split_;
     bool built_ = false;
-    ScreenGroup* group_;
-    QLabel* backgroundHeading_;
-    QWidget* backgroundList_;
-    QVBoxLayout* backgroundRows_;
-    QLabel* noSessions_;
+    QVBoxLayout* column_;
+    ScreenGroup* group_ = nullptr;
+    BackgroundList* backgroundList_ = nullptr;
+    bool noSessions_ = false;
     std::map<Uuid, SessionRow*> rows_;
     DragSourceOf dragSourceOf_;
 };

@@ -133,7 +133,7 @@ QSize SessionRow::sizeHint() const {
 
 QSize SessionRow::minimumSizeHint() const { return {kPadX * 2 + 8 + kGap + kBrand, sizeHint().height()}; }
 
-void SessionRow::placeDot() { dot_->move(kPadX, (height() - StatusDot::diameter) / 2); }
+void SessionRow::placeDot() { dot_->setTopLeft(QPoint(kPadX, (height() - StatusDot::diameter) / 2)); }
 
 void SessionRow::resizeEvent(QResizeEvent* event) {
     placeDot();
@@ -152,6 +152,7 @@ void SessionRow::paintEvent(QPaintEvent*) {
         p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.03));
     }
     if (dropTargeted_) p.strokePath(shape, QPen(qColor(Theme::gold), 1.5));
+    dot_->paint(p);  // with the row's opacity as its factor
 
     p.setOpacity(rowOpacity());
     const qreal dpr = devicePixelRatioF();

@@ -1,6 +1,7 @@
 #include "app/sidebar/status_dot.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -30,25 +31,25 @@ double PulseClock::now() const {
     return static_cast<double>(elapsed_.elapsed()) / 1000.0;
 }
 
-void PulseClock::subscribe(QWidget* widget) {
-    if (std::find(subscribers_.begin(), subscribers_.end(), widget) != subscribers_.end()) return;
-    subscribers_.push_back(widget);
+void PulseClock::subscribe(StatusDot* dot) {
+    if (std::find(subscribers_.begin(), subscribers_.end(), dot) != subscribers_.end()) return;
+    subscribers_.push_back(dot);
     if (!timer_.isActive()) timer_.start();
 }
 
-void PulseClock::unsubscribe(QWidget* widget) {
-    std::erase(subscribers_, widget);
+void PulseClock::unsubscribe(StatusDot* dot) {
+    std::erase(subscribers_, dot);
     if (subscribers_.empty()) timer_.stop();
 }
 
 void PulseClock::tick() {
-    for (QWidget* w : subscribers_) w->update();
+    for (StatusDot* dot : subscribers_) dot->repaint();
 }
 
-StatusDot::StatusDot(SessionStatus status, QWidget* parent, PulseClock* clock)
-    : QWidget(parent), clock_(clock ? *clock : PulseClock::shared()), status_(status) {
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+StatusDot::StatusDot(SessionStatus status, QWidget* host, PulseClock* clock)
+    : QObject(host), host_(host), clock_(clock ? *clock : PulseClock::shared()), status_(status) {
+    host_->installEventFilter(this);
+    follow();
 }
 
 StatusDot::~StatusDot() {
@@ -59,13 +60,20 @@ void StatusDot::setStatus(SessionStatus status) {
     if (status == status_) return;
     status_ = status;
     follow();
-    update();
+    host_->update(rect());
 }
 
 void StatusDot::setOpacityFactor(double factor) {
     if (factor == factor_) return;
     factor_ = factor;
-    update();
+    host_->update(rect());
+}
+
+void StatusDot::setTopLeft(QPoint at) {
+    if (at == topLeft_) return;
+    host_->update(rect());
+    topLeft_ = at;
+    host_->update(rect());
 }
 
 double StatusDot::currentOpacity() const { return dotOpacity(status_, clock_.now()) * factor_; }
@@ -73,7 +81,7 @@ double StatusDot::currentOpacity() const { return dotOpacity(status_, clock_.now
 // Breathes only while it pulses and can be seen: a folded project's dots
 // keep no timer awake.
 void StatusDot::follow() {
-    const bool want = dotPulses(status_) && isVisible();
+    const bool want = dotPulses(status_) && host_->isVisible();
     if (want == subscribed_) return;
     subscribed_ = want;
     if (want) {
@@ -83,23 +91,19 @@ void StatusDot::follow() {
     }
 }
 
-void StatusDot::showEvent(QShowEvent* event) {
-    follow();
-    QWidget::showEvent(event);
+bool StatusDot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) follow();
+    return QObject::eventFilter(watched, event);
 }
 
-void StatusDot::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    follow();
-}
-
-void StatusDot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(currentOpacity());
-    p.setPen(Qt::NoPen);
-    p.setBrush(qColor(color(status_)));
-    p.drawEllipse(QRectF(0, 0, diameter, diameter));
+void StatusDot::paint(QPainter& painter) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(currentOpacity());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(qColor(color(status_)));
+    painter.drawEllipse(QRectF(rect()));
+    painter.restore();
 }
 
 }  // namespace orvane

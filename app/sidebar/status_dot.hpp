@@ -1,11 +1,13 @@
 // The small coloured dot at the start of every session row. Working and
 // waiting dots breathe; they all follow one shared clock, so a sidebar full
 // of busy agents costs one timer, and the timer runs only while some dot on
-// screen breathes.
+// screen breathes. A dot is no widget of its own: it paints into its host
+// (the row) and has the clock repaint only its square there.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,7 +16,11 @@
 
 #include "core/model/session_status.hpp"
 
+class QPainter;
+
 namespace orvane {
+
+class StatusDot;
 
 class PulseClock : public QObject {
     Q_OBJECT
@@ -31,8 +37,8 @@ public:
 
     [[nodiscard]] double now() const;
     // A breathing dot on screen repaints on every frame while subscribed.
-    void subscribe(QWidget* widget);
-    void unsubscribe(QWidget* widget);
+    void subscribe(StatusDot* dot);
+    void unsubscribe(StatusDot* dot);
     [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
     [[nodiscard]] std::size_t subscriberCount() const { return subscribers_.size(); }
     // One frame: every subscriber repaints.
@@ -42,15 +48,17 @@ private:
     TimeSource now_;
     QElapsedTimer elapsed_;
     QTimer timer_;
-    std::vector<QWidget*> subscribers_;
+    std::vector<StatusDot*> subscribers_;
 };
 
-class StatusDot : public QWidget {
+class StatusDot : public QObject {
     Q_OBJECT
 public:
     static constexpr int diameter = 8;
 
-    explicit StatusDot(SessionStatus status, QWidget* parent = nullptr, PulseClock* clock = nullptr);
+    // Follows `host`'s showing and hiding; `host` outlives it (it is the
+    // dot's parent).
+    StatusDot(SessionStatus status, QWidget* host, PulseClock* clock = nullptr);
     ~StatusDot() override;
 
     void setStatus(SessionStatus status);
@@ -61,18 +69,23 @@ public:
     [[nodiscard]] double currentOpacity() const;
     [[nodiscard]] bool isSubscribed() const { return subscribed_; }
 
-    [[nodiscard]] QSize sizeHint() const override { return {diameter, diameter}; }
+    // Where it stands in the host.
+    void setTopLeft(QPoint at);
+    [[nodiscard]] QRect rect() const { return {topLeft_, QSize(diameter, diameter)}; }
+    void paint(QPainter& painter) const;
+    // The clock's frame.
+    void repaint() { host_->update(rect()); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
 
+    QWidget* host_;
     PulseClock& clock_;
     SessionStatus status_;
+    QPoint topLeft_;
     double factor_ = 1;
     bool subscribed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +71,8 @@ DropResult dropText(Target* target, const QString& text, bool ours = true) {
     return r;
 }
 
+bool shown(const QWidget* w) { return w && w->isVisible(); }
+
 QString idText(const SessionController* s) { return QString::fromStdString(s->id().text()); }
 
 }  // namespace
@@ -134,18 +137,19 @@ private slots:
     void splitsTheSessionsByTheirPanes() {
         const Project p = *store_->addProject(files_->folder("web"));
         auto view = area(p);
-        QVERIFY(view->noSessionsLabel()->isVisible());
-        QVERIFY(!view->group()->isVisible());
-        QVERIFY(!view->backgroundHeading()->isVisible());
+        QVERIFY(view->showsNoSessions());
+        QCOMPARE(view->noSessionsText(), QStringLiteral("No sessions"));
+        QVERIFY(!shown(view->group()));
+        QVERIFY(!shown(view->backgroundList()));
 
         const Three t = three(p);
         view->flush();
         QCOMPARE(order(*view), (std::vector<Uuid>{t.s3->id(), t.s1->id(), t.s2->id()}));
         QCOMPARE(view->group()->countText(), QStringLiteral("2/3"));
         QVERIFY(view->group()->isVisible());
-        QVERIFY(view->backgroundHeading()->isVisible());
-        QVERIFY(!view->noSessionsLabel()->isVisible());
-        QCOMPARE(view->backgroundHeading()->text(), QStringLiteral("IN BACKGROUND"));
+        QVERIFY(shown(view->backgroundList()));
+        QVERIFY(!view->showsNoSessions());
+        QCOMPARE(view->backgroundList()->heading(), QStringLiteral("IN BACKGROUND"));
         SessionRow* row1 = view->rowOf(t.s1->id());
         QVERIFY(!row1->isBackground());
         QCOMPARE(row1->parentWidget(), view->group());
@@ -163,9 +167,9 @@ private slots:
         QVERIFY(row1->isBackground());
 
         for (SessionController* s : {t.s1, t.s2, t.s3}) store_->closeSession(s->id());
-        QTRY_VERIFY(view->noSessionsLabel()->isVisible());
-        QCOMPARE(view->noSessionsLabel()->text(), QStringLiteral("No sessions"));
-        QVERIFY(!view->group()->isVisible());
+        QTRY_VERIFY(view->showsNoSessions());
+        QVERIFY(!shown(view->group()));
+        QVERIFY(!shown(view->backgroundList()));
         QVERIFY(view->rowsInOrder().empty());
     }
 
@@ -267,7 +271,7 @@ private slots:
         const Uuid liveID = live->id();
         QTest::mouseClick(popover->endRow(), Qt::LeftButton);
         QCOMPARE(store_->sessionWithID(liveID), nullptr);
-        QTRY_VERIFY(view->noSessionsLabel()->isVisible());
+        QTRY_VERIFY(view->showsNoSessions());
     }
 
     // "Show in a pane" brings a background session on screen.
@@ -352,6 +356,18 @@ private slots:
 
 ORVANE_APP_TEST(SessionAreaTest);
 
+// A widget that shows one dot, as a row does.
+class DotHost : public QWidget {
+public:
+    StatusDot* dot = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (dot) dot->paint(p);
+    }
+};
+
 class StatusDotTest : public QObject {
     Q_OBJECT
 private slots:
@@ -370,8 +386,10 @@ private slots:
         double t = 0;
         PulseClock clock([&] { return t; });
         for (const auto& c : cases) {
-            StatusDot dot(c.status, nullptr, &clock);
-            const QImage image = dot.grab().toImage();
+            DotHost host;
+            host.resize(StatusDot::diameter, StatusDot::diameter);
+            host.dot = new StatusDot(c.status, &host, &clock);
+            const QImage image = host.grab().toImage();
             const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
             QVERIFY(std::abs(centre.red() - c.colour.red()) <= 2);
             QVERIFY(std::abs(centre.green() - c.colour.green()) <= 2);
@@ -385,8 +403,13 @@ private slots:
         double t = 0.9;
         PulseClock clock([&] { return t; });
         QWidget parent;
-        auto* a = new StatusDot(SessionStatus::ready, &parent, &clock);
-        auto* b = new StatusDot(SessionStatus::waiting, &parent, &clock);
+        auto* hostA = new DotHost;
+        auto* hostB = new DotHost;
+        hostA->setParent(&parent);
+        hostB->setParent(&parent);
+        auto* a = new StatusDot(SessionStatus::ready, hostA, &clock);
+        auto* b = new StatusDot(SessionStatus::waiting, hostB, &clock);
+        QCOMPARE(clock.subscriberCount(), std::size_t(0));  // not shown yet
         parent.show();
         QCOMPARE(a->currentOpacity(), 1.0);
         QCOMPARE(b->currentOpacity(), 0.35);
@@ -404,7 +427,7 @@ private slots:
         QVERIFY(!clock.isRunning());
         parent.show();
         QVERIFY(clock.isRunning());
-        delete a;
+        delete hostA;
         QVERIFY(!clock.isRunning());
     }
 };
