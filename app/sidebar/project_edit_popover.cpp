@@ -174,7 +174,8 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     setObjectName(QStringLiteral("ProjectEditPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(popoverWidth);
-    setStyleSheet(QStringLiteral("#ProjectEditPopover{background:%1;border:1px solid %2;border-radius:10px;}")
+    setStyleSheet(QStringLiteral("#ProjectEditPopover{background:%1;border:1px solid %2;border-radius:10px;}"
+                                 "#ProjectEditPopover QLabel{background:transparent;}")
                       .arg(qColor(Color{0.06, 0.062, 0.072, 1}).name(),
                            session_style::withAlpha(Theme::hairline, 1).name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(this);
