@@ -18,6 +18,7 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
+#include "core/sidebar/drag_text.hpp"
 #include "core/sidebar/session_drop.hpp"
 
 namespace orvane {
@@ -172,7 +173,7 @@ void ScreenGroup::dropEvent(QDropEvent* event) {
     // Accepted whatever it holds; only a session of this project moves.
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    const auto id = droppedSessionID(event->mimeData()->text().toStdString());
+    const auto id = sessionFromDragText(event->mimeData()->text().toStdString());
     std::optional<DroppedSession> dragged;
     if (id) {
         if (SessionController* s = store_.sessionWithID(*id)) dragged = DroppedSession{s->projectID(), false};
@@ -186,7 +187,7 @@ SessionArea::SessionArea(AppStore& store, const Uuid& projectID, QWidget* parent
     : QWidget(parent), store_(store), alive_(&store), projectID_(projectID) {
     setObjectName(QStringLiteral("sessionArea"));
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(8, 0, 0, 0);
+    column_->setContentsMargins(0, 0, 0, 0);  // the project section indents it
     column_->setSpacing(4);
 
     pending_.setSingleShot(true);
@@ -272,7 +273,7 @@ void SessionArea::restructure(SessionSplit split) {
     if (noSessions_ != !any) {
         noSessions_ = !any;
         const int note = noSessions_ ? 2 + QFontMetrics(noteFont()).height() + 2 : 0;
-        column_->setContentsMargins(8, note, 0, 0);
+        column_->setContentsMargins(0, note, 0, 0);
         update();
     }
 }
@@ -284,7 +285,7 @@ void SessionArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(noteFont());
     p.setPen(session_style::withAlpha(Theme::textSecondary, 0.5));
-    p.drawText(QRect(8 + 19, 2, width() - 27, height() - 4), Qt::AlignLeft | Qt::AlignVCenter, noSessionsText());
+    p.drawText(QRect(19, 2, width() - 19, height() - 4), Qt::AlignLeft | Qt::AlignVCenter, noSessionsText());
 }
 
 // --- Background list ------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
+#include "core/sidebar/drag_text.hpp"
 #include "core/sidebar/session_drop.hpp"
 #include "core/sidebar/session_row_rules.hpp"
 
@@ -339,7 +340,7 @@ void SessionRow::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::MoveAction);
     event->accept();
     const Uuid projectID = project->id;
-    const auto draggedID = droppedSessionID(event->mimeData()->text().toStdString());
+    const auto draggedID = sessionFromDragText(event->mimeData()->text().toStdString());
     std::optional<DroppedSession> dragged;
     if (draggedID) {
         if (SessionController* d = store_.sessionWithID(*draggedID)) {

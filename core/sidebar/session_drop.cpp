@@ -2,8 +2,6 @@
 
 namespace orvane {
 
-std::optional<Uuid> droppedSessionID(std::string_view text) { return Uuid::fromString(text); }
-
 SessionDropAction groupDropAction(const std::optional<DroppedSession>& dragged, const Uuid& groupProjectID) {
     if (!dragged || dragged->projectID != groupProjectID) return SessionDropAction::nothing;
     return SessionDropAction::reveal;

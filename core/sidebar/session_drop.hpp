@@ -1,17 +1,13 @@
 // What a session dropped in the sidebar does. The drag carries the session
-// id as text; the views look the session up and hand the facts here.
+// id as text (sessionFromDragText reads it); the views look the session up
+// and hand the facts here.
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "core/foundation/uuid.hpp"
 
 namespace orvane {
-
-// The id of a dragged session: the hyphenated text in either case; nothing
-// for braces, a project header's "project:" text or anything else.
-[[nodiscard]] std::optional<Uuid> droppedSessionID(std::string_view text);
 
 // Only our own drags count: one started in this process (a source is
 // known) with our private type beside the text.

@@ -5,18 +5,8 @@
 namespace orvane {
 namespace {
 
-const Uuid kSession = *Uuid::fromString("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 const Uuid kProject = *Uuid::fromString("11111111-2222-4333-8444-555555555555");
 const Uuid kOther = *Uuid::fromString("99999999-2222-4333-8444-555555555555");
-
-TEST(SessionDrop, DroppedText) {
-    EXPECT_EQ(droppedSessionID("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), kSession);
-    EXPECT_EQ(droppedSessionID("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"), kSession);
-    for (const char* text : {"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}", "project:11111111-2222-4333-8444-555555555555",
-                             "", "E621E1F8C36C495A93FC0C247A3E6E5F", " E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}) {
-        EXPECT_EQ(droppedSessionID(text), std::nullopt) << text;
-    }
-}
 
 TEST(SessionDrop, OnlyOurOwnDragsCount) {
     EXPECT_TRUE(isOwnSessionDrag(true, true, true));
