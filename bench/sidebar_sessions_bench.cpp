@@ -1,11 +1,15 @@
 // The sidebar's session areas under a full store: 50 projects, 40 live
-// sessions (real terminals), about half of them in panes. A full rebuild
-// makes every area anew; a title change goes from the terminal's title
-// sequence to the sidebar's coalesced update, painting included.
+// sessions (real terminals), half of them in panes, in a scrolling list
+// 1000 points high as the sidebar's. A full rebuild makes every area anew
+// (off screen, as a list is best rebuilt: widgets added one by one to a
+// shown list cost several times more) and shows it; a title change goes
+// from the terminal's title sequence to the sidebar's coalesced update,
+// painting included.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -37,7 +41,8 @@ struct Sidebar {
     std::unique_ptr<AppStore> store;
     std::vector<Uuid> projects;
     std::vector<SessionController*> sessions;
-    std::unique_ptr<QWidget> column;
+    std::unique_ptr<QScrollArea> window;
+    QWidget* column = nullptr;
     std::vector<SessionArea*> areas;
 
     Sidebar() {
@@ -80,27 +85,28 @@ struct Sidebar {
     }
 
     ~Sidebar() {
-        column.reset();
+        window.reset();
         store->prepareForTermination();
     }
 
-    // The window stays; its areas are made anew.
+    // The window and its scrolling list stay, as the sidebar's do; the list
+    // is made anew, off screen, then put in place (the old one goes).
     void build() {
-        if (!column) {
-            column = std::make_unique<QWidget>();
-            column->resize(300, 1000);
-            new QVBoxLayout(column.get());
-            column->show();
+        if (!window) {
+            window = std::make_unique<QScrollArea>();
+            window->setWidgetResizable(true);
+            window->resize(300, 1000);
+            window->show();
         }
-        for (SessionArea* area : areas) delete area;
         areas.clear();
-        auto* stack = static_cast<QVBoxLayout*>(column->layout());
+        column = new QWidget;
+        auto* stack = new QVBoxLayout(column);
         for (const Uuid& id : projects) {
-            auto* area = new SessionArea(*store, id, column.get());
+            auto* area = new SessionArea(*store, id, column);
             stack->addWidget(area);
             areas.push_back(area);
         }
-        stack->activate();
+        window->setWidget(column);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
+#include "app/sidebar/hover_fade.hpp"
 #include "app/sidebar/session_style.hpp"
 #include "app/sidebar/status_dot.hpp"
 #include "app/workspace/pane_view.hpp"
@@ -71,7 +72,6 @@ SessionRow::SessionRow(AppStore& store, const Uuid& sessionID, bool background, 
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     dot_ = new StatusDot(SessionStatus::ready, this);
-    dot_->setOpacityFactor(rowOpacity());
     setToolTip(background_ ? localized("sidebar.backgroundHelp") : QString());
     refresh();
 }
@@ -85,7 +85,8 @@ void SessionRow::setBackground(bool background) {
     dropTargeted_ = false;
     pressed_ = false;
     setToolTip(background_ ? localized("sidebar.backgroundHelp") : QString());
-    dot_->setOpacityFactor(rowOpacity());
+    delete fade_;  // afresh: no fade out of the old look
+    fade_ = nullptr;
     update();
 }
 
@@ -147,15 +148,18 @@ void SessionRow::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
+    // The hover look comes and goes with a short fade.
+    const double hover = fade_ ? fade_->amount() : 0.0;
     if (look_.selected) {
         p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.055));
-    } else if (hovering_) {
-        p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.03));
+    } else if (hover > 0) {
+        p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.03 * hover));
     }
     if (dropTargeted_) p.strokePath(shape, QPen(qColor(Theme::gold), 1.5));
-    dot_->paint(p);  // with the row's opacity as its factor
+    const double opacity = background_ ? 0.55 + 0.45 * hover : 1.0;
+    dot_->paint(p, opacity);
 
-    p.setOpacity(rowOpacity());
+    p.setOpacity(opacity);
     const qreal dpr = devicePixelRatioF();
     const int midY = height() / 2;
     int x = kPadX + StatusDot::diameter + kGap;
@@ -198,7 +202,9 @@ void SessionRow::paintEvent(QPaintEvent*) {
 void SessionRow::setHovering(bool hovering) {
     if (hovering == hovering_) return;
     hovering_ = hovering;
-    dot_->setOpacityFactor(rowOpacity());
+    // Made at the first hover: most rows never see the pointer.
+    if (!fade_) fade_ = new HoverFade(this);
+    fade_->setHovering(hovering);
     update();
 }
 

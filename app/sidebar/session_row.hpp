@@ -28,6 +28,7 @@ class QMimeData;
 namespace orvane {
 
 class AppStore;
+class HoverFade;
 class StatusDot;
 
 // Where a drop comes from: the drag manager's source unless a test stands in.
@@ -62,7 +63,8 @@ public:
     [[nodiscard]] const Look& look() const { return look_; }
     [[nodiscard]] bool isHovering() const { return hovering_; }
     [[nodiscard]] bool isDropTargeted() const { return dropTargeted_; }
-    // 0.55 for a background row not under the pointer, else 1.
+    // 0.55 for a background row not under the pointer, else 1 (what the
+    // hover fade settles on).
     [[nodiscard]] double rowOpacity() const;
     // "moon.zzz", "eye" under the pointer; none on screen.
     [[nodiscard]] std::string_view trailingSymbol() const;
@@ -108,6 +110,7 @@ private:
     Look look_;
     bool firstLook_ = true;
     StatusDot* dot_;
+    HoverFade* fade_ = nullptr;
     bool hovering_ = false;
     bool dropTargeted_ = false;
     bool pressed_ = false;

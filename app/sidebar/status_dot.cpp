@@ -63,12 +63,6 @@ void StatusDot::setStatus(SessionStatus status) {
     host_->update(rect());
 }
 
-void StatusDot::setOpacityFactor(double factor) {
-    if (factor == factor_) return;
-    factor_ = factor;
-    host_->update(rect());
-}
-
 void StatusDot::setTopLeft(QPoint at) {
     if (at == topLeft_) return;
     host_->update(rect());
@@ -76,7 +70,7 @@ void StatusDot::setTopLeft(QPoint at) {
     host_->update(rect());
 }
 
-double StatusDot::currentOpacity() const { return dotOpacity(status_, clock_.now()) * factor_; }
+double StatusDot::currentOpacity() const { return dotOpacity(status_, clock_.now()); }
 
 // Breathes only while it pulses and can be seen: a folded project's dots
 // keep no timer awake.
@@ -96,10 +90,10 @@ bool StatusDot::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void StatusDot::paint(QPainter& painter) const {
+void StatusDot::paint(QPainter& painter, double rowOpacity) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(currentOpacity());
+    painter.setOpacity(currentOpacity() * rowOpacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(qColor(color(status_)));
     painter.drawEllipse(QRectF(rect()));

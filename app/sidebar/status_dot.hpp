@@ -63,16 +63,15 @@ public:
 
     void setStatus(SessionStatus status);
     [[nodiscard]] SessionStatus status() const { return status_; }
-    // The row's own opacity, applied on top of the pulse.
-    void setOpacityFactor(double factor);
-    // What the dot shows now: its status's breath times the row's factor.
+    // Its status's breath now (1 for a dot that does not breathe).
     [[nodiscard]] double currentOpacity() const;
     [[nodiscard]] bool isSubscribed() const { return subscribed_; }
 
     // Where it stands in the host.
     void setTopLeft(QPoint at);
     [[nodiscard]] QRect rect() const { return {topLeft_, QSize(diameter, diameter)}; }
-    void paint(QPainter& painter) const;
+    // `rowOpacity` multiplies the breath: a dimmed row dims its dot.
+    void paint(QPainter& painter, double rowOpacity = 1) const;
     // The clock's frame.
     void repaint() { host_->update(rect()); }
 
@@ -86,7 +85,6 @@ private:
     PulseClock& clock_;
     SessionStatus status_;
     QPoint topLeft_;
-    double factor_ = 1;
     bool subscribed_ = false;
 };
 

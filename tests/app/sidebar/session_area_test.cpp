@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(failed->rowOpacity(), 0.55);
         QCOMPARE(failed->trailingSymbol(), std::string_view("moon.zzz"));
         QCOMPARE(failed->toolTip(), QStringLiteral("In background — click to show"));
-        QCOMPARE(failed->dot()->currentOpacity(), 0.55);
+        QCOMPARE(failed->dot()->currentOpacity(), 1.0);  // a failed dot does not breathe
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(failed, &enter);
         QCOMPARE(failed->rowOpacity(), 1.0);
