@@ -240,6 +240,9 @@ void SessionRow::mouseMoveEvent(QMouseEvent* event) {
     pressed_ = false;
     auto* drag = new QDrag(this);
     drag->setMimeData(makeDragData());
+    // The row itself follows the pointer.
+    drag->setPixmap(grab());
+    drag->setHotSpot(pressAt_);
     drag->exec(Qt::MoveAction);
 }
 
