@@ -22,6 +22,7 @@ namespace orvane {
 
 class AgentConfigService;
 class AppMenus;
+class DiffService;
 class MainWindow;
 class QuitController;
 class SettingsStore;
@@ -62,6 +63,8 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The review's changes; its last result outlives the view.
+    [[nodiscard]] DiffService& diffService() { return *diffService_; }
     // Published by the services that own them, read by the sidebar.
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
@@ -101,6 +104,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    DiffService* diffService_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;
