@@ -408,9 +408,8 @@ void DiffContent::paintRow(QPainter& painter, const Item& item, int index, int y
         }
     }
     const QPointF origin(x + kCodeLeft, y + kRowPadding);
-    // Only the part in view: a long unwrapped line is clipped, not drawn whole.
-    const QRectF clip = QRectF(viewport()->rect()).translated(-origin);
-    text.layout.draw(&painter, origin, selections, clip);
+    // Lines outside the viewport (in the painter's coordinates) are skipped.
+    text.layout.draw(&painter, origin, selections, QRectF(viewport()->rect()));
 }
 
 void DiffContent::paintEvent(QPaintEvent*) {

@@ -235,6 +235,17 @@ private slots:
         const QImage image = content.viewport()->grab().toImage();
         QVERIFY(distance(image.pixelColor(content.viewport()->width() - 3, 2), kHeader) <= 2);
         QVERIFY(hasInk(image, QRect(14, 0, 120, 18), kHeader));
+        // Rows far down the listing draw their code too.
+        const int lastInView = content.viewport()->height() - 30;
+        int drawnRows = 0;
+        for (int id = 0; id < 200; ++id) {
+            const QRect row = content.rowRect(id);
+            if (row.top() < 40 || row.bottom() > lastInView) continue;
+            ++drawnRows;
+            QVERIFY2(hasInk(image, QRect(DiffContent::kCodeLeft, row.top(), 20, row.height()), kBackground),
+                     qPrintable(QString::number(id)));
+        }
+        QVERIFY(drawnRows > 3);
         // Only rows in view were shaped.
         QVERIFY(content.shapedRowCount() < 40);
     }
