@@ -364,6 +364,9 @@ private slots:
         rig->store->setPanelShown(AppStore::Panel::diff, true);
         QTest::mouseClick(view.closeButton(), Qt::LeftButton);
         QVERIFY(!rig->store->isPanelShown(AppStore::Panel::diff));
+        rig->store->setPanelShown(AppStore::Panel::diff, true);
+        QTest::keyClick(view.content(), Qt::Key_Escape);
+        QVERIFY(!rig->store->isPanelShown(AppStore::Panel::diff));
     }
 
     void emptyStateHasNoCommit() {
