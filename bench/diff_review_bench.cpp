@@ -83,12 +83,8 @@ void paintLongRow(benchmark::State& state, bool wraps, bool cached) {
     content.setFile(files[0]);
     content.viewport()->render(&target);
     for (auto _ : state) {
-        if (!cached) {
-            // Another file: the row is tokenized and shaped again.
-            state.PauseTiming();
-            content.setFile(files[++turn % 2]);
-            state.ResumeTiming();
-        }
+        // Another file: the layout is built and the row tokenized and shaped again.
+        if (!cached) content.setFile(files[++turn % 2]);
         content.viewport()->render(&target);
     }
 }

@@ -30,6 +30,8 @@ constexpr int kNoticePadX = 16;
 constexpr int kNoticePadY = 12;
 // A line laid out without wrapping still needs a width; far beyond any line.
 constexpr qreal kUnwrappedWidth = 1e7;
+// Unwrapped lines longer than this (UTF-16 units) are laid out in pieces.
+constexpr int kPieceLength = 1024;
 
 QColor rgb(double r, double g, double b, double a = 1) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
 QColor faded(const Color& c, double alpha) {
@@ -270,20 +272,32 @@ DiffContent::Shaped& DiffContent::shaped(const Item& item) {
         }
         slot->layout.setFormats(formats);
     }
+    const bool pieces = !wraps_ && slot->layout.text().size() > kPieceLength;
     QTextOption option;
-    option.setWrapMode(wraps_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setWrapMode(wraps_ || pieces ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    if (pieces) option.setWrapMode(QTextOption::WrapAnywhere);
     option.setTabStopDistance(4 * digitWidth());
     slot->layout.setTextOption(option);
+    slot->pieceX.clear();
     slot->layout.beginLayout();
     int lines = 0;
+    double x = 0;
     for (QTextLine line = slot->layout.createLine(); line.isValid(); line = slot->layout.createLine()) {
-        line.setLineWidth(wraps_ ? width : kUnwrappedWidth);
+        // Pieces stack downwards in the layout; painting moves each beside
+        // the one before.
+        if (pieces) {
+            line.setNumColumns(kPieceLength);
+            slot->pieceX.push_back(x);
+            x += line.horizontalAdvance();
+        } else {
+            line.setLineWidth(wraps_ ? width : kUnwrappedWidth);
+        }
         line.setPosition(QPointF(0, lines * codeLineHeight()));
         ++lines;
     }
     slot->layout.endLayout();
     slot->width = width;
-    slot->lines = std::max(1, lines);
+    slot->lines = pieces ? 1 : std::max(1, lines);
     return *slot;
 }
 
@@ -408,8 +422,24 @@ void DiffContent::paintRow(QPainter& painter, const Item& item, int index, int y
         }
     }
     const QPointF origin(x + kCodeLeft, y + kRowPadding);
-    // Lines outside the viewport (in the painter's coordinates) are skipped.
-    text.layout.draw(&painter, origin, selections, QRectF(viewport()->rect()));
+    if (text.pieceX.empty()) {
+        // Lines outside the viewport (in the painter's coordinates) are skipped.
+        text.layout.draw(&painter, origin, selections, QRectF(viewport()->rect()));
+        return;
+    }
+    const int line = codeLineHeight();
+    const double right = viewport()->width();
+    for (std::size_t k = 0; k < text.pieceX.size(); ++k) {
+        const double left = origin.x() + text.pieceX[k];
+        const double end = k + 1 < text.pieceX.size() ? origin.x() + text.pieceX[k + 1] : right + 1;
+        if (left > right) break;
+        if (end < 0) continue;
+        painter.save();
+        painter.translate(left, origin.y() - double(k) * line);
+        // Only piece k lies in this band of the layout.
+        text.layout.draw(&painter, QPointF(0, 0), selections, QRectF(-1, double(k) * line, right - left + 2, line - 1));
+        painter.restore();
+    }
 }
 
 void DiffContent::paintEvent(QPaintEvent*) {
@@ -482,10 +512,15 @@ std::optional<DiffContent::Position> DiffContent::hit(QPoint viewportPos) {
     if (item.kind != Item::Kind::row) return std::nullopt;
     if (rowOf(item).line.text.empty()) return Position{int(index), 0};
     Shaped& text = shaped(item);
-    const double codeX = viewportPos.x() + horizontalScrollBar()->value() - kCodeLeft;
-    const int lineIndex = std::clamp((y - tops_[index] - kRowPadding) / codeLineHeight(), 0, text.layout.lineCount() - 1);
+    double codeX = std::max(0.0, double(viewportPos.x() + horizontalScrollBar()->value() - kCodeLeft));
+    int lineIndex = std::clamp((y - tops_[index] - kRowPadding) / codeLineHeight(), 0, text.layout.lineCount() - 1);
+    if (!text.pieceX.empty()) {
+        const auto after = std::upper_bound(text.pieceX.begin(), text.pieceX.end(), codeX);
+        lineIndex = int(std::distance(text.pieceX.begin(), after)) - 1;
+        codeX -= text.pieceX[std::size_t(lineIndex)];
+    }
     const QTextLine line = text.layout.lineAt(lineIndex);
-    return Position{int(index), line.isValid() ? line.xToCursor(std::max(0.0, codeX)) : 0};
+    return Position{int(index), line.isValid() ? line.xToCursor(codeX) : 0};
 }
 
 void DiffContent::mousePressEvent(QMouseEvent* event) {

@@ -87,6 +87,9 @@ private:
         QTextLayout layout;
         int width = -1;  // -1: laid out on one line
         int lines = 1;
+        // Unwrapped, a long line is cut into pieces laid side by side, so
+        // that a paint draws only the pieces in view: each piece's left edge.
+        std::vector<double> pieceX;
     };
     struct Position {
         int item = 0;  // index into items_
