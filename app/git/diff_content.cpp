@@ -515,8 +515,8 @@ std::optional<DiffContent::Position> DiffContent::hit(QPoint viewportPos) {
     double codeX = std::max(0.0, double(viewportPos.x() + horizontalScrollBar()->value() - kCodeLeft));
     int lineIndex = std::clamp((y - tops_[index] - kRowPadding) / codeLineHeight(), 0, text.layout.lineCount() - 1);
     if (!text.pieceX.empty()) {
-        const auto after = std::upper_bound(text.pieceX.begin(), text.pieceX.end(), codeX);
-        lineIndex = int(std::distance(text.pieceX.begin(), after)) - 1;
+        const auto piece = std::upper_bound(text.pieceX.begin(), text.pieceX.end(), codeX);
+        lineIndex = int(std::distance(text.pieceX.begin(), piece)) - 1;
         codeX -= text.pieceX[std::size_t(lineIndex)];
     }
     const QTextLine line = text.layout.lineAt(lineIndex);

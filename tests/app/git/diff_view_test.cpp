@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,6 +214,17 @@ private slots:
         QVERIFY(hasInk(image, oldBox(deleted), deletedRow) && !hasInk(image, newBox(deleted), deletedRow));
         QVERIFY(!hasInk(image, oldBox(added), addedRow) && hasInk(image, newBox(added), addedRow));
 
+        // A drag over the code selects it, and the copy command copies it.
+        const int y1 = deleted.center().y(), y2 = added.center().y();
+        QTest::mousePress(content.viewport(), Qt::LeftButton, {}, QPoint(DiffContent::kCodeLeft + 1, y1));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(farRight, y2), content.viewport()->mapToGlobal(QPointF(farRight, y2)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(content.viewport(), &drag);
+        QTest::mouseRelease(content.viewport(), Qt::LeftButton, {}, QPoint(farRight, y2));
+        QCOMPARE(content.selectedText(), QStringLiteral("let x = 1\nlet x = 2"));
+        QTest::keyClick(&content, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("let x = 1\nlet x = 2"));
+
         // A language without tokens shows the line colour only.
         DiffFile notes = parsedFile("--- a/notes.txt\n+++ b/notes.txt\n@@ -1 +1 @@\n-let x\n+let x = 2\n");
         content.setFile(notes);
@@ -305,6 +318,27 @@ private slots:
             QCOMPARE(content->horizontalScrollBar()->maximum(), content->listingWidth() - content->viewport()->width());
         }
         QVERIFY(first.contentHeight() < wrappedHeight);
+
+        // A line far longer than the view, scrolled to its middle, still
+        // shows its code there and selects from there.
+        std::string minified;
+        for (int i = 0; minified.size() < 5000; ++i) minified += "v" + std::to_string(i) + "=1;";
+        first.setFile(longFile(1, minified));
+        first.horizontalScrollBar()->setValue(first.horizontalScrollBar()->maximum() / 2);
+        const QImage image = first.viewport()->grab().toImage();
+        const QRect row = first.rowRect(0);
+        QVERIFY(hasInk(image, QRect(20, row.top(), first.viewport()->width() - 40, row.height()), kBackground));
+        QTest::mousePress(first.viewport(), Qt::LeftButton, {}, QPoint(100, row.center().y()));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(100 + 10 * DiffContent::digitWidth(), row.center().y()),
+                         first.viewport()->mapToGlobal(QPointF(100, row.center().y())), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(first.viewport(), &drag);
+        const QString selected = first.selectedText();
+        QCOMPARE(selected.size(), 10);
+        QVERIFY(QString::fromStdString(minified).contains(selected));
+        const int offset = int(QString::fromStdString(minified).indexOf(selected));
+        const double expected = (first.horizontalScrollBar()->value() + 100 - DiffContent::kCodeLeft) / DiffContent::digitWidth();
+        QVERIFY(std::abs(offset - expected) <= 1);
 
         SettingsStore restarted(store->file());
         DiffContent later(restarted);
