@@ -230,10 +230,8 @@ DiffContent::Shaped& DiffContent::shaped(const Item& item) {
     if (!slot) {
         slot = std::make_unique<Shaped>();
         const std::string& text = row.line.text;
-        slot->layout.setText(QString::fromStdString(text));
-        slot->layout.setFont(codeFont());
-        slot->layout.setCacheEnabled(true);
-        QList<QTextLayout::FormatRange> formats;
+        slot->text = QString::fromStdString(text);
+        QList<QTextLayout::FormatRange>& formats = slot->formats;
         const auto add = [&formats](int start, int length, const QColor& colour) {
             if (length <= 0) return;
             // Neighbours of one colour share a range: fewer runs to shape.
@@ -250,7 +248,7 @@ DiffContent::Shaped& DiffContent::shaped(const Item& item) {
         };
         const DiffLineKind kind = row.line.kind;
         if (language_ == CodeLanguage::other || kind == DiffLineKind::deletion) {
-            add(0, int(slot->layout.text().size()), lineColour(kind));
+            add(0, int(slot->text.size()), lineColour(kind));
         } else {
             int at = 0;
             for (const Token& token : CodeHighlight::tokenize(text, language_)) {
@@ -270,35 +268,76 @@ DiffContent::Shaped& DiffContent::shaped(const Item& item) {
                 formats.append(tint);
             }
         }
-        slot->layout.setFormats(formats);
     }
-    const bool pieces = !wraps_ && slot->layout.text().size() > kPieceLength;
-    QTextOption option;
-    option.setWrapMode(wraps_ || pieces ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    if (pieces) option.setWrapMode(QTextOption::WrapAnywhere);
-    option.setTabStopDistance(4 * digitWidth());
-    slot->layout.setTextOption(option);
-    slot->pieceX.clear();
-    slot->layout.beginLayout();
-    int lines = 0;
-    double x = 0;
-    for (QTextLine line = slot->layout.createLine(); line.isValid(); line = slot->layout.createLine()) {
-        // Pieces stack downwards in the layout; painting moves each beside
-        // the one before.
-        if (pieces) {
-            line.setNumColumns(kPieceLength);
-            slot->pieceX.push_back(x);
-            x += line.horizontalAdvance();
-        } else {
-            line.setLineWidth(wraps_ ? width : kUnwrappedWidth);
+    slot->width = width;
+    slot->lines = 1;
+    slot->pieces.clear();
+    if (!wraps_ && slot->text.size() > kPieceLength) {
+        const bool monospaced = isPlainAscii(row.line.text);
+        double x = 0;
+        for (int start = 0; start < slot->text.size();) {
+            int end = std::min<int>(int(slot->text.size()), start + kPieceLength);
+            // A piece never ends inside a surrogate pair.
+            if (end < slot->text.size() && slot->text[end].isLowSurrogate()) ++end;
+            Piece piece;
+            piece.start = start;
+            piece.length = end - start;
+            piece.x = x;
+            slot->pieces.push_back(std::move(piece));
+            // Plain ASCII in a monospaced font: each piece's place is known
+            // without shaping it; other text is shaped to be placed.
+            x += monospaced ? slot->pieces.back().length * digitWidth()
+                            : pieceLayout(*slot, slot->pieces.back()).lineAt(0).horizontalAdvance();
+            start = end;
         }
+        return *slot;
+    }
+    QTextLayout& layout = slot->layout;
+    if (layout.text().isEmpty() && !slot->text.isEmpty()) {
+        layout.setText(slot->text);
+        layout.setFont(codeFont());
+        layout.setCacheEnabled(true);
+        layout.setFormats(slot->formats);
+    }
+    QTextOption option;
+    option.setWrapMode(wraps_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setTabStopDistance(4 * digitWidth());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wraps_ ? width : kUnwrappedWidth);
         line.setPosition(QPointF(0, lines * codeLineHeight()));
         ++lines;
     }
-    slot->layout.endLayout();
-    slot->width = width;
-    slot->lines = pieces ? 1 : std::max(1, lines);
+    layout.endLayout();
+    slot->lines = std::max(1, lines);
     return *slot;
+}
+
+QTextLayout& DiffContent::pieceLayout(Shaped& row, Piece& piece) {
+    if (piece.layout) return *piece.layout;
+    piece.layout = std::make_unique<QTextLayout>(row.text.mid(piece.start, piece.length), codeFont());
+    QList<QTextLayout::FormatRange> formats;
+    const int end = piece.start + piece.length;
+    for (const QTextLayout::FormatRange& range : row.formats) {
+        const int from = std::max(range.start, piece.start), to = std::min(range.start + range.length, end);
+        if (from >= to) continue;
+        QTextLayout::FormatRange part = range;
+        part.start = from - piece.start;
+        part.length = to - from;
+        formats.append(part);
+    }
+    piece.layout->setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(4 * digitWidth());
+    piece.layout->setTextOption(option);
+    piece.layout->beginLayout();
+    QTextLine line = piece.layout->createLine();
+    if (line.isValid()) line.setLineWidth(kUnwrappedWidth);
+    piece.layout->endLayout();
+    return *piece.layout;
 }
 
 int DiffContent::rowLines(const Item& item) {
@@ -409,36 +448,41 @@ void DiffContent::paintRow(QPainter& painter, const Item& item, int index, int y
 
     if (row.line.text.empty()) return;
     Shaped& text = shaped(item);
-    QList<QTextLayout::FormatRange> selections;
+    // The selected part of this row, in the row's text: [selStart, selEnd).
+    int selStart = 0, selEnd = 0;
     if (anchor_ && cursor_ && *anchor_ != *cursor_) {
         const Position from = std::min(*anchor_, *cursor_), to = std::max(*anchor_, *cursor_);
         if (index >= from.item && index <= to.item) {
-            QTextLayout::FormatRange selection;
-            selection.start = index == from.item ? from.offset : 0;
-            const int end = index == to.item ? to.offset : int(text.layout.text().size());
-            selection.length = end - selection.start;
-            selection.format.setBackground(QColor::fromRgbF(0.42f, 0.66f, 1.0f, 0.35f));
-            if (selection.length > 0) selections.append(selection);
+            selStart = index == from.item ? from.offset : 0;
+            selEnd = index == to.item ? to.offset : int(text.text.size());
         }
     }
+    const auto selectionIn = [&](int start, int length) {
+        QList<QTextLayout::FormatRange> selections;
+        const int from = std::max(selStart, start), to = std::min(selEnd, start + length);
+        if (from < to) {
+            QTextLayout::FormatRange selection;
+            selection.start = from - start;
+            selection.length = to - from;
+            selection.format.setBackground(QColor::fromRgbF(0.42f, 0.66f, 1.0f, 0.35f));
+            selections.append(selection);
+        }
+        return selections;
+    };
     const QPointF origin(x + kCodeLeft, y + kRowPadding);
-    if (text.pieceX.empty()) {
+    if (text.pieces.empty()) {
         // Lines outside the viewport (in the painter's coordinates) are skipped.
-        text.layout.draw(&painter, origin, selections, QRectF(viewport()->rect()));
+        text.layout.draw(&painter, origin, selectionIn(0, int(text.text.size())), QRectF(viewport()->rect()));
         return;
     }
-    const int line = codeLineHeight();
     const double right = viewport()->width();
-    for (std::size_t k = 0; k < text.pieceX.size(); ++k) {
-        const double left = origin.x() + text.pieceX[k];
-        const double end = k + 1 < text.pieceX.size() ? origin.x() + text.pieceX[k + 1] : right + 1;
+    for (std::size_t k = 0; k < text.pieces.size(); ++k) {
+        Piece& piece = text.pieces[k];
+        const double left = origin.x() + piece.x;
+        const double end = k + 1 < text.pieces.size() ? origin.x() + text.pieces[k + 1].x : right + 1;
         if (left > right) break;
         if (end < 0) continue;
-        painter.save();
-        painter.translate(left, origin.y() - double(k) * line);
-        // Only piece k lies in this band of the layout.
-        text.layout.draw(&painter, QPointF(0, 0), selections, QRectF(-1, double(k) * line, right - left + 2, line - 1));
-        painter.restore();
+        pieceLayout(text, piece).draw(&painter, QPointF(left, origin.y()), selectionIn(piece.start, piece.length));
     }
 }
 
@@ -513,12 +557,14 @@ std::optional<DiffContent::Position> DiffContent::hit(QPoint viewportPos) {
     if (rowOf(item).line.text.empty()) return Position{int(index), 0};
     Shaped& text = shaped(item);
     double codeX = std::max(0.0, double(viewportPos.x() + horizontalScrollBar()->value() - kCodeLeft));
-    int lineIndex = std::clamp((y - tops_[index] - kRowPadding) / codeLineHeight(), 0, text.layout.lineCount() - 1);
-    if (!text.pieceX.empty()) {
-        const auto piece = std::upper_bound(text.pieceX.begin(), text.pieceX.end(), codeX);
-        lineIndex = int(std::distance(text.pieceX.begin(), piece)) - 1;
-        codeX -= text.pieceX[std::size_t(lineIndex)];
+    if (!text.pieces.empty()) {
+        const auto next = std::upper_bound(text.pieces.begin(), text.pieces.end(), codeX,
+                                           [](double px, const Piece& p) { return px < p.x; });
+        Piece& piece = *std::prev(next);
+        const QTextLine line = pieceLayout(text, piece).lineAt(0);
+        return Position{int(index), piece.start + (line.isValid() ? line.xToCursor(codeX - piece.x) : 0)};
     }
+    const int lineIndex = std::clamp((y - tops_[index] - kRowPadding) / codeLineHeight(), 0, text.layout.lineCount() - 1);
     const QTextLine line = text.layout.lineAt(lineIndex);
     return Position{int(index), line.isValid() ? line.xToCursor(codeX) : 0};
 }

@@ -82,14 +82,22 @@ private:
         int row = 0;  // within the block
         QString notice;
     };
+    // Unwrapped, a long line is cut into pieces laid side by side, so that
+    // a paint shapes and draws only the pieces in view.
+    struct Piece {
+        int start = 0;   // UTF-16 offset in the row's text
+        int length = 0;
+        double x = 0;    // left edge from the code's start
+        std::unique_ptr<QTextLayout> layout;  // made when first needed
+    };
     // A row's text, its colours and its shaped lines at one code width.
     struct Shaped {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
         QTextLayout layout;
-        int width = -1;  // -1: laid out on one line
+        int width = -2;  // -1: unwrapped; -2: not laid out yet
         int lines = 1;
-        // Unwrapped, a long line is cut into pieces laid side by side, so
-        // that a paint draws only the pieces in view: each piece's left edge.
-        std::vector<double> pieceX;
+        std::vector<Piece> pieces;  // unwrapped long lines only
     };
     struct Position {
         int item = 0;  // index into items_
@@ -103,6 +111,7 @@ private:
     [[nodiscard]] int codeWidth() const;
     [[nodiscard]] const DiffLayout::Row& rowOf(const Item& item) const;
     Shaped& shaped(const Item& item);
+    QTextLayout& pieceLayout(Shaped& shaped, Piece& piece);
     [[nodiscard]] int rowLines(const Item& item);
     [[nodiscard]] std::optional<Position> hit(QPoint viewportPos);
     void paintRow(QPainter& painter, const Item& item, int index, int y);

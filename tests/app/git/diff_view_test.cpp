@@ -321,24 +321,29 @@ private slots:
 
         // A line far longer than the view, scrolled to its middle, still
         // shows its code there and selects from there.
-        std::string minified;
-        for (int i = 0; minified.size() < 5000; ++i) minified += "v" + std::to_string(i) + "=1;";
-        first.setFile(longFile(1, minified));
-        first.horizontalScrollBar()->setValue(first.horizontalScrollBar()->maximum() / 2);
-        const QImage image = first.viewport()->grab().toImage();
-        const QRect row = first.rowRect(0);
-        QVERIFY(hasInk(image, QRect(20, row.top(), first.viewport()->width() - 40, row.height()), kBackground));
-        QTest::mousePress(first.viewport(), Qt::LeftButton, {}, QPoint(100, row.center().y()));
-        QMouseEvent drag(QEvent::MouseMove, QPointF(100 + 10 * DiffContent::digitWidth(), row.center().y()),
-                         first.viewport()->mapToGlobal(QPointF(100, row.center().y())), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(first.viewport(), &drag);
-        const QString selected = first.selectedText();
-        QCOMPARE(selected.size(), 10);
-        QVERIFY(QString::fromStdString(minified).contains(selected));
-        const int offset = int(QString::fromStdString(minified).indexOf(selected));
-        const double expected = (first.horizontalScrollBar()->value() + 100 - DiffContent::kCodeLeft) / DiffContent::digitWidth();
-        QVERIFY(std::abs(offset - expected) <= 1);
+        // Plain ASCII is placed by counting, other text by shaping it.
+        for (const std::string separator : {";", "\xC3\xA9"}) {
+            std::string minified;
+            for (int i = 0; minified.size() < 5000; ++i) minified += "v" + std::to_string(i) + "=1" + separator;
+            first.setFile(longFile(1, minified));
+            first.horizontalScrollBar()->setValue(first.horizontalScrollBar()->maximum() / 2);
+            const QImage image = first.viewport()->grab().toImage();
+            const QRect row = first.rowRect(0);
+            QVERIFY(hasInk(image, QRect(20, row.top(), first.viewport()->width() - 40, row.height()), kBackground));
+            QTest::mousePress(first.viewport(), Qt::LeftButton, {}, QPoint(100, row.center().y()));
+            QMouseEvent drag(QEvent::MouseMove, QPointF(100 + 10 * DiffContent::digitWidth(), row.center().y()),
+                             first.viewport()->mapToGlobal(QPointF(100, row.center().y())), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(first.viewport(), &drag);
+            const QString selected = first.selectedText();
+            QCOMPARE(selected.size(), 10);
+            const QString all = QString::fromStdString(minified);
+            QVERIFY(all.contains(selected));
+            const int offset = int(all.indexOf(selected));
+            const double expected =
+                (first.horizontalScrollBar()->value() + 100 - DiffContent::kCodeLeft) / DiffContent::digitWidth();
+            QVERIFY2(std::abs(offset - expected) <= 1, qPrintable(QString::number(offset) + " " + QString::number(expected)));
+        }
 
         SettingsStore restarted(store->file());
         DiffContent later(restarted);
