@@ -342,6 +342,8 @@ QTextLayout& DiffContent::pieceLayout(Shaped& row, Piece& piece) {
 
 int DiffContent::rowLines(const Item& item) {
     if (!wraps_) return 1;
+    const auto cached = cache_.find(rowOf(item).id);
+    if (cached != cache_.end() && cached->second->width == codeWidth()) return cached->second->lines;
     const DiffLayout::Row& row = rowOf(item);
     // Most code lines are short ASCII: in a monospaced font their width is
     // known without shaping them.
@@ -351,6 +353,7 @@ int DiffContent::rowLines(const Item& item) {
 }
 
 void DiffContent::relayout() {
+    relayoutQueued_ = false;
     tops_.resize(items_.size());
     heights_.resize(items_.size());
     int y = 0;
@@ -448,6 +451,12 @@ void DiffContent::paintRow(QPainter& painter, const Item& item, int index, int y
 
     if (row.line.text.empty()) return;
     Shaped& text = shaped(item);
+    // A row measured by counting that shaped to more lines (a wider glyph
+    // than expected) gets its height on the next turn.
+    if (wraps_ && text.lines * codeLineHeight() + 2 * kRowPadding != height && !relayoutQueued_) {
+        relayoutQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
+    }
     // The selected part of this row, in the row's text: [selStart, selEnd).
     int selStart = 0, selEnd = 0;
     if (anchor_ && cursor_ && *anchor_ != *cursor_) {

@@ -130,6 +130,7 @@ private:
     std::vector<int> heights_;
     int contentHeight_ = 0;
     int laidOutWidth_ = -1;
+    bool relayoutQueued_ = false;
     std::unordered_map<int, std::unique_ptr<Shaped>> cache_;
     std::optional<Position> anchor_;
     std::optional<Position> cursor_;
