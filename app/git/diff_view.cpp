@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -470,16 +469,6 @@ void DiffView::retranslate() {
     discardButton_->setLabel(localized("diff.discard"));
     close_->retranslate();
     for (int i = 0; i < scopeButtons_.size(); ++i) scopeButtons_[i]->setText(textOf(title(kScopes[std::size_t(i)])));
-}
-
-// Escape that nothing inside took closes the overlays, as the window's own
-// Escape does (a window shortcut, when there is one, comes first).
-void DiffView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        store_.closeOverlays();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void DiffView::changeEvent(QEvent* event) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/agents/tools_manager.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
@@ -21,6 +22,9 @@ class QWidget;
 namespace orvane {
 
 class AgentConfigService;
+namespace CostService {
+class Service;
+}
 class AppMenus;
 class DiffService;
 class MainWindow;
@@ -38,6 +42,14 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no cost service (it fetches prices and scans the home
+    // folder's agent logs), so the cost panel is not registered.
+    bool startCost = true;
+    // Off in tests: no tools manager (it probes the login shell and the
+    // home folder).
+    bool startTools = true;
+    // What the tools' probes read; currentToolsInputs when empty.
+    std::function<ToolsInputs()> toolsInputs;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -65,6 +77,12 @@ public:
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
     // The review's changes; its last result outlives the view.
     [[nodiscard]] DiffService& diffService() { return *diffService_; }
+    // None in tests that turn it off.
+    [[nodiscard]] CostService::Service* cost() const { return cost_; }
+    // The agent tools, from construction on (none in tests that turn it
+    // off); rescanned at the window's first show, its sign-ins at each
+    // activation of the application.
+    [[nodiscard]] ToolsManager* tools() const { return tools_; }
     // Published by the services that own them, read by the sidebar.
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
@@ -105,6 +123,8 @@ private:
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
     DiffService* diffService_ = nullptr;
+    CostService::Service* cost_ = nullptr;
+    ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,11 +21,15 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_shell.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/sidebar/nav_row.hpp"
+#include "app/sidebar/sidebar_view.hpp"
 #include "app/workspace/overlay_close_button.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"
+#include "tests/app/shell/graph_rig.hpp"
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;
@@ -403,9 +408,6 @@ private slots:
         rig->store->setPanelShown(AppStore::Panel::diff, true);
         QTest::mouseClick(view.closeButton(), Qt::LeftButton);
         QVERIFY(!rig->store->isPanelShown(AppStore::Panel::diff));
-        rig->store->setPanelShown(AppStore::Panel::diff, true);
-        QTest::keyClick(view.content(), Qt::Key_Escape);
-        QVERIFY(!rig->store->isPanelShown(AppStore::Panel::diff));
     }
 
     void emptyStateHasNoCommit() {
@@ -532,27 +534,33 @@ private slots:
         rig->store->closeSession(session->id());
     }
 
-    // The shell registers the review for the store's flag.
-    void shellRegistersTheReview() {
-        MainWindow window;
-        AppShellOptions options;
-        options.useTray = false;
-        options.startAgentConfig = false;
-        options.settings = std::shared_ptr<SettingsStore>(settings(QStringLiteral("shell.json")));
-        AppShell shell(window, options);
-        AppStore::Services s;
-        s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path(QStringLiteral("home"))); };
-        s.applicationActive = [] { return false; };
-        s.captureLoginEnvironment = false;
-        s.followApplicationState = false;
-        shell.addStoreServices(s);
-        AppStore store(s);
-        shell.attach(store);
-        store.setPanelShown(AppStore::Panel::diff, true);
-        QVERIFY(window.panels().has(AppStore::Panel::diff));
-        std::unique_ptr<QWidget> made(window.panels().create(AppStore::Panel::diff, nullptr));
-        QVERIFY(qobject_cast<DiffView*>(made.get()));
-        shell.detach();
+    // In the application's window: the sidebar's Review entry opens the
+    // review over the selected project, and again closes it.
+    void theWindowShowsTheReview() {
+        const QString repo = changedRepository(QStringLiteral("window"));
+        QMap<QByteArray, QByteArray> saved;
+        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved[key] = qgetenv(key);
+        {
+            QTemporaryDir graphRoot;
+            orvane::testing::GraphRig rig(graphRoot, {});
+            QVERIFY(rig.show());
+            AppStore& store = rig.store();
+            const Project p = *store.addProject(repo.toStdString());
+            store.selectProject(p.id);
+            QWidget* entry = rig.root().sidebar()->navRow(NavItem::diff);
+            if (entry == nullptr) entry = rig.root().sidebar()->navTile(NavItem::diff);
+            QVERIFY(entry != nullptr);
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+            QVERIFY(store.isPanelShown(AppStore::Panel::diff));
+            QPointer<DiffView> view = qobject_cast<DiffView*>(rig.root().contentWidget());
+            QVERIFY(view);
+            QTRY_VERIFY_WITH_TIMEOUT(view->fileList()->files().size() == 3, 20000);
+            QCOMPARE(view->content()->file().displayPath(), view->fileList()->files().front().displayPath());
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+            QVERIFY(!store.isPanelShown(AppStore::Panel::diff));
+            QTRY_VERIFY(view.isNull());
+        }
+        for (auto it = saved.begin(); it != saved.end(); ++it) qputenv(it.key().constData(), it.value());
     }
 
     void fileRowParts() {
