@@ -8,6 +8,8 @@
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
+#include "app/git/diff_service.hpp"
+#include "app/git/diff_view.hpp"
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
@@ -66,6 +68,13 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // way out, and asks.
     window_.installEventFilter(this);
     installMenus();
+
+    // The review: one diff service for the process, a new view at each opening.
+    diffService_ = new DiffService(this);
+    window_.panels().add(AppStore::Panel::diff, [this](QWidget* owner) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        return new DiffView(*store_, *diffService_, *settings_, owner);
+    });
 
     // Quitting is this controller's: a window hidden to the tray is no
     // reason to end.

@@ -26,6 +26,7 @@ namespace CostService {
 class Service;
 }
 class AppMenus;
+class DiffService;
 class HistoryService;
 class MainWindow;
 class QuitController;
@@ -78,6 +79,8 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The review's changes; its last result outlives the view.
+    [[nodiscard]] DiffService& diffService() { return *diffService_; }
     // The past conversations behind the history panel (none in tests that
     // turn it off).
     [[nodiscard]] HistoryService* history() const { return history_; }
@@ -126,6 +129,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    DiffService* diffService_ = nullptr;
     HistoryService* history_ = nullptr;
     CostService::Service* cost_ = nullptr;
     ToolsManager* tools_ = nullptr;
