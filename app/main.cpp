@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/platform/settings_store.hpp"
+#include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_shell.hpp"
 #include "app/shell/application.hpp"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     // The store restores the saved sessions.
     orvane::ApplicationServices services(window, *settings, std::move(storeServices));
     appShell.attach(services.store());
+    appShell.setNotifier(&services.notifier());
     window.showWorkspaces(services.store(), terminal);
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,

@@ -14,6 +14,7 @@
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
+#include "app/usage/quota_service.hpp"
 #include "core/shell/menu_commands.hpp"
 
 class QWidget;
@@ -23,6 +24,7 @@ namespace orvane {
 class AgentConfigService;
 class AppMenus;
 class MainWindow;
+class Notifier;
 class QuitController;
 class SettingsStore;
 class Tray;
@@ -37,6 +39,10 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no quota service (it reads the home folder and asks the
+    // vendor's usage endpoint), so no quota panel either.
+    bool startQuota = true;
+    QuotaServiceOptions quotaOptions;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -66,6 +72,10 @@ public:
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
+    // Null when the options turned it off.
+    [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // Where the quota alerts go; none until set.
+    void setNotifier(Notifier* notifier);
     // While shown.
     [[nodiscard]] QuitSheet* quitSheet() const { return quitSheet_; }
     [[nodiscard]] CloseSessionSheet* closeSheet() const { return closeSheet_; }
@@ -102,6 +112,8 @@ private:
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
     LiveQuotaWindows quotaWindows_;
+    QuotaService* quota_ = nullptr;
+    QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;
     QPointer<QuitSheet> quitSheet_;

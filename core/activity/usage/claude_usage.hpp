@@ -34,7 +34,6 @@ namespace ClaudeUsage {
 inline constexpr std::string_view requestPath = "/api/oauth/usage";
 inline constexpr std::string_view betaHeader = "anthropic-beta";
 inline constexpr std::string_view betaValue = "oauth-2025-04-20";
-inline constexpr double timeLimitSeconds = 10;
 // Relative to the home folder.
 inline constexpr std::string_view credentialsFile = ".claude/.credentials.json";
 

@@ -62,6 +62,7 @@ class AppShellTest : public QObject {
         };
         options.useTray = false;
         options.startAgentConfig = false;
+        options.startQuota = false;
         options.settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());
         // Whatever the machine's languages.
         options.settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));

@@ -11,12 +11,13 @@ namespace {
 
 // Every symbol the views name.
 constexpr std::string_view kUsed[] = {
-    "airplane.departure", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward", "bolt.shield",
-    "checkmark", "chevron.right", "diamond", "exclamationmark.circle", "folder.badge.plus",
-    "list.bullet.rectangle", "map", "moon.zzz", "pencil", "plus", "plus.circle", "plus.circle.fill", "power",
+    "airplane.departure", "arrow.clockwise", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward",
+    "bell.badge.fill", "bolt.shield", "checkmark", "chevron.right", "diamond", "exclamationmark.circle",
+    "folder.badge.plus", "hourglass", "list.bullet.rectangle", "map", "moon.zzz", "pencil",
+    "person.crop.circle.badge.questionmark", "plus", "plus.circle", "plus.circle.fill", "power",
     "rectangle.3.group", "rectangle.split.1x2", "rectangle.split.2x1", "server.rack", "shield", "shield.slash",
-    "sidebar.leading", "sparkle", "sparkles", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
-    "uiwindow.split.2x1", "xmark",
+    "sidebar.leading", "sparkle", "sparkles", "speedometer", "square", "square.grid.2x2", "square.stack.3d.up",
+    "terminal", "uiwindow.split.2x1", "wifi.slash", "xmark",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
