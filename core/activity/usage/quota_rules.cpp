@@ -90,17 +90,15 @@ std::vector<Alert> alertsDue(const std::vector<QuotaWindow>& windows, Date now,
         const auto threshold = std::find_if(alertThresholds.begin(), alertThresholds.end(),
                                             [&](int t) { return static_cast<double>(t) <= window.percent; });
         if (threshold == alertThresholds.end()) continue;
-        double marker = 0;
-        if (window.resetsAt) {
-            const double seconds = secondsSince1970(*window.resetsAt);
-            if (std::isfinite(seconds)) marker = std::round(seconds);
-        }
+        // Without a reset time there is no period to alert once in: such a
+        // window never alerts, whatever an earlier period left stored.
+        if (!window.resetsAt || !std::isfinite(secondsSince1970(*window.resetsAt))) continue;
+        const double marker = std::round(secondsSince1970(*window.resetsAt));
         const std::string key = alertKey(window, *threshold);
         const double stored = storedMarker ? storedMarker(key).value_or(0) : 0;
         // Whole seconds and a tolerance: a reset time that wobbles between
         // answers is the same period and must not alert again.
-        const bool samePeriod = stored == marker || (stored != 0 && marker != 0 &&
-                                                     std::abs(stored - marker) <= samePeriodTolerance);
+        const bool samePeriod = std::abs(stored - marker) <= samePeriodTolerance;
         if (samePeriod) continue;
         due.push_back({window, *threshold, key, marker});
     }

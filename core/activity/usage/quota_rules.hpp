@@ -95,7 +95,7 @@ struct Alert {
 };
 
 // The alerts to raise now. `storedMarker` reads a key (none when absent,
-// which counts as 0, so a window without reset time never alerts).
+// which counts as 0). A window without reset time never alerts.
 [[nodiscard]] std::vector<Alert> alertsDue(const std::vector<QuotaWindow>& windows, Date now,
                                            const std::function<std::optional<double>(const std::string&)>& storedMarker);
 

@@ -183,6 +183,7 @@ TEST(QuotaRules, AlertsOncePerPeriodAndThreshold) {
     // A window that has reset, or has no reset time, never alerts.
     EXPECT_TRUE(raise(window(99, at(-1)), kStart).empty());
     EXPECT_TRUE(raise({Provider::codex, Kind::weekly, 99, std::nullopt, std::nullopt}, kStart).empty());
+    EXPECT_TRUE(raise(window(99, std::nullopt), kStart).empty());  // even after a period with one
 }
 
 }  // namespace
