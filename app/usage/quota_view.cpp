@@ -261,6 +261,7 @@ private:
 QWidget* statusNote(std::string_view icon, const QColor& tint, const QString& text, QWidget* trailing, QWidget* parent) {
     auto* note = new RoundedFrame(9, withAlpha(tint, 0.08), withAlpha(tint, 0.2), parent);
     note->setObjectName(QStringLiteral("statusNote"));
+    note->setProperty("tint", tint);
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -383,8 +384,11 @@ void QuotaView::rebuild() {
     refreshSlot_->setCurrentIndex(quota_.refreshing() ? 1 : 0);
 
     if (body_ != nullptr) {
+        // Later, since a click inside it may be what asked for the rebuild;
+        // out of the tree at once, so nothing finds the old rows.
         column()->removeWidget(body_);
         body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     body_ = new QWidget;

@@ -223,15 +223,15 @@ private slots:
                    "{\"primary\":{\"used_percent\":" +
                    QByteArray::number(percent) + ",\"window_minutes\":300},\"plan_type\":\"plus\"}}}\n";
         };
-        // The later capture in the older file wins.
-        orvane::testing::writeFile(day + QStringLiteral("rollout-a.jsonl"), line("2025-06-15T10:05:00Z", 55));
-        orvane::testing::writeFile(day + QStringLiteral("rollout-b.jsonl"), line("2025-06-15T10:00:00Z", 20));
+        // The newest file holds the later capture; the next file's earlier one does not replace it.
+        orvane::testing::writeFile(day + QStringLiteral("rollout-a.jsonl"), line("2025-06-15T10:05:00.000Z", 55));
+        orvane::testing::writeFile(day + QStringLiteral("rollout-b.jsonl"), line("2025-06-15T10:00:00.000Z", 20));
         const auto touch = [](const QString& path, double seconds) {
             timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
             QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         };
-        touch(day + QStringLiteral("rollout-a.jsonl"), clock_ - 600);
-        touch(day + QStringLiteral("rollout-b.jsonl"), clock_ - 60);
+        touch(day + QStringLiteral("rollout-a.jsonl"), clock_ - 60);
+        touch(day + QStringLiteral("rollout-b.jsonl"), clock_ - 600);
         auto quota = makeService();
         QVERIFY(refreshed(*quota));
         QVERIFY(quota->codex());

@@ -40,24 +40,24 @@ TEST(QuotaFiles, NewestSixRolloutsAndTheLatestCapture) {
     // captures do not count; of the six read, the latest capture wins
     // whatever the files' order.
     for (int i = 0; i < 8; ++i) {
-        const std::string at = i < 2 ? "2025-06-15T12:00:00Z" : "2025-06-15T10:0" + std::to_string(i) + ":00Z";
-        write(today / ("rollout-" + std::to_string(i) + ".jsonl"), rateLine(at, 10 + i), kNow - 1000 + (i < 2 ? 0 : 100 * (9 - i)));
+        const std::string at = i < 2 ? "2025-06-15T12:00:00.0Z" : "2025-06-15T10:0" + std::to_string(i) + ":00.0Z";
+        write(today / ("rollout-" + std::to_string(i) + ".jsonl"), rateLine(at, 10 + i), kNow - 1000 + (i < 2 ? 0 : 100 * i));
     }
     // Not rollouts, however new.
-    write(today / "rollout-x.json", rateLine("2025-06-15T13:00:00Z", 99), kNow);
-    write(today / "rollout-y.jsonl.bak", rateLine("2025-06-15T13:00:00Z", 98), kNow);
+    write(today / "rollout-x.json", rateLine("2025-06-15T13:00:00.0Z", 99), kNow);
+    write(today / "rollout-y.jsonl.bak", rateLine("2025-06-15T13:00:00.0Z", 98), kNow);
     // A day not listed: today already held more than seven files.
-    write(home / ".codex/sessions/2025/06/14/rollout.jsonl", rateLine("2025-06-15T14:00:00Z", 97), kNow);
+    write(home / ".codex/sessions/2025/06/14/rollout.jsonl", rateLine("2025-06-15T14:00:00.0Z", 97), kNow);
     const auto quota = readCodexQuota(home.path(), dateFromSeconds(kNow), kUtc);
     ASSERT_TRUE(quota);
-    EXPECT_EQ(quota->windows[0].percent, 17);  // 10:07, the latest of the six newest
+    EXPECT_EQ(quota->windows[0].percent, 17);  // 10:07, the latest of the six newest, read first
 }
 
 TEST(QuotaFiles, OlderDaysAndNothing) {
     testing::ScratchFolder home("quota-files");
     EXPECT_FALSE(readCodexQuota(home.path(), dateFromSeconds(kNow), kUtc));  // no sessions folder
-    write(home / ".codex/sessions/2025/06/08/a.jsonl", rateLine("2025-06-08T10:00:00Z", 33), kNow - 7 * 86400);
-    write(home / ".codex/sessions/2025/06/07/b.jsonl", rateLine("2025-06-07T10:00:00Z", 44), kNow - 8 * 86400);
+    write(home / ".codex/sessions/2025/06/08/a.jsonl", rateLine("2025-06-08T10:00:00.0Z", 33), kNow - 7 * 86400);
+    write(home / ".codex/sessions/2025/06/07/b.jsonl", rateLine("2025-06-07T10:00:00.0Z", 44), kNow - 8 * 86400);
     const auto quota = readCodexQuota(home.path(), dateFromSeconds(kNow), kUtc);
     ASSERT_TRUE(quota);
     EXPECT_EQ(quota->windows[0].percent, 33);  // seven days back is read, eight is not
@@ -69,7 +69,7 @@ TEST(QuotaFiles, TailsOfLargeFilesAndCutCharacters) {
     // a cut that falls inside "é" loses the partial line only.
     std::string big;
     while (big.size() < 1'000'000) big += R"({"type":"message","text":"caf)" "\xC3\xA9" R"("})" "\n";
-    const std::string last = rateLine("2025-06-15T10:00:00Z", 64);
+    const std::string last = rateLine("2025-06-15T10:00:00.0Z", 64);
     for (std::size_t pad = 0; pad < 40; ++pad) {
         const std::string bytes = big + std::string(pad, ' ') + "\n" + last;
         const fs::path file = home / ".codex/sessions/2025/06/15/big.jsonl";
@@ -95,7 +95,7 @@ TEST(QuotaFiles, OnlyRegularFilesAreOpened) {
     fs::create_directories(day);
     // A FIFO with a newer time than the real file would block a plain open.
     ASSERT_EQ(::mkfifo((day / "fifo.jsonl").c_str(), 0600), 0);
-    write(day / "real.jsonl", rateLine("2025-06-15T10:00:00Z", 21), kNow - 100);
+    write(day / "real.jsonl", rateLine("2025-06-15T10:00:00.0Z", 21), kNow - 100);
     EXPECT_FALSE(readTail(day / "fifo.jsonl", 10));
     EXPECT_FALSE(readTail(day, 10));
     const auto quota = readCodexQuota(home.path(), dateFromSeconds(kNow), kUtc);
