@@ -30,7 +30,7 @@ namespace orvane {
 namespace {
 
 QString qText(const std::string& s) { return QString::fromStdString(s); }
-QString tr(std::string_view key) { return qText(L10n::t(key)); }
+QString uiText(std::string_view key) { return qText(L10n::t(key)); }
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(alpha));
@@ -129,7 +129,7 @@ class RefreshButton : public HoverButton {
 public:
     explicit RefreshButton(QWidget* parent) : HoverButton(parent) {
         setFixedSize(28, 28);
-        setToolTip(tr("quota.refresh"));
+        setToolTip(uiText("quota.refresh"));
         setObjectName(QStringLiteral("quotaRefreshButton"));
     }
 
@@ -151,7 +151,7 @@ protected:
 class ConnectButton : public HoverButton {
 public:
     ConnectButton(AppStore& store, const AgentTool& tool, QWidget* parent) : HoverButton(parent), tool_(tool) {
-        setToolTip(tr("auth.connect"));
+        setToolTip(uiText("auth.connect"));
         setText(QString::fromUtf8(tool.name.data(), static_cast<qsizetype>(tool.name.size())));
         QFont f = font();
         f.setPointSizeF(12.5);
@@ -279,7 +279,7 @@ QWidget* statusNote(std::string_view icon, const QColor& tint, const QString& te
 }
 
 QWidget* statusNote(const QuotaPanel::Note& note, QWidget* trailing, QWidget* parent) {
-    return statusNote(note.icon, tintColor(note.tint), tr(note.textKey), trailing, parent);
+    return statusNote(note.icon, tintColor(note.tint), uiText(note.textKey), trailing, parent);
 }
 
 QWidget* loadingRow(QWidget* parent) {
@@ -291,7 +291,7 @@ QWidget* loadingRow(QWidget* parent) {
     auto* busy = new BusyIndicator(row);
     busy->setFixedSize(16, 16);
     layout->addWidget(busy);
-    layout->addWidget(textLabel(tr("quota.loading"), 12.5, qColor(Theme::textSecondary), QFont::Normal, row));
+    layout->addWidget(textLabel(uiText("quota.loading"), 12.5, qColor(Theme::textSecondary), QFont::Normal, row));
     layout->addStretch();
     return row;
 }
@@ -334,7 +334,7 @@ QuotaView::QuotaView(AppStore& store, QuotaService& quota, QuotaViewSources sour
     : ScrollingPanel(kMaxWidth, parent), store_(store), quota_(quota), sources_(std::move(sources)),
       tools_(sources_.tools) {
     setObjectName(QStringLiteral("quotaView"));
-    header_ = new PanelHeader(store_, tr("quota.title"), QString(), this);
+    header_ = new PanelHeader(store_, uiText("quota.title"), QString(), this);
     auto* slot = new QWidget;
     slot->setFixedSize(28, 28);
     refreshSlot_ = new QStackedLayout(slot);
@@ -423,7 +423,7 @@ QWidget* QuotaView::claudeCard(QWidget* parent) {
         QWidget* trailing = nullptr;
         const AgentTool* tool = AgentTool::forKind(SessionKind::claude);
         if (note->connectButton && tool != nullptr) {
-            auto* button = new PillButton(tr("auth.connect"), qColor(Theme::accent), Qt::transparent,
+            auto* button = new PillButton(uiText("auth.connect"), qColor(Theme::accent), Qt::transparent,
                                           withAlpha(qColor(Theme::accent), 0.5), QFont::DemiBold, 12.5,
                                           QMargins(11, 5, 11, 5), nullptr);
             button->setObjectName(QStringLiteral("inlineConnect"));
@@ -481,11 +481,11 @@ QWidget* QuotaView::alertNote(QWidget* parent) {
     row->setContentsMargins(14, 11, 14, 11);
     row->setSpacing(10);
     row->addWidget(symbolLabel("bell.badge.fill", 13, gold, note), 0, Qt::AlignVCenter);
-    QLabel* text = textLabel(tr("quota.alertNote"), 12.5, qColor(Theme::textSecondary), QFont::Normal, note);
+    QLabel* text = textLabel(uiText("quota.alertNote"), 12.5, qColor(Theme::textSecondary), QFont::Normal, note);
     text->setWordWrap(true);
     row->addWidget(text, 1);
     row->addSpacing(12);
-    auto* settings = new PillButton(tr("quota.openSettings"), qColor(Theme::textSecondary),
+    auto* settings = new PillButton(uiText("quota.openSettings"), qColor(Theme::textSecondary),
                                     QColor::fromRgbF(1, 1, 1, 0.05f), qColor(Theme::hairline), QFont::Medium, 12,
                                     QMargins(10, 5, 10, 5), note);
     settings->setObjectName(QStringLiteral("openSettings"));
@@ -509,12 +509,14 @@ QWidget* QuotaView::emptyState(QWidget* parent) {
                       Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    texts->addWidget(textLabel(tr("quota.empty.title"), 15, qColor(Theme::textPrimary), QFont::DemiBold, box), 0,
+    texts->addWidget(textLabel(uiText("quota.empty.title"), 15, qColor(Theme::textPrimary), QFont::DemiBold, box), 0,
                      Qt::AlignHCenter);
-    QLabel* body = textLabel(tr("quota.empty.text"), 12.5, qColor(Theme::textSecondary), QFont::Normal, box);
+    QLabel* body = textLabel(uiText("quota.empty.text"), 12.5, qColor(Theme::textSecondary), QFont::Normal, box);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignHCenter);
-    body->setMaximumWidth(380);
+    // A set width: a wrapped label asked for its height at another width
+    // leaves a gap or cuts a line.
+    body->setFixedWidth(380);
     texts->addWidget(body, 0, Qt::AlignHCenter);
     column->addLayout(texts);
     auto* connects = new QHBoxLayout;

@@ -134,6 +134,9 @@ private slots:
     void withNoAgentTheEmptyStateOffersBothLogins() {
         connected_ = {{SessionKind::claude, false}, {SessionKind::codex, false}};
         auto view = makeView();
+        QCOMPARE(view->header()->titleLabel()->text(), QStringLiteral("Quotas"));
+        QCOMPARE(view->findChild<QAbstractButton*>(QStringLiteral("quotaRefreshButton"))->toolTip(),
+                 QStringLiteral("Refresh"));
         QCOMPARE(view->header()->subtitleLabel()->text(),
                  QStringLiteral("Official usage from Claude Code and Codex: 5-hour session and weekly windows."));
         QVERIFY(!child(view.get(), "claudeCard") && !child(view.get(), "codexCard"));
@@ -159,7 +162,14 @@ private slots:
         QWidget* codex = child(view.get(), "codexCard");
         QVERIFY(codex);
         QVERIFY(child(codex, "moon.zzz"));  // nothing read yet, no refresh running
-        QVERIFY(child(view.get(), "quotaAlertNote"));
+        QWidget* alerts = child(view.get(), "quotaAlertNote");
+        QVERIFY(alerts);
+        QVERIFY(alerts->findChild<QLabel*>()->text().isEmpty());  // the bell
+        QCOMPARE(alerts->findChildren<QLabel*>().at(1)->text(),
+                 QStringLiteral("You'll get a notification when a window crosses 75%, then 90%. Alerts re-arm after each "
+                                "reset."));
+        QCOMPARE(qobject_cast<QAbstractButton*>(child(alerts, "openSettings"))->text(),
+                 QStringLiteral("Notification settings"));
         // The settings button swaps this panel for the settings panel.
         store_->setPanelShown(AppStore::Panel::quota, true);
         QTest::mouseClick(view->findChild<QAbstractButton*>(QStringLiteral("openSettings")), Qt::LeftButton);
