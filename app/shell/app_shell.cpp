@@ -8,6 +8,8 @@
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
+#include "app/agents/tools_manager.hpp"
+#include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/usage/quota_view.hpp"
@@ -19,6 +21,8 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "app/usage/cost_service.hpp"
+#include "app/usage/cost_view.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/pane_node.hpp"
 
@@ -71,6 +75,31 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
     }
 
+    // The cost service works only when its panel asks it to.
+    if (options_.startCost) {
+        cost_ = new CostService::Service(CostService::Service::processOptions(), this);
+        window_.panels().add(AppStore::Panel::cost, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new CostView(*store_, *cost_, panelParent) : nullptr;
+        });
+    }
+
+    // The agent tools: every activation of the application checks the
+    // sign-ins again (a login finished in another terminal shows at once).
+    if (options_.startTools) {
+        tools_ = new ToolsManager(options_.toolsInputs ? options_.toolsInputs : currentToolsInputs, {}, this);
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && started_) tools_->refreshAuth();
+            });
+        }
+    }
+    // The configuration panel: over no service until the window's first
+    // show has created it, a frame with its tabs and no sections.
+    window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        return new ConfigView(*store_, agentConfig_, {}, column);
+    });
+
     // The interface language as the settings hold it, now and at each change.
     applyLanguagePreference();
     connect(settings_.get(), &SettingsStore::changed, this, [this](const QString& key) {
@@ -91,7 +120,9 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         quotaWindows_.set(quota_->allWindows());
         window_.panels().add(AppStore::Panel::quota, [this](QWidget* panelParent) -> QWidget* {
             if (store_ == nullptr) return nullptr;
-            return new QuotaView(*store_, *quota_, {}, panelParent);
+            QuotaViewSources sources;
+            sources.tools = tools_;
+            return new QuotaView(*store_, *quota_, sources, panelParent);
         });
     }
 }
@@ -212,6 +243,7 @@ void AppShell::windowShown() {
     // configuration loads its catalogue. The self-test, the launch count,
     // the daily ping and the remote server join as they are built.
     started_ = true;
+    if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/agents/tools_manager.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
@@ -22,6 +23,9 @@ class QWidget;
 namespace orvane {
 
 class AgentConfigService;
+namespace CostService {
+class Service;
+}
 class AppMenus;
 class MainWindow;
 class Notifier;
@@ -43,6 +47,14 @@ struct AppShellOptions {
     // vendor's usage endpoint), so no quota panel either.
     bool startQuota = true;
     QuotaServiceOptions quotaOptions;
+    // Off in tests: no cost service (it fetches prices and scans the home
+    // folder's agent logs), so the cost panel is not registered.
+    bool startCost = true;
+    // Off in tests: no tools manager (it probes the login shell and the
+    // home folder).
+    bool startTools = true;
+    // What the tools' probes read; currentToolsInputs when empty.
+    std::function<ToolsInputs()> toolsInputs;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -68,6 +80,12 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // None in tests that turn it off.
+    [[nodiscard]] CostService::Service* cost() const { return cost_; }
+    // The agent tools, from construction on (none in tests that turn it
+    // off); rescanned at the window's first show, its sign-ins at each
+    // activation of the application.
+    [[nodiscard]] ToolsManager* tools() const { return tools_; }
     // Published by the services that own them, read by the sidebar.
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
@@ -111,6 +129,8 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    CostService::Service* cost_ = nullptr;
+    ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
     QPointer<Notifier> notifier_;

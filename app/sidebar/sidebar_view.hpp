@@ -1,21 +1,35 @@
 // The sidebar: the app mark, the projects with their sessions, the rows
-// that open the overlay panels and the bottom bar.
+// that open the overlay panels and the bottom bar. Only the project list
+// scrolls; the navigation section turns into a strip of icon tiles when the
+// column is shorter than 940 points.
 #pragma once
 
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/foundation/time.hpp"
+#include "core/foundation/uuid.hpp"
+#include "core/sidebar/navigation.hpp"
+
+class QDropEvent;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
 
 namespace orvane {
 
 class AppStore;
 class LiveNumber;
 class LiveQuotaWindows;
-class SettingsStore;
+class NavRow;
+class NavTile;
+class ProjectSection;
 class ToolsManager;
 
 // What the sidebar reads beyond the store; a null source shows its row's
@@ -30,6 +44,9 @@ struct SidebarSources {
     std::function<std::optional<std::string>(QWidget* parent)> chooseFolder;
     // The wall clock when empty.
     std::function<Date()> now;
+    // Where a drag dropped on a project header comes from; the drag
+    // manager's source when empty (none for another program's drag).
+    std::function<const QObject*(const QDropEvent& event)> dragSource;
 };
 
 class SidebarView : public QWidget {
@@ -37,6 +54,67 @@ class SidebarView : public QWidget {
 public:
     SidebarView(AppStore& store, SidebarSources sources, QWidget* parent = nullptr);
     ~SidebarView() override;
+
+    // What tests and the window read.
+    [[nodiscard]] const NavLayout& navLayout() const { return nav_; }
+    [[nodiscard]] NavRow* navRow(NavItem item) const;
+    [[nodiscard]] NavTile* navTile(NavItem item) const;
+    [[nodiscard]] ProjectSection* section(const Uuid& projectID) const;
+    // The sections top to bottom.
+    [[nodiscard]] std::vector<Uuid> sectionOrder() const;
+    // Hidden while there is no project.
+    [[nodiscard]] QWidget* projectList() const { return list_; }
+    [[nodiscard]] QToolButton* foldAllButton() const { return foldAll_; }
+    [[nodiscard]] QToolButton* addProjectButton() const { return addProject_; }
+    [[nodiscard]] QToolButton* settingsButton() const { return settings_; }
+    [[nodiscard]] QToolButton* configButton() const { return config_; }
+    [[nodiscard]] QToolButton* newSessionButton() const { return newSession_; }
+    // "rectangle.expand.vertical" or "rectangle.compress.vertical".
+    [[nodiscard]] const std::string& foldAllSymbol() const { return foldAllSymbol_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildBottomBar();
+    void refresh();
+    void refreshProjects();
+    void refreshNavigation();
+    void rebuildNavigation();
+    void refreshLiveRows();
+    void refreshSessionProject(const Uuid& sessionID);
+    void addProjectFromChooser();
+    void toggle(NavItem item);
+    [[nodiscard]] Date now() const;
+
+    AppStore& store_;
+    SidebarSources sources_;
+    // The measured height; 1000 until the first layout, so the first look
+    // is the full rows.
+    double height_ = 1000;
+    NavLayout nav_;
+    bool navBuilt_ = false;
+
+    QScrollArea* scroll_;
+    QWidget* list_;
+    QVBoxLayout* listColumn_;
+    QWidget* heading_;
+    QToolButton* foldAll_;
+    std::string foldAllSymbol_;
+    std::map<Uuid, ProjectSection*> sections_;
+    std::vector<Uuid> order_;
+
+    QWidget* navSection_;
+    QVBoxLayout* navColumn_;
+    std::map<NavItem, NavRow*> rows_;
+    std::map<NavItem, NavTile*> tiles_;
+
+    QToolButton* addProject_;
+    QToolButton* settings_;
+    QToolButton* config_;
+    QToolButton* newSession_;
 };
 
 }  // namespace orvane

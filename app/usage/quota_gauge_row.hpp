@@ -1,12 +1,13 @@
 // One quota window as the quota panel shows it: its title and percentage
-// (or "reset since last reading"), a painted bar with the 75 % and 90 %
-// marks, and when it resets. The bar alone is the sidebar's mini-gauge too.
-// Both are drawn for a moment handed in; they keep no timer.
+// (or "reset since last reading"), the detailed gauge bar with its 75 % and
+// 90 % marks, and when it resets. Drawn for a moment handed in; it keeps no
+// timer.
 #pragma once
 
 #include <QColor>
 #include <QWidget>
 
+#include "app/sidebar/quota_gauge_bar.hpp"
 #include "core/activity/usage/quota_window.hpp"
 #include "core/foundation/time.hpp"
 
@@ -14,32 +15,9 @@ class QLabel;
 
 namespace orvane {
 
-// The level colour of a window: green, amber from 75 %, red from 90 %.
-[[nodiscard]] QColor quotaLevelColor(const QuotaWindow& window, Date now);
-
-// A pill track with the fill (at least as wide as the bar is high, from the
-// level colour at 65 % to the full colour) and two thin marks at 75 % and
-// 90 % over it.
-class QuotaGaugeBar : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kHeight = 7;
-
-    explicit QuotaGaugeBar(QWidget* parent = nullptr);
-    // A fraction of 0 draws no fill.
-    void setFill(double fraction, const QColor& color);
-    void setWindow(const QuotaWindow& window, Date now);
-    [[nodiscard]] double fraction() const { return fraction_; }
-    [[nodiscard]] QColor color() const { return color_; }
-    [[nodiscard]] QSize sizeHint() const override { return {120, kHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double fraction_ = 0;
-    QColor color_;
-};
+// The level colour of a window in the panel: green, amber from 75 %, red
+// from 90 %.
+[[nodiscard]] QColor gaugeLevelColor(const QuotaWindow& window, Date now);
 
 class QuotaGaugeRow : public QWidget {
     Q_OBJECT

@@ -127,10 +127,10 @@ std::string Screen::mouseReport(int code, bool pressed, Modifiers mods, int row,
 
 // Motion is reported with the first button held (drag) or, when the program
 // wants every move, with none.
-std::string Screen::mouseMoveInput(int row, int col, Modifiers mods) {
+std::string Screen::mouseMoveInput(ViewportRow viewportRow, Column column, Modifiers mods) {
     if (modes_.mouse == MouseMode::None) return {};
-    row = std::clamp(row, 0, rows_ - 1);
-    col = std::clamp(col, 0, cols_ - 1);
+    const int row = std::clamp(viewportRow.value, 0, rows_ - 1);
+    const int col = std::clamp(column.value, 0, cols_ - 1);
     mouseRow_ = row;
     mouseCol_ = col;
     const bool held = mouseButtons_ != 0;
@@ -159,8 +159,8 @@ std::string Screen::focusInput(bool focused) {
 
 // --- Content ---------------------------------------------------------------
 
-std::string Screen::rowText(int row) const {
-    if (row < 0 || row >= rows_) return {};
+std::string Screen::rowText(ScreenRow row) const {
+    if (row.value < 0 || row.value >= rows_) return {};
     return lineText(screenLine(row));
 }
 
@@ -176,7 +176,7 @@ const CompactLine* Screen::scrollbackLine(StableRow row) const {
 }
 
 const Line* Screen::line(StableRow row, Line& scratch) const {
-    if (row >= firstScreenRow() && row <= lastRow()) return &screenLine(static_cast<int>(row.value - pushed_));
+    if (row >= firstScreenRow() && row <= lastRow()) return &screenLine(ScreenRow{static_cast<int>(row.value - pushed_)});
     if (modes_.altScreen) return nullptr;
     const CompactLine* compact = scrollbackLine(row);
     if (compact == nullptr) return nullptr;
@@ -185,7 +185,7 @@ const Line* Screen::line(StableRow row, Line& scratch) const {
 }
 
 LineEnd Screen::lineEnd(StableRow row) const {
-    if (row >= firstScreenRow() && row <= lastRow()) return screenLine(static_cast<int>(row.value - pushed_)).end;
+    if (row >= firstScreenRow() && row <= lastRow()) return screenLine(ScreenRow{static_cast<int>(row.value - pushed_)}).end;
     if (modes_.altScreen) return LineEnd::Hard;
     const CompactLine* compact = scrollbackLine(row);
     return compact != nullptr ? compact->end : LineEnd::Hard;

@@ -97,7 +97,8 @@ public:
     // focus change sends, as the program's modes want them.
     [[nodiscard]] std::string keyInput(Key key, Modifiers mods);
     [[nodiscard]] std::string pasteInput(std::string_view text);
-    [[nodiscard]] std::string mouseMoveInput(int row, int col, Modifiers mods);
+    // The program is told the pointer's row of the viewport.
+    [[nodiscard]] std::string mouseMoveInput(ViewportRow row, Column col, Modifiers mods);
     // Buttons 1 to 3; 4 and 5 are the wheel.
     [[nodiscard]] std::string mouseButtonInput(int button, bool pressed, Modifiers mods);
     [[nodiscard]] std::string focusInput(bool focused);
@@ -105,9 +106,9 @@ public:
     [[nodiscard]] std::vector<ScreenEvent> takeEvents();
 
     // --- Content ---
-    [[nodiscard]] const Line& screenLine(int row) const { return active()[static_cast<std::size_t>(row)]; }
+    [[nodiscard]] const Line& screenLine(ScreenRow row) const { return active()[static_cast<std::size_t>(row.value)]; }
     // A screen row's text with trailing blanks removed (wide characters once).
-    [[nodiscard]] std::string rowText(int row) const;
+    [[nodiscard]] std::string rowText(ScreenRow row) const;
 
     [[nodiscard]] StableRow firstScreenRow() const { return {pushed_}; }
     [[nodiscard]] StableRow lastRow() const { return {pushed_ + rows_ - 1}; }
@@ -134,6 +135,14 @@ public:
     [[nodiscard]] int maxScrollOffset() const;
     void setScrollOffset(int offset);
     [[nodiscard]] StableRow viewportTop() const { return {pushed_ - scrollOffset_}; }
+    [[nodiscard]] StableRow stableRow(ScreenRow row) const { return {pushed_ + row.value}; }
+    [[nodiscard]] StableRow stableRow(ViewportRow row) const { return {viewportTop().value + row.value}; }
+    // None for a row the viewport does not show.
+    [[nodiscard]] std::optional<ViewportRow> viewportRow(StableRow row) const {
+        const std::int64_t offset = row.value - viewportTop().value;
+        if (offset < 0 || offset >= rows_) return std::nullopt;
+        return ViewportRow{static_cast<int>(offset)};
+    }
     // Scrolls so that `row` is in view, centred when it was not.
     void revealRow(StableRow row);
 

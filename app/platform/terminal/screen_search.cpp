@@ -83,7 +83,7 @@ StableRow scalarsOfLogical(const Screen& screen, StableRow start, bool caseSensi
     for (; row <= last; ++row.value) {
         LineEnd end = LineEnd::Hard;
         if (row >= first) {
-            const Line& line = screen.screenLine(static_cast<int>(row.value - first.value));
+            const Line& line = screen.screenLine(ScreenRow{static_cast<int>(row.value - first.value)});
             scalarsOfLine(line, row.value, caseSensitive, out);
             end = line.end;
         } else if (const CompactLine* compact = screen.scrollbackLine(row)) {

@@ -143,6 +143,23 @@ struct Line {
     }
 };
 
+// The three ways to name a row. They never turn into one another by
+// themselves: the screen's conversions say which is meant.
+//
+// A row of the screen, 0 at its top: what the program addresses. A plain
+// number reads as one, for the many callers that count the screen's rows.
+struct ScreenRow {
+    int value = 0;
+    constexpr ScreenRow() = default;
+    constexpr ScreenRow(int row) : value(row) {}  // NOLINT: a plain number is a screen row
+    auto operator<=>(const ScreenRow&) const = default;
+};
+// A row of what the view shows, 0 at its top: the screen, or scroll-back
+// while scrolled back.
+struct ViewportRow {
+    int value = 0;
+    auto operator<=>(const ViewportRow&) const = default;
+};
 // Counts every line the primary screen has ever scrolled into the
 // scroll-back, so a selection or a search hit keeps pointing at its text
 // while newer lines push it up.

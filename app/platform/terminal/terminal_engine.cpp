@@ -214,7 +214,7 @@ void TerminalEngine::paste(std::string_view text) {
     if (!bytes.empty()) send(bytes);
 }
 
-void TerminalEngine::sendMouseMove(int row, int col, terminal::Modifiers mods) {
+void TerminalEngine::sendMouseMove(terminal::ViewportRow row, terminal::Column col, terminal::Modifiers mods) {
     std::string bytes = screen_.mouseMoveInput(row, col, mods);
     if (!bytes.empty()) send(bytes);
 }
@@ -281,8 +281,8 @@ void TerminalEngine::resize(int rows, int cols) {
     scheduleDeliver();
 }
 
-std::optional<std::string> TerminalEngine::rowText(int row) const {
-    if (row < 0 || row >= screen_.rows()) return std::nullopt;
+std::optional<std::string> TerminalEngine::rowText(terminal::ScreenRow row) const {
+    if (row.value < 0 || row.value >= screen_.rows()) return std::nullopt;
     return screen_.rowText(row);
 }
 

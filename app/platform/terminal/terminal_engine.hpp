@@ -70,7 +70,7 @@ public:
     void sendText(std::string_view text);
     void sendKey(terminal::Key key, terminal::Modifiers mods);
     void paste(std::string_view text);
-    void sendMouseMove(int row, int col, terminal::Modifiers mods);
+    void sendMouseMove(terminal::ViewportRow row, terminal::Column col, terminal::Modifiers mods);
     void sendMouseButton(int button, bool pressed, terminal::Modifiers mods);
     // Reports focus to a program that asked for it (a reply, not input).
     void setFocused(bool focused);
@@ -80,7 +80,7 @@ public:
     [[nodiscard]] int cols() const { return screen_.cols(); }
     [[nodiscard]] int visibleRowCount() const { return screen_.rows(); }
     // A row of the screen with trailing blanks removed; nothing outside it.
-    [[nodiscard]] std::optional<std::string> rowText(int row) const;
+    [[nodiscard]] std::optional<std::string> rowText(terminal::ScreenRow row) const;
 
     bool findNext(std::string_view query, terminal::SearchOptions options, bool scrollToResult = true);
     bool findPrevious(std::string_view query, terminal::SearchOptions options, bool scrollToResult = true);

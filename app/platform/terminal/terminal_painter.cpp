@@ -13,6 +13,7 @@ namespace orvane {
 using terminal::Cell;
 using terminal::Line;
 using terminal::StableRow;
+using terminal::ViewportRow;
 using terminal::Style;
 
 namespace {
@@ -127,10 +128,9 @@ void TerminalPainter::paint(QPainter& p, const QRect& area, const Frame& frame) 
     const double h = cell_.height();
     const int first = std::max(0, static_cast<int>(std::floor(area.top() / h)));
     const int last = std::min(screen.rows() - 1, static_cast<int>(std::floor(area.bottom() / h)));
-    const StableRow top = screen.viewportTop();
     Line scratch;
     for (int vr = first; vr <= last; ++vr) {
-        StableRow row{top.value + vr};
+        const StableRow row = screen.stableRow(ViewportRow{vr});
         const Line* line = screen.line(row, scratch);
         if (line != nullptr) paintRow(p, *line, row, vr * h, frame);
     }

@@ -21,6 +21,7 @@ namespace orvane {
 
 using terminal::Column;
 using terminal::StableRow;
+using terminal::ViewportRow;
 
 namespace {
 
@@ -163,6 +164,8 @@ void TerminalView::scheduleRepaint() {
     const qint64 since = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : frame;
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, frame - since)));
 }
+
+bool TerminalView::framePending() const { return frameTimer_->isActive(); }
 
 void TerminalView::repaintChanged() {
     if (engine_ && engine_->screen().modes().synchronizedOutput) {
@@ -313,11 +316,12 @@ void TerminalView::pasteClipboard() {
 
 TerminalView::CellPos TerminalView::cellAt(QPointF pos, bool boundary) const {
     const auto& screen = engine_->screen();
-    const int row = std::clamp(static_cast<int>(std::floor(pos.y() / cellSize().height())), 0, screen.rows() - 1);
+    const ViewportRow row{
+        std::clamp(static_cast<int>(std::floor(pos.y() / cellSize().height())), 0, screen.rows() - 1)};
     const double x = pos.x() / cellSize().width();
     const int col = boundary ? std::clamp(static_cast<int>(std::lround(x)), 0, screen.cols())
                              : std::clamp(static_cast<int>(std::floor(x)), 0, screen.cols() - 1);
-    return {StableRow{screen.viewportTop().value + row}, Column{col}};
+    return {screen.stableRow(row), Column{col}};
 }
 
 // Shift keeps the mouse for selecting while a program reports it.
@@ -328,8 +332,7 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
 // The program sees the mouse at a row of the viewport, not of the screen.
 void TerminalView::reportMouseMove(QPointF pos, terminal::Modifiers mods) {
     const CellPos cell = cellAt(pos, false);
-    const int row = static_cast<int>(cell.row.value - engine_->screen().viewportTop().value);
-    engine_->sendMouseMove(row, cell.col.value, mods);
+    if (const auto row = engine_->screen().viewportRow(cell.row)) engine_->sendMouseMove(*row, cell.col, mods);
 }
 
 void TerminalView::reportMouse(QMouseEvent* event, bool pressed) {

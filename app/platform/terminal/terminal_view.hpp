@@ -57,6 +57,8 @@ public:
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
     // Changes wait for the program's frame to end.
     [[nodiscard]] bool repaintHeld() const { return heldSince_.has_value(); }
+    // A repaint of the changes is scheduled.
+    [[nodiscard]] bool framePending() const;
 
 signals:
     void focusReceived();

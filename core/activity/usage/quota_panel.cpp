@@ -14,11 +14,6 @@
 
 namespace orvane::QuotaPanel {
 
-double fillFraction(const QuotaWindow& window, Date now) {
-    if (hasReset(window, now) || !(window.percent > 0)) return 0;
-    return std::min(window.percent / 100, 1.0);
-}
-
 std::string percentText(double percent) {
     if (!std::isfinite(percent)) return "\u2013";
     constexpr double limit = 9.2e18;

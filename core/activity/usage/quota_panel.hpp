@@ -1,5 +1,5 @@
-// What the quota panel says, decided from values: the percentage and fill of
-// a gauge, its reset line, the subtitle's list of agents, the note under
+// What the quota panel says, decided from values: the percentage of a gauge,
+// its reset line, the subtitle's list of agents, the note under
 // each card, the extra-usage and capture lines. The panel draws these; it
 // decides nothing itself.
 #pragma once
@@ -15,8 +15,6 @@
 
 namespace orvane::QuotaPanel {
 
-// 0 once the window has reset; else percent / 100 within 0…1.
-[[nodiscard]] double fillFraction(const QuotaWindow& window, Date now);
 // Rounded half away from zero, plain digits ("75" for 74.5); "–" for a
 // value that is no finite number.
 [[nodiscard]] std::string percentText(double percent);

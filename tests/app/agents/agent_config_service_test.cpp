@@ -236,9 +236,10 @@ private slots:
         QCOMPARE(service->modelCatalog().at("claude"), Strings{"claude-cached"});
         QCOMPARE(orvane::SessionTelemetry::contextWindow(std::string("claude-cached")), 123);
         service->reload();
-        QTest::qWait(100);
-        QCOMPARE(f.server.requests(), 0);
+        // A fetch starts within reload or not at all.
         QVERIFY(!service->isFetchingCatalog());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.server.requests(), 0);
     }
 
     // A day old, with no data folder yet: one GET; the answer fills memory,
@@ -274,7 +275,8 @@ private slots:
         // Fresh now: an hour later nothing is asked.
         f.now += std::chrono::hours(1);
         service->reload();
-        QTest::qWait(50);
+        QVERIFY(!service->isFetchingCatalog());
+        QCoreApplication::processEvents();
         QCOMPARE(f.server.requests(), 1);
     }
 
@@ -318,7 +320,8 @@ private slots:
                     QByteArray(R"({"models":{},"fetchedAt":)") +
                         QByteArray::number(orvane::secondsSince2001(f.now) - 60, 'f', 3) + "}");
             auto service = f.service();
-            QTest::qWait(100);
+            QVERIFY(!service->isFetchingCatalog());
+            QCoreApplication::processEvents();
             QCOMPARE(f.server.requests(), 0);
             QVERIFY(service->modelCatalog().empty());
             QCOMPARE(service->models(SessionKind::claude), (Strings{"fable", "opus", "sonnet", "haiku"}));

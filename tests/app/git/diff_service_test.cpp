@@ -185,8 +185,9 @@ private slots:
         service.load(fast.toStdString());
         waitUntilLoaded(service);
         COMPARE_SHOWN(service, {"b.txt", DiffFileStatus::added});
+        // Every answer is in; their hand-overs to this thread are delivered.
         Git::pool()->waitForDone();
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         COMPARE_SHOWN(service, {"b.txt", DiffFileStatus::added});
         QCOMPARE(service.loadedPath(), std::optional<std::string>(fast.toStdString()));
     }

@@ -70,12 +70,18 @@ private slots:
     // The answer comes on the main thread, which keeps serving events while
     // git runs; the arguments reach git as they are.
     void answersOnTheMainThreadWithArgumentsUnchanged() {
+        // git waits for a file that only the event loop's timer creates: a
+        // blocking run would never return.
+        const QString release = root_.filePath(QStringLiteral("release-nap"));
         bool ticked = false;
-        QTimer::singleShot(50, this, [&] { ticked = true; });
-        QElapsedTimer clock;
-        clock.start();
-        auto nap = Git::run({"-c", "alias.nap=!sleep 0.4", "nap"}, repo_.toStdString());
-        QVERIFY(clock.elapsed() < 300);
+        QTimer::singleShot(50, this, [&] {
+            ticked = true;
+            QFile file(release);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        });
+        auto nap = Git::run({"-c", "alias.nap=!until [ -e '" + release.toStdString() + "' ]; do sleep 0.01; done", "nap"},
+                            repo_.toStdString());
+        QVERIFY(!nap.isFinished());
         QThread* answeredOn = nullptr;
         std::optional<Git::Output> output;
         Git::whenReady(nap, this, [&](Git::Output o) {

@@ -40,8 +40,9 @@ private slots:
         server.extraHeaders = "Location: " + server.base().toEncoded() + "/elsewhere\r\n";
         const auto got = fetch(server.base().resolved(QUrl(QStringLiteral("/api.json"))));
         QVERIFY(got);
+        // The answer handed back is the redirect itself: nothing followed it.
         QCOMPARE(got->status, std::optional<int>(302));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(server.requests(), 1);
     }
 
@@ -78,12 +79,16 @@ private slots:
         orvane::testing::LoopbackHttpServer server;
         QNetworkAccessManager network;
         bool called = false;
+        int finished = 0;
+        QObject::connect(&network, &QNetworkAccessManager::finished, &network, [&] { ++finished; });
         {
             QObject context;
             orvane::HttpFetch::get(network, server.base(), &context, [&](Result) { called = true; });
         }
+        // The reply has ended and gone to nobody.
         QTRY_COMPARE(server.requests(), 1);
-        QTest::qWait(100);
+        QTRY_COMPARE(finished, 1);
+        QCoreApplication::processEvents();
         QVERIFY(!called);
     }
 };

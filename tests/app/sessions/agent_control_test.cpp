@@ -62,8 +62,7 @@ private slots:
         s->applyStatus(SessionStatus::working);
         QVERIFY(!s->answerApproval(Decision::approve, clock_, s->waitID(), request));
         QTRY_COMPARE(typed(), QByteArray("x\r\x1B"));
-        QTest::qWait(100);
-        QCOMPARE(typed(), QByteArray("x\r\x1B"));
+        QCOMPARE(typedAfterFlush(*s), QByteArray("x\r\x1B"));
     }
 
     // The draft is erased, the prompt sent, the draft typed back 0.4 s
@@ -99,8 +98,7 @@ private slots:
             QCOMPARE(pending(), std::vector<long long>{5000});
             runNext();
             QVERIFY(!s->transientNotice());
-            QTest::qWait(100);
-            QCOMPARE(typed(), QByteArray());
+            QCOMPARE(typedAfterFlush(*s), QByteArray());
         }
     }
 
@@ -147,8 +145,7 @@ private slots:
             sofar += QByteArray::fromStdString(expected[i].second);
             QTRY_COMPARE(typed(), sofar);
         }
-        QTest::qWait(100);
-        QCOMPARE(typed(), sofar);
+        QCOMPARE(typedAfterFlush(*s), sofar);
         QCOMPARE(s->modelName(), std::optional<std::string>("m1"));
     }
 

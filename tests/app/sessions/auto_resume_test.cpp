@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(s->rateLimitBlock().value().rawMessage(), kCertain[0]);
         QCOMPARE(s->resumeAttempts(), 0);
         printLimit(*s, kCertain[1]);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(s->rateLimitBlock().value().rawMessage(), kCertain[0]);
         QVERIFY(delayed_.empty() && resumed_.empty());
         QCOMPARE(typed(), QByteArray());
@@ -222,7 +222,7 @@ private slots:
 
         settings.setValue(QString::fromLatin1(orvane::autoResumeKey), false);
         printLimit(*s, kCertain[0]);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!s->rateLimitBlock());
         settings.setValue(QString::fromLatin1(orvane::autoResumeKey), QStringLiteral("no"));
         printLimit(*s, kCertain[0]);

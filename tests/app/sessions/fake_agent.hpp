@@ -159,9 +159,19 @@ protected:
         return out;
     }
 
-    QByteArray typed() const {
+    static constexpr char kFlushMark = '\x1F';
+    QByteArray typedRaw() const {
         QFile f(log_);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray typed() const { return typedRaw().replace(QByteArray(1, kFlushMark), QByteArray()); }
+    // Everything sent to the agent so far, once all of it has arrived: a
+    // mark written after it arrives last, since the terminal keeps the order.
+    QByteArray typedAfterFlush(SessionController& s) const {
+        const auto marks = typedRaw().count(kFlushMark);
+        s.engine().sendText(std::string(1, kFlushMark));
+        if (!QTest::qWaitFor([&] { return typedRaw().count(kFlushMark) > marks; }, 10000)) return "<not flushed>";
+        return typed();
     }
 
     // A session of `kind` running the fake agent on `screen`.

@@ -304,7 +304,7 @@ private slots:
         QTRY_VERIFY(s.lastOutputAt() > s.startedAt());
         QCOMPARE(s.status(), SessionStatus::ready);
         s.engine().sendKey(orvane::terminal::Key::Up, orvane::terminal::kNoModifiers);  // not typing
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!s.userHasInteracted());
         s.engine().sendText("go\r");
         QVERIFY(s.userHasInteracted());
@@ -385,7 +385,15 @@ private slots:
         QTRY_COMPARE(shell.autoTitle(), std::string("~/src dir"));
         shell.engine().sendText("printf '\\033]0;vim\\007\\033]7;file://host/tmp\\007'\r");
         QTRY_COMPARE(shell.autoTitle(), std::string("vim"));
-        QTest::qWait(200);
+        // Everything before the marker has been read once the marker shows.
+        shell.engine().sendText("echo MARK$((6*7))\r");
+        auto marked = [&shell] {
+            for (int row = 0; row < shell.engine().rows(); ++row) {
+                if (shell.engine().rowText(row).value_or("").starts_with("MARK42")) return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(marked());
         QCOMPARE(shell.autoTitle(), std::string("vim"));
         shell.terminate();
         WAIT_FOR_END(shell);

@@ -77,7 +77,8 @@ class SessionStatusTest : public QObject {
     static void pollNow(SessionController& s) {
         s.telemetryTick();
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
+        // The answer's hand-over to this thread.
+        QCoreApplication::processEvents();
     }
 
 private slots:

@@ -315,7 +315,7 @@ private slots:
 
         // The ended agent's process goes, and nobody is told of its end.
         QTRY_VERIFY_WITH_TIMEOUT(processGone(*pid), 20000);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(notified_.isEmpty());
 
         store->closeSession(bID);
@@ -724,7 +724,7 @@ private slots:
             QCOMPARE(restorable.at(1).toArray().size(), 2);
             WAIT_FOR_END(a);
             WAIT_FOR_END(b);
-            QTest::qWait(50);
+            QCoreApplication::processEvents();
             QVERIFY(notified_.isEmpty());
         }
 

@@ -245,19 +245,21 @@ private slots:
 
         r = row(130, at(86400 * 2));
         QCOMPARE(r->percentLabel()->palette().color(QPalette::WindowText), orvane::qColor(orvane::Theme::red));
-        QCOMPARE(r->bar()->fraction(), 1.0);
+        r->bar()->resize(300, orvane::QuotaGaugeBar::kDetailedHeight);
+        QCOMPARE(r->bar()->fillWidth(), 300.0);
         QVERIFY(r->resetLabel()->text().contains(QStringLiteral("Tue")));
 
         r = row(50, at(-1));
         QVERIFY(!r->percentLabel() && !r->resetLabel());
         QCOMPARE(r->expiredLabel()->text(), QStringLiteral("Reset since last reading"));
-        QCOMPARE(r->bar()->fraction(), 0.0);
+        QCOMPARE(r->bar()->fillWidth(), 0.0);
 
         // 0.4 %: a fill of the bar's height at least; the marks stand over a full fill.
         auto paint = [](double fraction) {
-            orvane::QuotaGaugeBar bar;
-            bar.resize(200, orvane::QuotaGaugeBar::kHeight);
-            bar.setFill(fraction, QColor(255, 0, 0));
+            orvane::QuotaGaugeBar bar(nullptr, orvane::QuotaGaugeBar::Look::detailed);
+            bar.resize(200, orvane::QuotaGaugeBar::kDetailedHeight);
+            bar.setPercent(fraction * 100);
+            bar.setFillColor(QColor(255, 0, 0));
             QImage image(bar.size(), QImage::Format_ARGB32);
             image.fill(Qt::black);
             bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -11,13 +11,20 @@ namespace {
 
 // Every symbol the views name.
 constexpr std::string_view kUsed[] = {
-    "airplane.departure", "arrow.clockwise", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward",
-    "bell.badge.fill", "bolt.shield", "checkmark", "chevron.right", "diamond", "exclamationmark.circle",
-    "folder.badge.plus", "hourglass", "list.bullet.rectangle", "map", "moon.zzz", "pencil",
-    "person.crop.circle.badge.questionmark", "plus", "plus.circle", "plus.circle.fill", "power",
-    "rectangle.3.group", "rectangle.split.1x2", "rectangle.split.2x1", "server.rack", "shield", "shield.slash",
-    "sidebar.leading", "sparkle", "sparkles", "speedometer", "square", "square.grid.2x2", "square.stack.3d.up",
-    "terminal", "uiwindow.split.2x1", "wifi.slash", "xmark",
+    "airplane.departure", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward", "bolt.shield",
+    "checkmark", "chevron.right", "clock.arrow.circlepath", "diamond", "dot.radiowaves.left.and.right",
+    "eurosign.circle", "exclamationmark.circle", "folder.badge.plus", "gearshape", "list.bullet.rectangle",
+    "map", "moon.zzz", "pencil", "plus", "plus.circle", "plus.circle.fill", "power", "rectangle.3.group",
+    "rectangle.compress.vertical", "rectangle.expand.vertical", "rectangle.split.1x2", "rectangle.split.2x1",
+    "server.rack", "shield", "shield.slash", "shippingbox.fill", "sidebar.leading", "slider.horizontal.3",
+    "sparkle", "sparkles", "speedometer", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
+    "uiwindow.split.2x1", "xmark",
+    // The cost panel's.
+    "arrow.down.right", "arrow.up.right", "dollarsign.circle", "exclamationmark.circle.fill", "lock.shield",
+    "questionmark.circle", "wifi.slash",
+    "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
+    // The quota panel's.
+    "arrow.clockwise", "bell.badge.fill", "hourglass", "person.crop.circle.badge.questionmark",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

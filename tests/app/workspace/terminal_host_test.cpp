@@ -186,7 +186,8 @@ private slots:
         QVERIFY(host.hostReconcilePending());
         QCOMPARE(reconciled.count(), 0);
         QTRY_COMPARE(reconciled.count(), 1);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QVERIFY(!host.hostReconcilePending());
         QCOMPARE(reconciled.count(), 1);
         QCOMPARE(attached, 1);
         QCOMPARE(host.hostCandidates(), (std::vector<TerminalContainerView*>{a, b}));
@@ -250,7 +251,8 @@ private slots:
                             QUrl::fromLocalFile(QStringLiteral("/tmp/line\nbreak"))}));
         QVERIFY(drop(pane, {QUrl::fromEncoded("file:///tmp/bad%FFname")}));
         QVERIFY(drop(pane, {QUrl::fromLocalFile(QStringLiteral("/tmp/esc\x1b[2J"))}));
-        QTest::qWait(100);
+        // Anything these typed would stand before the names below in the row.
+        QCoreApplication::processEvents();
         QCOMPARE(focused, 0);
         QCOMPARE(s->engine().rowText(0), std::optional<std::string>("$"));
 
@@ -259,8 +261,9 @@ private slots:
         QTRY_COMPARE(s->engine().rowText(0), std::optional<std::string>("$ '/tmp/a b' '/tmp/it'\\''s'"));
         // The cursor waits after the space; nothing ran.
         QTRY_COMPARE(s->engine().screen().cursor().col, 28);
-        QTest::qWait(200);
-        QCOMPARE(s->engine().rowText(1), std::optional<std::string>(""));
+        // Had the names run, their output would come before the marker's.
+        s->engine().sendText("\x15" "echo MARK$((6*7))\r");
+        QTRY_COMPARE(s->engine().rowText(1), std::optional<std::string>("MARK42"));
     }
 
     // The focused pane's terminal takes the keyboard on a later turn, once;

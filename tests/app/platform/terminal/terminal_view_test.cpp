@@ -179,7 +179,8 @@ private slots:
         PaintCounter secondPaints, thirdPaints;
         second->installEventFilter(&secondPaints);
         third->installEventFilter(&thirdPaints);
-        QTest::qWait(50);
+        QTRY_VERIFY(!second->framePending() && !third->framePending());
+        QCoreApplication::processEvents();
         secondPaints.paints = thirdPaints.paints = 0;
         engine->feed("one change");
         QTRY_VERIFY(secondPaints.paints > 0 && thirdPaints.paints > 0);
@@ -316,13 +317,17 @@ private slots:
         view.installEventFilter(&counter);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(100);
+        QTRY_VERIFY(!view.framePending());
+        QCoreApplication::processEvents();
         counter.paints = 0;
         for (int i = 0; i < 500; ++i) view.engine()->feed("output line\r\n");
-        QTest::qWait(100);
-        QVERIFY2(counter.paints >= 1 && counter.paints <= 2, std::to_string(counter.paints).c_str());
+        QTRY_VERIFY(counter.paints >= 1 && !view.framePending());
+        QCoreApplication::processEvents();
+        QVERIFY2(counter.paints <= 2, std::to_string(counter.paints).c_str());
+        // Idle: nothing is scheduled, and a flushed event loop paints nothing.
         counter.paints = 0;
-        QTest::qWait(300);
+        QVERIFY(!view.framePending());
+        QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 0);
     }
 

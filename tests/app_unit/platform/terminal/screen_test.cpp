@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <string>
 #include <vector>
 
@@ -135,6 +137,22 @@ TEST(ScreenViewport, AReaderScrolledBackKeepsSeeingTheSameText) {
     EXPECT_EQ(t.screen.scrollOffset(), t.screen.maxScrollOffset());
 }
 
+// Scrolled back, a viewport row and a screen row name different lines; the
+// kinds of row never stand in for one another.
+static_assert(!std::is_convertible_v<ViewportRow, ScreenRow> && !std::is_convertible_v<StableRow, ScreenRow> &&
+              !std::is_convertible_v<ScreenRow, ViewportRow> && !std::is_convertible_v<int, ViewportRow>);
+
+TEST(ScreenViewport, ViewportAndScreenRowsMeetOnlyThroughStableRows) {
+    TestScreen t(2, 8);
+    t.feed("a\r\nb\r\nc\r\nd");
+    t.screen.setScrollOffset(1);
+    EXPECT_EQ(t.screen.text(t.screen.stableRow(ViewportRow{0})), "b");
+    EXPECT_EQ(t.screen.text(t.screen.stableRow(ScreenRow{0})), "c");
+    EXPECT_EQ(t.screen.viewportRow(t.screen.stableRow(ScreenRow{0})), ViewportRow{1});
+    // The screen's last row is below the scrolled-back viewport.
+    EXPECT_EQ(t.screen.viewportRow(t.screen.stableRow(ScreenRow{1})), std::nullopt);
+}
+
 TEST(ScreenAlternate, AlternateScreenLeavesPrimaryAndScrollbackAlone) {
     TestScreen t(2, 8);
     t.feed("keep\r\nme");
@@ -253,7 +271,7 @@ TEST(ScreenInput, MouseReportsOnlyWhenTheProgramAsks) {
     EXPECT_EQ(t.screen.mouseButtonInput(1, true, kNoModifiers), "");
     t.feed("\x1b[?1000h\x1b[?1006h");
     EXPECT_EQ(t.screen.modes().mouse, MouseMode::Click);
-    (void)t.screen.mouseMoveInput(2, 3, kNoModifiers);
+    (void)t.screen.mouseMoveInput(ViewportRow{2}, Column{3}, kNoModifiers);
     EXPECT_EQ(t.screen.mouseButtonInput(1, true, kNoModifiers), "\x1b[<0;4;3M");
 }
 

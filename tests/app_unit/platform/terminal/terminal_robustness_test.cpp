@@ -109,7 +109,8 @@ TEST(TerminalRobustness, RandomInputSplitsAndResizesKeepTheScreenSound) {
             ASSERT_NO_FATAL_FAILURE(expectSound(t.screen)) << "round " << round << " step " << step;
             (void)t.screen.keyInput(Key::Up, kNoModifiers);
             (void)t.screen.mouseButtonInput(1 + static_cast<int>(rng() % 5), rng() % 2 == 0, kNoModifiers);
-            (void)t.screen.mouseMoveInput(static_cast<int>(rng() % 100), static_cast<int>(rng() % 200), kNoModifiers);
+            (void)t.screen.mouseMoveInput(ViewportRow{static_cast<int>(rng() % 100)}, Column{static_cast<int>(rng() % 200)},
+                                                kNoModifiers);
         }
         Line scratch;
         for (StableRow r = t.screen.oldestRow(); r <= t.screen.lastRow(); ++r.value) ASSERT_NE(t.screen.line(r, scratch), nullptr);

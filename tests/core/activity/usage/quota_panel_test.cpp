@@ -17,20 +17,13 @@ QuotaWindow window(double percent, std::optional<Date> resetsAt = std::nullopt) 
     return {QuotaWindow::Provider::claude, QuotaWindow::Kind::session, percent, resetsAt, std::nullopt};
 }
 
-TEST(QuotaPanel, GaugePercentAndFill) {
+TEST(QuotaPanel, GaugePercent) {
     struct Case {
         double percent;
         const char* text;
-        double fill;
     };
-    const Case cases[] = {
-        {74.5, "75", 0.745}, {0, "0", 0}, {0.4, "0", 0.004}, {130, "130", 1}, {-5, "-5", 0}, {99.49, "99", 0.9949},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(percentText(c.percent), c.text) << c.percent;
-        EXPECT_DOUBLE_EQ(fillFraction(window(c.percent, later(60)), kNow), c.fill) << c.percent;
-    }
-    EXPECT_EQ(fillFraction(window(50, later(-1)), kNow), 0);  // reset since
+    const Case cases[] = {{74.5, "75"}, {0, "0"}, {0.4, "0"}, {130, "130"}, {-5, "-5"}, {99.49, "99"}, {-0.4, "0"}};
+    for (const auto& c : cases) EXPECT_EQ(percentText(c.percent), c.text) << c.percent;
     EXPECT_EQ(percentText(std::nan("")), "\u2013");
 }
 
