@@ -158,7 +158,7 @@ private slots:
         QVERIFY(rig.root().workspace() == nullptr);
         auto* header = rig.root().contentWidget()->findChild<PanelHeader*>();
         QVERIFY(header != nullptr);
-        QCOMPARE(header->titleLabel()->text(), QStringLiteral("Agent configuration"));
+        QCOMPARE(header->titleLabel()->text(), QStringLiteral("Configuration"));
         QTRY_VERIFY(host.hostView() == nullptr);
         QVERIFY(shell->status() != SessionStatus::done);
 
