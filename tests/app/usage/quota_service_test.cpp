@@ -53,13 +53,15 @@ private:
         writeCredential("{\"claudeAiOauth\":{\"accessToken\":\"" + kToken + "\",\"subscriptionType\":" + plan + "}}");
     }
 
-    std::unique_ptr<QuotaService> makeService() {
+    std::unique_ptr<QuotaService> makeService(std::chrono::milliseconds stepLimit = std::chrono::milliseconds(30000),
+                                              std::chrono::milliseconds fetchLimit = std::chrono::milliseconds(400)) {
         QuotaServiceOptions options;
+        options.stepLimit = stepLimit;
         options.apiBase = server_->base();
         options.home = home().toStdString();
         options.now = [this] { return orvane::dateFromSeconds(clock_); };
         options.zone = [] { return orvane::TimeZone::utc(); };
-        options.fetchTimeLimit = std::chrono::milliseconds(400);
+        options.fetchTimeLimit = fetchLimit;
         return std::make_unique<QuotaService>(*settings_, options);
     }
 
@@ -184,6 +186,16 @@ private slots:
         auto quota = makeService();
         QVERIFY(refreshed(*quota));
         QCOMPARE(quota->claudeAvailability(), std::optional(ClaudeAvailability::error));
+        // A step that outlasts the refresh's own bound (here shorter than
+        // the request's) ends the refresh all the same: the gate opens again.
+        quota = makeService(std::chrono::milliseconds(100), std::chrono::milliseconds(5000));
+        quota->refreshIfDue(Urgency::manual);
+        QTRY_VERIFY_WITH_TIMEOUT(!quota->refreshing(), 2500);
+        QCOMPARE(quota->claudeAvailability(), std::optional(ClaudeAvailability::error));
+        clock_ += 20;
+        quota->refreshIfDue(Urgency::manual);
+        QVERIFY(quota->refreshing());
+        QTRY_VERIFY(!quota->refreshing());
     }
 
     void theGateLetsOneRefreshThroughAtATime() {
