@@ -21,6 +21,8 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "app/usage/history_service.hpp"
+#include "app/usage/history_view.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
 #include "core/l10n/l10n.hpp"
@@ -73,6 +75,16 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
+    }
+
+    // The history panel over the one history service; it reads nothing
+    // until the panel first opens.
+    if (options_.startHistory) {
+        history_ = new HistoryService(HistoryService::processOptions(), this);
+        window_.panels().add(AppStore::Panel::history, [this](QWidget* host) -> QWidget* {
+            if (store_ == nullptr) return nullptr;
+            return new HistoryView(*store_, *history_, {}, host);
+        });
     }
 
     // The cost service works only when its panel asks it to.

@@ -27,6 +27,7 @@ namespace CostService {
 class Service;
 }
 class AppMenus;
+class HistoryService;
 class MainWindow;
 class Notifier;
 class QuitController;
@@ -47,6 +48,9 @@ struct AppShellOptions {
     // vendor's usage endpoint), so no quota panel either.
     bool startQuota = true;
     QuotaServiceOptions quotaOptions;
+    // Off in tests: no history service (it reads the agents' transcripts
+    // under HOME), and so no history panel.
+    bool startHistory = true;
     // Off in tests: no cost service (it fetches prices and scans the home
     // folder's agent logs), so the cost panel is not registered.
     bool startCost = true;
@@ -80,6 +84,9 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The past conversations behind the history panel (none in tests that
+    // turn it off).
+    [[nodiscard]] HistoryService* history() const { return history_; }
     // None in tests that turn it off.
     [[nodiscard]] CostService::Service* cost() const { return cost_; }
     // The agent tools, from construction on (none in tests that turn it
@@ -129,6 +136,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    HistoryService* history_ = nullptr;
     CostService::Service* cost_ = nullptr;
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;

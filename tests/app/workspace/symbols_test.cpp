@@ -19,12 +19,16 @@ constexpr std::string_view kUsed[] = {
     "server.rack", "shield", "shield.slash", "shippingbox.fill", "sidebar.leading", "slider.horizontal.3",
     "sparkle", "sparkles", "speedometer", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
     "uiwindow.split.2x1", "xmark",
+    // The history panel and the activity sheet.
+    "checklist", "exclamationmark.triangle.fill", "globe",
+    "hourglass", "person.2", "person.2.fill", "square.and.pencil", "wrench.and.screwdriver",
+    "xmark.octagon.fill",
     // The cost panel's.
     "arrow.down.right", "arrow.up.right", "dollarsign.circle", "exclamationmark.circle.fill", "lock.shield",
     "questionmark.circle", "wifi.slash",
     "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
     // The quota panel's.
-    "arrow.clockwise", "bell.badge.fill", "hourglass", "person.crop.circle.badge.questionmark",
+    "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
