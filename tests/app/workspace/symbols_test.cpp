@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kUsed[] = {
     "airplane.departure", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward", "bolt.shield",
     "checkmark", "chevron.right", "clock.arrow.circlepath", "diamond", "dot.radiowaves.left.and.right",
-    "eurosign.circle", "exclamationmark.circle", "folder.badge.plus", "gearshape", "list.bullet.rectangle",
+    "eurosign.circle", "exclamationmark.circle", "eye", "folder.badge.plus", "gearshape", "list.bullet.rectangle",
     "map", "moon.zzz", "pencil", "plus", "plus.circle", "plus.circle.fill", "power", "rectangle.3.group",
     "rectangle.compress.vertical", "rectangle.expand.vertical", "rectangle.split.1x2", "rectangle.split.2x1",
     "server.rack", "shield", "shield.slash", "shippingbox.fill", "sidebar.leading", "slider.horizontal.3",
