@@ -35,27 +35,16 @@ std::optional<ClaudeCredential> readClaudeCredentials(const std::filesystem::pat
 }
 
 std::optional<Tail> readTail(const std::filesystem::path& file, std::size_t bytes) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.valid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    const auto opened = openRegularFile(file);
+    if (!opened) return std::nullopt;
+    const auto size = static_cast<std::size_t>(std::max<off_t>(opened->info.st_size, 0));
     // One byte more than asked when the file is longer: whether it is a line
     // feed tells whether the tail begins on a whole line.
     const bool cut = size > bytes;
     const std::size_t length = cut ? bytes + 1 : size;
-    const auto offset = static_cast<off_t>(size - length);
     Tail tail;
     tail.cut = cut;
-    tail.bytes.resize(length);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd.get(), tail.bytes.data() + done, length - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    tail.bytes.resize(done);
+    tail.bytes = readFileAt(opened->fd.get(), static_cast<off_t>(size - length), length);
     return tail;
 }
 
