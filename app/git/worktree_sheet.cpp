@@ -25,14 +25,14 @@ namespace orvane {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString tr(std::string_view key) { return qs(L10n::t(key)); }
+QString ui(std::string_view key) { return qs(L10n::t(key)); }
 
 QString css(const Color& c, double alpha = -1) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(qRound(c.red * 255))
         .arg(qRound(c.green * 255))
         .arg(qRound(c.blue * 255))
-        .arg(alpha < 0 ? c.alpha : alpha);
+        .arg(alpha < 0 ? c.opacity : alpha);
 }
 
 QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent) {
@@ -90,7 +90,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(18, 14, 18, 14);
     headerColumn->setSpacing(3);
-    headerColumn->addWidget(label(tr("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
+    headerColumn->addWidget(label(ui("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
     headerColumn->addWidget(label(qs(formatText(L10n::t("worktree.new.subtitle"), {std::string_view(project_.name)})),
                                   11.5, Theme::textSecondary, QFont::Normal, header));
     root->addWidget(header);
@@ -113,9 +113,9 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
 
     auto* taskBlock = new QVBoxLayout;
     taskBlock->setSpacing(6);
-    taskBlock->addWidget(label(tr("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, body));
+    taskBlock->addWidget(label(ui("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, body));
     task_ = new QLineEdit(body);
-    task_->setPlaceholderText(tr("worktree.new.taskPlaceholder"));
+    task_->setPlaceholderText(ui("worktree.new.taskPlaceholder"));
     task_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0, 0, 0, 0.2); border: 1px solid %2; "
                                         "border-radius: 8px; padding: 8px 10px; font-size: 13pt; }")
                              .arg(css(Theme::textPrimary), css(Theme::hairline)));
@@ -158,7 +158,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(label(tr(spec.key), 10.5, Theme::textSecondary, QFont::Normal, row));
+        texts->addWidget(label(ui(spec.key), 10.5, Theme::textSecondary, QFont::Normal, row));
         auto* value = label({}, 11.5, Theme::textPrimary, QFont::Normal, row);
         QFont mono = value->font();
         mono.setFamily(QStringLiteral("monospace"));
@@ -195,13 +195,13 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     statusRow->addWidget(status_, 1);
     footerRow->addWidget(statusBox_, 1);
     footerRow->addStretch(0);
-    cancel_ = new QPushButton(tr("common.cancel"), footer);
+    cancel_ = new QPushButton(ui("common.cancel"), footer);
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);
     cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12pt; }").arg(css(Theme::textSecondary)));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     footerRow->addWidget(cancel_);
-    create_ = new QPushButton(tr("worktree.new.create"), footer);
+    create_ = new QPushButton(ui("worktree.new.create"), footer);
     create_->setFlat(true);
     create_->setDefault(true);
     connect(create_, &QPushButton::clicked, this, &WorktreeSheet::createAndLaunch);

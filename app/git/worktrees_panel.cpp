@@ -28,14 +28,14 @@ namespace orvane {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString tr(std::string_view key) { return qs(L10n::t(key)); }
+QString ui(std::string_view key) { return qs(L10n::t(key)); }
 
 QString css(const Color& c, double alpha = -1) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(qRound(c.red * 255))
         .arg(qRound(c.green * 255))
         .arg(qRound(c.blue * 255))
-        .arg(alpha < 0 ? c.alpha : alpha);
+        .arg(alpha < 0 ? c.opacity : alpha);
 }
 
 QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent) {
@@ -115,12 +115,12 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 12, 16, 12);
     headerRow->setSpacing(10);
-    headerRow->addWidget(label(tr("worktrees.title"), 13, Theme::textPrimary, QFont::DemiBold, header));
+    headerRow->addWidget(label(ui("worktrees.title"), 13, Theme::textPrimary, QFont::DemiBold, header));
     count_ = label({}, 11, Theme::textSecondary, QFont::Normal, header);
     headerRow->addWidget(count_);
     headerRow->addStretch(1);
     new_ = new QToolButton(header);
-    new_->setText(tr("worktrees.new"));
+    new_->setText(ui("worktrees.new"));
     new_->setIcon(symbolIcon("plus", qColor(Theme::accent)));
     new_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     new_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
@@ -189,13 +189,13 @@ void WorktreesPanel::rebuild() {
         ink.setAlphaF(0.6f);
         icon->setPixmap(symbolPixmap("arrow.triangle.branch", 24, ink));
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        column->addWidget(label(tr("worktrees.empty"), 12, Theme::textPrimary, QFont::Medium, empty), 0, Qt::AlignHCenter);
-        auto* body = label(tr("worktrees.empty.body"), 11, Theme::textSecondary, QFont::Normal, empty);
+        column->addWidget(label(ui("worktrees.empty"), 12, Theme::textPrimary, QFont::Medium, empty), 0, Qt::AlignHCenter);
+        auto* body = label(ui("worktrees.empty.body"), 11, Theme::textSecondary, QFont::Normal, empty);
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignHCenter);
         column->addWidget(body);
         column->addSpacing(4);
-        auto* start = textButton(tr("worktree.new.menu"), Theme::accent, empty);
+        auto* start = textButton(ui("worktree.new.menu"), Theme::accent, empty);
         connect(start, &QToolButton::clicked, this, [this] { store_.setPanelShown(AppStore::Panel::worktree, true); });
         column->addWidget(start, 0, Qt::AlignHCenter);
         list_->addWidget(empty);
@@ -212,7 +212,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
     auto* row = new QFrame(this);
     row->setObjectName(QStringLiteral("worktreeRow"));
     row->setStyleSheet(QStringLiteral("#worktreeRow { background: %1; border-radius: 7px; }")
-                           .arg(css(Theme::cardFill, Theme::cardFill.alpha * 0.55)));
+                           .arg(css(Theme::cardFill, Theme::cardFill.opacity * 0.55)));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(8, 7, 8, 7);
     column->setSpacing(4);
@@ -230,8 +230,8 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
     name->setObjectName(QStringLiteral("name"));
     name->setToolTip(qs(entry.branch.value_or(entry.path)));
     nameLine->addWidget(name);
-    if (entry.isLocked) nameLine->addWidget(chip(tr("worktrees.chip.locked"), Theme::amber, row));
-    if (entry.isPrunable) nameLine->addWidget(chip(tr("worktrees.chip.prunable"), Theme::textSecondary, row));
+    if (entry.isLocked) nameLine->addWidget(chip(ui("worktrees.chip.locked"), Theme::amber, row));
+    if (entry.isPrunable) nameLine->addWidget(chip(ui("worktrees.chip.prunable"), Theme::textSecondary, row));
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
     auto* folder = label(QFileInfo(qs(entry.path)).fileName(), 10, Theme::textSecondary, QFont::Normal, row);
@@ -253,9 +253,9 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         auto* check = new QLabel(row);
         check->setPixmap(symbolPixmap("checkmark.circle.fill", 11, qColor(Theme::green)));
         mark->addWidget(check);
-        mark->addWidget(label(tr("worktrees.merged"), 11, Theme::green, QFont::Medium, row));
+        mark->addWidget(label(ui("worktrees.merged"), 11, Theme::green, QFont::Medium, row));
         main->addLayout(mark);
-        auto* cleanup = textButton(tr("worktrees.action.cleanup"), Theme::textPrimary, row);
+        auto* cleanup = textButton(ui("worktrees.action.cleanup"), Theme::textPrimary, row);
         cleanup->setObjectName(QStringLiteral("cleanup"));
         connect(cleanup, &QToolButton::clicked, this, [this, entry] { startRemoval(entry, false); });
         main->addWidget(cleanup);
@@ -264,7 +264,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         open->setObjectName(QStringLiteral("open"));
         open->setIcon(symbolIcon("folder", qColor(Theme::textSecondary)));
         open->setFixedSize(24, 22);
-        open->setToolTip(tr("worktrees.action.open"));
+        open->setToolTip(ui("worktrees.action.open"));
         open->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
                                 .arg(css(Theme::cardFill)));
         connect(open, &QToolButton::clicked, this, [this, path] {
@@ -272,11 +272,11 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
             else revealInFileManager(qs(path));
         });
         main->addWidget(open);
-        auto* mergeButton = textButton(tr("worktrees.action.merge"), Theme::textPrimary, row);
+        auto* mergeButton = textButton(ui("worktrees.action.merge"), Theme::textPrimary, row);
         mergeButton->setObjectName(QStringLiteral("merge"));
         connect(mergeButton, &QToolButton::clicked, this, [this, entry] { startMerge(entry); });
         main->addWidget(mergeButton);
-        auto* del = textButton(tr("worktrees.action.delete"), Theme::red, row);
+        auto* del = textButton(ui("worktrees.action.delete"), Theme::red, row);
         del->setObjectName(QStringLiteral("delete"));
         connect(del, &QToolButton::clicked, this, [this, entry] { startRemoval(entry, false); });
         main->addWidget(del);
@@ -297,17 +297,17 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         auto* confirmColumn = new QVBoxLayout(box);
         confirmColumn->setContentsMargins(14, 14, 14, 14);
         confirmColumn->setSpacing(10);
-        confirmColumn->addWidget(label(tr("worktrees.confirm.title"), 12, Theme::textPrimary, QFont::DemiBold, box));
-        auto* concern = label(tr(concernKey(confirming_->concern)), 11, Theme::textSecondary, QFont::Normal, box);
+        confirmColumn->addWidget(label(ui("worktrees.confirm.title"), 12, Theme::textPrimary, QFont::DemiBold, box));
+        auto* concern = label(ui(concernKey(confirming_->concern)), 11, Theme::textSecondary, QFont::Normal, box);
         concern->setObjectName(QStringLiteral("concern"));
         concern->setWordWrap(true);
         confirmColumn->addWidget(concern);
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto* cancel = new QPushButton(tr("common.cancel"), box);
+        auto* cancel = new QPushButton(ui("common.cancel"), box);
         connect(cancel, &QPushButton::clicked, this, &WorktreesPanel::cancelRemoval);
         buttons->addWidget(cancel);
-        auto* anyway = new QPushButton(tr("worktrees.action.deleteAnyway"), box);
+        auto* anyway = new QPushButton(ui("worktrees.action.deleteAnyway"), box);
         anyway->setObjectName(QStringLiteral("deleteAnyway"));
         anyway->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::red)));
         connect(anyway, &QPushButton::clicked, this, &WorktreesPanel::confirmRemoval);

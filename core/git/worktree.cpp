@@ -87,7 +87,7 @@ void cleanLeaf(std::string& leaf) {
 
 // Case, diacritics and width folded away: compatibility decomposition,
 // combining marks dropped, then case folding.
-std::string folded(std::string_view text) {
+std::string foldedText(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return lower(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -177,13 +177,13 @@ RemovalVerdict removalIsSafe(const WorktreeEntry& entry, bool hasUncommittedChan
 }
 
 std::string branchLeaf(std::string_view task, std::size_t maxLeafLength) {
-    const std::string text = folded(task);
+    const std::string folded = foldedText(task);
     const std::size_t limit = std::max<std::size_t>(maxLeafLength, 1);
     std::string leaf;
     bool separator = false;
-    for (std::size_t pos = 0; pos < text.size() && leaf.size() < limit;) {
-        const std::size_t next = nextCharacter(text, pos);
-        const std::string_view character(text.data() + pos, next - pos);
+    for (std::size_t pos = 0; pos < folded.size() && leaf.size() < limit;) {
+        const std::size_t next = text::nextCharacter(folded, pos);
+        const std::string_view character(folded.data() + pos, next - pos);
         pos = next;
         const char c = character.size() == 1 ? character[0] : '\0';
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {

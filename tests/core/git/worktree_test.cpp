@@ -40,7 +40,9 @@ TEST(WorktreeList, BareFirstMeansNoMainAndStrayLinesAreIgnored) {
 }
 
 TEST(WorktreeVerdict, FirstMatchingRuleWins) {
-    WorktreeEntry task{.path = "/w/x", .branch = "orvane/x"};
+    WorktreeEntry task;
+    task.path = "/w/x";
+    task.branch = "orvane/x";
     auto with = [&](auto change) {
         WorktreeEntry e = task;
         change(e);
