@@ -65,13 +65,13 @@ QLabel* chip(const QString& text, const Color& ink, QWidget* parent) {
     return l;
 }
 
-// The worktree's folder selected in the file manager (FileManager1
-// ShowItems), else the folder itself opened.
-void revealInFileManager(const QString& path) {
+}  // namespace
+
+void revealWorktree(const QString& path, QDBusConnection bus, std::function<void(const QUrl&)> fallback) {
     const QUrl url = QUrl::fromLocalFile(path);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!fallback) fallback = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(url);
+        fallback(url);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(FolderReveal::serviceName),
@@ -79,14 +79,15 @@ void revealInFileManager(const QString& path) {
                                                        QString::fromLatin1(FolderReveal::interfaceName),
                                                        QStringLiteral("ShowItems"));
     call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+    // A slow file manager must not hold the window; only an error answer
+    // opens the folder instead.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10'000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, url] {
-        if (watcher->isError()) QDesktopServices::openUrl(url);
-        watcher->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, url, fallback = std::move(fallback)] {
+                         if (watcher->isError()) fallback(url);
+                         watcher->deleteLater();
+                     });
 }
-
-}  // namespace
 
 std::string concernKey(RemovalConcern concern) { return "worktrees.concern." + std::string(rawValue(concern)); }
 
@@ -269,7 +270,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
                                 .arg(css(Theme::cardFill)));
         connect(open, &QToolButton::clicked, this, [this, path] {
             if (reveal_) reveal_(qs(path));
-            else revealInFileManager(qs(path));
+            else revealWorktree(qs(path));
         });
         main->addWidget(open);
         auto* mergeButton = textButton(ui("worktrees.action.merge"), Theme::textPrimary, row);

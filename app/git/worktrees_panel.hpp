@@ -6,6 +6,8 @@
 // confirmation) belongs to one showing of the panel.
 #pragma once
 
+#include <QDBusConnection>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -82,5 +84,11 @@ private:
 };
 
 [[nodiscard]] std::string concernKey(RemovalConcern concern);
+
+// The folder selected in the file manager (FileManager1 ShowItems); without
+// one on the bus, or on an error answer, `fallback` (the desktop's handler
+// when empty) opens the folder itself.
+void revealWorktree(const QString& path, QDBusConnection bus = QDBusConnection::sessionBus(),
+                    std::function<void(const QUrl&)> fallback = {});
 
 }  // namespace orvane
