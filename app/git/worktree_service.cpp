@@ -52,10 +52,12 @@ void copy(const std::vector<std::string>& names, const std::string& from, const 
         const fs::path target = fs::path(to) / name;
         std::error_code error;
         // Anything there, a dangling link too, is left alone.
-        const fs::file_status there = fs::symlink_status(target, error);
-        if (error || there.type() != fs::file_type::not_found) continue;
-        const fs::file_status status = fs::symlink_status(source, error);
-        if (error || status.type() == fs::file_type::not_found) continue;
+        // (A missing item reports not_found beside an error code; any other
+        // failure leaves the type unknown, which is skipped too.)
+        if (fs::symlink_status(target, error).type() != fs::file_type::not_found) continue;
+        const fs::file_type type = fs::symlink_status(source, error).type();
+        if (type == fs::file_type::not_found || type == fs::file_type::none) continue;
+        error.clear();
         // copy_symlinks keeps every link as a link, the top-level item's too;
         // copy_file keeps mode bits; a folder is walked without following links.
         fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);

@@ -41,9 +41,11 @@ private slots:
         QVERIFY(dir_.isValid());
         QFile config(dir_.filePath(QStringLiteral("bus.conf")));
         QVERIFY(config.open(QIODevice::WriteOnly));
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("services")));
         config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                    "<allow own=\"*\"/></policy></busconfig>")
+                                    "<servicedir>%1/services</servicedir>"
+                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
                          .arg(dir_.path())
                          .toUtf8());
         config.close();
@@ -82,5 +84,5 @@ private slots:
     }
 };
 
-ORVANE_APP_TEST(WorktreeRevealTest)
+ORVANE_APP_TEST(WorktreeRevealTest);
 #include "worktree_reveal_test.moc"

@@ -64,9 +64,12 @@ private:
     }
 
     void refreshed(const Project& p) {
-        QSignalSpy listed(service_.get(), &WorktreeService::entriesChanged);
+        bool done = false;
+        auto connection = connect(service_.get(), &WorktreeService::entriesChanged, this,
+                                  [&](const Uuid& id) { done = done || id == p.id; });
         service_->refresh(p);
-        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        disconnect(connection);
     }
 
     WorktreeEntry entryAt(const Project& p, const std::string& path) {
@@ -182,7 +185,9 @@ private slots:
         refreshed(p);
         WorktreePlan plan = planFor(p, "setup");
         for (const QString& c : commands) plan.setupCommands.push_back(c.toStdString());
-        QSignalSpy listed(service_.get(), &WorktreeService::entriesChanged);
+        bool listed = false;
+        auto connection = connect(service_.get(), &WorktreeService::entriesChanged, this,
+                                  [&](const Uuid& id) { listed = listed || id == p.id; });
         const auto path = create(plan, p);
         QCOMPARE(path, std::optional<std::string>(plan.path));
         const auto step = *service_->step(p.id);
@@ -193,15 +198,16 @@ private slots:
             QCOMPARE(QString::fromStdString(step.label()), QStringLiteral("false failed, finish it in the terminal"));
             QVERIFY(!QFile::exists(QString::fromStdString(plan.path) + "/second"));
             QTest::qWait(50);
-            QVERIFY(listed.isEmpty());
+            QVERIFY(!listed);
         }
+        disconnect(connection);
     }
 
     void removal() {
         QTemporaryDir dir;
         const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("for n in gone broken late locked; do git worktree add -q -b orvane/$n ../$n; done && "
-                                "git worktree lock ../locked && rm -rf ../gone && printf 'gitdir: /nowhere\\n' > ../broken/.git"));
+                                "git worktree lock ../locked && (cd ../late && git commit -q --allow-empty -m late) && rm -rf ../gone && printf 'gitdir: /nowhere\\n' > ../broken/.git"));
         const Project p = project(repo);
         refreshed(p);
         const auto verdict = [&](const QString& name) {
@@ -278,5 +284,5 @@ private slots:
     }
 };
 
-ORVANE_APP_TEST(WorktreeServiceTest)
+ORVANE_APP_TEST(WorktreeServiceTest);
 #include "worktree_service_test.moc"

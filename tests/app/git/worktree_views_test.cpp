@@ -113,7 +113,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel.countLabel()->text(), QStringLiteral("1 worktree"), 30000);
         QVERIFY(!QFileInfo::exists(QString::fromStdString(fix)));
         QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list orvane/fix-login"))), QString());
-        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list feature/x"))), QStringLiteral("feature/x"));
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list --format='%(refname:short)' feature/x"))), QStringLiteral("feature/x"));
 
         // A dirty main checkout stops the merge.
         sh(repo, QStringLiteral("printf 'dirty\\n' >> a.txt && git worktree unlock ../locked"));
@@ -195,5 +195,5 @@ private slots:
     }
 };
 
-ORVANE_APP_TEST(WorktreeViewsTest)
+ORVANE_APP_TEST(WorktreeViewsTest);
 #include "worktree_views_test.moc"
