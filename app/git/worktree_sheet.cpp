@@ -216,25 +216,27 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     // The ports in use are read once, as the sheet opens.
     service_.planContext(project_, takenPorts ? takenPorts() : std::unordered_set<int>{}, this,
                          [this](WorktreeService::PlanContext context) {
-                             context_ = std::move(context);
+                             Worktree::PlanInput input;
+                             input.repositoryPath = std::move(context.repositoryPath);
+                             input.baseBranch = std::move(context.baseBranch);
+                             input.topLevelEntries = std::move(context.entries);
+                             input.entrySizes = std::move(context.sizes);
+                             input.existingBranches = std::move(context.branches);
+                             input.basePorts = {Worktree::defaultBasePort};
+                             input.takenPorts = std::move(context.takenPorts);
+                             input.maxCopyBytes = Worktree::defaultMaxCopyBytes;
+                             input_ = std::move(input);
                              redraw();
                          });
     redraw();
 }
 
 std::optional<WorktreePlan> WorktreeSheet::plan() const {
-    if (!context_) return std::nullopt;
-    Worktree::PlanInput input;
+    if (!input_) return std::nullopt;
+    // Only the task changes between keystrokes; the rest was built once.
     const std::string task = task_->text().toStdString();
-    input.task = task.empty() ? std::string(Worktree::fallbackBranchLeaf) : task;
-    input.repositoryPath = context_->repositoryPath;
-    input.baseBranch = context_->baseBranch;
-    input.topLevelEntries = context_->entries;
-    input.entrySizes = context_->sizes;
-    input.existingBranches = context_->branches;
-    input.basePorts = {Worktree::defaultBasePort};
-    input.takenPorts = context_->takenPorts;
-    return Worktree::plan(input);
+    input_->task = task.empty() ? std::string(Worktree::fallbackBranchLeaf) : task;
+    return Worktree::plan(*input_);
 }
 
 QString WorktreeSheet::planRow(std::string_view labelKey) const {

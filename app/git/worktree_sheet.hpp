@@ -54,7 +54,8 @@ private:
     Project project_;
     WorktreeService& service_;
     SessionKind kind_ = SessionKind::claude;
-    std::optional<WorktreeService::PlanContext> context_;
+    // The planner's input from the context, once it arrived.
+    mutable std::optional<Worktree::PlanInput> input_;
     bool working_ = false;
     // After a run that made nothing, the failure stays in the footer.
     std::optional<std::string> failure_;

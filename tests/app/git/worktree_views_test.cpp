@@ -187,6 +187,29 @@ private slots:
         QCOMPARE(store->sessions().size(), std::size_t(0));
     }
 
+    // A failed setup command still launches the agent, and says so there.
+    void setupFailureReachesTheSession() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        sh(repo, QStringLiteral("printf '{}' > package.json"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        WorktreeService::Options options;
+        options.shell = "/bin/false";
+        WorktreeService failing(options, nullptr);
+        WorktreeSheet sheet(*store, p, failing, {});
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.planCard()->isVisible(), 30000);
+        QCOMPARE(sheet.planRow("worktree.plan.setup"), QStringLiteral("npm install"));
+        sheet.taskField()->setText(QStringLiteral("Try it"));
+        sheet.createAndLaunch();
+        QTRY_COMPARE_WITH_TIMEOUT(store->sessions().size(), std::size_t(1), 30000);
+        QCOMPARE(store->sessions().front()->transientNotice(),
+                 std::optional<std::string>("npm install failed, finish it in the terminal"));
+        QVERIFY(!sheet.isVisible());
+        store->closeSession(store->sessions().front()->id());
+    }
+
     void homeIsShortenedAtAComponentBoundary() {
         QCOMPARE(abbreviatedHome("/home/ann/x", "/home/ann"), std::string("~/x"));
         QCOMPARE(abbreviatedHome("/home/ann", "/home/ann/"), std::string("~"));
