@@ -38,7 +38,7 @@ QString css(const Color& c, double alpha = -1) {
 QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
-    f.setPointSizeF(pt);
+    f.setPixelSize(qRound(pt));
     f.setWeight(weight);
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(ink)));
@@ -105,7 +105,11 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
+                              .arg(css(Theme::hairline, 0.2)));
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, 18);
@@ -117,7 +121,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     task_ = new QLineEdit(body);
     task_->setPlaceholderText(ui("worktree.new.taskPlaceholder"));
     task_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0, 0, 0, 0.2); border: 1px solid %2; "
-                                        "border-radius: 8px; padding: 8px 10px; font-size: 13pt; }")
+                                        "border-radius: 8px; padding: 8px 10px; font-size: 13px; }")
                              .arg(css(Theme::textPrimary), css(Theme::hairline)));
     taskBlock->addWidget(task_);
     column->addLayout(taskBlock);
@@ -198,7 +202,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     cancel_ = new QPushButton(ui("common.cancel"), footer);
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);
-    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12pt; }").arg(css(Theme::textSecondary)));
+    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; }").arg(css(Theme::textSecondary)));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     footerRow->addWidget(cancel_);
     create_ = new QPushButton(ui("worktree.new.create"), footer);
@@ -265,13 +269,13 @@ void WorktreeSheet::redraw() {
         const bool chosen = kind == kind_;
         chips_[i]->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
-                           "padding: 6px 11px; font-size: 11.5pt; font-weight: 500; }")
+                           "padding: 6px 11px; font-size: 11.5px; font-weight: 500; }")
                 .arg(css(chosen ? Theme::textPrimary : Theme::textSecondary),
                      chosen ? css(color(kind), 0.18) : css(Theme::cardFill)));
     }
     const bool enabled = !task_->text().isEmpty() && !working_;
     create_->setEnabled(enabled);
-    create_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12pt; font-weight: 600; }")
+    create_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; font-weight: 600; }")
                                .arg(css(enabled ? Theme::accent : Theme::textSecondary)));
     const std::optional<WorktreeService::Step> step = service_.step(project_.id);
     if (working_ && step) {

@@ -41,7 +41,7 @@ QString css(const Color& c, double alpha = -1) {
 QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
-    f.setPointSizeF(pt);
+    f.setPixelSize(qRound(pt));
     f.setWeight(weight);
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(ink)));
@@ -53,7 +53,7 @@ QToolButton* textButton(const QString& text, const Color& ink, QWidget* parent) 
     b->setText(text);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 6px; "
-                                    "padding: 4px 9px; font-size: 11pt; font-weight: 500; }")
+                                    "padding: 4px 9px; font-size: 11px; font-weight: 500; }")
                          .arg(css(ink), css(Theme::cardFill)));
     return b;
 }
@@ -125,7 +125,7 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     new_->setIcon(symbolIcon("plus", qColor(Theme::accent)));
     new_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     new_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
-                                       "padding: 5px 10px; font-size: 11pt; font-weight: 600; }")
+                                       "padding: 5px 10px; font-size: 11px; font-weight: 600; }")
                             .arg(css(Theme::accent), css(Theme::cardFill)));
     connect(new_, &QToolButton::clicked, this, [this] { store_.setPanelShown(AppStore::Panel::worktree, true); });
     headerRow->addWidget(new_);

@@ -12,6 +12,7 @@
 #include "app/git/worktrees_panel.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/workspace/workspace_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"
 #include "tests/app/test_files.hpp"
@@ -208,6 +209,26 @@ private slots:
                  std::optional<std::string>("npm install failed, finish it in the terminal"));
         QVERIFY(!sheet.isVisible());
         store->closeSession(store->sessions().front()->id());
+    }
+
+    // The bar's badge counts the project's task worktrees and opens the panel.
+    void projectBarBadgeOpensThePanel() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        sh(repo, QStringLiteral("git worktree add -q -b orvane/a ../a && git worktree add -q -b feature/b ../b"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        ProjectBar bar(*store, p.id);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.worktreeButton()->text(), QStringLiteral("1"), 30000);
+        bar.show();
+        bar.worktreeButton()->click();
+        QVERIFY(bar.worktreesPopup());
+        auto* panel = bar.worktreesPopup()->findChild<WorktreesPanel*>();
+        QVERIFY(panel);
+        QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
+        panel->newButton()->click();
+        QVERIFY(store->isPanelShown(AppStore::Panel::worktree));
+        QTRY_VERIFY(!bar.worktreesPopup());
     }
 
     void homeIsShortenedAtAComponentBoundary() {
