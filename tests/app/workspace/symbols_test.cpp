@@ -23,6 +23,8 @@ constexpr std::string_view kUsed[] = {
     "arrow.down.right", "arrow.up.right", "dollarsign.circle", "exclamationmark.circle.fill", "lock.shield",
     "questionmark.circle", "wifi.slash",
     "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
+    // The worktrees sheet's and panel's.
+    "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
