@@ -15,6 +15,7 @@
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
+#include "app/usage/quota_service.hpp"
 #include "core/shell/menu_commands.hpp"
 
 class QWidget;
@@ -26,7 +27,10 @@ namespace CostService {
 class Service;
 }
 class AppMenus;
+class DiffService;
+class HistoryService;
 class MainWindow;
+class Notifier;
 class QuitController;
 class SettingsStore;
 class Tray;
@@ -41,6 +45,13 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no quota service (it reads the home folder and asks the
+    // vendor's usage endpoint), so no quota panel either.
+    bool startQuota = true;
+    QuotaServiceOptions quotaOptions;
+    // Off in tests: no history service (it reads the agents' transcripts
+    // under HOME), and so no history panel.
+    bool startHistory = true;
     // Off in tests: no cost service (it fetches prices and scans the home
     // folder's agent logs), so the cost panel is not registered.
     bool startCost = true;
@@ -74,6 +85,11 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The review's changes; its last result outlives the view.
+    [[nodiscard]] DiffService& diffService() { return *diffService_; }
+    // The past conversations behind the history panel (none in tests that
+    // turn it off).
+    [[nodiscard]] HistoryService* history() const { return history_; }
     // None in tests that turn it off.
     [[nodiscard]] CostService::Service* cost() const { return cost_; }
     // The agent tools, from construction on (none in tests that turn it
@@ -84,6 +100,10 @@ public:
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
+    // Null when the options turned it off.
+    [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // Where the quota alerts go; none until set.
+    void setNotifier(Notifier* notifier);
     // While shown.
     [[nodiscard]] QuitSheet* quitSheet() const { return quitSheet_; }
     [[nodiscard]] CloseSessionSheet* closeSheet() const { return closeSheet_; }
@@ -119,9 +139,13 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    DiffService* diffService_ = nullptr;
+    HistoryService* history_ = nullptr;
     CostService::Service* cost_ = nullptr;
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
+    QuotaService* quota_ = nullptr;
+    QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;
     QPointer<QuitSheet> quitSheet_;

@@ -13,6 +13,7 @@
 #include "app/git/worktree_service.hpp"
 #include "app/git/worktrees_panel.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/sidebar/project_edit_popover.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
@@ -97,6 +98,11 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     projectButton_->setFont(nameFont);
     projectButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(Theme::textPrimary, 1)));
     row->addWidget(projectButton_);
+    connect(projectButton_, &QToolButton::clicked, this, [this] {
+        if (const Project* project = projectWithID(store_, projectID_)) {
+            openProjectEditPopover(store_, *project, projectButton_);
+        }
+    });
 
     branch_ = new QWidget(this);
     auto* branchRow = new QHBoxLayout(branch_);
