@@ -10,6 +10,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/git/worktree_service.hpp"
+#include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/panel_registry.hpp"
@@ -436,12 +438,18 @@ void MainView::syncLauncher() {
 }
 
 void MainView::syncWorktree() {
-    // An empty sheet until the worktree sheet exists; Escape closes it.
+    // The sheet is made for the selected project; without one it is empty.
+    // No dev-server monitor exists yet, so no port counts as taken.
     const bool shown = store_.isPanelShown(AppStore::Panel::worktree);
     if (shown && !worktreeSheet_) {
-        auto* sheet = new QDialog(window());
+        QDialog* sheet = nullptr;
+        if (const Project* project = store_.selectedProject()) {
+            sheet = new WorktreeSheet(store_, *project, WorktreeService::shared(), {}, window());
+        } else {
+            sheet = new QDialog(window());
+            sheet->setFixedSize(540, 520);
+        }
         sheet->setWindowModality(Qt::WindowModal);
-        sheet->setFixedSize(540, 520);
         worktreeSheet_ = sheet;
         connect(sheet, &QDialog::finished, this, [this, sheet] {
             if (worktreeSheet_ == sheet) worktreeSheet_.clear();

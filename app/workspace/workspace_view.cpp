@@ -1,6 +1,7 @@
 #include "app/workspace/workspace_view.hpp"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMenu>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 
+#include "app/git/worktree_service.hpp"
+#include "app/git/worktrees_panel.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/sidebar/project_edit_popover.hpp"
 #include "app/workspace/pane_tree_view.hpp"
@@ -126,6 +129,19 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     worktreeButton_->setFont(badgeFont);
     row->addWidget(worktreeButton_);
     setWorktreeCount(0);
+    connect(worktreeButton_, &QToolButton::clicked, this, &ProjectBar::openWorktrees);
+    // The badge follows the service's list; the bar asks for a fresh one
+    // whenever it is made for a project.
+    WorktreeService& worktrees = WorktreeService::shared();
+    connect(&worktrees, &WorktreeService::entriesChanged, this, [this](const Uuid& id) {
+        if (id != projectID_) return;
+        if (const Project* project = projectWithID(store_, projectID_))
+            setWorktreeCount(static_cast<int>(WorktreeService::shared().appWorktrees(*project).size()));
+    });
+    if (const Project* project = projectWithID(store_, projectID_)) {
+        setWorktreeCount(static_cast<int>(worktrees.appWorktrees(*project).size()));
+        worktrees.refresh(*project);
+    }
 
     row->addStretch(1);
 
@@ -180,6 +196,30 @@ void ProjectBar::setTitlebarGutter(double gutter) {
     auto margins = layout()->contentsMargins();
     margins.setLeft(qRound(std::max(gutter, 12.0)));
     layout()->setContentsMargins(margins);
+}
+
+void ProjectBar::openWorktrees() {
+    const Project* project = projectWithID(store_, projectID_);
+    if (project == nullptr) return;
+    if (worktreesPopup_) {
+        worktreesPopup_->close();
+        return;
+    }
+    // A popup under the badge; the panel refreshes the list as it opens.
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new WorktreesPanel(store_, *project, WorktreeService::shared(), popup);
+    layout->addWidget(panel);
+    // Opening the sheet takes the keyboard: the popup gives way.
+    connect(&store_, &AppStore::changed, popup, [this, popup] {
+        if (store_.isPanelShown(AppStore::Panel::worktree)) popup->close();
+    });
+    worktreesPopup_ = popup;
+    popup->adjustSize();
+    popup->move(worktreeButton_->mapToGlobal(QPoint(0, worktreeButton_->height() + 4)));
+    popup->show();
 }
 
 void ProjectBar::setWorktreeCount(int count) {

@@ -34,6 +34,10 @@ public:
     void setNamePrompt(NamePrompt prompt) { prompt_ = std::move(prompt); }
     // The worktrees the program made for the project (none until worktrees exist).
     void setWorktreeCount(int count);
+    // The project's worktrees panel in a popup under the badge (closes it
+    // when open).
+    void openWorktrees();
+    [[nodiscard]] QWidget* worktreesPopup() const { return worktreesPopup_; }
 
     void refresh();
 
@@ -58,6 +62,7 @@ private:
     QLabel* branchLabel_;
     QWidget* branch_;
     QToolButton* worktreeButton_;
+    QPointer<QWidget> worktreesPopup_;
     std::vector<QToolButton*> presets_;
     QToolButton* templateButton_;
     QMenu* templateMenu_;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/git/worktree_sheet.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/main_view.hpp"
@@ -262,6 +263,28 @@ private slots:
         QVERIFY(!store.isPanelShown(AppStore::Panel::launcher));
         QVERIFY(store.sessions().empty());
 
+    }
+
+    // The new-task sheet is built for the selected project; without one it
+    // is empty. Closing it clears the flag.
+    void worktreeSheetFollowsTheSelectedProject() {
+        QTemporaryDir root;
+        GraphRig rig(root, {});
+        QVERIFY(rig.show());
+        AppStore& store = rig.store();
+        const Project p = *store.addProject(rig.folder("api"));
+        store.setPanelShown(AppStore::Panel::worktree, true);
+        QVERIFY(rig.root().worktreeSheet() != nullptr);
+        QVERIFY(qobject_cast<WorktreeSheet*>(rig.root().worktreeSheet()) == nullptr);
+        store.setPanelShown(AppStore::Panel::worktree, false);
+        QTRY_VERIFY(rig.root().worktreeSheet() == nullptr);
+        store.selectProject(p.id);
+        store.setPanelShown(AppStore::Panel::worktree, true);
+        auto* sheet = qobject_cast<WorktreeSheet*>(rig.root().worktreeSheet());
+        QVERIFY(sheet != nullptr);
+        QCOMPARE(sheet->size(), QSize(540, 520));
+        sheet->cancelButton()->click();
+        QTRY_VERIFY(!store.isPanelShown(AppStore::Panel::worktree));
     }
 
     // A first start shows the tour; finishing it stores 12, and the next

@@ -31,6 +31,8 @@ constexpr std::string_view kUsed[] = {
     "checkmark.seal", "text.append",
     // The quota panel's.
     "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
+    // The worktrees sheet's and panel's.
+    "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

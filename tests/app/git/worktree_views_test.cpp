@@ -1,0 +1,243 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include "app/git/worktree_sheet.hpp"
+#include "app/git/worktrees_panel.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_store.hpp"
+#include "app/workspace/workspace_view.hpp"
+#include "tests/app/app_test_main.hpp"
+#include "tests/app/git/git_fixture.hpp"
+#include "tests/app/test_files.hpp"
+
+using namespace orvane;
+using orvane::testing::sh;
+
+namespace {
+
+QString trimmed(const QByteArray& bytes) { return QString::fromUtf8(bytes).trimmed(); }
+
+template <typename W>
+W* named(QWidget* row, const char* name) {
+    return row ? row->findChild<W*>(QString::fromUtf8(name)) : nullptr;
+}
+
+}  // namespace
+
+class WorktreeViewsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<orvane::testing::GitHome> home_;
+    QMap<QByteArray, QByteArray> oldEnv_;
+    std::unique_ptr<WorktreeService> service_;
+
+    QString home() const { return home_->path(); }
+
+    std::unique_ptr<AppStore> makeStore() {
+        AppStore::Services s;
+        s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home()); };
+        s.applicationActive = [] { return false; };
+        s.captureLoginEnvironment = false;
+        s.followApplicationState = false;
+        return std::make_unique<AppStore>(s);
+    }
+
+    void settle(WorktreesPanel& panel, const std::string& path) {
+        QSignalSpy settled(&panel, &WorktreesPanel::rowSettled);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isBusy(path), 30000);
+    }
+
+private slots:
+    void initTestCase() {
+        home_ = std::make_unique<orvane::testing::GitHome>();
+        QVERIFY(home_->valid());
+        for (const char* key : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) oldEnv_[key] = qgetenv(key);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home() + "/data"));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(home() + "/state"));
+        WorktreeService::Options options;
+        options.shell = "/bin/sh";
+        service_ = std::make_unique<WorktreeService>(options, nullptr);
+    }
+    void cleanupTestCase() {
+        Git::pool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        service_.reset();
+        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
+    }
+
+    void panelListsCountsAndGuardsRemovals() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        sh(repo, QStringLiteral("git worktree add -q -b feature/x ../x && git worktree add -q -b orvane/fix-login ../fix && "
+                                "cd ../fix && printf 'f\\n' > f.txt && git add -A && git commit -qm f"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        WorktreesPanel panel(*store, p, *service_);
+        QTRY_COMPARE(panel.countLabel()->text(), QStringLiteral("1 worktree"));
+        QCOMPARE(panel.rowNames(), std::vector<std::string>{"fix-login"});
+        sh(repo, QStringLiteral("git worktree add -q -b orvane/locked ../locked && git worktree lock ../locked"));
+        service_->refresh(p);
+        QTRY_COMPARE(panel.countLabel()->text(), QStringLiteral("2 worktrees"));
+
+        const std::string fix = (dir.path() + "/fix").toStdString();
+        const std::string locked = (dir.path() + "/locked").toStdString();
+        const auto entry = [&](const std::string& path) {
+            for (const auto& e : service_->appWorktrees(p))
+                if (e.path == path) return e;
+            return WorktreeEntry{};
+        };
+        panel.startRemoval(entry(locked), false);
+        settle(panel, locked);
+        QCOMPARE(panel.error(locked), std::optional<std::string>("This worktree is locked"));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(locked)));
+
+        // Merge, then Clean up asks about the squash-merged branch; Delete
+        // anyway removes it and its branch with -D.
+        named<QToolButton>(panel.row(fix), "merge")->click();
+        settle(panel, fix);
+        QVERIFY(panel.isMerged(fix));
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git log -1 --format=%s"))), QStringLiteral("fix login"));
+        named<QToolButton>(panel.row(fix), "cleanup")->click();
+        settle(panel, fix);
+        QCOMPARE(panel.confirming(fix), std::optional(RemovalConcern::unmergedBranch));
+        QCOMPARE(named<QLabel>(panel.row(fix), "concern")->text(),
+                 QStringLiteral("Its branch is not merged yet, commits would be lost"));
+        named<QPushButton>(panel.row(fix), "deleteAnyway")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(panel.countLabel()->text(), QStringLiteral("1 worktree"), 30000);
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(fix)));
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list orvane/fix-login"))), QString());
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list --format='%(refname:short)' feature/x"))), QStringLiteral("feature/x"));
+
+        // A dirty main checkout stops the merge.
+        sh(repo, QStringLiteral("printf 'dirty\\n' >> a.txt && git worktree unlock ../locked"));
+        panel.startMerge(entry(locked));
+        settle(panel, locked);
+        QCOMPARE(panel.error(locked),
+                 std::optional<std::string>("Commit or stash the changes in the main repository first"));
+        QVERIFY(!panel.isMerged(locked));
+
+        panel.newButton()->click();
+        QVERIFY(store->isPanelShown(AppStore::Panel::worktree));
+    }
+
+    void sheetPreviewsCreatesAndLaunches() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        sh(repo, QStringLiteral("printf 'A=1\\n' > .env"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+
+        auto* sheet = new WorktreeSheet(*store, p, *service_, [] { return std::unordered_set<int>{3000}; });
+        QCOMPARE(sheet->size(), QSize(540, 520));
+        sheet->show();
+        // Before the context: no card, and Create does nothing.
+        QVERIFY(!sheet->planCard()->isVisible());
+        sheet->taskField()->setText(QStringLiteral("x"));
+        sheet->createAndLaunch();
+        QVERIFY(!sheet->working());
+        sheet->taskField()->clear();
+
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->planCard()->isVisible(), 30000);
+        QCOMPARE(sheet->planRow("worktree.plan.branch"), QStringLiteral("orvane/task"));
+        QVERIFY(!sheet->createButton()->isEnabled());
+        QCOMPARE(sheet->planRow("worktree.plan.ports"), QStringLiteral("PORT=3001"));
+        QCOMPARE(sheet->planRow("worktree.plan.files"), QStringLiteral(".env"));
+        QCOMPARE(sheet->planRow("worktree.plan.setup"), QString());
+        QVERIFY(sheet->planRow("worktree.plan.location").startsWith(QStringLiteral("~/")));
+
+        sheet->taskField()->setText(QStringLiteral("Fix login"));
+        QCOMPARE(sheet->planRow("worktree.plan.branch"), QStringLiteral("orvane/fix-login"));
+        sheet->agentChips()[1]->click();
+        QVERIFY(sheet->createButton()->isEnabled());
+        QPointer<WorktreeSheet> watched(sheet);
+        sheet->createButton()->click();
+        QVERIFY(sheet->working());
+        // Cancel during the run closes at once; the session still starts.
+        sheet->cancelButton()->click();
+        QVERIFY(!sheet->isVisible());
+        delete sheet;
+        QTRY_COMPARE_WITH_TIMEOUT(store->sessions().size(), std::size_t(1), 30000);
+        const SessionController* session = store->sessions().front();
+        QCOMPARE(session->kind(), SessionKind::codex);
+        QCOMPARE(session->command(), std::nullopt);
+        QCOMPARE(session->userTitle(), std::string("Fix login"));
+        QCOMPARE(session->workingDirectory(), (dir.path() + "/.orvane-worktrees/shop/fix-login").toStdString());
+        store->closeSession(session->id());
+
+        // A failed creation keeps its text in the footer; the sheet stays.
+        WorktreeSheet again(*store, p, *service_, {});
+        again.show();
+        QTRY_VERIFY_WITH_TIMEOUT(again.planCard()->isVisible(), 30000);
+        again.taskField()->setText(QStringLiteral("Fix login"));
+        // The branch exists now, so the plan moves to "-2": make that fail too.
+        sh(repo, QStringLiteral("git branch orvane/fix-login-2"));
+        again.createButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!again.working(), 30000);
+        QVERIFY(again.isVisible());
+        QVERIFY(again.createButton()->isEnabled());
+        QVERIFY(!again.statusLabel()->text().isEmpty());
+        QVERIFY(again.statusLabel()->isVisible());
+        QCOMPARE(store->sessions().size(), std::size_t(0));
+    }
+
+    // A failed setup command still launches the agent, and says so there.
+    void setupFailureReachesTheSession() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        sh(repo, QStringLiteral("printf '{}' > package.json"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        WorktreeService::Options options;
+        options.shell = "/bin/false";
+        WorktreeService failing(options, nullptr);
+        WorktreeSheet sheet(*store, p, failing, {});
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.planCard()->isVisible(), 30000);
+        QCOMPARE(sheet.planRow("worktree.plan.setup"), QStringLiteral("npm install"));
+        sheet.taskField()->setText(QStringLiteral("Try it"));
+        sheet.createAndLaunch();
+        QTRY_COMPARE_WITH_TIMEOUT(store->sessions().size(), std::size_t(1), 30000);
+        QCOMPARE(store->sessions().front()->transientNotice(),
+                 std::optional<std::string>("npm install failed, finish it in the terminal"));
+        QVERIFY(!sheet.isVisible());
+        store->closeSession(store->sessions().front()->id());
+    }
+
+    // The bar's badge counts the project's task worktrees and opens the panel.
+    void projectBarBadgeOpensThePanel() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        sh(repo, QStringLiteral("git worktree add -q -b orvane/a ../a && git worktree add -q -b feature/b ../b"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        ProjectBar bar(*store, p.id);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.worktreeButton()->text(), QStringLiteral("1"), 30000);
+        bar.show();
+        bar.worktreeButton()->click();
+        QVERIFY(bar.worktreesPopup());
+        auto* panel = bar.worktreesPopup()->findChild<WorktreesPanel*>();
+        QVERIFY(panel);
+        QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
+        panel->newButton()->click();
+        QVERIFY(store->isPanelShown(AppStore::Panel::worktree));
+        QTRY_VERIFY(!bar.worktreesPopup());
+    }
+
+    void homeIsShortenedAtAComponentBoundary() {
+        QCOMPARE(abbreviatedHome("/home/ann/x", "/home/ann"), std::string("~/x"));
+        QCOMPARE(abbreviatedHome("/home/ann", "/home/ann/"), std::string("~"));
+        QCOMPARE(abbreviatedHome("/home/anna/x", "/home/ann"), std::string("/home/anna/x"));
+        QCOMPARE(abbreviatedHome("/x", "/"), std::string("/x"));
+    }
+};
+
+ORVANE_APP_TEST(WorktreeViewsTest);
+#include "worktree_views_test.moc"
