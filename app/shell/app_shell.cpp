@@ -8,6 +8,7 @@
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
+#include "app/agents/tools_manager.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -67,6 +68,17 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
+    }
+
+    // The agent tools: every activation of the application checks the
+    // sign-ins again (a login finished in another terminal shows at once).
+    if (options_.startTools) {
+        tools_ = new ToolsManager(options_.toolsInputs ? options_.toolsInputs : currentToolsInputs, {}, this);
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive && started_) tools_->refreshAuth();
+            });
+        }
     }
 
     // The interface language as the settings hold it, now and at each change.
@@ -187,6 +199,7 @@ void AppShell::windowShown() {
     // configuration loads its catalogue. The self-test, the launch count,
     // the daily ping and the remote server join as they are built.
     started_ = true;
+    if (tools_ != nullptr) tools_->refresh();
     if (options_.startAgentConfig) {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/agents/tools_manager.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
@@ -37,6 +38,11 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no tools manager (it probes the login shell and the
+    // home folder).
+    bool startTools = true;
+    // What the tools' probes read; currentToolsInputs when empty.
+    std::function<ToolsInputs()> toolsInputs;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -62,6 +68,10 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The agent tools, from construction on (none in tests that turn it
+    // off); rescanned at the window's first show, its sign-ins at each
+    // activation of the application.
+    [[nodiscard]] ToolsManager* tools() const { return tools_; }
     // Published by the services that own them, read by the sidebar.
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
@@ -101,6 +111,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

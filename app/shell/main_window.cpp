@@ -2,10 +2,8 @@
 
 #include <QLabel>
 #include <QShowEvent>
-#include <QStackedWidget>
 
 #include "app/shell/app_store.hpp"
-#include "app/workspace/pane_store.hpp"
 #include "app/workspace/workspace_view.hpp"
 
 #include "app/workspace/terminal_theme.hpp"
@@ -30,30 +28,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 void MainWindow::setContent(QWidget* content) { setCentralWidget(content); }
 
-void MainWindow::showWorkspaces(AppStore& store, QWidget* fallback) {
-    // setCentralWidget deletes the widget it replaces.
-    if (centralWidget() == fallback) takeCentralWidget();
-    auto* stack = new QStackedWidget(this);
-    stack->addWidget(fallback);
-    setCentralWidget(stack);
-    QPointer<QStackedWidget> guard(stack);
-    auto follow = [this, &store, guard] {
-        if (!guard) return;
-        const auto& selected = store.selectedProjectID();
-        if (workspace_ && selected && workspace_->projectID() == *selected) return;
-        delete workspace_.data();
-        if (!selected) {
-            guard->setCurrentIndex(0);
-            return;
-        }
-        workspace_ = new WorkspaceView(store, *selected, paneLeafFactory(store), guard);
-        guard->addWidget(workspace_);
-        guard->setCurrentWidget(workspace_);
-    };
-    connect(&store, &AppStore::changed, stack, follow);
-    // Its panes borrow the store's sessions: it goes with the store.
-    connect(&store, &QObject::destroyed, stack, [this] { delete workspace_.data(); });
-    follow();
+MainView& MainWindow::showRoot(AppStore& store, MainViewSources sources) {
+    sources.panels = &panels_;
+    root_ = new MainView(store, std::move(sources), this);
+    setCentralWidget(root_);
+    // Its views borrow the store: it goes with the store.
+    connect(&store, &QObject::destroyed, root_, [this] { delete root_.data(); });
+    return *root_;
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -1,12 +1,12 @@
 // The main window: native decorations, always dark, on the opaque window
 // background; on its first show it covers the screen's available area. It
-// shows the workspace of the store's selected project; the sidebar moves in
-// as it is built.
+// shows the root view: the sidebar, its divider and the column.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/shell/main_view.hpp"
 #include "app/shell/panel_registry.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/workspace/workspace_view.hpp"
@@ -24,10 +24,11 @@ public:
 
     // Replaces what the window shows, which it then owns.
     void setContent(QWidget* content);
-    // From now on the window shows the selected project's workspace, and
-    // `fallback` (which it owns) while no project is selected.
-    void showWorkspaces(AppStore& store, QWidget* fallback);
-    [[nodiscard]] WorkspaceView* workspace() const { return workspace_; }
+    // From now on the window shows the root view over the store; the
+    // registry's panels appear in its column.
+    MainView& showRoot(AppStore& store, MainViewSources sources);
+    [[nodiscard]] MainView* root() const { return root_; }
+    [[nodiscard]] WorkspaceView* workspace() const { return root_ ? root_->workspace() : nullptr; }
     // The overlay panels' views, registered by the services that own them.
     [[nodiscard]] PanelRegistry& panels() { return panels_; }
     // Set before the first show; tests hand in their own screen and timer.
@@ -39,7 +40,7 @@ protected:
 private:
     FrameFillEnvironment fillEnvironment_ = FrameFillEnvironment::system();
     bool shownOnce_ = false;
-    QPointer<WorkspaceView> workspace_;
+    QPointer<MainView> root_;
     PanelRegistry panels_;
 };
 

@@ -233,29 +233,26 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("0.55")), qPrintable(text));
     }
 
-    // The window shows the selected project's workspace, its fallback while
-    // none is selected, and drops the workspace with the store.
+    // The window's root shows the selected project's workspace, keeps it
+    // while the project stays selected, and goes with the store.
     void mainWindowFollowsTheSelectedProject() {
         auto store = makeStore();
         const Project p = *store->addProject(folder("one"));
         const Project q = *store->addProject(folder("two"));
         store->selectProject(p.id);
         MainWindow window;
-        QPointer<QWidget> fallback = new QWidget;
-        window.setContent(fallback);
-        window.showWorkspaces(*store, fallback);
-        QVERIFY(fallback);
+        window.showRoot(*store, {});
         QVERIFY(window.workspace() && window.workspace()->projectID() == p.id);
         QPointer<WorkspaceView> first = window.workspace();
         store->renameProject(p.id, "One");
         QCOMPARE(window.workspace(), first.data());
         store->selectProject(q.id);
-        QVERIFY(first.isNull());
+        QTRY_VERIFY(first.isNull());
         QVERIFY(window.workspace() && window.workspace()->projectID() == q.id);
-        QPointer<WorkspaceView> second = window.workspace();
+        QPointer<MainView> root = window.root();
         store.reset();
-        QVERIFY(second.isNull());
-        QVERIFY(fallback);
+        QVERIFY(root.isNull());
+        QVERIFY(window.workspace() == nullptr);
     }
 };
 

@@ -1,0 +1,44 @@
+#include "app/shell/app_graph.hpp"
+
+#include "app/platform/settings_store.hpp"
+#include "app/shell/application.hpp"
+#include "app/shell/main_view.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/workspace/terminal_theme.hpp"
+
+namespace orvane {
+
+AppGraph::AppGraph(AppGraphOptions options) {
+    settings_ = options.shell.settings ? options.shell.settings : std::make_shared<SettingsStore>();
+    options.shell.settings = settings_;
+    setTerminalFontSetting(terminalFontSetting(*settings_));
+    window_ = std::make_unique<MainWindow>();
+    shell_ = std::make_unique<AppShell>(*window_, std::move(options.shell));
+    AppStoreServices storeServices = std::move(options.store);
+    shell_->addStoreServices(storeServices);
+    // The store restores the saved sessions.
+    services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices));
+    shell_->attach(services_->store());
+
+    MainViewSources sources;
+    sources.sidebar.tools = shell_->tools();
+    sources.sidebar.quotaWindows = &shell_->quotaWindows();
+    sources.sidebar.weekHours = &shell_->weekHours();
+    sources.sidebar.serverCount = &shell_->serverCount();
+    sources.sidebar.chooseFolder = std::move(options.chooseFolder);
+    sources.sidebar.now = std::move(options.now);
+    sources.settings = settings_.get();
+    window_->showRoot(services_->store(), std::move(sources));
+}
+
+AppGraph::~AppGraph() {
+    shell_->detach();
+    // The views read the store: they go before it.
+    delete window_->root();
+    services_.reset();
+}
+
+AppStore& AppGraph::store() { return services_->store(); }
+MainView& AppGraph::root() { return *window_->root(); }
+
+}  // namespace orvane

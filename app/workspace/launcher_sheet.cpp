@@ -1,0 +1,500 @@
+#include "app/workspace/launcher_sheet.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/agents/login_session.hpp"
+#include "app/agents/tools_manager.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_store.hpp"
+#include "app/shell/brand_icon.hpp"
+#include "app/workspace/symbols.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "core/l10n/l10n.hpp"
+#include "core/model/theme.hpp"
+
+namespace orvane {
+namespace {
+
+QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
+QString qText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+QString rgba(const Color& c, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(qRound(c.red * 255))
+        .arg(qRound(c.green * 255))
+        .arg(qRound(c.blue * 255))
+        .arg(alpha);
+}
+const Color white{1, 1, 1, 1};
+
+QString kindName(SessionKind kind) {
+    const DisplayText name = displayName(kind);
+    return name.isKey ? l10n(name.text) : qText(name.text);
+}
+
+QLabel* sectionLabel(std::string_view key, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(l10n(key));
+    QFont f = label->font();
+    f.setPointSizeF(11);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary, 0.8)));
+    return label;
+}
+
+QToolButton* plainButton(QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QLineEdit* inputField(const QString& placeholder, bool monospaced, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    QFont f = monospaced ? terminalFont(14) : field->font();
+    f.setPointSizeF(14);
+    field->setFont(f);
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; "
+                                        "border-radius: 9px; padding: 9px 12px; }")
+                             .arg(rgba(Theme::textPrimary, 1), rgba(white, 0.055), rgba(white, 0.07)));
+    return field;
+}
+
+// The kind's picture on its tinted square, as the card shows it.
+QIcon kindIcon(SessionKind kind, bool selected, qreal dpr) {
+    QPixmap square(qRound(34 * dpr), qRound(34 * dpr));
+    square.setDevicePixelRatio(dpr);
+    square.fill(Qt::transparent);
+    QPainter p(&square);
+    p.setRenderHint(QPainter::Antialiasing);
+    Color tint = color(kind);
+    tint.opacity = selected ? 0.24 : 0.12;
+    p.setPen(Qt::NoPen);
+    p.setBrush(qColor(tint));
+    p.drawRoundedRect(QRectF(0, 0, 34, 34), 9, 9);
+    p.drawPixmap(QRectF(8, 8, 18, 18), BrandIcon::pixmap(kind, 18, dpr), QRectF());
+    p.end();
+    return QIcon(square);
+}
+
+void dropLater(std::vector<QAbstractButton*>& buttons) {
+    // Later: the click that led here may still be running in one of them.
+    for (QAbstractButton* b : buttons) {
+        b->hide();
+        b->deleteLater();
+    }
+    buttons.clear();
+}
+
+}  // namespace
+
+std::optional<Project> addChosenFolder(AppStore& store, const std::string& folder, QWidget* parent) {
+    if (folder.empty()) return std::nullopt;
+    if (const auto problem = projectPathProblem(folder)) {
+        QMessageBox::warning(parent, l10n("launcher.addFolderHelp"), l10n(messageKey(*problem)));
+        return std::nullopt;
+    }
+    return store.addProject(folder);
+}
+
+std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
+    const QString picked = QFileDialog::getExistingDirectory(parent, QString(), QDir::homePath(), QFileDialog::ShowDirsOnly);
+    if (picked.isEmpty()) return std::nullopt;
+    return QFile::encodeName(picked).toStdString();
+}
+
+LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent)
+    : QDialog(parent), store_(store), tools_(tools), chooseFolder_(std::move(chooseFolder)) {
+    setWindowModality(Qt::WindowModal);
+    setModal(true);
+    setWindowTitle(l10n("launcher.title"));
+    setFixedWidth(kWidth);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, qColor(blended(Theme::windowBackground, white, 0.05)));
+    setPalette(pal);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(26, 26, 26, 26);
+    root->setSpacing(22);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* title = new QLabel(this);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(l10n("launcher.title"));
+    QFont tf = title->font();
+    tf.setPointSizeF(19);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textPrimary, 1)));
+    root->addWidget(title);
+
+    // Projects.
+    auto* projects = new QVBoxLayout;
+    projects->setSpacing(8);
+    projects->addWidget(sectionLabel("launcher.project", this));
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedWidth(kWidth - 52);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* chips = new QWidget;
+    projectRow_ = new QHBoxLayout(chips);
+    projectRow_->setContentsMargins(0, 0, 0, 0);
+    projectRow_->setSpacing(7);
+    addFolder_ = plainButton(chips);
+    addFolder_->setToolTip(l10n("launcher.addFolderHelp"));
+    connect(addFolder_, &QToolButton::clicked, this, &LauncherSheet::addProjectFolder);
+    projectRow_->addWidget(addFolder_);
+    projectRow_->addStretch();
+    scroll->setWidget(chips);
+    projects->addWidget(scroll);
+    root->addLayout(projects);
+
+    // Kinds.
+    auto* kinds = new QVBoxLayout;
+    kinds->setSpacing(8);
+    kinds->addWidget(sectionLabel("launcher.launch", this));
+    kindRow_ = new QHBoxLayout;
+    kindRow_->setSpacing(9);
+    kinds->addLayout(kindRow_);
+    root->addLayout(kinds);
+
+    // Sign-ins.
+    connectSection_ = new QWidget(this);
+    auto* connectColumn = new QVBoxLayout(connectSection_);
+    connectColumn->setContentsMargins(0, 0, 0, 0);
+    connectColumn->setSpacing(8);
+    connectToggle_ = plainButton(connectSection_);
+    connectToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connectToggle_->setLayoutDirection(Qt::RightToLeft);
+    QFont cf = connectToggle_->font();
+    cf.setPointSizeF(11);
+    cf.setWeight(QFont::DemiBold);
+    cf.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    connectToggle_->setFont(cf);
+    connectToggle_->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; padding: 0; }").arg(rgba(Theme::textSecondary, 0.8)));
+    connect(connectToggle_, &QToolButton::clicked, this, [this] {
+        showConnectable_ = !showConnectable_;
+        rebuildConnect();
+    });
+    connectColumn->addWidget(connectToggle_, 0, Qt::AlignLeft);
+    connectChipsRow_ = new QWidget(connectSection_);
+    auto* chipRow = new QHBoxLayout(connectChipsRow_);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(7);
+    chipRow->addStretch();
+    connectColumn->addWidget(connectChipsRow_);
+    root->addWidget(connectSection_);
+
+    // The service's command.
+    commandSection_ = new QWidget(this);
+    auto* commandColumn = new QVBoxLayout(commandSection_);
+    commandColumn->setContentsMargins(0, 0, 0, 0);
+    commandColumn->setSpacing(8);
+    commandColumn->addWidget(sectionLabel("launcher.command", commandSection_));
+    commandField_ = inputField(QStringLiteral("npm run dev"), true, commandSection_);
+    connect(commandField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        state_.customCommand = text.toStdString();
+        refreshFooter();
+    });
+    commandColumn->addWidget(commandField_);
+    root->addWidget(commandSection_);
+
+    // The name.
+    auto* name = new QVBoxLayout;
+    name->setSpacing(6);
+    nameField_ = inputField(l10n("launcher.namePlaceholder"), false, this);
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.title = text.toStdString(); });
+    name->addWidget(nameField_);
+    auto* hint = new QLabel(this);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    hint->setText(l10n("launcher.nameHint"));
+    QFont hf = hint->font();
+    hf.setPointSizeF(11.5);
+    hint->setFont(hf);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary, 0.75)));
+    name->addWidget(hint);
+    root->addLayout(name);
+
+    // The bottom bar.
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(14);
+    auto* messageRow = new QHBoxLayout;
+    messageRow->setSpacing(5);
+    messageIcon_ = new QLabel(this);
+    messageIcon_->setPixmap(symbolPixmap("arrow.up.left", 10, qColor(Theme::accent), devicePixelRatioF()));
+    messageRow->addWidget(messageIcon_);
+    message_ = new QLabel(this);
+    message_->setTextFormat(Qt::PlainText);
+    QFont mf = message_->font();
+    mf.setPointSizeF(12);
+    message_->setFont(mf);
+    messageRow->addWidget(message_);
+    bar->addLayout(messageRow);
+    bar->addStretch();
+    cancelButton_ = new QPushButton(l10n("common.cancel"), this);
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setFlat(true);
+    cancelButton_->setCursor(Qt::PointingHandCursor);
+    cancelButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 14pt; }")
+                                     .arg(rgba(Theme::textSecondary, 1)));
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    bar->addWidget(cancelButton_);
+    launchButton_ = new QPushButton(l10n("launcher.launchButton"), this);
+    launchButton_->setDefault(true);
+    launchButton_->setAutoDefault(false);
+    launchButton_->setCursor(Qt::PointingHandCursor);
+    launchButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: black; background: %1; border: none; border-radius: 14px; "
+                       "padding: 7px 18px; font-size: 14pt; font-weight: 600; }"
+                       "QPushButton:disabled { color: %2; background: %3; }")
+            .arg(rgba(Theme::accent, 1), rgba(Theme::textSecondary, 1), rgba(white, 0.08)));
+    connect(launchButton_, &QPushButton::clicked, this, &LauncherSheet::launch);
+    bar->addWidget(launchButton_);
+    root->addLayout(bar);
+
+    connect(&store_, &AppStore::changed, this, [this] {
+        rebuildProjects();
+        refreshFooter();
+    });
+    if (tools_) {
+        connect(tools_, &ToolsManager::statesChanged, this, [this] {
+            rebuildKinds();
+            rebuildConnect();
+        });
+        connect(tools_, &ToolsManager::authStatesChanged, this, [this] {
+            rebuildKinds();
+            rebuildConnect();
+        });
+    }
+    applyDefaults();
+    nameField_->setFocus(Qt::OtherFocusReason);
+}
+
+Launcher::Tools LauncherSheet::tools() const {
+    Launcher::Tools t;
+    QPointer<ToolsManager> tools = tools_;
+    t.isInstalled = [tools](SessionKind kind) { return tools ? tools->isInstalled(kind) : !isAgent(kind); };
+    t.isConnected = [tools](SessionKind kind) { return tools ? tools->isConnected(kind) : !isAgent(kind); };
+    t.authState = [tools](std::string_view id) -> std::optional<AuthState> {
+        if (!tools) return std::nullopt;
+        const auto& states = tools->authStates();
+        const auto it = states.find(id);
+        return it == states.end() ? std::nullopt : std::optional(it->second);
+    };
+    return t;
+}
+
+std::optional<std::string_view> LauncherSheet::validationMessage() const {
+    return Launcher::validationMessage(state_, store_.projects());
+}
+
+void LauncherSheet::applyDefaults() {
+    state_.kind = Launcher::defaultKind(tools());
+    const SessionController* selected = store_.selectedSession();
+    const Project* sessionProject = selected != nullptr ? store_.projectForSession(*selected) : nullptr;
+    state_.selectedProjectID =
+        Launcher::defaultProject(store_.projects(), store_.selectedProjectID(),
+                                 sessionProject != nullptr ? std::optional(sessionProject->id) : std::nullopt);
+    rebuildProjects();
+    rebuildKinds();
+    rebuildConnect();
+    refreshCommand();
+    refreshFooter();
+}
+
+void LauncherSheet::selectProject(const Uuid& projectID) {
+    state_.selectedProjectID = projectID;
+    rebuildProjects();
+    refreshFooter();
+}
+
+void LauncherSheet::selectKind(SessionKind kind) {
+    const bool wasService = state_.kind == SessionKind::service;
+    state_.kind = kind;
+    rebuildKinds();
+    refreshCommand();
+    refreshFooter();
+    // Picking the service puts the caret into its command.
+    if (kind == SessionKind::service && !wasService) commandField_->setFocus(Qt::OtherFocusReason);
+}
+
+void LauncherSheet::rebuildProjects() {
+    dropLater(projectChips_);
+    const auto& projects = store_.projects();
+    int at = 0;
+    for (const Project& project : projects) {
+        const bool selected = state_.selectedProjectID == project.id;
+        auto* chip = plainButton(projectRow_->parentWidget());
+        chip->setText(QString::fromStdString(project.name));
+        chip->setToolTip(QString::fromStdString(project.path));
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QPixmap dot(12, 12);
+        dot.fill(Qt::transparent);
+        {
+            QPainter p(&dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(qColor(color(project)));
+            p.drawEllipse(QRectF(3, 3, 6, 6));
+        }
+        chip->setIcon(QIcon(dot));
+        chip->setIconSize(QSize(12, 12));
+        const Color pc = color(project);
+        chip->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 14px; "
+                           "padding: 6px 12px; font-size: 13pt; font-weight: %4; }"
+                           "QToolButton:hover { background: %5; }")
+                .arg(selected ? rgba(Theme::textPrimary, 1) : rgba(Theme::textSecondary, 1),
+                     selected ? rgba(pc, 0.22) : rgba(white, 0.05), selected ? rgba(pc, 0.75) : QStringLiteral("transparent"),
+                     selected ? QStringLiteral("600") : QStringLiteral("400"),
+                     selected ? rgba(pc, 0.22) : rgba(white, 0.09)));
+        const Uuid id = project.id;
+        connect(chip, &QToolButton::clicked, this, [this, id] { selectProject(id); });
+        projectRow_->insertWidget(at++, chip);
+        projectChips_.push_back(chip);
+    }
+    if (projects.empty()) {
+        addFolder_->setText(l10n("launcher.chooseFolder"));
+        addFolder_->setIcon(symbolIcon("folder.badge.plus", qColor(Theme::accent)));
+        addFolder_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        addFolder_->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 15px; "
+                           "padding: 6px 13px; font-size: 13pt; font-weight: 600; }")
+                .arg(rgba(Theme::accent, 1), rgba(Theme::accent, 0.16), rgba(Theme::accent, 0.4)));
+    } else {
+        addFolder_->setText(QString());
+        addFolder_->setIcon(symbolIcon("plus", qColor(Theme::textSecondary)));
+        addFolder_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        addFolder_->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; padding: 7px 11px; }")
+                .arg(rgba(white, 0.06)));
+    }
+}
+
+void LauncherSheet::rebuildKinds() {
+    dropLater(kindCards_);
+    for (SessionKind kind : availableKinds()) {
+        const bool selected = state_.kind == kind;
+        auto* card = plainButton(this);
+        card->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        card->setIcon(kindIcon(kind, selected, devicePixelRatioF()));
+        card->setIconSize(QSize(34, 34));
+        card->setText(kindName(kind));
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        const Color kc = color(kind);
+        card->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 11px; "
+                           "padding: 12px 4px; font-size: 11.5pt; font-weight: 500; }"
+                           "QToolButton:hover { background: %4; }")
+                .arg(selected ? rgba(Theme::textPrimary, 1) : rgba(Theme::textSecondary, 1),
+                     rgba(white, selected ? 0.09 : 0.03), selected ? rgba(kc, 0.7) : rgba(white, 0.06),
+                     rgba(white, selected ? 0.09 : 0.06)));
+        connect(card, &QToolButton::clicked, this, [this, kind] { selectKind(kind); });
+        kindRow_->addWidget(card, 1);
+        kindCards_.push_back(card);
+    }
+}
+
+void LauncherSheet::rebuildConnect() {
+    dropLater(connectChips_);
+    const auto tools = connectableTools();
+    connectSection_->setVisible(!tools.empty());
+    connectToggle_->setText(l10n("launcher.toConnect") + QStringLiteral(" (%1)").arg(tools.size()));
+    QPixmap chevron = symbolPixmap("chevron.right", 9, qColor(Theme::textSecondary), devicePixelRatioF());
+    if (showConnectable_) chevron = chevron.transformed(QTransform().rotate(90));
+    connectToggle_->setIcon(QIcon(chevron));
+    connectToggle_->setIconSize(QSize(9, 9));
+    connectChipsRow_->setVisible(showConnectable_ && !tools.empty());
+    auto* row = static_cast<QHBoxLayout*>(connectChipsRow_->layout());
+    int at = 0;
+    for (const AgentTool& tool : tools) {
+        auto* chip = plainButton(connectChipsRow_);
+        chip->setToolTip(l10n("launcher.connectHelp"));
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        if (tool.sessionKind) chip->setIcon(QIcon(BrandIcon::pixmap(*tool.sessionKind, 14, devicePixelRatioF())));
+        chip->setIconSize(QSize(14, 14));
+        chip->setText(qText(tool.name) + QStringLiteral("  ") + l10n("auth.connect"));
+        chip->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 15px; "
+                           "padding: 8px 12px; font-size: 13pt; font-weight: 500; }"
+                           "QToolButton:hover { background: %4; border-color: %5; }")
+                .arg(rgba(Theme::textSecondary, 1), rgba(white, 0.04), rgba(Theme::accent, 0.25), rgba(white, 0.07),
+                     rgba(Theme::accent, 0.5)));
+        const std::string id(tool.id);
+        connect(chip, &QToolButton::clicked, this, [this, id] {
+            if (const AgentTool* t = AgentTool::withId(id)) connectTool(*t);
+        });
+        row->insertWidget(at++, chip);
+        connectChips_.push_back(chip);
+    }
+}
+
+void LauncherSheet::refreshCommand() { commandSection_->setVisible(state_.kind == SessionKind::service); }
+
+void LauncherSheet::refreshFooter() {
+    const auto problem = validationMessage();
+    messageIcon_->setVisible(problem.has_value());
+    message_->setText(problem ? l10n(*problem) : l10n("launcher.shortcuts"));
+    QFont mf = message_->font();
+    mf.setWeight(problem ? QFont::Medium : QFont::Normal);
+    message_->setFont(mf);
+    message_->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(problem ? rgba(Theme::accent, 1) : rgba(Theme::textSecondary, 0.7)));
+    launchButton_->setEnabled(!problem);
+}
+
+void LauncherSheet::startRequest(const Launcher::Request& request) {
+    const Project* project = store_.projectWithID(request.projectID);
+    if (project == nullptr) return;
+    // A copy: starting may change the project list under the reference.
+    const Project chosen = *project;
+    (void)store_.startSession(request.kind, chosen, request.command, request.title);
+    accept();
+}
+
+void LauncherSheet::launch() {
+    if (const auto request = Launcher::launchRequest(state_, store_.projects())) startRequest(*request);
+}
+
+void LauncherSheet::connectTool(const AgentTool& tool) {
+    const auto request =
+        Launcher::connectRequest(tool, state_.selectedProjectID, store_.projects(), loginSessionTitle(L10n::language(), tool));
+    if (request) startRequest(*request);
+}
+
+void LauncherSheet::addProjectFolder() {
+    const std::optional<std::string> folder = chooseFolder_ ? chooseFolder_(this) : chooseFolderWithDialog(this);
+    if (!folder) return;
+    if (const auto project = addChosenFolder(store_, *folder, this)) selectProject(project->id);
+}
+
+void LauncherSheet::done(int result) {
+    QDialog::done(result);
+    if (closed_) return;
+    closed_ = true;
+    emit closed();
+}
+
+}  // namespace orvane

@@ -1,0 +1,298 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_store.hpp"
+#include "app/shell/main_view.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/workspace/command_palette.hpp"
+#include "app/workspace/launcher_sheet.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
+#include "app/workspace/overlay_close_button.hpp"
+#include "app/workspace/panel_frame.hpp"
+#include "app/workspace/terminal_container_view.hpp"
+#include "app/workspace/terminal_host.hpp"
+#include "app/workspace/workspace_view.hpp"
+#include "tests/app/app_test_main.hpp"
+#include "tests/app/shell/graph_rig.hpp"
+
+using namespace orvane;
+using orvane::testing::GraphRig;
+using Content = MainViewLayout::Content;
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, double globalX, Qt::MouseButtons buttons) {
+    const QPointF local(4, 40);
+    QMouseEvent e(type, local, QPointF(globalX, 40), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+QAbstractButton* button(QWidget* in, const char* name) {
+    return in != nullptr ? in->findChild<QAbstractButton*>(QString::fromUtf8(name)) : nullptr;
+}
+
+}  // namespace
+
+// The root view over the application's real graph: a real store with
+// state.json in temporary folders, bash sessions, fake agents on PATH.
+class MainViewTest : public QObject {
+    Q_OBJECT
+    QMap<QByteArray, QByteArray> oldEnv_;
+
+private slots:
+    void initTestCase() {
+        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+            oldEnv_[key] = qgetenv(key);
+        }
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-no-bus");
+    }
+    void cleanupTestCase() {
+        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+    }
+
+    // The main road: no project → choose a folder → the launcher opens on
+    // the signed-in agent → Return starts Claude in the project's pane.
+    void firstProjectThenReturnStartsClaudeInThePane() {
+        QTemporaryDir root;
+        GraphRig rig(root, {.tools = true});
+        orvane::testing::writeFakeAgent(rig.path("bin"), "claude");
+        orvane::testing::writeFile(rig.path("home/.claude/.credentials.json"), "{}");
+        QVERIFY(rig.show());
+        QVERIFY(rig.toolsSettled());
+
+        QCOMPARE(rig.root().content(), Content::emptyState);
+        QAbstractButton* choose = button(rig.root().contentWidget(), "emptyStateAction");
+        QVERIFY(choose != nullptr);
+        QCOMPARE(choose->text(), QStringLiteral("Choose a folder…"));
+
+        // Cancelled: nothing changes.
+        choose->click();
+        QCOMPARE(rig.chooserCalls, 1);
+        QVERIFY(rig.store().projects().empty());
+        QVERIFY(rig.root().launcher() == nullptr);
+
+        const std::string web = rig.folder("web");
+        rig.folders.push_back(web);
+        choose->click();
+        QCOMPARE(rig.store().projects().size(), 1u);
+        const Project project = rig.store().projects().front();
+        QCOMPARE(rig.store().selectedProjectID(), std::optional(project.id));
+        LauncherSheet* launcher = rig.root().launcher();
+        QVERIFY(launcher != nullptr);
+        QTRY_VERIFY(launcher->isVisible());
+        QCOMPARE(launcher->state().kind, SessionKind::claude);
+        QCOMPARE(launcher->state().selectedProjectID, std::optional(project.id));
+        QTRY_COMPARE(rig.root().content(), Content::workspace);
+
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : launcher, Qt::Key_Return);
+        QCOMPARE(rig.store().sessions().size(), 1u);
+        SessionController* session = rig.store().sessions().front();
+        QCOMPARE(session->kind(), SessionKind::claude);
+        QCOMPARE(session->command(), std::nullopt);
+        QTRY_VERIFY(rig.root().launcher() == nullptr);
+        QVERIFY(!rig.store().isPanelShown(AppStore::Panel::launcher));
+        QCOMPARE(rig.store().pendingPane(), std::nullopt);
+        QCOMPARE(rig.store().selectedSessionID(), std::optional(session->id()));
+        QCOMPARE(rig.store().layoutForProject(project.id).leafIDs().size(), 1u);
+        QVERIFY(rig.store().layoutForProject(project.id).leafIDOfSession(session->id()).has_value());
+        // On screen: the pane hosts its terminal, where the fake agent runs.
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*session).find("fake claude ready") != std::string::npos,
+                                 20000);
+        QTRY_VERIFY(TerminalHost::find(*session) != nullptr && TerminalHost::find(*session)->hostView() != nullptr);
+        QVERIFY(rig.root().workspace()->isAncestorOf(TerminalHost::find(*session)->hostView()));
+    }
+
+    // The tools are probed at the first show; each activation of the
+    // application reads the sign-ins again, so a login done elsewhere shows.
+    void signInsAreReadAgainAtEachActivation() {
+        QTemporaryDir root;
+        GraphRig rig(root, {.tools = true});
+        orvane::testing::writeFakeAgent(rig.path("bin"), "codex");
+        QVERIFY(rig.show());
+        QVERIFY(rig.toolsSettled());
+        ToolsManager* tools = rig.graph->shell().tools();
+        QVERIFY(tools->isInstalled(SessionKind::codex));
+        QVERIFY(!tools->isConnected(SessionKind::codex));
+        orvane::testing::writeFile(rig.path("home/.codex/auth.json"), "{}");
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY_WITH_TIMEOUT(tools->isConnected(SessionKind::codex), 20000);
+    }
+
+    // A shown panel replaces the workspace, first shown one first; its
+    // terminals detach and run on, and come back with their screens when it
+    // closes by Escape. Escape leaves a panel under the palette alone.
+    void panelsReplaceTheWorkspaceAndEscapeClosesThem() {
+        QTemporaryDir root;
+        GraphRig rig(root, {});
+        QPointer<QWidget> quotaView;
+        rig.graph->window().panels().add(AppStore::Panel::quota, [&quotaView](QWidget* parent) {
+            auto* view = new QWidget(parent);
+            quotaView = view;
+            return view;
+        });
+        QVERIFY(rig.show());
+        AppStore& store = rig.store();
+        const Project p = *store.addProject(rig.folder("api"));
+        store.selectProject(p.id);
+        SessionController* shell = store.startSession(SessionKind::shell, p, std::nullopt, "sh");
+        QTRY_VERIFY(rig.root().workspace() != nullptr);
+        TerminalHost& host = TerminalHost::of(*shell);
+        QTRY_VERIFY(host.hostView() != nullptr);
+        shell->sendLine("echo marker-$((40+2))");
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*shell).find("marker-42") != std::string::npos, 20000);
+
+        store.setPanelShown(AppStore::Panel::cost, true);
+        store.setPanelShown(AppStore::Panel::config, true);
+        QCOMPARE(rig.root().content(), Content::config);
+        QVERIFY(rig.root().workspace() == nullptr);
+        auto* header = rig.root().contentWidget()->findChild<PanelHeader*>();
+        QVERIFY(header != nullptr);
+        QCOMPARE(header->titleLabel()->text(), QStringLiteral("Agent configuration"));
+        QTRY_VERIFY(host.hostView() == nullptr);
+        QVERIFY(shell->status() != SessionStatus::done);
+
+        // The palette takes Escape for itself.
+        store.setPanelShown(AppStore::Panel::palette, true);
+        QVERIFY(rig.root().commandPalette() != nullptr);
+        QTest::keyClick(rig.root().commandPalette()->field(), Qt::Key_Escape);
+        QVERIFY(!store.isPanelShown(AppStore::Panel::palette));
+        QVERIFY(store.isPanelShown(AppStore::Panel::config));
+
+        QTest::keyClick(&rig.graph->window(), Qt::Key_Escape);
+        QVERIFY(!store.isOverlayShown());
+        QCOMPARE(rig.root().content(), Content::workspace);
+        QTRY_VERIFY(host.hostView() != nullptr);
+        QVERIFY(rig.root().workspace()->isAncestorOf(host.hostView()));
+        QVERIFY(orvane::testing::screenOf(*shell).find("marker-42") != std::string::npos);
+
+        // A registered panel is built when shown and goes when closed; its
+        // close button closes every panel.
+        store.setPanelShown(AppStore::Panel::quota, true);
+        QVERIFY(quotaView != nullptr);
+        QCOMPARE(rig.root().contentWidget(), quotaView.data());
+        store.closeOverlays();
+        QTRY_VERIFY(quotaView == nullptr);
+        store.setPanelShown(AppStore::Panel::history, true);
+        auto* close = rig.root().contentWidget()->findChild<PanelHeader*>()->closeButton();
+        close->click();
+        QVERIFY(!store.isOverlayShown());
+    }
+
+    // Drags clamp to 245…520 and are handed over once, at the release; the
+    // toggle follows the width and the hidden sidebar, as do the window's
+    // smallest size and the project bar's room for the toggle.
+    void dividerToggleAndMinimumSize() {
+        QTemporaryDir root;
+        GraphRig rig(root, {});
+        QVERIFY(rig.show());
+        MainView& view = rig.root();
+        QSignalSpy committed(&view, &MainView::sidebarWidthCommitted);
+        QCOMPARE(view.sidebarWidth(), 245.0);
+        QCOMPARE(view.divider()->width(), 9);
+        QCOMPARE(view.divider()->x(), 245);
+
+        SidebarDivider* divider = view.divider();
+        sendMouse(divider, QEvent::MouseButtonPress, 500, Qt::LeftButton);
+        sendMouse(divider, QEvent::MouseMove, 200, Qt::LeftButton);
+        QCOMPARE(view.sidebarWidth(), 245.0);
+        sendMouse(divider, QEvent::MouseMove, 1500, Qt::LeftButton);
+        QCOMPARE(view.sidebarWidth(), 520.0);
+        sendMouse(divider, QEvent::MouseMove, 555, Qt::LeftButton);
+        QCOMPARE(view.sidebarWidth(), 300.0);
+        QCOMPARE(view.sidebar()->width(), 300);
+        QCOMPARE(committed.count(), 0);
+        QCOMPARE(view.sidebarToggle()->x(), 256);
+        sendMouse(divider, QEvent::MouseButtonRelease, 555, Qt::NoButton);
+        QCOMPARE(committed.count(), 1);
+        QCOMPARE(committed.front().front().toDouble(), 300.0);
+        QCOMPARE(view.column()->x(), 309);
+        QCOMPARE(view.sidebarToggle()->toolTip(), QStringLiteral("Hide Sidebar (Ctrl+Shift+B)"));
+        QCOMPARE(rig.graph->window().minimumWidth(), 900);
+        QCOMPARE(rig.graph->window().minimumHeight(), 560);
+
+        AppStore& store = rig.store();
+        const Project p = *store.addProject(rig.folder("web"));
+        store.selectProject(p.id);
+        QVERIFY(view.workspace() != nullptr);
+        view.sidebarToggle()->click();
+        QVERIFY(store.sidebarHidden());
+        QVERIFY(!view.sidebar()->isVisible());
+        QCOMPARE(view.sidebarToggle()->x(), 78);
+        QCOMPARE(view.sidebarToggle()->toolTip(), QStringLiteral("Show Sidebar (Ctrl+Shift+B)"));
+        QCOMPARE(view.column()->x(), 0);
+        QCOMPARE(rig.graph->window().minimumWidth(), 620);
+        QCOMPARE(view.workspace()->bar()->layout()->contentsMargins().left(), 118);
+        // The width comes back as it was.
+        view.sidebarToggle()->click();
+        QCOMPARE(view.sidebar()->width(), 300);
+        QCOMPARE(view.workspace()->bar()->layout()->contentsMargins().left(), 12);
+    }
+
+    // Projects but none selected: "New session" opens the launcher, which
+    // Escape closes.
+    void emptyStateWithProjects() {
+        QTemporaryDir root;
+        GraphRig rig(root, {});
+        QVERIFY(rig.show());
+        AppStore& store = rig.store();
+        const std::string web = rig.folder("web");
+        const Project p = *store.addProject(web);
+        QCOMPARE(rig.root().content(), Content::emptyState);
+        QAbstractButton* action = button(rig.root().contentWidget(), "emptyStateAction");
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->text(), QStringLiteral("New session"));
+        action->click();
+        QVERIFY(rig.root().launcher() != nullptr);
+        // No project selected: the first is the default.
+        QCOMPARE(rig.root().launcher()->state().selectedProjectID, std::optional(p.id));
+        QTRY_VERIFY(rig.root().launcher()->isVisible());
+        QTest::keyClick(rig.root().launcher(), Qt::Key_Escape);
+        QTRY_VERIFY(rig.root().launcher() == nullptr);
+        QVERIFY(!store.isPanelShown(AppStore::Panel::launcher));
+        QVERIFY(store.sessions().empty());
+
+    }
+
+    // A first start shows the tour; finishing it stores 12, and the next
+    // start shows nothing; a stored 11 shows it again. While it is up,
+    // Escape leaves the panels alone.
+    void tourShowsUntilFinished() {
+        QTemporaryDir root;
+        {
+            GraphRig rig(root, {.tourSeen = std::nullopt});
+            QVERIFY(rig.show());
+            QTRY_VERIFY(rig.root().tour() != nullptr);
+            QVERIFY(rig.store().isPanelShown(AppStore::Panel::welcome));
+            rig.store().setPanelShown(AppStore::Panel::cost, true);
+            QTest::keyClick(&rig.graph->window(), Qt::Key_Escape);
+            QVERIFY(rig.store().isPanelShown(AppStore::Panel::cost));
+            QAbstractButton* finish = button(rig.root().tour(), "tourFinish");
+            QVERIFY(finish != nullptr);
+            finish->click();
+            QTRY_VERIFY(rig.root().tour() == nullptr);
+            QCOMPARE(rig.graph->settings().intValue(QStringLiteral("welcomeTourSeen")), std::optional<qint64>(12));
+        }
+        {
+            SettingsStore settings(root.filePath(QStringLiteral("config/Orvane/settings.json")).toStdString());
+            QCOMPARE(settings.intValue(QStringLiteral("welcomeTourSeen")), std::optional<qint64>(12));
+        }
+        for (const std::optional<qint64> seen : {std::optional<qint64>(12), std::optional<qint64>(11)}) {
+            QTemporaryDir again;
+            GraphRig rig(again, {.tourSeen = seen});
+            QVERIFY(rig.show());
+            QCoreApplication::processEvents();
+            QCOMPARE(rig.root().tour() != nullptr, *seen == 11);
+        }
+    }
+};
+
+ORVANE_APP_TEST(MainViewTest);
+#include "main_view_test.moc"
