@@ -57,15 +57,16 @@ std::optional<FileFailure> createMissingFolders(const std::filesystem::path& fol
     return std::nullopt;
 }
 
-std::optional<FileFailure> replaceKeepingMode(const std::filesystem::path& file, std::string_view bytes) {
+std::optional<FileFailure> replaceKeepingMode(const std::filesystem::path& file, std::string_view bytes,
+                                              unsigned newFileMode) {
     const auto target = finalTarget(file);
     if (!target) return FileFailure{"stat", ELOOP};
     struct stat info {};
     const bool existed = ::stat(target->c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (auto failure = replaceFileAtomically(*target, bytes)) return failure;
     // The new file is 0600 until here: never wider than the old one was.
-    if (existed && (info.st_mode & 07777) != 0600 && ::chmod(target->c_str(), info.st_mode & 07777) != 0)
-        return FileFailure{"chmod", errno};
+    const auto mode = static_cast<mode_t>(existed ? info.st_mode & 07777 : newFileMode & 0777);
+    if (mode != 0600 && ::chmod(target->c_str(), mode) != 0) return FileFailure{"chmod", errno};
     return std::nullopt;
 }
 

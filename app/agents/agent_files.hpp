@@ -33,9 +33,9 @@ struct Existing {
 
 // Replaces the file that `file` names, following symbolic links to their
 // final target, atomically; an existing file keeps its permission bits, a
-// new one gets 0600. The target's folder must exist.
+// new one gets `newFileMode`. The target's folder must exist.
 [[nodiscard]] std::optional<FileFailure> replaceKeepingMode(const std::filesystem::path& file,
-                                                            std::string_view bytes);
+                                                            std::string_view bytes, unsigned newFileMode = 0600);
 
 // At most the first `cap` bytes of `name` under the open folder `folder`
 // (an O_PATH or O_DIRECTORY descriptor), cut back to whole UTF-8 sequences;

@@ -9,6 +9,7 @@
 
 #include "app/agents/agent_config_service.hpp"
 #include "app/agents/tools_manager.hpp"
+#include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -18,6 +19,8 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "app/usage/cost_service.hpp"
+#include "app/usage/cost_view.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/pane_node.hpp"
 
@@ -70,6 +73,14 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
     }
 
+    // The cost service works only when its panel asks it to.
+    if (options_.startCost) {
+        cost_ = new CostService::Service(CostService::Service::processOptions(), this);
+        window_.panels().add(AppStore::Panel::cost, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new CostView(*store_, *cost_, panelParent) : nullptr;
+        });
+    }
+
     // The agent tools: every activation of the application checks the
     // sign-ins again (a login finished in another terminal shows at once).
     if (options_.startTools) {
@@ -80,6 +91,12 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             });
         }
     }
+    // The configuration panel: over no service until the window's first
+    // show has created it, a frame with its tabs and no sections.
+    window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        return new ConfigView(*store_, agentConfig_, {}, column);
+    });
 
     // The interface language as the settings hold it, now and at each change.
     applyLanguagePreference();

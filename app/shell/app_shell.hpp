@@ -22,6 +22,9 @@ class QWidget;
 namespace orvane {
 
 class AgentConfigService;
+namespace CostService {
+class Service;
+}
 class AppMenus;
 class MainWindow;
 class QuitController;
@@ -38,6 +41,9 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no cost service (it fetches prices and scans the home
+    // folder's agent logs), so the cost panel is not registered.
+    bool startCost = true;
     // Off in tests: no tools manager (it probes the login shell and the
     // home folder).
     bool startTools = true;
@@ -68,6 +74,8 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // None in tests that turn it off.
+    [[nodiscard]] CostService::Service* cost() const { return cost_; }
     // The agent tools, from construction on (none in tests that turn it
     // off); rescanned at the window's first show, its sign-ins at each
     // activation of the application.
@@ -111,6 +119,7 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    CostService::Service* cost_ = nullptr;
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     LiveNumber weekHours_;

@@ -427,6 +427,9 @@ void MainView::syncLauncher() {
             if (store_.isPanelShown(AppStore::Panel::launcher)) store_.setPanelShown(AppStore::Panel::launcher, false);
         });
         launcher_->open();
+        // The keyboard goes to the sheet, whatever held it in the window.
+        launcher_->raise();
+        launcher_->activateWindow();
     } else if (!shown && launcher_) {
         launcher_->reject();
     }

@@ -114,9 +114,12 @@ std::optional<Project> addChosenFolder(AppStore& store, const std::string& folde
 }
 
 std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
-    const QString picked = QFileDialog::getExistingDirectory(parent, QString(), QDir::homePath(), QFileDialog::ShowDirsOnly);
-    if (picked.isEmpty()) return std::nullopt;
-    return QFile::encodeName(picked).toStdString();
+    QFileDialog dialog(parent, QString(), QDir::homePath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, l10n("common.add"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
 LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent)

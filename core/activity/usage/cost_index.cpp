@@ -52,6 +52,12 @@ void addUsage(std::int64_t input, std::int64_t output, std::int64_t cacheRead, s
 }
 
 std::optional<BucketKeyParts> splitBucketKey(std::string_view key) {
+    const auto parts = splitBucketKeyView(key);
+    if (!parts) return std::nullopt;
+    return BucketKeyParts{parts->day, std::string(parts->model)};
+}
+
+std::optional<BucketKeyView> splitBucketKeyView(std::string_view key) {
     const auto bar = key.find('|');
     if (bar == std::string_view::npos) return std::nullopt;
     std::string_view day = key.substr(0, bar);
@@ -66,7 +72,7 @@ std::optional<BucketKeyParts> splitBucketKey(std::string_view key) {
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(day.data(), day.data() + day.size(), value);
     if (ec != std::errc() || end != day.data() + day.size()) return std::nullopt;
-    return BucketKeyParts{value, std::string(model)};
+    return BucketKeyView{value, model};
 }
 
 nlohmann::json toJson(const FileUsage& usage) {

@@ -77,6 +77,14 @@ struct BucketKeyParts {
 // not a signed 64-bit integer or the model is empty.
 [[nodiscard]] std::optional<BucketKeyParts> splitBucketKey(std::string_view key);
 
+// The same split, the model a view of `key`: the recompute splits every
+// bucket of the index and copies none.
+struct BucketKeyView {
+    std::int64_t day = 0;
+    std::string_view model;
+};
+[[nodiscard]] std::optional<BucketKeyView> splitBucketKeyView(std::string_view key);
+
 [[nodiscard]] nlohmann::json toJson(const FileUsage& usage);
 [[nodiscard]] nlohmann::json toJson(const IndexEntry& entry);
 

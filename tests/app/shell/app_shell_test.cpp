@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -18,6 +19,8 @@
 #include "app/shell/confirmations.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
+#include "app/usage/cost_service.hpp"
+#include "app/usage/cost_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -47,7 +50,7 @@ class AppShellTest : public QObject {
         ~Rig() { shell.reset(); }
     };
 
-    std::unique_ptr<Rig> makeRig(bool showWindow = true) {
+    std::unique_ptr<Rig> makeRig(bool showWindow = true, bool startCost = false) {
         auto rig = std::make_unique<Rig>();
         AppShellOptions options;
         AppStoreServices s;
@@ -62,6 +65,7 @@ class AppShellTest : public QObject {
         };
         options.useTray = false;
         options.startAgentConfig = false;
+        options.startCost = startCost;
         options.settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());
         // Whatever the machine's languages.
         options.settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
@@ -250,6 +254,20 @@ private slots:
         QCOMPARE(rig->shell->menus().menu(MenuPlace::file)->title(), QStringLiteral("File"));
     }
 
+    // The cost service comes with the shell and removes the index file of the
+    // earlier format; the window builds the cost panel over it. Built, not
+    // shown: shown, it would fetch prices.
+    void theCostPanelIsRegistered() {
+        orvane::testing::writeFile(path("data/Orvane/cost-index.json"), "{}");
+        auto rig = makeRig(false, true);
+        QVERIFY(rig);
+        QVERIFY(rig->shell->cost() != nullptr);
+        QVERIFY(!QFile::exists(path("data/Orvane/cost-index.json")));
+        std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::cost, nullptr));
+        QVERIFY(qobject_cast<CostView*>(panel.get()) != nullptr);
+        QVERIFY(!rig->shell->cost()->isRefreshing());
+    }
+
     void theKillPopoverEndsItsSession() {
         auto rig = makeRig();
         AppStore& store = rig->shell->store();
@@ -260,6 +278,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(popover));
         QTest::mouseClick(popover->endRow(), Qt::LeftButton);
         QVERIFY(store.sessionWithID(id) == nullptr);
+    }
+
+    // The configuration panel is the shell's to build; without the service
+    // (not created here) it has its frame and no sections.
+    void theConfigurationPanelIsRegistered() {
+        auto rig = makeRig();
+        QVERIFY(rig->window.panels().has(AppStore::Panel::config));
+        std::unique_ptr<QWidget> made(rig->window.panels().create(AppStore::Panel::config, nullptr));
+        auto* view = qobject_cast<ConfigView*>(made.get());
+        QVERIFY(view != nullptr);
+        QVERIFY(view->sectionTitles().empty());
     }
 };
 

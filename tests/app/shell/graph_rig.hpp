@@ -58,6 +58,7 @@ public:
         o.shell.confirmWithBox = [](std::size_t) { return false; };
         o.shell.useTray = false;
         o.shell.startAgentConfig = false;
+        o.shell.startCost = false;
         o.shell.startTools = options.tools;
         o.shell.toolsInputs = [this] {
             ToolsInputs in;

@@ -92,7 +92,10 @@ private slots:
         QCOMPARE(launcher->state().selectedProjectID, std::optional(project.id));
         QTRY_COMPARE(rig.root().content(), Content::workspace);
 
-        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : launcher, Qt::Key_Return);
+        // The sheet has the keyboard: Return goes where the user's would.
+        QTRY_COMPARE(QApplication::activeWindow(), launcher);
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(rig.store().sessions().size(), 1u);
         SessionController* session = rig.store().sessions().front();
         QCOMPARE(session->kind(), SessionKind::claude);
@@ -155,7 +158,7 @@ private slots:
         QVERIFY(rig.root().workspace() == nullptr);
         auto* header = rig.root().contentWidget()->findChild<PanelHeader*>();
         QVERIFY(header != nullptr);
-        QCOMPARE(header->titleLabel()->text(), QStringLiteral("Agent configuration"));
+        QCOMPARE(header->titleLabel()->text(), QStringLiteral("Configuration"));
         QTRY_VERIFY(host.hostView() == nullptr);
         QVERIFY(shell->status() != SessionStatus::done);
 

@@ -19,6 +19,10 @@ constexpr std::string_view kUsed[] = {
     "server.rack", "shield", "shield.slash", "shippingbox.fill", "sidebar.leading", "slider.horizontal.3",
     "sparkle", "sparkles", "speedometer", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
     "uiwindow.split.2x1", "xmark",
+    // The cost panel's.
+    "arrow.down.right", "arrow.up.right", "dollarsign.circle", "exclamationmark.circle.fill", "lock.shield",
+    "questionmark.circle", "wifi.slash",
+    "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

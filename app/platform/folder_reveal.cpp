@@ -1,0 +1,38 @@
+#include "app/platform/folder_reveal.hpp"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace orvane::FolderReveal {
+
+bool reveal(const QString& folder, QDBusConnection bus, Fallback fallback) {
+    struct stat info {};
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    const QUrl url = QUrl::fromLocalFile(folder);
+    if (!fallback) fallback = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    if (!bus.isConnected()) {
+        fallback(url);
+        return true;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+                                                       QString::fromLatin1(interfaceName),
+                                                       QStringLiteral("ShowFolders"));
+    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+    // A file manager that is slow to start must not hold the window: the
+    // answer arrives later, and only an error leads to the fallback.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10'000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, url, fallback = std::move(fallback)] {
+                         if (watcher->isError()) fallback(url);
+                         watcher->deleteLater();
+                     });
+    return true;
+}
+
+}  // namespace orvane::FolderReveal

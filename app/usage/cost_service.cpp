@@ -1,0 +1,157 @@
+#include "app/usage/cost_service.hpp"
+
+#include <QFutureWatcher>
+#include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <system_error>
+
+#include "app/net/http_fetch.hpp"
+#include "app/net/model_catalogue_source.hpp"
+#include "app/platform/data_folder.hpp"
+#include "app/platform/files.hpp"
+#include "app/usage/cost_index_file.hpp"
+#include "app/usage/cost_scan.hpp"
+#include "core/activity/usage/cached_pricing.hpp"
+#include "core/activity/weekly/week_formats.hpp"
+
+namespace orvane::CostService {
+namespace {
+
+// Transcripts last written longer ago hold nothing of this week or the last.
+constexpr double kScanWindow = 42 * 86400.0;
+// The fetch caps the catalogue at 20 MiB; a cache far larger is not ours.
+constexpr std::size_t kMaxPricingBytes = 64u << 20;
+
+// Runs `work` on the thread pool and hands its result to `done` on
+// `context`'s thread; nothing arrives once `context` is gone.
+template <class Work, class Done>
+void runOffMainThread(QObject* context, Work work, Done done) {
+    using Result = decltype(work());
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->future().takeResult());
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+}  // namespace
+
+Service::Options Service::processOptions() {
+    return {DataFolder::path(), homeFolder(), ModelCatalogueSource::defaultBase(), [] { return orvane::now(); },
+            [] { return TimeZone::current(); }};
+}
+
+Service::Service(Options options, QObject* parent)
+    : QObject(parent),
+      dataFolder_(std::move(options.dataFolder)),
+      home_(std::move(options.home)),
+      catalogueBase_(std::move(options.catalogueBase)),
+      now_(options.now ? std::move(options.now) : [] { return orvane::now(); }),
+      timeZone_(options.timeZone ? std::move(options.timeZone) : [] { return TimeZone::current(); }),
+      network_(new QNetworkAccessManager(this)) {
+    std::error_code ignored;
+    std::filesystem::remove(dataFolder_ / oldIndexFileName, ignored);
+}
+
+Service::~Service() = default;
+
+void Service::refresh() {
+    if (refreshing_) return;
+    refreshing_ = true;
+    indexing_ = index_.empty();
+    emit changed();
+    loadPricing();
+}
+
+void Service::publish(bool indexing, CostSummary summary, bool pricingMissing) {
+    indexing_ = indexing;
+    summary_ = std::move(summary);
+    pricingMissing_ = pricingMissing;
+    emit changed();
+}
+
+// --- Prices -----------------------------------------------------------------
+
+void Service::loadPricing() {
+    if (pricing_.empty()) {
+        const BoundedRead file = readFileBounded(pricingPath(), kMaxPricingBytes);
+        if (file.status == BoundedRead::Status::ok) {
+            if (auto cached = CachedPricingCodec::decode(file.bytes)) {
+                pricing_ = std::move(cached->table);
+                pricingFetchedAt_ = cached->fetchedAt;
+            }
+        }
+    }
+    if (CostPricing::isFresh(pricingFetchedAt_, now_())) {
+        pricingDone();
+        return;
+    }
+    HttpFetch::get(*network_, ModelCatalogueSource::documentUrl(catalogueBase_), this, [this](HttpFetch::Result r) {
+        if (r.outcome != HttpFetch::Result::Outcome::answered || r.status != 200) {
+            pricingDone();
+            return;
+        }
+        runOffMainThread(
+            this, [body = std::move(r.body)] {
+                return AgentCost::parsePricing(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+            },
+            [this](PricingTable table) { applyFetchedTable(std::move(table)); });
+    });
+}
+
+void Service::applyFetchedTable(PricingTable table) {
+    // A catalogue that yields nothing leaves the table and its file alone.
+    if (!table.empty()) {
+        const Date fetchedAt = now_();
+        pricing_ = std::move(table);
+        pricingFetchedAt_ = fetchedAt;
+        if (!ensurePrivateFolder(dataFolder_)) {
+            (void)replaceFileAtomically(pricingPath(), CachedPricingCodec::encode({pricing_, fetchedAt}));
+        }
+    }
+    pricingDone();
+}
+
+void Service::pricingDone() {
+    pricingMissing_ = pricing_.empty();
+    emit changed();
+    loadIndexAndScan();
+}
+
+// --- Index and scan -----------------------------------------------------------
+
+void Service::loadIndexAndScan() {
+    // The index is decoded, scanned, encoded and summed up on the worker: a
+    // large one takes tens of milliseconds each way.
+    struct Scanned {
+        Index index;
+        CostSummary summary;
+    };
+    const bool readFile = index_.empty();
+    const Date now = now_();
+    const TimeZone zone = timeZone_();
+    const double cutoff = secondsSince1970(now) - kScanWindow;
+    runOffMainThread(
+        this,
+        [copy = index_, pricing = pricing_, readFile, cutoff, now, zone, home = home_, file = indexPath()]() mutable {
+            Scanned out;
+            out.index = readFile ? CostIndexFile::read(file) : std::move(copy);
+            out.index = scan(std::move(out.index), zone, cutoff, home);
+            (void)CostIndexFile::write(file, out.index);
+            out.summary = recompute(out.index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
+            return out;
+        },
+        [this](Scanned scanned) { scanDone(std::move(scanned.index), std::move(scanned.summary)); });
+}
+
+void Service::scanDone(Index index, CostSummary summary) {
+    index_ = std::move(index);
+    summary_ = std::move(summary);
+    indexing_ = false;
+    refreshing_ = false;
+    emit changed();
+}
+
+}  // namespace orvane::CostService
