@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <QTimerEvent>
@@ -55,18 +56,26 @@ void appendLine(const QString& path, const QByteArray& line) {
     if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(line + "\n");
 }
 
-// Runs the event loop until `done` holds or `ms` have passed.
+// Runs the event loop until `done` holds (looked at every 5 ms) or `ms`
+// have passed.
 bool runUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return done();
 }
 
+// Runs the event loop, idle unless something happens, for `ms`.
 void runFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, ms - int(t.elapsed()));
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double cpuSeconds() {
@@ -184,7 +193,11 @@ bool shellsSettled(AppGraph& graph) {
         30000);
 }
 
+// From main()'s first line, before the QApplication.
+QElapsedTimer processClock;
+
 int benchStart() {
+    const qint64 applicationMade = processClock.elapsed();
     Home home(true);
     QElapsedTimer clock;
     clock.start();
@@ -196,8 +209,9 @@ int benchStart() {
     runUntil([&] { return paint.painted; }, 20000);
     const qint64 firstPaint = clock.elapsed();
     const bool started = sessionsStarted(*graph, home.sessions());
-    std::printf("start: first painted window %lld ms (%d projects, %zu of %d sessions restored%s)\n",
-                static_cast<long long>(firstPaint), kProjects, graph->store().sessions().size(), home.sessions(),
+    std::printf("start: first painted window %lld ms from the graph's construction, %lld ms with the QApplication's "
+                "(%d projects, %zu of %d sessions restored%s)\n",
+                static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), kProjects, graph->store().sessions().size(), home.sessions(),
                 started ? "" : ", not all");
     return 0;
 }
@@ -329,6 +343,7 @@ int benchTranscript() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    processClock.start();
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "start") return benchStart();

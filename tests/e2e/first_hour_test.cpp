@@ -390,8 +390,8 @@ private slots:
         QTRY_VERIFY(dotShows(*codex, SessionStatus::done));
         QTRY_COMPARE(server_->notifies.size(), codexNotesBefore + 1);
         QVERIFY(codex->needsAttention());
-        // Two status and telemetry ticks later it has not called again.
-        QTest::qWait(2 * SessionController::telemetryTickMs);
+        // A status and a telemetry tick later it has not called again.
+        QTest::qWait(SessionController::telemetryTickMs + SessionController::statusTickMs);
         QCOMPARE(attention.count(), 1);
         QCOMPARE(server_->notifies.size(), codexNotesBefore + 1);
         active_ = true;
