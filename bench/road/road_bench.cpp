@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -271,8 +272,11 @@ int benchMemory() {
         s->engine().feed(chunk);
     }
     runFor(2000);
-    std::printf("memory: %ld MB resident with %zu sessions × 10,000 lines of scroll-back (%ld MB before the lines)\n",
-                residentKB() / 1024, graph->store().sessions().size(), settled / 1024);
+    std::size_t fewest = SIZE_MAX;
+    for (SessionController* s : graph->store().sessions()) fewest = std::min(fewest, s->engine().screen().scrollbackSize());
+    std::printf("memory: %ld MB resident with %zu sessions, each with %zu lines of scroll-back or more (%ld MB before "
+                "the lines)\n",
+                residentKB() / 1024, graph->store().sessions().size(), fewest, settled / 1024);
     return 0;
 }
 
@@ -317,26 +321,41 @@ int benchTranscript() {
     }
     // Past the silence threshold.
     runFor(7000);
-    std::vector<qint64> delays;
-    for (int i = 0; i < 8; ++i) {
+    // Between a turn's end (idle) and a tool call (waiting), back and forth.
+    const QByteArray toolCall =
+        R"({"type":"assistant","message":{"role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"tool_use","id":"toolu_1","name":"Edit","input":{"file_path":"a.c"}}],"usage":{"input_tokens":10,"output_tokens":5}},"timestamp":"2026-12-26T10:00:02.000Z"})";
+    // Written at spread offsets from the ticks; timed to the reading (the
+    // phase the transcript tick read) and to the status.
+    std::vector<qint64> toRead, toStatus, readToStatus;
+    for (int i = 0; i < 12; ++i) {
         const bool toIdle = i % 2 == 0;
-        const SessionStatus want = toIdle ? SessionStatus::idle : SessionStatus::working;
+        const SessionStatus want = toIdle ? SessionStatus::idle : SessionStatus::waiting;
+        const AgentPhase phase = toIdle ? AgentPhase::turnEnded : AgentPhase::awaitingApproval;
+        runFor(300 + i * 370 % 4000);
         QElapsedTimer t;
         t.start();
-        appendLine(file, toIdle ? answer : user);
+        appendLine(file, toIdle ? answer : toolCall);
+        if (!runUntil([&] { return s->agentPhase() == phase; }, 15000)) {
+            std::printf("transcript: line %d was never read\n", i);
+            return 1;
+        }
+        const qint64 read = t.elapsed();
         if (!runUntil([&] { return s->status() == want; }, 15000)) {
             std::printf("transcript: line %d never showed\n", i);
             return 1;
         }
-        delays.push_back(t.elapsed());
-        runFor(500);
+        toRead.push_back(read);
+        toStatus.push_back(t.elapsed());
+        readToStatus.push_back(t.elapsed() - read);
     }
-    std::sort(delays.begin(), delays.end());
-    std::printf("transcript: line written to status shown, %zu samples: min %lld ms, median %lld ms, max %lld ms "
-                "(status tick %d ms, telemetry tick %d ms)\n",
-                delays.size(), static_cast<long long>(delays.front()), static_cast<long long>(delays[delays.size() / 2]),
-                static_cast<long long>(delays.back()), SessionController::statusTickMs,
-                SessionController::telemetryTickMs);
+    const auto summary = [](std::vector<qint64> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("min %1, median %2, max %3 ms").arg(v.front()).arg(v[v.size() / 2]).arg(v.back());
+    };
+    std::printf("transcript: %zu lines; written to read %s; read to status %s; written to status %s (status tick %d ms, "
+                "transcript tick %d ms)\n",
+                toStatus.size(), qPrintable(summary(toRead)), qPrintable(summary(readToStatus)),
+                qPrintable(summary(toStatus)), SessionController::statusTickMs, SessionController::telemetryTickMs);
     return 0;
 }
 
