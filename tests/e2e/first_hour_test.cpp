@@ -41,6 +41,8 @@
 #include "app/shell/confirmations.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/sidebar/project_section.hpp"
+#include "app/sidebar/sidebar_view.hpp"
 #include "app/workspace/launcher_sheet.hpp"
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/terminal_container_view.hpp"
@@ -161,24 +163,34 @@ class FirstHourTest : public QObject {
         return nullptr;
     }
 
-    // Whether the X server shows the pane's status dot in the colour of
-    // `status`.
-    bool dotShows(const SessionController& session, SessionStatus status) {
-        // Painted first: the grab below runs no events, so the dot stays.
-        QCoreApplication::processEvents();
-        PaneView* pane = paneOf(session);
-        auto* dot = pane != nullptr ? pane->findChild<QLabel*>(QStringLiteral("statusDot")) : nullptr;
-        if (dot == nullptr || !dot->isVisible()) return false;
+    // Whether the X server shows the middle of `widget` in `colour`.
+    bool shows(const QWidget* widget, const Color& colour) {
+        if (widget == nullptr || !widget->isVisible()) return false;
         QWidget& window = rig_->graph->window();
         QScreen* screen = window.screen();
         if (screen == nullptr) return false;
         const QImage shot = screen->grabWindow(window.winId()).toImage();
-        const QPoint at = dot->mapTo(&window, dot->rect().center());
+        const QPoint at = widget->mapTo(&window, widget->rect().center());
         if (!shot.rect().contains(at)) return false;
         const QColor seen = shot.pixelColor(at);
-        const QColor want = qColor(color(status));
+        const QColor want = qColor(colour);
         return std::abs(seen.red() - want.red()) <= 3 && std::abs(seen.green() - want.green()) <= 3 &&
                std::abs(seen.blue() - want.blue()) <= 3;
+    }
+
+    // Whether the pane's status dot shows the colour of `status`.
+    bool dotShows(const SessionController& session, SessionStatus status) {
+        // Painted first: the grab runs no events, so the dot stays.
+        QCoreApplication::processEvents();
+        PaneView* pane = paneOf(session);
+        return shows(pane != nullptr ? pane->findChild<QLabel*>(QStringLiteral("statusDot")) : nullptr, color(status));
+    }
+
+    // The sidebar's header of the project.
+    QWidget* projectHeader(const Uuid& projectID) {
+        for (ProjectSection* section : rig_->root().sidebar()->findChildren<ProjectSection*>())
+            if (section->projectID() == projectID) return section;
+        return nullptr;
     }
 
     TerminalView* terminalOf(SessionController& session) {
@@ -315,11 +327,22 @@ private slots:
         QVERIFY(posted.actions.contains(QString::fromUtf8(NotificationContent::approveAction.data())));
         QVERIFY(posted.actions.contains(QString::fromUtf8(NotificationContent::denyAction.data())));
         const uint notification = *server_->visible.rbegin();
-        // The sidebar's session rows are not built yet: the store's view of
-        // the project is what the sidebar would show.
-        QCOMPARE(rig_->store().sessionsOfProject(project.id).size(), 1u);
         QVERIFY(claude->needsAttention());
         screenshot("claude-waiting");
+        // The sidebar: its session rows are not built yet, but a folded
+        // project shows the waiting session's dot on its header.
+        QWidget* header = projectHeader(project.id);
+        QVERIFY(header != nullptr);
+        auto* chevron = header->findChild<QAbstractButton*>(QStringLiteral("chevron"));
+        QVERIFY(chevron != nullptr);
+        QTest::mouseClick(chevron, Qt::LeftButton);
+        QTRY_VERIFY(rig_->store().collapsedProjects().contains(project.id));
+        QTRY_VERIFY(shows(projectHeader(project.id)->findChild<QWidget*>(QStringLiteral("attentionDot")),
+                          color(SessionStatus::waiting)));
+        screenshot("sidebar-folded-waiting");
+        QTest::mouseClick(projectHeader(project.id)->findChild<QAbstractButton*>(QStringLiteral("chevron")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!rig_->store().collapsedProjects().contains(project.id));
 
         const QByteArray typedBefore = claudeKeys(claudeID);
         QCOMPARE(typedBefore, QByteArray("fix the parser\r"));
