@@ -56,7 +56,14 @@ public:
         if (ec || !::mkdtemp(pattern.data())) return std::nullopt;
         TemporaryIndex copy(pattern);
         // No index yet (nothing ever added): git starts an empty one.
-        if (fs::exists(index, ec) && !fs::copy_file(index, copy.file(), ec)) return std::nullopt;
+        if (fs::exists(index, ec)) {
+            if (!fs::copy_file(index, copy.file(), ec)) return std::nullopt;
+            // git trusts an entry whose file is older than the index and
+            // unchanged in size: a copy dated now would hide an edit of the
+            // same size made in the second of the last index write.
+            const auto written = fs::last_write_time(index, ec);
+            if (!ec) fs::last_write_time(copy.file(), written, ec);
+        }
         return copy;
     }
 
@@ -150,9 +157,42 @@ void discardBlocking(const Git::Runner& git, const std::vector<std::string>& pat
     if (clean.size() > cleanBase) (void)git.run(clean, *top);
 }
 
-bool commitBlocking(const Git::Runner& git, const std::string& message, const std::string& folder) {
-    if (git.run({"add", "-A"}, folder).status != 0) return false;
-    return git.run({"commit", "-m", message}, folder).status == 0;
+std::string firstLine(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text::trimWhitespace(text.substr(0, end));
+        if (!line.empty()) return std::string(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+std::string lastLine(std::string_view text) {
+    std::string last;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text::trimWhitespace(text.substr(0, end));
+        if (!line.empty()) last = line;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return last;
+}
+
+// Errors lead git's error output; "nothing to commit" ends its output.
+DiffService::CommitOutcome failure(const Git::Output& out) {
+    std::string line = firstLine(out.error);
+    if (line.empty()) line = lastLine(out.text);
+    return {false, line};
+}
+
+DiffService::CommitOutcome commitBlocking(const Git::Runner& git, const std::string& message, const std::string& folder) {
+    const Git::Output added = git.run({"add", "-A"}, folder);
+    if (added.status != 0) return failure(added);
+    const Git::Output committed = git.run({"commit", "-m", message}, folder);
+    if (committed.status != 0) return failure(committed);
+    return {true, {}};
 }
 
 }  // namespace
@@ -201,11 +241,18 @@ void DiffService::discard(const DiffFile& file, const std::string& folder, std::
 }
 
 void DiffService::commit(const std::string& message, const std::string& folder, std::function<void(bool)> done) {
+    commit(message, folder, std::function<void(CommitOutcome)>([done = std::move(done)](const CommitOutcome& outcome) {
+        if (done) done(outcome.ok);
+    }));
+}
+
+void DiffService::commit(const std::string& message, const std::string& folder, std::function<void(CommitOutcome)> done) {
     auto work = [git = Git::Runner(gitTimeLimit_), message, folder] { return commitBlocking(git, message, folder); };
-    Git::whenReady(QtConcurrent::run(Git::pool(), std::move(work)), this, [this, folder, done = std::move(done)](bool ok) {
-        if (ok) load(folder);
-        if (done) done(ok);
-    });
+    Git::whenReady(QtConcurrent::run(Git::pool(), std::move(work)), this,
+                   [this, folder, done = std::move(done)](CommitOutcome outcome) {
+                       if (outcome.ok) load(folder);
+                       if (done) done(std::move(outcome));
+                   });
 }
 
 std::string_view rawValue(DiffService::Scope scope) {

@@ -3,7 +3,8 @@
 // current branch against the base branch; discarding one file's changes and
 // committing everything. git and the parse run on git's pool; the state lives
 // on the main thread and only the newest load publishes. It shows no errors:
-// a failing git gives an empty list, a failed commit answers false.
+// a failing git gives an empty list, a failed commit answers false (and,
+// to a caller that asks, git's first error line).
 #pragma once
 
 #include <QObject>
@@ -52,6 +53,17 @@ public:
     // "add -A", then "commit -m message" (the message exactly as given);
     // `done(true)` when both succeeded, after the reload has started.
     void commit(const std::string& message, const std::string& folder, std::function<void(bool)> done = {});
+
+    struct CommitOutcome {
+        bool ok = false;
+        // git's complaint: the first line of its error output, else the
+        // last of its output ("nothing to commit" ends there); empty on
+        // success.
+        std::string error;
+        bool operator==(const CommitOutcome&) const = default;
+    };
+    // The same, answering why a commit failed, for a view that shows it.
+    void commit(const std::string& message, const std::string& folder, std::function<void(CommitOutcome)> done);
 
 signals:
     // Any of files, loading, loadedPath or scope changed.

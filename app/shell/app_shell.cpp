@@ -8,6 +8,8 @@
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
+#include "app/git/diff_service.hpp"
+#include "app/git/diff_view.hpp"
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
@@ -19,6 +21,8 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "app/usage/history_service.hpp"
+#include "app/usage/history_view.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
 #include "core/l10n/l10n.hpp"
@@ -65,12 +69,29 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     window_.installEventFilter(this);
     installMenus();
 
+    // The review: one diff service for the process, a new view at each opening.
+    diffService_ = new DiffService(this);
+    window_.panels().add(AppStore::Panel::diff, [this](QWidget* owner) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        return new DiffView(*store_, *diffService_, *settings_, owner);
+    });
+
     // Quitting is this controller's: a window hidden to the tray is no
     // reason to end.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         app->setQuitOnLastWindowClosed(false);
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& manager) { quit_->commitData(manager); });
+    }
+
+    // The history panel over the one history service; it reads nothing
+    // until the panel first opens.
+    if (options_.startHistory) {
+        history_ = new HistoryService(HistoryService::processOptions(), this);
+        window_.panels().add(AppStore::Panel::history, [this](QWidget* host) -> QWidget* {
+            if (store_ == nullptr) return nullptr;
+            return new HistoryView(*store_, *history_, {}, host);
+        });
     }
 
     // The cost service works only when its panel asks it to.

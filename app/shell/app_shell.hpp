@@ -26,6 +26,8 @@ namespace CostService {
 class Service;
 }
 class AppMenus;
+class DiffService;
+class HistoryService;
 class MainWindow;
 class QuitController;
 class SettingsStore;
@@ -41,6 +43,9 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no history service (it reads the agents' transcripts
+    // under HOME), and so no history panel.
+    bool startHistory = true;
     // Off in tests: no cost service (it fetches prices and scans the home
     // folder's agent logs), so the cost panel is not registered.
     bool startCost = true;
@@ -74,6 +79,11 @@ public:
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
+    // The review's changes; its last result outlives the view.
+    [[nodiscard]] DiffService& diffService() { return *diffService_; }
+    // The past conversations behind the history panel (none in tests that
+    // turn it off).
+    [[nodiscard]] HistoryService* history() const { return history_; }
     // None in tests that turn it off.
     [[nodiscard]] CostService::Service* cost() const { return cost_; }
     // The agent tools, from construction on (none in tests that turn it
@@ -119,6 +129,8 @@ private:
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
+    DiffService* diffService_ = nullptr;
+    HistoryService* history_ = nullptr;
     CostService::Service* cost_ = nullptr;
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;

@@ -22,6 +22,7 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/brand_icon.hpp"
 #include "app/shell/confirmations.hpp"
+#include "app/usage/activity_sheet.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_host_view.hpp"
 #include "app/workspace/terminal_search_bar.hpp"
@@ -566,8 +567,33 @@ QWidget* PaneView::buildFooter(SessionController& s) {
         pill->setToolTip(localized("settings.resume.body"));
         row->addWidget(pill);
     }
+    if (isAgent(s.kind())) {
+        auto* activity = new QToolButton(rowWidget);
+        activity->setObjectName(QStringLiteral("activityButton"));
+        activity->setIcon(symbolIcon("list.bullet.rectangle", secondary));
+        activity->setIconSize(QSize(11, 11));
+        activity->setAutoRaise(true);
+        activity->setToolTip(localized("trace.title"));
+        activity->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
+        connect(activity, &QToolButton::clicked, this, &PaneView::openActivitySheet);
+        row->addWidget(activity);
+    }
     column->addWidget(rowWidget);
     return footer;
+}
+
+ActivitySheet* PaneView::activitySheet() const { return qobject_cast<ActivitySheet*>(activitySheet_.data()); }
+
+void PaneView::openActivitySheet() {
+    SessionController* s = session();
+    if (s == nullptr) return;
+    if (activitySheet_) {
+        activitySheet_->raise();
+        return;
+    }
+    // On the window, so the footer's rebuilds leave it alone.
+    activitySheet_ = new ActivitySheet(*s, {}, window());
+    activitySheet_->open();
 }
 
 QWidget* PaneView::buildEmpty() {

@@ -15,6 +15,7 @@
 #include "core/model/pane_drop_zone.hpp"
 #include "core/model/pane_node.hpp"
 
+class QDialog;
 class QLabel;
 class QDropEvent;
 class QMimeData;
@@ -23,6 +24,7 @@ class QVBoxLayout;
 
 namespace orvane {
 
+class ActivitySheet;
 class SessionController;
 class TerminalHostView;
 class TerminalSearchBar;
@@ -85,7 +87,7 @@ public:
     // Parts tests reach by name: "paneHeader", "paneFooter", "emptyPane",
     // "closeButton", "splitRight", "splitBelow", "portButton", "titleLabel",
     // "tintDot", "modelMenu", "effortMenu", "permissionMenu", "contextGauge",
-    // "resumePill", "noticeBanner", "searchBar".
+    // "resumePill", "noticeBanner", "searchBar", "activityButton".
 
     // The header's context menu, built as it is shown.
     [[nodiscard]] class QMenu* buildContextMenu(QWidget* parent);
@@ -93,6 +95,9 @@ public:
     void activateClose(bool alt);
     // The MIME data a header drag offers (the dragging project cleared first).
     [[nodiscard]] QMimeData* makeDragData();
+    // The footer's activity button: the session's tool calls in a sheet.
+    void openActivitySheet();
+    [[nodiscard]] ActivitySheet* activitySheet() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -124,6 +129,8 @@ private:
     QPointer<TerminalHostView> host_;
     std::optional<Uuid> hostSession_;
     QPointer<QWidget> popover_;
+    // A QObject pointer, so this header needs no sheet type.
+    QPointer<QDialog> activitySheet_;
     std::optional<PaneDropZone> dropZone_;
     bool hovering_ = false;
     QMetaObject::Connection sessionConnection_;

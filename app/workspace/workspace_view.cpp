@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/shell/app_store.hpp"
+#include "app/sidebar/project_edit_popover.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
@@ -94,6 +95,11 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     projectButton_->setFont(nameFont);
     projectButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(Theme::textPrimary, 1)));
     row->addWidget(projectButton_);
+    connect(projectButton_, &QToolButton::clicked, this, [this] {
+        if (const Project* project = projectWithID(store_, projectID_)) {
+            openProjectEditPopover(store_, *project, projectButton_);
+        }
+    });
 
     branch_ = new QWidget(this);
     auto* branchRow = new QHBoxLayout(branch_);

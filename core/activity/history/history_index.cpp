@@ -8,14 +8,19 @@
 namespace orvane {
 
 bool HistoryIndex::needsReindex(const std::optional<Entry>& cached, Date modifiedAt, std::int64_t byteSize) {
-    if (!cached) return true;
+    return needsReindex(cached ? &*cached : nullptr, modifiedAt, byteSize);
+}
+
+bool HistoryIndex::needsReindex(const Entry* cached, Date modifiedAt, std::int64_t byteSize) {
+    if (cached == nullptr) return true;
     if (cached->byteSize != byteSize) return true;
     // A time that went through JSON and back may differ in its last digits.
     return std::abs(cached->mtime - secondsSince1970(modifiedAt)) > 0.001;
 }
 
 bool HistoryIndex::needsReindex(std::string_view fileAt, Date modifiedAt, std::int64_t byteSize) const {
-    return needsReindex(entry(fileAt), modifiedAt, byteSize);
+    const auto it = entries.find(std::string(fileAt));
+    return needsReindex(it == entries.end() ? nullptr : &it->second, modifiedAt, byteSize);
 }
 
 std::optional<HistoryIndex::Entry> HistoryIndex::entry(std::string_view forFileAt) const {

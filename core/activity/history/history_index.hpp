@@ -40,6 +40,8 @@ public:
     // True without an entry, with another size, or with a modification time
     // more than a millisecond away from the cached one.
     [[nodiscard]] static bool needsReindex(const std::optional<Entry>& cached, Date modifiedAt, std::int64_t byteSize);
+    // The same without copying the entry; null is no entry.
+    [[nodiscard]] static bool needsReindex(const Entry* cached, Date modifiedAt, std::int64_t byteSize);
     [[nodiscard]] bool needsReindex(std::string_view fileAt, Date modifiedAt, std::int64_t byteSize) const;
 
     [[nodiscard]] std::optional<Entry> entry(std::string_view forFileAt) const;

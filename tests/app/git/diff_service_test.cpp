@@ -128,6 +128,23 @@ private slots:
         QCOMPARE(sh(repo, QStringLiteral("git status --porcelain")), statusBefore);
     }
 
+    // An edit of the same size dated like the index (made in the second of
+    // the last commit) still shows beside an untracked file.
+    void sameSizeEditInTheIndexSecond() {
+        QTemporaryDir dir;
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        // Without ctime, only the index's own date tells git to look again.
+        // The entry is refreshed under an old date first, so that it is
+        // not left marked for a second look.
+        sh(repo, QStringLiteral("git config core.trustctime false && touch -d '2020-01-01 12:00' a.txt && "
+                                "git update-index --refresh && printf 'one\\nTWO\\n' > a.txt && "
+                                "touch -d '2020-01-01 12:00' a.txt .git/index && printf 'n\\n' > new.txt"));
+        DiffService service;
+        service.load(repo.toStdString());
+        waitUntilLoaded(service);
+        COMPARE_SHOWN(service, {"a.txt", DiffFileStatus::modified}, {"new.txt", DiffFileStatus::added});
+    }
+
     void repositoryWithoutCommits() {
         QTemporaryDir dir;
         sh(dir.path(), QStringLiteral("git init -q && printf 'a\\n' > staged.txt && git add staged.txt && printf 'b\\n' > loose.txt"));

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "tests/app/test_files.hpp"
+
 namespace orvane::testing {
 
 class GitHome {
@@ -76,11 +78,6 @@ inline QString makeRepository(const QTemporaryDir& root, const QString& name) {
     QDir().mkpath(folder);
     sh(folder, QStringLiteral("git init -q && printf 'one\\ntwo\\n' > a.txt && git add a.txt && git commit -qm init"));
     return folder;
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
 
 // Waits, with the event loop running, for the future's result.

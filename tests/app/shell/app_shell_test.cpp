@@ -16,6 +16,8 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
 #include "app/shell/app_shell.hpp"
+#include "app/usage/history_service.hpp"
+#include "app/usage/history_view.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
@@ -50,7 +52,7 @@ class AppShellTest : public QObject {
         ~Rig() { shell.reset(); }
     };
 
-    std::unique_ptr<Rig> makeRig(bool showWindow = true, bool startCost = false) {
+    std::unique_ptr<Rig> makeRig(bool showWindow = true, bool startCost = false, bool startHistory = false) {
         auto rig = std::make_unique<Rig>();
         AppShellOptions options;
         AppStoreServices s;
@@ -65,6 +67,7 @@ class AppShellTest : public QObject {
         };
         options.useTray = false;
         options.startAgentConfig = false;
+        options.startHistory = startHistory;
         options.startCost = startCost;
         options.settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());
         // Whatever the machine's languages.
@@ -266,6 +269,20 @@ private slots:
         std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::cost, nullptr));
         QVERIFY(qobject_cast<CostView*>(panel.get()) != nullptr);
         QVERIFY(!rig->shell->cost()->isRefreshing());
+    }
+
+    // The window builds the history panel over the shell's one service;
+    // shown, it indexes the (temporary) home folder.
+    void theHistoryPanelIsRegistered() {
+        auto rig = makeRig(false, false, true);
+        QVERIFY(rig);
+        QVERIFY(rig->shell->history() != nullptr);
+        std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::history, nullptr));
+        QVERIFY(qobject_cast<HistoryView*>(panel.get()) != nullptr);
+        panel->show();
+        QVERIFY(rig->shell->history()->loaded());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->shell->history()->indexing(), 10000);
+        QVERIFY(QFile::exists(path("data/Orvane/history.json")));
     }
 
     void theKillPopoverEndsItsSession() {

@@ -7,6 +7,7 @@
 
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/terminal_host_view.hpp"
+#include "app/usage/activity_sheet.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/sessions/fake_agent.hpp"
 
@@ -181,6 +182,7 @@ private slots:
         QVERIFY(view->findChild<QWidget*>("paneHeader"));
         QVERIFY(view->findChild<orvane::TerminalHostView*>());
         QVERIFY(!view->findChild<QWidget*>("paneFooter"));
+        QVERIFY(!view->findChild<QWidget*>("activityButton"));
         QVERIFY(!view->findChild<QWidget*>("searchBar"));
         QPointer<orvane::TerminalHostView> host = view->findChild<orvane::TerminalHostView*>();
 
@@ -346,6 +348,17 @@ private slots:
         QVERIFY(view->findChild<QWidget*>("contextGauge"));
         QCOMPARE(view->findChild<QWidget*>("contextGauge")->property("percent").toInt(), 0);
         QVERIFY(!view->findChild<QWidget*>("noticeBanner"));
+
+        // The activity button opens the session's sheet over the window.
+        auto* activity = view->findChild<QToolButton*>("activityButton");
+        QVERIFY(activity);
+        QCOMPARE(activity->toolTip(), QString("Activity"));
+        activity->click();
+        QVERIFY(view->activitySheet());
+        QCOMPARE(view->activitySheet()->size(), QSize(620, 520));
+        QVERIFY(view->activitySheet()->isVisible());
+        view->activitySheet()->close();
+        QTRY_VERIFY(!view->activitySheet());
 
         s->setModel("claude-opus-4-1");
         QTRY_COMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("opus-4-1"));

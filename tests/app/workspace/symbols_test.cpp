@@ -13,16 +13,22 @@ namespace {
 constexpr std::string_view kUsed[] = {
     "airplane.departure", "arrow.triangle.branch", "arrow.up.left", "arrow.uturn.backward", "bolt.shield",
     "checkmark", "chevron.right", "clock.arrow.circlepath", "diamond", "dot.radiowaves.left.and.right",
-    "eurosign.circle", "exclamationmark.circle", "folder.badge.plus", "gearshape", "list.bullet.rectangle",
+    "eurosign.circle", "exclamationmark.circle", "eye", "folder.badge.plus", "gearshape", "list.bullet.rectangle",
     "map", "moon.zzz", "pencil", "plus", "plus.circle", "plus.circle.fill", "power", "rectangle.3.group",
     "rectangle.compress.vertical", "rectangle.expand.vertical", "rectangle.split.1x2", "rectangle.split.2x1",
     "server.rack", "shield", "shield.slash", "shippingbox.fill", "sidebar.leading", "slider.horizontal.3",
     "sparkle", "sparkles", "speedometer", "square", "square.grid.2x2", "square.stack.3d.up", "terminal",
     "uiwindow.split.2x1", "xmark",
+    // The history panel and the activity sheet.
+    "checklist", "exclamationmark.triangle.fill", "globe",
+    "hourglass", "person.2", "person.2.fill", "square.and.pencil", "wrench.and.screwdriver",
+    "xmark.octagon.fill",
     // The cost panel's.
     "arrow.down.right", "arrow.up.right", "dollarsign.circle", "exclamationmark.circle.fill", "lock.shield",
     "questionmark.circle", "wifi.slash",
     "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
+    // The review's.
+    "checkmark.seal", "text.append",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

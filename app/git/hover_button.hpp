@@ -1,0 +1,39 @@
+// A small text-and-symbol button without chrome that takes its tint while
+// the pointer is over it (the review's Discard).
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QVariantAnimation>
+
+#include <string>
+
+namespace orvane {
+
+class HoverButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    HoverButton(const QString& label, std::string icon, QColor tint, QWidget* parent = nullptr);
+
+    void setLabel(const QString& label);
+    [[nodiscard]] QString label() const { return text(); }
+    [[nodiscard]] bool isHovering() const { return hovering_; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void setHovering(bool hovering);
+
+    std::string icon_;
+    QColor tint_;
+    bool hovering_ = false;
+    // 0 idle … 1 hovered, eased over 0.12 s.
+    double level_ = 0;
+    QVariantAnimation animation_;
+};
+
+}  // namespace orvane

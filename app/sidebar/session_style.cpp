@@ -1,0 +1,53 @@
+#include "app/sidebar/session_style.hpp"
+
+#include <QFontDatabase>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "app/shell/brand_icon.hpp"
+#include "app/workspace/symbols.hpp"
+#include "app/workspace/terminal_theme.hpp"
+
+namespace orvane::session_style {
+
+// Rows ask for their fonts on every paint and size hint; looking up the
+// system's fixed font each time costs more than the painting.
+QFont font(double size, QFont::Weight weight, bool monospace) {
+    static std::map<std::tuple<int, int, bool>, QFont> cache;
+    const int pixels = std::max(1, qRound(size));
+    auto key = std::make_tuple(pixels, static_cast<int>(weight), monospace);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont f = monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+        f.setPixelSize(pixels);
+        f.setWeight(weight);
+        it = cache.emplace(key, f).first;
+    }
+    return it->second;
+}
+
+QColor withAlpha(const Color& color, double alpha) {
+    QColor c = qColor(color);
+    c.setAlphaF(static_cast<float>(color.opacity * alpha));
+    return c;
+}
+
+const QPixmap& brandPixmap(SessionKind kind, int size, qreal devicePixelRatio) {
+    static std::map<std::tuple<SessionKind, int, qreal>, QPixmap> cache;
+    auto key = std::make_tuple(kind, size, devicePixelRatio);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, BrandIcon::pixmap(kind, size, devicePixelRatio)).first;
+    return it->second;
+}
+
+const QPixmap& symbol(std::string_view name, int size, const QColor& color, qreal devicePixelRatio) {
+    static std::map<std::tuple<std::string, int, QRgb, qreal>, QPixmap> cache;
+    auto key = std::make_tuple(std::string(name), size, color.rgba(), devicePixelRatio);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, symbolPixmap(name, size, color, devicePixelRatio)).first;
+    return it->second;
+}
+
+}  // namespace orvane::session_style

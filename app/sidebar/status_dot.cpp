@@ -1,0 +1,103 @@
+#include "app/sidebar/status_dot.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "app/workspace/terminal_theme.hpp"
+#include "core/sidebar/session_row_rules.hpp"
+
+namespace orvane {
+
+PulseClock::PulseClock(TimeSource now, QObject* parent) : QObject(parent), now_(std::move(now)) {
+    elapsed_.start();
+    timer_.setInterval(frameMs);
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, &PulseClock::tick);
+}
+
+PulseClock& PulseClock::shared() {
+    // Owned by the application, so its timer goes before the event loop does.
+    static QPointer<PulseClock> clock;
+    if (!clock) clock = new PulseClock({}, QCoreApplication::instance());
+    return *clock;
+}
+
+double PulseClock::now() const {
+    if (now_) return now_();
+    return static_cast<double>(elapsed_.elapsed()) / 1000.0;
+}
+
+void PulseClock::subscribe(StatusDot* dot) {
+    if (std::find(subscribers_.begin(), subscribers_.end(), dot) != subscribers_.end()) return;
+    subscribers_.push_back(dot);
+    if (!timer_.isActive()) timer_.start();
+}
+
+void PulseClock::unsubscribe(StatusDot* dot) {
+    std::erase(subscribers_, dot);
+    if (subscribers_.empty()) timer_.stop();
+}
+
+void PulseClock::tick() {
+    for (StatusDot* dot : subscribers_) dot->repaint();
+}
+
+StatusDot::StatusDot(SessionStatus status, QWidget* host, PulseClock* clock)
+    : QObject(host), host_(host), clock_(clock ? *clock : PulseClock::shared()), status_(status) {
+    host_->installEventFilter(this);
+    follow();
+}
+
+StatusDot::~StatusDot() {
+    if (subscribed_) clock_.unsubscribe(this);
+}
+
+void StatusDot::setStatus(SessionStatus status) {
+    if (status == status_) return;
+    status_ = status;
+    follow();
+    host_->update(rect());
+}
+
+void StatusDot::setTopLeft(QPoint at) {
+    if (at == topLeft_) return;
+    host_->update(rect());
+    topLeft_ = at;
+    host_->update(rect());
+}
+
+double StatusDot::currentOpacity() const { return dotOpacity(status_, clock_.now()); }
+
+// Breathes only while it pulses and can be seen: a folded project's dots
+// keep no timer awake.
+void StatusDot::follow() {
+    const bool want = dotPulses(status_) && host_->isVisible();
+    if (want == subscribed_) return;
+    subscribed_ = want;
+    if (want) {
+        clock_.subscribe(this);
+    } else {
+        clock_.unsubscribe(this);
+    }
+}
+
+bool StatusDot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) follow();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusDot::paint(QPainter& painter, double rowOpacity) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(currentOpacity() * rowOpacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(qColor(color(status_)));
+    painter.drawEllipse(QRectF(rect()));
+    painter.restore();
+}
+
+}  // namespace orvane

@@ -1,0 +1,91 @@
+// The small coloured dot at the start of every session row. Working and
+// waiting dots breathe; they all follow one shared clock, so a sidebar full
+// of busy agents costs one timer, and the timer runs only while some dot on
+// screen breathes. A dot is no widget of its own: it paints into its host
+// (the row) and has the clock repaint only its square there.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "core/model/session_status.hpp"
+
+class QPainter;
+
+namespace orvane {
+
+class StatusDot;
+
+class PulseClock : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int frameMs = 33;
+
+    // Seconds on a steady clock; the process's elapsed time when empty.
+    using TimeSource = std::function<double()>;
+
+    explicit PulseClock(TimeSource now = {}, QObject* parent = nullptr);
+
+    // The one clock of the sidebar's dots (it lives as long as the application).
+    [[nodiscard]] static PulseClock& shared();
+
+    [[nodiscard]] double now() const;
+    // A breathing dot on screen repaints on every frame while subscribed.
+    void subscribe(StatusDot* dot);
+    void unsubscribe(StatusDot* dot);
+    [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
+    [[nodiscard]] std::size_t subscriberCount() const { return subscribers_.size(); }
+    // One frame: every subscriber repaints.
+    void tick();
+
+private:
+    TimeSource now_;
+    QElapsedTimer elapsed_;
+    QTimer timer_;
+    std::vector<StatusDot*> subscribers_;
+};
+
+class StatusDot : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int diameter = 8;
+
+    // Follows `host`'s showing and hiding; `host` outlives it (it is the
+    // dot's parent).
+    StatusDot(SessionStatus status, QWidget* host, PulseClock* clock = nullptr);
+    ~StatusDot() override;
+
+    void setStatus(SessionStatus status);
+    [[nodiscard]] SessionStatus status() const { return status_; }
+    // Its status's breath now (1 for a dot that does not breathe).
+    [[nodiscard]] double currentOpacity() const;
+    [[nodiscard]] bool isSubscribed() const { return subscribed_; }
+
+    // Where it stands in the host.
+    void setTopLeft(QPoint at);
+    [[nodiscard]] QRect rect() const { return {topLeft_, QSize(diameter, diameter)}; }
+    // `rowOpacity` multiplies the breath: a dimmed row dims its dot.
+    void paint(QPainter& painter, double rowOpacity = 1) const;
+    // The clock's frame.
+    void repaint() { host_->update(rect()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+
+    QWidget* host_;
+    PulseClock& clock_;
+    SessionStatus status_;
+    QPoint topLeft_;
+    bool subscribed_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,43 @@
+#include "app/usage/small_spinner.hpp"
+
+#include <QPainter>
+
+#include "app/workspace/terminal_theme.hpp"
+#include "core/model/theme.hpp"
+
+namespace orvane {
+
+SmallSpinner::SmallSpinner(int diameter, QWidget* parent) : QWidget(parent) {
+    setFixedSize(diameter, diameter);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    timer_.setInterval(80);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    });
+}
+
+void SmallSpinner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    timer_.start();
+}
+
+void SmallSpinner::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_.stop();
+}
+
+void SmallSpinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = std::max<qreal>(1.5, width() / 8.0);
+    const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    QColor track = qColor(Theme::textSecondary);
+    track.setAlphaF(0.25);
+    painter.setPen(QPen(track, pen));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(qColor(Theme::textSecondary), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(box, -angle_ * 16, 100 * 16);
+}
+
+}  // namespace orvane
