@@ -42,6 +42,8 @@
 #include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/sidebar/project_section.hpp"
+#include "app/sidebar/session_row.hpp"
+#include "app/sidebar/status_dot.hpp"
 #include "app/sidebar/sidebar_view.hpp"
 #include "app/workspace/launcher_sheet.hpp"
 #include "app/workspace/pane_view.hpp"
@@ -163,14 +165,15 @@ class FirstHourTest : public QObject {
         return nullptr;
     }
 
-    // Whether the X server shows the middle of `widget` in `colour`.
-    bool shows(const QWidget* widget, const Color& colour) {
+    // Whether the X server shows the middle of `widget` (of `area` in it
+    // when given) in `colour`.
+    bool shows(const QWidget* widget, const Color& colour, std::optional<QRect> area = std::nullopt) {
         if (widget == nullptr || !widget->isVisible()) return false;
         QWidget& window = rig_->graph->window();
         QScreen* screen = window.screen();
         if (screen == nullptr) return false;
         const QImage shot = screen->grabWindow(window.winId()).toImage();
-        const QPoint at = widget->mapTo(&window, widget->rect().center());
+        const QPoint at = widget->mapTo(&window, area.value_or(widget->rect()).center());
         if (!shot.rect().contains(at)) return false;
         const QColor seen = shot.pixelColor(at);
         const QColor want = qColor(colour);
@@ -184,6 +187,19 @@ class FirstHourTest : public QObject {
         QCoreApplication::processEvents();
         PaneView* pane = paneOf(session);
         return shows(pane != nullptr ? pane->findChild<QLabel*>(QStringLiteral("statusDot")) : nullptr, color(status));
+    }
+
+    // Whether the session's row in the sidebar shows `status`: its dot's
+    // colour on screen, for a dot that does not breathe (working and waiting
+    // ones pulse, so only the row's state is read for them).
+    bool sidebarShows(const SessionController& session, SessionStatus status) {
+        QCoreApplication::processEvents();
+        SessionRow* row = nullptr;
+        for (SessionRow* candidate : rig_->root().sidebar()->findChildren<SessionRow*>())
+            if (candidate->sessionID() == session.id() && candidate->isVisible()) row = candidate;
+        if (row == nullptr || row->look().status != status || row->dot()->status() != status) return false;
+        if (status == SessionStatus::working || status == SessionStatus::waiting) return true;
+        return shows(row, color(status), row->dot()->rect());
     }
 
     // The sidebar's header of the project.
@@ -294,6 +310,7 @@ private slots:
         QTRY_VERIFY(paneOf(*claude) != nullptr && terminalOf(*claude) != nullptr && terminalOf(*claude)->isVisible());
         QCOMPARE(claude->status(), SessionStatus::ready);
         QTRY_VERIFY(dotShows(*claude, SessionStatus::ready));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::ready));
         screenshot("claude-started");
 
         // 2. The agent works: the user's prompt wakes it, its title names the
@@ -301,6 +318,7 @@ private slots:
         type(*claude, QStringLiteral("fix the parser"));
         QTRY_COMPARE(claude->status(), SessionStatus::working);
         QTRY_VERIFY(dotShows(*claude, SessionStatus::working));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::working));
         const QString claudeFolder = home() + QStringLiteral("/.claude/projects/") +
                                      QString::fromStdString(TranscriptBinding::claudeFolderName(projectPath));
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(claudeFolder).entryList({QStringLiteral("*.jsonl")}, QDir::Files).isEmpty(),
@@ -322,6 +340,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(claude->status() == SessionStatus::waiting, kAgentTimeoutMs);
         QVERIFY(claude->pendingRequest().has_value());
         QTRY_VERIFY(dotShows(*claude, SessionStatus::waiting));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::waiting));
         QTRY_VERIFY_WITH_TIMEOUT(!server_->notifies.empty(), 10000);
         const auto& posted = server_->notifies.back();
         QVERIFY(posted.actions.contains(QString::fromUtf8(NotificationContent::approveAction.data())));
@@ -329,8 +348,7 @@ private slots:
         const uint notification = *server_->visible.rbegin();
         QVERIFY(claude->needsAttention());
         screenshot("claude-waiting");
-        // The sidebar: its session rows are not built yet, but a folded
-        // project shows the waiting session's dot on its header.
+        // Folded, the project shows the waiting session's dot on its header.
         QWidget* header = projectHeader(project.id);
         QVERIFY(header != nullptr);
         auto* chevron = header->findChild<QAbstractButton*>(QStringLiteral("chevron"));
@@ -359,6 +377,7 @@ private slots:
         QTRY_VERIFY(!server_->visible.contains(notification));
         QTRY_VERIFY_WITH_TIMEOUT(claude->status() == SessionStatus::idle, kAgentTimeoutMs);
         QTRY_VERIFY(dotShows(*claude, SessionStatus::idle));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::idle));
         // A second forged Approve, after the answer, changes nothing either.
         forgeApprove(notification);
         QCOMPARE(claudeKeys(claudeID), typedBefore + "\r");
@@ -411,6 +430,7 @@ private slots:
         active_ = false;
         QTRY_VERIFY_WITH_TIMEOUT(codex->status() == SessionStatus::done, kAgentTimeoutMs);
         QTRY_VERIFY(dotShows(*codex, SessionStatus::done));
+        QTRY_VERIFY(sidebarShows(*codex, SessionStatus::done));
         QTRY_COMPARE(server_->notifies.size(), codexNotesBefore + 1);
         QVERIFY(codex->needsAttention());
         // A status and a telemetry tick later it has not called again.
@@ -479,6 +499,7 @@ private slots:
         QTRY_VERIFY(paneOf(*resumed) != nullptr && terminalOf(*resumed) != nullptr && terminalOf(*resumed)->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(resumed->transcriptPath() == std::optional(transcript.toStdString()), kAgentTimeoutMs);
         QTRY_VERIFY(dotShows(*resumed, SessionStatus::ready));
+        QTRY_VERIFY(sidebarShows(*resumed, SessionStatus::ready));
         screenshot("second-start");
     }
 };
