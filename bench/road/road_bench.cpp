@@ -5,6 +5,8 @@
 //   road_bench start        start to the first painted window
 //   road_bench idle         CPU of the 20 sessions idle for 30 s, and the
 //                           timers that fired, by receiver
+//   road_bench idle-folded  the same with every project folded in the
+//                           sidebar (no session rows on screen)
 //   road_bench memory       resident memory with 10,000 lines of
 //                           scroll-back in each of the 20 sessions
 //   road_bench transcript   a transcript line written to the status shown
@@ -98,7 +100,7 @@ long residentKB() {
 // of the first five projects, one in each of the others).
 class Home {
 public:
-    explicit Home(bool withSessions) : root_(QDir::tempPath() + QStringLiteral("/orvane-road-bench-") +
+    explicit Home(bool withSessions, bool folded = false) : root_(QDir::tempPath() + QStringLiteral("/orvane-road-bench-") +
                                              QString::number(QCoreApplication::applicationPid())) {
         QDir(root_).removeRecursively();
         for (const char* name : {"home", "data/Orvane", "config/Orvane", "projects"}) QDir().mkpath(path(name));
@@ -110,13 +112,14 @@ public:
         writeFile(path("data/Orvane/models.json"), QStringLiteral("{\"models\":{},\"fetchedAt\":%1}").arg(fetchedAt).toUtf8());
         writeFile(path("config/Orvane/settings.json"), "{\"appLanguage\":\"en\",\"welcomeTourSeen\":12}");
 
-        QByteArray projects, restorable;
+        QByteArray projects, restorable, collapsed;
         int placed = 0;
         for (int p = 0; p < kProjects; ++p) {
             const QString folder = path("projects") + QStringLiteral("/project-%1").arg(p);
             QDir().mkpath(folder);
             const QByteArray id = QByteArray::fromStdString(Uuid::random().text());
             if (p == 0) firstProject_ = id;
+            if (folded) collapsed += (collapsed.isEmpty() ? "\"" : ",\"") + id + "\"";
             projects += (p ? "," : "") + QByteArray("{\"id\":\"") + id + "\",\"name\":\"project-" +
                         QByteArray::number(p) + "\",\"path\":\"" + folder.toUtf8() + "\",\"colorIndex\":" +
                         QByteArray::number(p % 8) + "}";
@@ -131,7 +134,7 @@ public:
         }
         writeFile(path("data/Orvane/state.json"),
                   "{\"projects\":[" + projects + "],\"layouts\":[],\"templates\":[],\"usageCounts\":{},"
-                  "\"selectedProjectID\":\"" + firstProject_ + "\",\"collapsedProjects\":[],\"restorable\":[" +
+                  "\"selectedProjectID\":\"" + firstProject_ + "\",\"collapsedProjects\":[" + collapsed + "],\"restorable\":[" +
                       restorable + "]}");
         sessions_ = placed;
     }
@@ -169,7 +172,14 @@ public:
 class TimerCount : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer) ++counts[watched->metaObject()->className()];
+        if (event->type() != QEvent::Timer) return false;
+        QString name = QString::fromLatin1(watched->metaObject()->className());
+        if (auto* timer = qobject_cast<QTimer*>(watched)) {
+            name += QStringLiteral(" %1 ms").arg(timer->interval());
+            if (QObject* owner = timer->parent())
+                name += QStringLiteral(" of ") + QString::fromLatin1(owner->metaObject()->className());
+        }
+        ++counts[name.toStdString()];
         return false;
     }
     std::map<std::string, long> counts;
@@ -217,8 +227,8 @@ int benchStart() {
     return 0;
 }
 
-int benchIdle() {
-    Home home(true);
+int benchIdle(bool folded) {
+    Home home(true, folded);
     auto graph = makeGraph();
     graph->window().show();
     graph->shell().windowShown();
@@ -236,11 +246,15 @@ int benchIdle() {
     const double cpu = cpuSeconds() - before;
     const double seconds = double(wall.elapsed()) / 1000.0;
     qApp->removeEventFilter(&timers);
-    std::printf("idle: %.2f %% of one core over %.1f s with %zu sessions; timer events per second:", 100.0 * cpu / seconds,
-                seconds, graph->store().sessions().size());
+    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions; timer events per second:", folded ? " (every project folded)" : "",
+                100.0 * cpu / seconds, seconds, graph->store().sessions().size());
     std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
+    std::map<int, int> statuses;
+    for (SessionController* s : graph->store().sessions()) ++statuses[int(s->status().which())];
+    std::printf(" sessions by status (ready, working, waiting, idle, done, failed):");
+    for (int c = 0; c < 6; ++c) std::printf(" %d", statuses[c]);
     std::printf("\n");
     return 0;
 }
@@ -366,9 +380,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "start") return benchStart();
-    if (mode == "idle") return benchIdle();
+    if (mode == "idle") return benchIdle(false);
+    if (mode == "idle-folded") return benchIdle(true);
     if (mode == "memory") return benchMemory();
     if (mode == "transcript") return benchTranscript();
-    std::fprintf(stderr, "usage: road_bench start|idle|memory|transcript\n");
+    std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript\n");
     return 2;
 }
