@@ -1,5 +1,7 @@
 #include "app/git/hover_button.hpp"
 
+#include "app/workspace/hover_fade.hpp"
+
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,12 +41,7 @@ HoverButton::HoverButton(const QString& label, std::string icon, QColor tint, QW
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    animation_.setDuration(120);
-    animation_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        level_ = value.toDouble();
-        update();
-    });
+    fade_ = new HoverFade(this);
 }
 
 void HoverButton::setLabel(const QString& label) {
@@ -62,10 +59,7 @@ QSize HoverButton::sizeHint() const {
 void HoverButton::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
-    animation_.stop();
-    animation_.setStartValue(level_);
-    animation_.setEndValue(hovering ? 1.0 : 0.0);
-    animation_.start();
+    fade_->setHovering(hovering);
 }
 
 void HoverButton::enterEvent(QEnterEvent* event) {
@@ -79,16 +73,17 @@ void HoverButton::leaveEvent(QEvent* event) {
 }
 
 void HoverButton::paintEvent(QPaintEvent*) {
+    const double level = fade_->amount();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (level_ > 0) {
+    if (level > 0) {
         QColor fill = tint_;
-        fill.setAlphaF(float(0.12 * level_));
+        fill.setAlphaF(float(0.12 * level));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 5, 5);
         painter.fillPath(shape, fill);
     }
-    const QColor ink = mix(qColor(Theme::textSecondary), tint_, level_);
+    const QColor ink = mix(qColor(Theme::textSecondary), tint_, level);
     const int iconY = (height() - kIconSide) / 2;
     painter.drawPixmap(kPadX, iconY, symbolPixmap(icon_, kIconSide, ink, devicePixelRatioF()));
     painter.setFont(labelFont(font()));

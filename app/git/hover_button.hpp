@@ -4,11 +4,12 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QVariantAnimation>
 
 #include <string>
 
 namespace orvane {
+
+class HoverFade;
 
 class HoverButton : public QAbstractButton {
     Q_OBJECT
@@ -31,9 +32,7 @@ private:
     std::string icon_;
     QColor tint_;
     bool hovering_ = false;
-    // 0 idle … 1 hovered, eased over 0.12 s.
-    double level_ = 0;
-    QVariantAnimation animation_;
+    HoverFade* fade_;
 };
 
 }  // namespace orvane

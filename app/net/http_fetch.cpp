@@ -36,21 +36,34 @@ struct Transfer {
 
 }  // namespace
 
+std::optional<QByteArray> Result::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
 void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std::function<void(Result)> done,
          Limits limits) {
+    get(network, url, {}, context, std::move(done), limits);
+}
+
+void get(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
+         std::function<void(Result)> done, Limits limits) {
     if (context == nullptr) return;
     auto transfer = std::make_shared<Transfer>();
     transfer->context = context;
     transfer->done = std::move(done);
     if (!isFetchable(url)) {
         // Still asynchronous, so callers see one way of being answered.
-        QTimer::singleShot(0, context, [transfer] { transfer->deliver({Result::Outcome::refused, {}, {}}); });
+        QTimer::singleShot(0, context, [transfer] { transfer->deliver({Result::Outcome::refused, {}, {}, {}}); });
         return;
     }
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(limits.timeLimit.count()));
+    for (const auto& [name, value] : requestHeaders) request.setRawHeader(name, value);
     QNetworkReply* reply = network.get(request);
 
     // The transfer timeout only measures silence; this bounds the whole.
@@ -82,27 +95,29 @@ void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std:
     QObject::connect(reply, &QNetworkReply::finished, reply, [transfer, reply, cap] {
         reply->deleteLater();
         if (transfer->endedAs) {
-            transfer->deliver({*transfer->endedAs, {}, {}});
+            transfer->deliver({*transfer->endedAs, {}, {}, {}});
             return;
         }
         // Errors below 200 are the connection's (refused, reset, time-outs):
         // a status seen before one of them comes with a partial body.
         const QNetworkReply::NetworkError error = reply->error();
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            transfer->deliver({Result::Outcome::timedOut, {}, {}});
+            transfer->deliver({Result::Outcome::timedOut, {}, {}, {}});
             return;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid() || (error != QNetworkReply::NoError && error < 200)) {
-            transfer->deliver({Result::Outcome::failed, {}, {}});
+            transfer->deliver({Result::Outcome::failed, {}, {}, {}});
             return;
         }
         transfer->body += reply->readAll();
         if (transfer->body.size() > cap) {
-            transfer->deliver({Result::Outcome::tooLarge, {}, {}});
+            transfer->deliver({Result::Outcome::tooLarge, {}, {}, {}});
             return;
         }
-        transfer->deliver({Result::Outcome::answered, status.toInt(), std::move(transfer->body)});
+        Headers headers;
+        for (const auto& pair : reply->rawHeaderPairs()) headers.emplace_back(pair.first, pair.second);
+        transfer->deliver({Result::Outcome::answered, status.toInt(), std::move(transfer->body), std::move(headers)});
     });
 }
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -24,6 +26,9 @@ struct Limits {
     qint64 bodyCap = defaultBodyCap;
 };
 
+// Raw header lines, name and value.
+using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
 struct Result {
     enum class Outcome {
         answered,   // an HTTP answer, whatever its status
@@ -35,11 +40,19 @@ struct Result {
     Outcome outcome = Outcome::failed;
     std::optional<int> status;  // with answered
     QByteArray body;            // with answered
+    Headers headers;            // with answered
+
+    // The first header of that name, compared without regard to case.
+    [[nodiscard]] std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
 // Starts the GET and returns at once; `done` runs once, on `context`'s
 // thread, and not at all when `context` is gone by then (or null).
 void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std::function<void(Result)> done,
          Limits limits = {});
+// The same with request headers of the caller's (an authorisation, say):
+// they go to this one host only, since no redirect is followed.
+void get(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
+         std::function<void(Result)> done, Limits limits = {});
 
 }  // namespace orvane::HttpFetch

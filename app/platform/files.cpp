@@ -141,4 +141,24 @@ BoundedRead readFileBounded(const fs::path& file, std::size_t cap) {
     return result;
 }
 
+std::optional<OpenedFile> openRegularFile(const std::filesystem::path& file) {
+    OpenedFile opened{UniqueFd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))};
+    if (!opened.fd.valid() || ::fstat(opened.fd.get(), &opened.info) != 0 || !S_ISREG(opened.info.st_mode))
+        return std::nullopt;
+    return opened;
+}
+
+std::string readFileAt(int fd, off_t offset, std::size_t maxBytes) {
+    std::string bytes(maxBytes, '\0');
+    std::size_t got = 0;
+    while (got < maxBytes) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, maxBytes - got, offset + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 }  // namespace orvane

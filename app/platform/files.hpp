@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "app/platform/unique_fd.hpp"
+
 namespace orvane {
 
 // Why a file operation failed: the step ("mkdir", "chmod", "open", "write", "fsync", "close",
@@ -40,5 +45,16 @@ struct BoundedRead {
 // when its size is at most `cap` bytes (else tooLarge, no bytes). A file that grows past the cap
 // while it is read is tooLarge too.
 [[nodiscard]] BoundedRead readFileBounded(const std::filesystem::path& file, std::size_t cap);
+
+// A regular file opened for reading, with what fstat said of it.
+struct OpenedFile {
+    UniqueFd fd;
+    struct stat info {};
+};
+// Opened non-blocking (a FIFO or device never blocks) and checked with
+// fstat; none for anything but a regular file.
+[[nodiscard]] std::optional<OpenedFile> openRegularFile(const std::filesystem::path& file);
+// At most `maxBytes` from `offset` on; a read error ends the bytes there.
+[[nodiscard]] std::string readFileAt(int fd, off_t offset, std::size_t maxBytes);
 
 }  // namespace orvane

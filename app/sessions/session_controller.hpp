@@ -219,8 +219,10 @@ private:
     [[nodiscard]] double secondsSince(Date then) const;
     void syncAgentSettings(const std::string& workingDirectory);
     bool refreshResumeID();
-    // Asks the quota service for a refresh when one is due; nothing yet.
-    void refreshQuotaIfDue() {}
+    // Asks the quota service for a refresh; the service decides whether one is due.
+    void refreshQuotaIfDue() {
+        if (hooks_.refreshQuota) hooks_.refreshQuota();
+    }
     void stopTimer(QTimer*& timer);
 
     // agent_control.cpp

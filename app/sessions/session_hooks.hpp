@@ -31,6 +31,9 @@ struct SessionHooks {
     std::function<void(const std::string& title)> notifyResumed;
     // Claude's windows first, then Codex's. Default: none.
     std::function<std::vector<QuotaWindow>()> quotaWindows;
+    // The transcript tick's ask for a quota refresh (the service gates it).
+    // Default: nothing.
+    std::function<void()> refreshQuota;
 };
 
 }  // namespace orvane

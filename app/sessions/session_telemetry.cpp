@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app/platform/files.hpp"
 #include "app/platform/unique_fd.hpp"
 #include "core/activity/transcripts/claude_transcript.hpp"
 #include "core/activity/transcripts/codex_transcript.hpp"
@@ -78,32 +79,6 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-// A regular file, opened so that a FIFO or device never blocks.
-struct Opened {
-    UniqueFd fd;
-    struct stat info {};
-};
-std::optional<Opened> openRegular(const std::string& path) {
-    Opened opened{UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))};
-    if (!opened.fd.valid() || ::fstat(opened.fd.get(), &opened.info) != 0 || !S_ISREG(opened.info.st_mode))
-        return std::nullopt;
-    return opened;
-}
-
-// At most `maxBytes` from `offset` on.
-std::string readAt(int fd, off_t offset, std::size_t maxBytes) {
-    std::string bytes(maxBytes, '\0');
-    std::size_t got = 0;
-    while (got < maxBytes) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, maxBytes - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
 }  // namespace
 
 // --- Construction and shared state -------------------------------------------
@@ -166,7 +141,7 @@ std::optional<Date> SessionTelemetry::birthTime(const std::string& path) { retur
 
 std::vector<std::string> SessionTelemetry::readTail(const std::string& path, std::size_t maxBytes, FileStamp& stamp) {
     stamp = {};
-    auto opened = openRegular(path);
+    auto opened = openRegularFile(path);
     if (!opened) {
         stamp = fileStamp(path);
         return {};
@@ -175,14 +150,14 @@ std::vector<std::string> SessionTelemetry::readTail(const std::string& path, std
     stamp = {dateOf(opened->info.st_mtim), size};
     const std::uint64_t start = size > maxBytes ? size - maxBytes : 0;
     // Bounded by the size seen: a file that grows meanwhile is read next time.
-    const std::string bytes = readAt(opened->fd.get(), static_cast<off_t>(start), static_cast<std::size_t>(size - start));
+    const std::string bytes = readFileAt(opened->fd.get(), static_cast<off_t>(start), static_cast<std::size_t>(size - start));
     return TB::splitLines(TB::decodeTail(bytes, start > 0));
 }
 
 std::vector<std::string> SessionTelemetry::readHead(const std::string& path, std::size_t maxBytes) {
-    auto opened = openRegular(path);
+    auto opened = openRegularFile(path);
     if (!opened) return {};
-    return TB::splitLines(TB::decodeHead(readAt(opened->fd.get(), 0, maxBytes)));
+    return TB::splitLines(TB::decodeHead(readFileAt(opened->fd.get(), 0, maxBytes)));
 }
 
 // --- Where the transcripts lie -------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/shell/app_graph.hpp"
 
 #include "app/platform/settings_store.hpp"
+#include "app/sessions/notifier.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
@@ -19,6 +20,7 @@ AppGraph::AppGraph(AppGraphOptions options) {
     // The store restores the saved sessions.
     services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices));
     shell_->attach(services_->store());
+    shell_->setNotifier(&services_->notifier());
 
     MainViewSources sources;
     sources.sidebar.tools = shell_->tools();

@@ -13,6 +13,8 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/sessions/notifier.hpp"
+#include "app/usage/quota_view.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
 #include "app/shell/application.hpp"
@@ -127,7 +129,26 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             retranslate();
         }
     });
+
+    // The quota service lives with the shell: its windows go to the sidebar
+    // and the sessions at every change, its alerts to the notifier.
+    if (options_.startQuota) {
+        quota_ = new QuotaService(*settings_, options_.quotaOptions, this);
+        quota_->setAlertHandler([this](const QuotaWindow& quotaWindow, int threshold) {
+            if (notifier_) notifier_->notifyQuota(quotaWindow, threshold);
+        });
+        connect(quota_, &QuotaService::changed, this, [this] { quotaWindows_.set(quota_->allWindows()); });
+        quotaWindows_.set(quota_->allWindows());
+        window_.panels().add(AppStore::Panel::quota, [this](QWidget* panelParent) -> QWidget* {
+            if (store_ == nullptr) return nullptr;
+            QuotaViewSources sources;
+            sources.tools = tools_;
+            return new QuotaView(*store_, *quota_, sources, panelParent);
+        });
+    }
 }
+
+void AppShell::setNotifier(Notifier* notifier) { notifier_ = notifier; }
 
 void AppShell::addStoreServices(AppStoreServices& services) {
     QPointer<AppShell> self(this);
@@ -148,6 +169,12 @@ void AppShell::addStoreServices(AppStoreServices& services) {
     };
     services.replyToQuit = [self](bool quit) {
         if (self) self->quit_->reply(quit);
+    };
+    services.quotaWindows = [self] {
+        return self ? self->quotaWindows_.windows() : std::vector<QuotaWindow>();
+    };
+    services.refreshQuota = [self] {
+        if (self && self->quota_ != nullptr) self->quota_->refreshIfDue(QuotaService::Urgency::background);
     };
 }
 
@@ -238,6 +265,7 @@ void AppShell::windowShown() {
     // the daily ping and the remote server join as they are built.
     started_ = true;
     if (tools_ != nullptr) tools_->refresh();
+    if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
     }

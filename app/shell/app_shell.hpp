@@ -15,6 +15,7 @@
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
+#include "app/usage/quota_service.hpp"
 #include "core/shell/menu_commands.hpp"
 
 class QWidget;
@@ -29,6 +30,7 @@ class AppMenus;
 class DiffService;
 class HistoryService;
 class MainWindow;
+class Notifier;
 class QuitController;
 class SettingsStore;
 class Tray;
@@ -43,6 +45,10 @@ struct AppShellOptions {
     // Off in tests: no agent configuration service (it fetches the model
     // catalogue).
     bool startAgentConfig = true;
+    // Off in tests: no quota service (it reads the home folder and asks the
+    // vendor's usage endpoint), so no quota panel either.
+    bool startQuota = true;
+    QuotaServiceOptions quotaOptions;
     // Off in tests: no history service (it reads the agents' transcripts
     // under HOME), and so no history panel.
     bool startHistory = true;
@@ -94,6 +100,10 @@ public:
     [[nodiscard]] LiveQuotaWindows& quotaWindows() { return quotaWindows_; }
     [[nodiscard]] LiveNumber& weekHours() { return weekHours_; }
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
+    // Null when the options turned it off.
+    [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // Where the quota alerts go; none until set.
+    void setNotifier(Notifier* notifier);
     // While shown.
     [[nodiscard]] QuitSheet* quitSheet() const { return quitSheet_; }
     [[nodiscard]] CloseSessionSheet* closeSheet() const { return closeSheet_; }
@@ -134,6 +144,8 @@ private:
     CostService::Service* cost_ = nullptr;
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
+    QuotaService* quota_ = nullptr;
+    QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;
     QPointer<QuitSheet> quitSheet_;

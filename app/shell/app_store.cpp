@@ -329,6 +329,8 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     SessionHooks hooks;
     hooks.clearDelivered = services_.clearDelivered;
     hooks.notifyResumed = services_.notifyResumed;
+    hooks.quotaWindows = services_.quotaWindows;
+    hooks.refreshQuota = services_.refreshQuota;
     hooks.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
     session->setHooks(std::move(hooks));
     connectSession(*session);

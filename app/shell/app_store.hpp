@@ -29,6 +29,7 @@
 
 #include "app/sessions/session_inputs.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
+#include "core/activity/usage/quota_window.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/model/pane_axis.hpp"
 #include "core/model/pane_drop_zone.hpp"
@@ -64,6 +65,10 @@ struct AppStoreServices {
     std::function<void(const Uuid& sessionID)> clearDelivered;
     // A session sent "continue" after a usage limit.
     std::function<void(const std::string& title)> notifyResumed;
+    // Every quota window the quota service last read; none when empty.
+    std::function<std::vector<QuotaWindow>()> quotaWindows;
+    // A session's periodic ask for a quota refresh, which the service gates.
+    std::function<void()> refreshQuota;
     // Raises the main window and gives it the keyboard.
     std::function<void()> activateWindow;
     // The close command with nothing selected: the main window's close.

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/sidebar/hover_fade.hpp"
+#include "app/workspace/hover_fade.hpp"
 #include "app/sidebar/mini_gauge.hpp"
 #include "app/sidebar/sidebar_style.hpp"
 #include "app/workspace/symbols.hpp"

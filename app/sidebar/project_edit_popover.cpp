@@ -49,24 +49,6 @@ QString abbreviated(const std::string& path) {
     return p;
 }
 
-// The name row's card: its outline turns to the accent while the field has
-// the keyboard.
-class NameRow : public QWidget {
-public:
-    explicit NameRow(QWidget* parent) : QWidget(parent) {}
-    bool focused = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(shape, QColor(255, 255, 255, 15));
-        p.strokePath(shape, QPen(focused ? session_style::withAlpha(Theme::accent, 0.45) : qColor(Theme::hairline), 1));
-    }
-};
-
 class Chip : public QWidget {
 public:
     explicit Chip(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
@@ -182,7 +164,7 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(12);
 
-    auto* nameRow = new NameRow(this);
+    auto* nameRow = new session_style::FieldCard(8, 15, 0.45, this);
     nameRow_ = nameRow;
     auto* nameLine = new QHBoxLayout(nameRow);
     nameLine->setContentsMargins(10, 8, 10, 8);
@@ -355,7 +337,7 @@ void ProjectEditPopover::hideEvent(QHideEvent* event) {
 
 bool ProjectEditPopover::eventFilter(QObject* watched, QEvent* event) {
     if (watched == name_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        static_cast<NameRow*>(nameRow_)->focused = event->type() == QEvent::FocusIn;
+        static_cast<session_style::FieldCard*>(nameRow_)->focused = event->type() == QEvent::FocusIn;
         nameRow_->update();
     }
     return QFrame::eventFilter(watched, event);

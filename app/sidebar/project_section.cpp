@@ -17,7 +17,7 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
-#include "app/sidebar/hover_fade.hpp"
+#include "app/workspace/hover_fade.hpp"
 #include "app/sidebar/project_edit_popover.hpp"
 #include "app/sidebar/rename_click_monitor.hpp"
 #include "app/sidebar/session_area.hpp"

@@ -1,7 +1,9 @@
 // A quota window's bar: a faint capsule track across the whole width and a
-// capsule of the level colour from the leading edge, never narrower than
-// 3 points so that 0 % still shows. Shared by the sidebar's mini gauges and
-// any other view that draws a window's use.
+// capsule of the level colour from the leading edge. Compact (the sidebar's
+// mini gauges): 4 high, the fill never narrower than 3 points so that 0 %
+// still shows. Detailed (the quota panel's rows): 7 high, no fill at 0 %,
+// else at least as wide as the bar is high, shaded from 65 % of the colour
+// to all of it, with thin marks at 75 % and 90 % over it.
 #pragma once
 
 #include <QColor>
@@ -13,8 +15,10 @@ class QuotaGaugeBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 4;
+    static constexpr int kDetailedHeight = 7;
+    enum class Look { compact, detailed };
 
-    explicit QuotaGaugeBar(QWidget* parent = nullptr);
+    explicit QuotaGaugeBar(QWidget* parent = nullptr, Look look = Look::compact);
 
     // The unclamped percent used; the bar clamps it to 0…100.
     void setPercent(double percent);
@@ -24,13 +28,14 @@ public:
     // The fill's width at the bar's current width.
     [[nodiscard]] double fillWidth() const;
 
-    [[nodiscard]] QSize sizeHint() const override { return {60, kHeight}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {0, kHeight}; }
+    [[nodiscard]] QSize sizeHint() const override { return {60, height()}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    Look look_;
     double percent_ = 0;
     QColor color_;
 };

@@ -14,7 +14,7 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
-#include "app/sidebar/hover_fade.hpp"
+#include "app/workspace/hover_fade.hpp"
 #include "app/sidebar/session_style.hpp"
 #include "app/sidebar/status_dot.hpp"
 #include "app/workspace/pane_view.hpp"

@@ -1,5 +1,11 @@
 #include "app/sidebar/session_style.hpp"
 
+#include "core/model/theme.hpp"
+
+#include <QPainterPath>
+
+#include <QPainter>
+
 #include <QFontDatabase>
 
 #include <map>
@@ -48,6 +54,15 @@ const QPixmap& symbol(std::string_view name, int size, const QColor& color, qrea
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, symbolPixmap(name, size, color, devicePixelRatio)).first;
     return it->second;
+}
+
+void FieldCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    p.fillPath(shape, QColor(255, 255, 255, fillAlpha_));
+    p.strokePath(shape, QPen(focused ? withAlpha(Theme::accent, focusAlpha_) : qColor(Theme::hairline), 1));
 }
 
 }  // namespace orvane::session_style

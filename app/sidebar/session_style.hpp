@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QWidget>
 
 #include <string_view>
 
@@ -20,5 +21,22 @@ namespace orvane::session_style {
 // Drawn once per kind, size and pixel ratio: rows repaint often.
 [[nodiscard]] const QPixmap& brandPixmap(SessionKind kind, int size, qreal devicePixelRatio);
 [[nodiscard]] const QPixmap& symbol(std::string_view name, int size, const QColor& color, qreal devicePixelRatio);
+
+// A text field's card: a faint rounded fill whose outline turns to the
+// accent while the field has the keyboard.
+class FieldCard : public QWidget {
+public:
+    FieldCard(double radius, int fillAlpha, double focusAlpha, QWidget* parent)
+        : QWidget(parent), radius_(radius), fillAlpha_(fillAlpha), focusAlpha_(focusAlpha) {}
+    bool focused = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    int fillAlpha_;
+    double focusAlpha_;
+};
 
 }  // namespace orvane::session_style

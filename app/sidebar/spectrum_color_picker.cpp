@@ -148,22 +148,6 @@ protected:
     }
 };
 
-class HexRow : public QWidget {
-public:
-    explicit HexRow(QWidget* parent) : QWidget(parent) {}
-    bool focused = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        p.fillPath(shape, QColor(255, 255, 255, 13));
-        p.strokePath(shape, QPen(focused ? session_style::withAlpha(Theme::accent, 0.4) : qColor(Theme::hairline), 1));
-    }
-};
-
 }  // namespace
 
 SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget(parent), values_(values) {
@@ -178,7 +162,7 @@ SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget
     column->addWidget(hueBar_);
     column->addSpacing(7);
 
-    auto* row = new HexRow(this);
+    auto* row = new session_style::FieldCard(6, 13, 0.4, this);
     hexRow_ = row;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 5, 8, 5);
@@ -295,11 +279,11 @@ bool SpectrumColorPicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == hexField_) {
         if (event->type() == QEvent::FocusIn) {
             hexFocused_ = true;
-            static_cast<HexRow*>(hexRow_)->focused = true;
+            static_cast<session_style::FieldCard*>(hexRow_)->focused = true;
             hexRow_->update();
         } else if (event->type() == QEvent::FocusOut) {
             hexFocused_ = false;
-            static_cast<HexRow*>(hexRow_)->focused = false;
+            static_cast<session_style::FieldCard*>(hexRow_)->focused = false;
             hexRow_->update();
             commitHex();
         }

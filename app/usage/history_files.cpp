@@ -33,40 +33,14 @@ std::vector<std::string> listing(const std::string& folder) {
 
 bool endsWithJsonl(std::string_view name) { return name.ends_with(".jsonl"); }
 
-struct Opened {
-    UniqueFd fd;
-    struct stat info {};
-};
-
-std::optional<Opened> openRegular(const std::string& path) {
-    Opened opened{UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))};
-    if (!opened.fd.valid() || ::fstat(opened.fd.get(), &opened.info) != 0 || !S_ISREG(opened.info.st_mode))
-        return std::nullopt;
-    return opened;
-}
-
-// At most `maxBytes` from `offset` on; a read error ends the bytes there.
-std::string readAt(int fd, off_t offset, std::size_t maxBytes) {
-    std::string bytes(maxBytes, '\0');
-    std::size_t got = 0;
-    while (got < maxBytes) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, maxBytes - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
 std::string tailBytes(const std::string& path, std::size_t maxBytes, bool& opened) {
-    auto file = openRegular(path);
+    auto file = openRegularFile(path);
     opened = file.has_value();
     if (!file) return {};
     const auto size = static_cast<std::uint64_t>(file->info.st_size);
     const std::uint64_t start = size > maxBytes ? size - maxBytes : 0;
     // Bounded by the size seen: what is appended meanwhile waits for the next read.
-    return readAt(file->fd.get(), static_cast<off_t>(start), static_cast<std::size_t>(size - start));
+    return readFileAt(file->fd.get(), static_cast<off_t>(start), static_cast<std::size_t>(size - start));
 }
 
 }  // namespace
@@ -130,9 +104,9 @@ std::vector<std::string> splitLines(const std::string& bytes) {
 }
 
 std::vector<std::string> readHead(const std::string& path, std::size_t maxBytes, std::size_t maxLines) {
-    auto file = openRegular(path);
+    auto file = openRegularFile(path);
     if (!file) return {};
-    std::vector<std::string> lines = splitLines(readAt(file->fd.get(), 0, maxBytes));
+    std::vector<std::string> lines = splitLines(readFileAt(file->fd.get(), 0, maxBytes));
     if (lines.size() > maxLines) lines.resize(maxLines);
     return lines;
 }

@@ -1,9 +1,9 @@
 #include "app/workspace/overlay_close_button.hpp"
 
-#include <QEasingCurve>
 #include <QPainter>
 
 #include "app/shell/app_store.hpp"
+#include "app/workspace/hover_fade.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
@@ -16,12 +16,7 @@ OverlayCloseButton::OverlayCloseButton(AppStore& store, QWidget* parent) : QAbst
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     retranslate();
-    animation_.setDuration(120);
-    animation_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        level_ = value.toDouble();
-        update();
-    });
+    fade_ = new HoverFade(this);
     connect(this, &QAbstractButton::clicked, &store, [&store] { store.closeOverlays(); });
 }
 
@@ -30,10 +25,7 @@ void OverlayCloseButton::retranslate() { setToolTip(QString::fromStdString(L10n:
 void OverlayCloseButton::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
-    animation_.stop();
-    animation_.setStartValue(level_);
-    animation_.setEndValue(hovering ? 1.0 : 0.0);
-    animation_.start();
+    fade_->setHovering(hovering);
 }
 
 void OverlayCloseButton::enterEvent(QEnterEvent* event) {
@@ -51,7 +43,7 @@ void OverlayCloseButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(qColor(Theme::hairline), 1));
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(0.05 + 0.05 * level_)));
+    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(0.05 + 0.05 * fade_->amount())));
     painter.drawEllipse(circle);
     const QColor tint = hovering_ ? qColor(Theme::textPrimary) : qColor(Theme::textSecondary);
     const int glyph = 12;

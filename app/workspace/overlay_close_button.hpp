@@ -3,9 +3,10 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QVariantAnimation>
 
 namespace orvane {
+
+class HoverFade;
 
 class AppStore;
 
@@ -28,9 +29,7 @@ private:
     void setHovering(bool hovering);
 
     bool hovering_ = false;
-    // 0 idle … 1 hovered, eased over 0.12 s.
-    double level_ = 0;
-    QVariantAnimation animation_;
+    HoverFade* fade_;
 };
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 
 #include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
+#include "core/l10n/locale_formats.hpp"
 #include "core/l10n/l10n.hpp"
 
 namespace orvane::NotificationContent {
@@ -100,41 +101,7 @@ std::string quotaLabel(AppLanguage language, const QuotaWindow& window) {
 }
 
 std::optional<std::string> resetPhrase(AppLanguage language, double secondsLeft) {
-    const double clamped = std::isnan(secondsLeft) ? 60.0 : std::clamp(secondsLeft, 60.0, 1e15);
-    const auto seconds = static_cast<std::int64_t>(clamped);
-    std::int64_t large = 0;
-    std::int64_t small = 0;
-    const bool days = seconds >= 86'400;
-    if (days) {
-        large = seconds / 86'400;
-        small = seconds % 86'400 / 3'600;
-    } else {
-        large = seconds / 3'600;
-        small = seconds % 3'600 / 60;
-    }
-
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(std::string(localeIdentifier(language)).c_str());
-    icu::MeasureFormat format(locale, UMEASFMT_WIDTH_NARROW, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    // Zero units are left out, as a clock-style phrase would read oddly with "0h".
-    std::vector<icu::Measure> measures;
-    measures.reserve(2);
-    auto add = [&](std::int64_t amount, icu::MeasureUnit* unit) {
-        std::unique_ptr<icu::MeasureUnit> owned(unit);
-        if (amount == 0 || U_FAILURE(status)) return;
-        measures.emplace_back(icu::Formattable(static_cast<int64_t>(amount)), owned.release(), status);
-    };
-    add(large, days ? icu::MeasureUnit::createDay(status) : icu::MeasureUnit::createHour(status));
-    add(small, days ? icu::MeasureUnit::createHour(status) : icu::MeasureUnit::createMinute(status));
-    if (U_FAILURE(status) || measures.empty()) return std::nullopt;
-    icu::UnicodeString result;
-    icu::FieldPosition position;
-    format.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), result, position, status);
-    if (U_FAILURE(status) || result.isEmpty()) return std::nullopt;
-    std::string out;
-    result.toUTF8String(out);
-    return out;
+    return remainingTime(language, secondsLeft);
 }
 
 Text quotaText(AppLanguage language, const QuotaWindow& window, int level, Date now) {

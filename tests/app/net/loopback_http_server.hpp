@@ -19,6 +19,7 @@ public:
     QByteArray extraHeaders;  // each line ending in "\r\n"
     bool silent = false;      // read requests, never answer
     QStringList paths;        // the request target of each request
+    QList<QByteArray> heads;  // each request's line and headers, as sent
 
     LoopbackHttpServer() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -40,6 +41,7 @@ private:
         socket->setProperty("seen", true);
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
         paths << QString::fromLatin1(requestLine.value(1));
+        heads << buffer.left(buffer.indexOf("\r\n\r\n"));
         if (silent) return;
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " Test\r\nContent-Length: " +
                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n";

@@ -59,6 +59,7 @@ public:
         o.shell.useTray = false;
         o.shell.startAgentConfig = false;
         o.shell.startCost = false;
+        o.shell.startQuota = false;
         o.shell.startTools = options.tools;
         o.shell.toolsInputs = [this] {
             ToolsInputs in;

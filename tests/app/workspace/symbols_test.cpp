@@ -29,6 +29,8 @@ constexpr std::string_view kUsed[] = {
     "doc.badge.plus", "doc.text", "folder", "magnifyingglass", "puzzlepiece.extension", "xmark.circle.fill",
     // The review's.
     "checkmark.seal", "text.append",
+    // The quota panel's.
+    "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

@@ -1,4 +1,4 @@
-#include "app/sidebar/hover_fade.hpp"
+#include "app/workspace/hover_fade.hpp"
 
 #include <QVariantAnimation>
 #include <QWidget>

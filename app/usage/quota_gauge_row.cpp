@@ -1,0 +1,82 @@
+#include "app/usage/quota_gauge_row.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/workspace/panel_frame.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "core/activity/usage/quota_panel.hpp"
+#include "core/activity/usage/quota_windows.hpp"
+#include "core/l10n/l10n.hpp"
+#include "core/model/theme.hpp"
+
+namespace orvane {
+namespace {
+
+QString qText(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* label(const QString& text, double pointSize, const QColor& color, QFont::Weight weight, QWidget* parent) {
+    QLabel* l = plainLabel(text, 12, color, false, parent);
+    QFont font = l->font();
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    l->setFont(font);
+    return l;
+}
+
+}  // namespace
+
+QColor gaugeLevelColor(const QuotaWindow& window, Date now) {
+    switch (level(window, now)) {
+        case 0: return qColor(Theme::green);
+        case 1: return qColor(Theme::amber);
+        default: return qColor(Theme::red);
+    }
+}
+
+QuotaGaugeRow::QuotaGaugeRow(const QuotaWindow& window, Date now, const TimeZone& zone, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    title_ = label(qText(title(window)), 13.5, qColor(Theme::textPrimary), QFont::DemiBold, this);
+    header->addWidget(title_, 0, Qt::AlignBottom);
+    header->addStretch();
+    const QColor tint = gaugeLevelColor(window, now);
+    if (hasReset(window, now)) {
+        expired_ = label(qText(L10n::t("quota.expired")), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
+        header->addWidget(expired_, 0, Qt::AlignBottom);
+    } else {
+        percent_ = label(qText(QuotaPanel::percentText(window.percent)), 17.5, tint, QFont::Bold, this);
+        QFont mono = percent_->font();
+        mono.setStyleHint(QFont::Monospace);
+        mono.setFamily(QStringLiteral("monospace"));
+        percent_->setFont(mono);
+        QColor signColor = tint;
+        signColor.setAlphaF(0.75f);
+        auto* sign = label(QStringLiteral("%"), 11.5, signColor, QFont::DemiBold, this);
+        sign->setObjectName(QStringLiteral("percentSign"));
+        auto* percent = new QHBoxLayout;
+        percent->setSpacing(1);
+        percent->addWidget(percent_, 0, Qt::AlignBottom);
+        percent->addWidget(sign, 0, Qt::AlignBottom);
+        header->addLayout(percent);
+    }
+    column->addLayout(header);
+
+    bar_ = new QuotaGaugeBar(this, QuotaGaugeBar::Look::detailed);
+    // A window that has reset shows no fill.
+    bar_->setPercent(hasReset(window, now) ? 0 : window.percent);
+    bar_->setFillColor(tint);
+    column->addWidget(bar_);
+
+    if (auto line = QuotaPanel::resetLine(L10n::language(), window, now, zone)) {
+        reset_ = label(qText(*line), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
+        column->addWidget(reset_);
+    }
+}
+
+}  // namespace orvane
