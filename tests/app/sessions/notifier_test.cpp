@@ -18,6 +18,7 @@
 #include "app/platform/notification_client.hpp"
 #include "app/platform/settings_store.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/fake_notification_server.hpp"
 
 namespace {
 
@@ -30,70 +31,12 @@ using orvane::SessionStatus;
 using orvane::SettingsStore;
 using orvane::Uuid;
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-struct NotifyCall {
-    QString app;
-    uint replacesId;
-    QString icon;
-    QString summary;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-    int timeout;
-};
-
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit FakeNotificationServer(QDBusConnection connection, QStringList capabilities)
-        : connection_(std::move(connection)), capabilities_(std::move(capabilities)) {}
-
-    bool start() {
-        return connection_.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
-               connection_.registerService(kService);
-    }
-    void stop() {
-        connection_.unregisterService(kService);
-        connection_.unregisterObject(kPath);
-    }
-
-    void emitAction(uint id, const QString& key) { emitSignal("ActionInvoked", {id, key}); }
-    void emitClosed(uint id, uint reason) { emitSignal("NotificationClosed", {id, reason}); }
-    void emitToken(uint id, const QString& token) { emitSignal("ActivationToken", {id, token}); }
-
-    std::vector<NotifyCall> notifies;
-    std::vector<uint> closes;
-    std::set<uint> visible;
-
-public slots:
-    QStringList GetCapabilities() { return capabilities_; }
-    uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap& hints, int timeout) {
-        notifies.push_back({app, replacesId, icon, summary, body, actions, hints, timeout});
-        if (replacesId != 0 && visible.contains(replacesId)) return replacesId;
-        const uint id = nextId_++;
-        visible.insert(id);
-        return id;
-    }
-    void CloseNotification(uint id) {
-        closes.push_back(id);
-        if (visible.erase(id) > 0) emitClosed(id, 3);
-    }
-
-private:
-    void emitSignal(const char* name, const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createSignal(kPath, kService, QString::fromLatin1(name));
-        message.setArguments(arguments);
-        connection_.send(message);
-    }
-
-    QDBusConnection connection_;
-    QStringList capabilities_;
-    uint nextId_ = 1;
-};
+using orvane::testing::FakeNotificationServer;
+using orvane::testing::NotifyCall;
+using orvane::testing::kNotificationsPath;
+using orvane::testing::kNotificationsService;
+const QString& kService = kNotificationsService;
+const QString& kPath = kNotificationsPath;
 
 struct Decided {
     Uuid session;

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,10 +34,16 @@ public:
         bool tools = false;
         // "welcomeTourSeen" before the start; none leaves it unset.
         std::optional<qint64> tourSeen = 12;
+        // What stands for QCoreApplication::quit(); nothing when empty.
+        std::function<void()> quitApplication;
+        // Whether the application is the active one; always when empty.
+        std::function<bool()> applicationActive;
     };
 
     // `root` holds home/, data/, config/ and bin/ (the fake agents).
-    explicit GraphRig(const QTemporaryDir& root, Options options) : root_(root.path()) {
+    GraphRig(const QTemporaryDir& root, Options options) : GraphRig(root.path(), std::move(options)) {}
+    // A folder the caller keeps; a second rig over it is the program's second start.
+    GraphRig(const QString& root, Options options) : root_(root) {
         for (const char* name : {"home", "data", "config", "bin"}) QDir().mkpath(path(name));
         qputenv("HOME", QFile::encodeName(path("home")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
@@ -47,7 +54,7 @@ public:
         for (const char* name : {".bash_profile", ".profile"}) writeFile(path("home") + "/" + QString::fromUtf8(name), profile);
 
         AppGraphOptions o;
-        o.shell.quitApplication = [] {};
+        o.shell.quitApplication = options.quitApplication ? options.quitApplication : [] {};
         o.shell.confirmWithBox = [](std::size_t) { return false; };
         o.shell.useTray = false;
         o.shell.startAgentConfig = false;
@@ -67,7 +74,8 @@ public:
         settings->sync();
         o.shell.settings = settings;
         o.store.sessionInputs = [this] { return testSessionInputs(path("home"), searchPath()); };
-        o.store.applicationActive = [] { return true; };
+        o.store.applicationActive =
+            options.applicationActive ? options.applicationActive : std::function<bool()>([] { return true; });
         o.store.captureLoginEnvironment = false;
         o.store.followApplicationState = false;
         o.chooseFolder = [this](QWidget*) -> std::optional<std::string> {

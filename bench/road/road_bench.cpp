@@ -1,0 +1,389 @@
+// The program on its main road, measured whole: the object graph main()
+// builds, over a temporary home with 15 projects and 20 saved shell
+// sessions. Run by hand under an X server (xvfb-run) or offscreen:
+//
+//   road_bench start        start to the first painted window
+//   road_bench idle         CPU of the 20 sessions idle for 30 s, and the
+//                           timers that fired, by receiver
+//   road_bench idle-folded  the same with every project folded in the
+//                           sidebar (no session rows on screen)
+//   road_bench memory       resident memory with 10,000 lines of
+//                           scroll-back in each of the 20 sessions
+//   road_bench transcript   a transcript line written to the status shown
+//
+// Each prints its figures on one line; nothing here is a pass or a fail.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/platform/settings_store.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_graph.hpp"
+#include "app/shell/app_shell.hpp"
+#include "app/shell/app_store.hpp"
+#include "app/shell/main_window.hpp"
+#include "core/foundation/uuid.hpp"
+#include "core/sessions/transcript_binding.hpp"
+
+using namespace orvane;
+
+namespace {
+
+constexpr int kProjects = 15;
+constexpr int kSessions = 20;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+void appendLine(const QString& path, const QByteArray& line) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(line + "\n");
+}
+
+// Runs the event loop until `done` holds (looked at every 5 ms) or `ms`
+// have passed.
+bool runUntil(const std::function<bool()>& done, int ms) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Runs the event loop, idle unless something happens, for `ms`.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long residentKB() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+// A home with the saved state: 15 projects, 20 shell sessions (two in each
+// of the first five projects, one in each of the others).
+class Home {
+public:
+    explicit Home(bool withSessions, bool folded = false) : root_(QDir::tempPath() + QStringLiteral("/orvane-road-bench-") +
+                                             QString::number(QCoreApplication::applicationPid())) {
+        QDir(root_).removeRecursively();
+        for (const char* name : {"home", "data/Orvane", "config/Orvane", "projects"}) QDir().mkpath(path(name));
+        qputenv("HOME", QFile::encodeName(path("home")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        // A catalogue fetched just now: nothing reaches the network.
+        const qint64 fetchedAt = QDateTime::currentSecsSinceEpoch() - 978307200;
+        writeFile(path("data/Orvane/models.json"), QStringLiteral("{\"models\":{},\"fetchedAt\":%1}").arg(fetchedAt).toUtf8());
+        writeFile(path("config/Orvane/settings.json"), "{\"appLanguage\":\"en\",\"welcomeTourSeen\":12}");
+
+        QByteArray projects, restorable, collapsed;
+        int placed = 0;
+        for (int p = 0; p < kProjects; ++p) {
+            const QString folder = path("projects") + QStringLiteral("/project-%1").arg(p);
+            QDir().mkpath(folder);
+            const QByteArray id = QByteArray::fromStdString(Uuid::random().text());
+            if (p == 0) firstProject_ = id;
+            if (folded) collapsed += (collapsed.isEmpty() ? "\"" : ",\"") + id + "\"";
+            projects += (p ? "," : "") + QByteArray("{\"id\":\"") + id + "\",\"name\":\"project-" +
+                        QByteArray::number(p) + "\",\"path\":\"" + folder.toUtf8() + "\",\"colorIndex\":" +
+                        QByteArray::number(p % 8) + "}";
+            const int count = !withSessions ? 0 : (p < kSessions - kProjects ? 2 : 1);
+            if (count == 0) continue;
+            QByteArray list;
+            for (int s = 0; s < count; ++s, ++placed) {
+                list += (s ? "," : "") + QByteArray("{\"kind\":\"shell\",\"title\":\"\",\"fontSize\":11.0") +
+                        (s == 0 ? ",\"visibleSlot\":0}" : "}");
+            }
+            restorable += (restorable.isEmpty() ? "" : ",") + QByteArray("\"") + id + "\",[" + list + "]";
+        }
+        writeFile(path("data/Orvane/state.json"),
+                  "{\"projects\":[" + projects + "],\"layouts\":[],\"templates\":[],\"usageCounts\":{},"
+                  "\"selectedProjectID\":\"" + firstProject_ + "\",\"collapsedProjects\":[" + collapsed + "],\"restorable\":[" +
+                      restorable + "]}");
+        sessions_ = placed;
+    }
+    ~Home() { QDir(root_).removeRecursively(); }
+
+    [[nodiscard]] QString path(const char* name) const { return root_ + QLatin1Char('/') + QString::fromUtf8(name); }
+    [[nodiscard]] int sessions() const { return sessions_; }
+
+private:
+    QString root_;
+    QByteArray firstProject_;
+    int sessions_ = 0;
+};
+
+// The graph as main() builds it, but without the tray and the quit of the
+// process.
+std::unique_ptr<AppGraph> makeGraph() {
+    AppGraphOptions o;
+    o.shell.quitApplication = [] {};
+    o.shell.useTray = false;
+    return std::make_unique<AppGraph>(std::move(o));
+}
+
+// Notes the first paint of the window.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted) painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+// Counts timer events by the receiver's class.
+class TimerCount : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer) return false;
+        QString name = QString::fromLatin1(watched->metaObject()->className());
+        if (auto* timer = qobject_cast<QTimer*>(watched)) {
+            name += QStringLiteral(" %1 ms").arg(timer->interval());
+            if (QObject* owner = timer->parent())
+                name += QStringLiteral(" of ") + QString::fromLatin1(owner->metaObject()->className());
+        }
+        ++counts[name.toStdString()];
+        return false;
+    }
+    std::map<std::string, long> counts;
+};
+
+bool sessionsStarted(AppGraph& graph, int expected) {
+    return runUntil([&] { return int(graph.store().sessions().size()) >= expected; }, 20000);
+}
+
+// Until every shell has drawn its prompt.
+bool shellsSettled(AppGraph& graph) {
+    return runUntil(
+        [&] {
+            for (SessionController* s : graph.store().sessions()) {
+                bool drawn = false;
+                for (int r = 0; r < s->engine().visibleRowCount() && !drawn; ++r)
+                    drawn = !s->engine().rowText(r).value_or("").empty();
+                if (!drawn) return false;
+            }
+            return true;
+        },
+        30000);
+}
+
+// From main()'s first line, before the QApplication.
+QElapsedTimer processClock;
+
+int benchStart() {
+    const qint64 applicationMade = processClock.elapsed();
+    Home home(true);
+    QElapsedTimer clock;
+    clock.start();
+    auto graph = makeGraph();
+    FirstPaint paint;
+    graph->window().installEventFilter(&paint);
+    graph->window().show();
+    graph->shell().windowShown();
+    runUntil([&] { return paint.painted; }, 20000);
+    const qint64 firstPaint = clock.elapsed();
+    const bool started = sessionsStarted(*graph, home.sessions());
+    std::printf("start: first painted window %lld ms from the graph's construction, %lld ms with the QApplication's "
+                "(%d projects, %zu of %d sessions restored%s)\n",
+                static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), kProjects, graph->store().sessions().size(), home.sessions(),
+                started ? "" : ", not all");
+    return 0;
+}
+
+int benchIdle(bool folded) {
+    Home home(true, folded);
+    auto graph = makeGraph();
+    graph->window().show();
+    graph->shell().windowShown();
+    if (!sessionsStarted(*graph, home.sessions()) || !shellsSettled(*graph)) {
+        std::printf("idle: the sessions did not start\n");
+        return 1;
+    }
+    runFor(3000);
+    TimerCount timers;
+    qApp->installEventFilter(&timers);
+    const double before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    runFor(30000);
+    const double cpu = cpuSeconds() - before;
+    const double seconds = double(wall.elapsed()) / 1000.0;
+    qApp->removeEventFilter(&timers);
+    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions; timer events per second:", folded ? " (every project folded)" : "",
+                100.0 * cpu / seconds, seconds, graph->store().sessions().size());
+    std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
+    std::map<int, int> statuses;
+    for (SessionController* s : graph->store().sessions()) ++statuses[int(s->status().which())];
+    std::printf(" sessions by status (ready, working, waiting, idle, done, failed):");
+    for (int c = 0; c < 6; ++c) std::printf(" %d", statuses[c]);
+    std::printf("\n");
+    return 0;
+}
+
+int benchMemory() {
+    Home home(true);
+    auto graph = makeGraph();
+    graph->window().show();
+    graph->shell().windowShown();
+    if (!sessionsStarted(*graph, home.sessions()) || !shellsSettled(*graph)) {
+        std::printf("memory: the sessions did not start\n");
+        return 1;
+    }
+    runFor(2000);
+    const long settled = residentKB();
+    // Log-like lines of 100 characters, each different.
+    for (SessionController* s : graph->store().sessions()) {
+        std::string chunk;
+        for (int i = 0; i < 10'500; ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%06d 2026-12-26T10:00:00Z INFO worker[%03d] processed request /api/items/%08d in %4d ms\r\n",
+                          i, i % 997, i * 7919, i % 1000);
+            chunk += line;
+            if (chunk.size() > 64 * 1024) {
+                s->engine().feed(chunk);
+                chunk.clear();
+            }
+        }
+        s->engine().feed(chunk);
+    }
+    runFor(2000);
+    std::size_t fewest = SIZE_MAX;
+    for (SessionController* s : graph->store().sessions()) fewest = std::min(fewest, s->engine().screen().scrollbackSize());
+    std::printf("memory: %ld MB resident with %zu sessions, each with %zu lines of scroll-back or more (%ld MB before "
+                "the lines)\n",
+                residentKB() / 1024, graph->store().sessions().size(), fewest, settled / 1024);
+    return 0;
+}
+
+// A Claude session silent past the threshold, its user having typed: each
+// transcript line that changes the phase, and the time until the session's
+// status follows.
+int benchTranscript() {
+    Home home(false);
+    const QString bin = home.path("bin");
+    QDir().mkpath(bin);
+    // A Claude that draws nothing and reads what is typed.
+    writeFile(bin + QStringLiteral("/claude"), "#!/bin/sh\nstty -echo\nexec cat > /dev/null\n");
+    QFile::setPermissions(bin + QStringLiteral("/claude"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppGraphOptions o;
+    o.shell.quitApplication = [] {};
+    o.shell.useTray = false;
+    o.store.captureLoginEnvironment = false;
+    o.store.sessionInputs = [bin] {
+        SessionInputs in;
+        in.loginEnvironment = std::vector<std::string>{"PATH=" + bin.toStdString() + ":/usr/bin:/bin"};
+        in.loginShell = "/bin/sh";
+        in.locale = "C.UTF-8";
+        return in;
+    };
+    auto graph = std::make_unique<AppGraph>(std::move(o));
+    graph->window().show();
+    graph->shell().windowShown();
+    const Project project = graph->store().projects().front();
+    SessionController* s = graph->store().startSession(SessionKind::claude, project, std::nullopt, "");
+    const QString folder = home.path("home") + QStringLiteral("/.claude/projects/") +
+                           QString::fromStdString(TranscriptBinding::claudeFolderName(project.path));
+    const QString file = folder + QLatin1Char('/') + QString::fromStdString(Uuid::random().text()) + QStringLiteral(".jsonl");
+    QDir().mkpath(folder);
+    const QByteArray user = R"({"type":"user","message":{"role":"user","content":"go on"},"timestamp":"2026-12-26T10:00:00.000Z"})";
+    const QByteArray answer =
+        R"({"type":"assistant","message":{"role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"text","text":"Done."}],"usage":{"input_tokens":10,"output_tokens":5}},"timestamp":"2026-12-26T10:00:01.000Z"})";
+    appendLine(file, user);
+    s->engine().sendText("x");
+    if (!runUntil([&] { return s->transcriptPath().has_value() && s->userHasInteracted(); }, 20000)) {
+        std::printf("transcript: the transcript was not bound\n");
+        return 1;
+    }
+    // Past the silence threshold.
+    runFor(7000);
+    // Between a turn's end (idle) and a tool call (waiting), back and forth.
+    const QByteArray toolCall =
+        R"({"type":"assistant","message":{"role":"assistant","model":"claude-sonnet-4-5","content":[{"type":"tool_use","id":"toolu_1","name":"Edit","input":{"file_path":"a.c"}}],"usage":{"input_tokens":10,"output_tokens":5}},"timestamp":"2026-12-26T10:00:02.000Z"})";
+    // Written at spread offsets from the ticks; timed to the reading (the
+    // phase the transcript tick read) and to the status.
+    std::vector<qint64> toRead, toStatus, readToStatus;
+    for (int i = 0; i < 12; ++i) {
+        const bool toIdle = i % 2 == 0;
+        const SessionStatus want = toIdle ? SessionStatus::idle : SessionStatus::waiting;
+        const AgentPhase phase = toIdle ? AgentPhase::turnEnded : AgentPhase::awaitingApproval;
+        runFor(300 + i * 370 % 4000);
+        QElapsedTimer t;
+        t.start();
+        appendLine(file, toIdle ? answer : toolCall);
+        if (!runUntil([&] { return s->agentPhase() == phase; }, 15000)) {
+            std::printf("transcript: line %d was never read\n", i);
+            return 1;
+        }
+        const qint64 read = t.elapsed();
+        if (!runUntil([&] { return s->status() == want; }, 15000)) {
+            std::printf("transcript: line %d never showed\n", i);
+            return 1;
+        }
+        toRead.push_back(read);
+        toStatus.push_back(t.elapsed());
+        readToStatus.push_back(t.elapsed() - read);
+    }
+    const auto summary = [](std::vector<qint64> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("min %1, median %2, max %3 ms").arg(v.front()).arg(v[v.size() / 2]).arg(v.back());
+    };
+    std::printf("transcript: %zu lines; written to read %s; read to status %s; written to status %s (status tick %d ms, "
+                "transcript tick %d ms)\n",
+                toStatus.size(), qPrintable(summary(toRead)), qPrintable(summary(readToStatus)),
+                qPrintable(summary(toStatus)), SessionController::statusTickMs, SessionController::telemetryTickMs);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    processClock.start();
+    QApplication app(argc, argv);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "start") return benchStart();
+    if (mode == "idle") return benchIdle(false);
+    if (mode == "idle-folded") return benchIdle(true);
+    if (mode == "memory") return benchMemory();
+    if (mode == "transcript") return benchTranscript();
+    std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript\n");
+    return 2;
+}

@@ -1,0 +1,508 @@
+// A user's first hour with the real program: the object graph main() builds,
+// on the xcb platform under an X server of its own, notifications served by
+// this test on a private session bus, fake agents first on PATH that write
+// their transcripts as the real ones do. Each step is checked on the
+// program's state and on the window as the X server shows it; a screenshot
+// of every step is kept under ORVANE_E2E_ARTEFACTS.
+//
+// tests/e2e/run_e2e.sh starts it (xvfb-run, dbus-run-session) and ends any
+// agent a failure left behind.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/terminal/terminal_view.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/shell/app_shell.hpp"
+#include "app/shell/app_store.hpp"
+#include "app/shell/confirmations.hpp"
+#include "app/shell/main_view.hpp"
+#include "app/shell/main_window.hpp"
+#include "app/sidebar/project_section.hpp"
+#include "app/sidebar/session_row.hpp"
+#include "app/sidebar/status_dot.hpp"
+#include "app/sidebar/sidebar_view.hpp"
+#include "app/workspace/launcher_sheet.hpp"
+#include "app/workspace/pane_view.hpp"
+#include "app/workspace/terminal_container_view.hpp"
+#include "app/workspace/terminal_host.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "app/workspace/workspace_view.hpp"
+#include "core/model/session_status.hpp"
+#include "core/sessions/notification_content.hpp"
+#include "core/sessions/transcript_binding.hpp"
+#include "tests/app/fake_notification_server.hpp"
+#include "tests/app/shell/graph_rig.hpp"
+
+using namespace orvane;
+using orvane::testing::FakeNotificationServer;
+using orvane::testing::GraphRig;
+using orvane::testing::kNotificationsPath;
+using orvane::testing::kNotificationsService;
+using Content = MainViewLayout::Content;
+
+namespace {
+
+constexpr int kAgentTimeoutMs = 20000;
+
+QString artefactsFolder() {
+    const QByteArray fromEnv = qgetenv("ORVANE_E2E_ARTEFACTS");
+    return fromEnv.isEmpty() ? QStringLiteral(ORVANE_E2E_ARTEFACTS) : QString::fromLocal8Bit(fromEnv);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The pids of the fake agents started so far, from the files they leave.
+std::vector<pid_t> agentPids(const QString& home) {
+    std::vector<pid_t> out;
+    const QDir dir(home + QStringLiteral("/.e2e/pids"));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        bool ok = false;
+        const int pid = readAll(dir.filePath(name)).trimmed().toInt(&ok);
+        if (ok && pid > 0) out.push_back(static_cast<pid_t>(pid));
+    }
+    return out;
+}
+
+bool anyAlive(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        if (::kill(pid, 0) == 0 || errno != ESRCH) return true;
+    }
+    return false;
+}
+
+// The processes whose parent is this one.
+int childProcessCount() {
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (entry.isEmpty() || !entry.front().isDigit()) continue;
+        const QByteArray stat = readAll(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        // "pid (comm) state ppid ..."; comm may hold blanks, so read after its ")".
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self.toLatin1()) ++count;
+    }
+    return count;
+}
+
+std::size_t indexOf(const std::vector<Uuid>& ids, const Uuid& id) {
+    return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+}
+
+}  // namespace
+
+class FirstHourTest : public QObject {
+    Q_OBJECT
+
+    QString root_;
+    std::unique_ptr<GraphRig> rig_;
+    bool active_ = true;
+    std::optional<QDBusConnection> serverBus_;
+    std::unique_ptr<FakeNotificationServer> server_;
+    int step_ = 0;
+
+    QString home() const { return root_ + QStringLiteral("/home"); }
+
+    GraphRig::Options rigOptions() {
+        GraphRig::Options o;
+        o.tools = true;
+        o.quitApplication = [] { QCoreApplication::quit(); };
+        o.applicationActive = [this] { return active_; };
+        return o;
+    }
+
+    bool start() {
+        rig_ = std::make_unique<GraphRig>(root_, rigOptions());
+        rig_->graph->window().move(0, 0);
+        return rig_->show() && rig_->toolsSettled();
+    }
+
+    // The window as the X server has it, kept as this step's artefact.
+    QImage screenshot(const char* name) {
+        QCoreApplication::processEvents();
+        QWidget& window = rig_->graph->window();
+        QScreen* screen = window.screen();
+        const QImage shot = screen != nullptr ? screen->grabWindow(window.winId()).toImage() : QImage();
+        const QString file = artefactsFolder() + QStringLiteral("/step%1-%2.png").arg(++step_).arg(QString::fromUtf8(name));
+        if (!shot.isNull()) shot.save(file);
+        return shot;
+    }
+
+    PaneView* paneOf(const SessionController& session) {
+        WorkspaceView* workspace = rig_->root().workspace();
+        if (workspace == nullptr) return nullptr;
+        for (PaneView* pane : workspace->findChildren<PaneView*>()) {
+            if (pane->session() == &session) return pane;
+        }
+        return nullptr;
+    }
+
+    // Whether the X server shows the middle of `widget` (of `area` in it
+    // when given) in `colour`.
+    bool shows(const QWidget* widget, const Color& colour, std::optional<QRect> area = std::nullopt) {
+        if (widget == nullptr || !widget->isVisible()) return false;
+        QWidget& window = rig_->graph->window();
+        QScreen* screen = window.screen();
+        if (screen == nullptr) return false;
+        const QImage shot = screen->grabWindow(window.winId()).toImage();
+        const QPoint at = widget->mapTo(&window, area.value_or(widget->rect()).center());
+        if (!shot.rect().contains(at)) return false;
+        const QColor seen = shot.pixelColor(at);
+        const QColor want = qColor(colour);
+        return std::abs(seen.red() - want.red()) <= 3 && std::abs(seen.green() - want.green()) <= 3 &&
+               std::abs(seen.blue() - want.blue()) <= 3;
+    }
+
+    // Whether the pane's status dot shows the colour of `status`.
+    bool dotShows(const SessionController& session, SessionStatus status) {
+        // Painted first: the grab runs no events, so the dot stays.
+        QCoreApplication::processEvents();
+        PaneView* pane = paneOf(session);
+        return shows(pane != nullptr ? pane->findChild<QLabel*>(QStringLiteral("statusDot")) : nullptr, color(status));
+    }
+
+    // Whether the session's row in the sidebar shows `status`: its dot's
+    // colour on screen, for a dot that does not breathe (working and waiting
+    // ones pulse, so only the row's state is read for them).
+    bool sidebarShows(const SessionController& session, SessionStatus status) {
+        QCoreApplication::processEvents();
+        SessionRow* row = nullptr;
+        for (SessionRow* candidate : rig_->root().sidebar()->findChildren<SessionRow*>())
+            if (candidate->sessionID() == session.id() && candidate->isVisible()) row = candidate;
+        if (row == nullptr || row->look().status != status || row->dot()->status() != status) return false;
+        if (status == SessionStatus::working || status == SessionStatus::waiting) return true;
+        return shows(row, color(status), row->dot()->rect());
+    }
+
+    // The sidebar's header of the project.
+    QWidget* projectHeader(const Uuid& projectID) {
+        for (ProjectSection* section : rig_->root().sidebar()->findChildren<ProjectSection*>())
+            if (section->projectID() == projectID) return section;
+        return nullptr;
+    }
+
+    TerminalView* terminalOf(SessionController& session) {
+        TerminalHost* host = TerminalHost::find(session);
+        return host != nullptr ? host->terminalView() : nullptr;
+    }
+
+    // What the user types, key by key, into the session's terminal.
+    void type(SessionController& session, const QString& text) {
+        TerminalView* view = terminalOf(session);
+        QVERIFY(view != nullptr);
+        QTest::keyClicks(view, text);
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+
+    QByteArray claudeKeys(const std::string& id) const {
+        return readAll(home() + QStringLiteral("/.e2e/claude-") + QString::fromStdString(id) + QStringLiteral(".keys"));
+    }
+
+    // An ActionInvoked for `id` from a connection that does not own the
+    // notification service; answered by the bus once it has been passed on.
+    void forgeApprove(uint id) {
+        QDBusConnection forger =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("e2e-forger"));
+        QVERIFY(forger.isConnected());
+        QDBusMessage message = QDBusMessage::createSignal(kNotificationsPath, kNotificationsService,
+                                                          QStringLiteral("ActionInvoked"));
+        message.setArguments({id, QString::fromUtf8(NotificationContent::approveAction.data(),
+                                                     static_cast<qsizetype>(NotificationContent::approveAction.size()))});
+        QVERIFY(forger.send(message));
+        (void)forger.interface()->isServiceRegistered(kNotificationsService);
+        // The application's connection has read it too once its own call returns.
+        (void)QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotificationsService);
+        QTest::qWait(200);
+        QDBusConnection::disconnectFromBus(QStringLiteral("e2e-forger"));
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY2(!qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty(), "run under dbus-run-session");
+        QDir().mkpath(artefactsFolder());
+        const QByteArray fromEnv = qgetenv("ORVANE_E2E_ROOT");
+        root_ = fromEnv.isEmpty() ? artefactsFolder() + QStringLiteral("/root") : QString::fromLocal8Bit(fromEnv);
+        QDir(root_).removeRecursively();
+        QVERIFY(QDir().mkpath(root_ + QStringLiteral("/home")));
+        root_ = QDir(root_).canonicalPath();
+
+        // The fake agents, first on PATH, all three installed and signed in.
+        QVERIFY(QDir().mkpath(root_ + QStringLiteral("/bin")));
+        for (const char* name : {"claude", "codex", "gemini"}) {
+            const QString to = root_ + QStringLiteral("/bin/") + QString::fromUtf8(name);
+            QVERIFY(QFile::copy(QStringLiteral(ORVANE_E2E_AGENTS) + QLatin1Char('/') + QString::fromUtf8(name), to));
+            QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        orvane::testing::writeFile(home() + QStringLiteral("/.claude/.credentials.json"), "{}");
+        orvane::testing::writeFile(home() + QStringLiteral("/.codex/auth.json"), "{}");
+        orvane::testing::writeFile(home() + QStringLiteral("/.gemini/oauth_creds.json"), "{}");
+
+        serverBus_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("e2e-notifications"));
+        server_ = std::make_unique<FakeNotificationServer>(
+            *serverBus_, QStringList{QStringLiteral("actions"), QStringLiteral("body")});
+        QVERIFY(server_->start());
+    }
+
+    void cleanupTestCase() {
+        const std::vector<pid_t> pids = agentPids(home());
+        rig_.reset();
+        // Nothing outlives the program: every agent ends with its terminal.
+        QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(pids), 10000);
+        if (server_) server_->stop();
+    }
+
+    void firstHour() {
+        // 1. First start, no state: the empty state; a folder becomes the
+        // first project, the launcher opens, Return starts Claude in the pane.
+        QVERIFY(start());
+        QCOMPARE(rig_->root().content(), Content::emptyState);
+        QVERIFY(rig_->store().projects().empty());
+        screenshot("empty-state");
+        auto* choose = rig_->root().contentWidget()->findChild<QAbstractButton*>(QStringLiteral("emptyStateAction"));
+        QVERIFY(choose != nullptr && choose->isVisible());
+        const std::string projectPath = rig_->folder("projects/parser");
+        rig_->folders.push_back(projectPath);
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QCOMPARE(rig_->store().projects().size(), 1u);
+        const Project project = rig_->store().projects().front();
+        QCOMPARE(project.path, projectPath);
+        LauncherSheet* launcher = nullptr;
+        QTRY_VERIFY((launcher = rig_->root().launcher()) != nullptr && launcher->isVisible());
+        QCOMPARE(launcher->state().kind, SessionKind::claude);
+        screenshot("launcher");
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : launcher, Qt::Key_Return);
+        QCOMPARE(rig_->store().sessions().size(), 1u);
+        SessionController* claude = rig_->store().sessions().front();
+        QCOMPARE(claude->kind(), SessionKind::claude);
+        QTRY_VERIFY(rig_->root().launcher() == nullptr);
+        QTRY_COMPARE(rig_->root().content(), Content::workspace);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Welcome to Claude Code") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(paneOf(*claude) != nullptr && terminalOf(*claude) != nullptr && terminalOf(*claude)->isVisible());
+        QCOMPARE(claude->status(), SessionStatus::ready);
+        QTRY_VERIFY(dotShows(*claude, SessionStatus::ready));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::ready));
+        screenshot("claude-started");
+
+        // 2. The agent works: the user's prompt wakes it, its title names the
+        // task, and its transcript is bound.
+        type(*claude, QStringLiteral("fix the parser"));
+        QTRY_COMPARE(claude->status(), SessionStatus::working);
+        QTRY_VERIFY(dotShows(*claude, SessionStatus::working));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::working));
+        const QString claudeFolder = home() + QStringLiteral("/.claude/projects/") +
+                                     QString::fromStdString(TranscriptBinding::claudeFolderName(projectPath));
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(claudeFolder).entryList({QStringLiteral("*.jsonl")}, QDir::Files).isEmpty(),
+                                 kAgentTimeoutMs);
+        const QString transcript =
+            claudeFolder + QLatin1Char('/') + QDir(claudeFolder).entryList({QStringLiteral("*.jsonl")}, QDir::Files).front();
+        const std::string claudeID = QFileInfo(transcript).completeBaseName().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(claude->transcriptPath() == std::optional(transcript.toStdString()), kAgentTimeoutMs);
+        QTRY_COMPARE(claude->resumeID(), std::optional(claudeID));
+        QTRY_COMPARE(claude->displayTitle(), std::string("Fix the parser"));
+        screenshot("claude-working");
+
+        // 3. It asks for a permission while the user is in another window:
+        // waiting, in the pane and in a notification with Approve and Deny.
+        active_ = false;
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Do you want to make this edit") !=
+                                     std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(claude->status() == SessionStatus::waiting, kAgentTimeoutMs);
+        QVERIFY(claude->pendingRequest().has_value());
+        QTRY_VERIFY(dotShows(*claude, SessionStatus::waiting));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::waiting));
+        QTRY_VERIFY_WITH_TIMEOUT(!server_->notifies.empty(), 10000);
+        const auto& posted = server_->notifies.back();
+        QVERIFY(posted.actions.contains(QString::fromUtf8(NotificationContent::approveAction.data())));
+        QVERIFY(posted.actions.contains(QString::fromUtf8(NotificationContent::denyAction.data())));
+        const uint notification = *server_->visible.rbegin();
+        QVERIFY(claude->needsAttention());
+        screenshot("claude-waiting");
+        // Folded, the project shows the waiting session's dot on its header.
+        QWidget* header = projectHeader(project.id);
+        QVERIFY(header != nullptr);
+        auto* chevron = header->findChild<QAbstractButton*>(QStringLiteral("chevron"));
+        QVERIFY(chevron != nullptr);
+        QTest::mouseClick(chevron, Qt::LeftButton);
+        QTRY_VERIFY(rig_->store().collapsedProjects().contains(project.id));
+        QTRY_VERIFY(shows(projectHeader(project.id)->findChild<QWidget*>(QStringLiteral("attentionDot")),
+                          color(SessionStatus::waiting)));
+        screenshot("sidebar-folded-waiting");
+        QTest::mouseClick(projectHeader(project.id)->findChild<QAbstractButton*>(QStringLiteral("chevron")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!rig_->store().collapsedProjects().contains(project.id));
+
+        const QByteArray typedBefore = claudeKeys(claudeID);
+        QCOMPARE(typedBefore, QByteArray("fix the parser\r"));
+        // Another connection's forged Approve does nothing.
+        forgeApprove(notification);
+        QCOMPARE(claudeKeys(claudeID), typedBefore);
+        QCOMPARE(claude->status(), SessionStatus::waiting);
+
+        // The user's Approve: Enter, once; the turn ends, the notification goes.
+        server_->emitAction(notification, QString::fromUtf8(NotificationContent::approveAction.data()));
+        QTRY_COMPARE_WITH_TIMEOUT(claudeKeys(claudeID), typedBefore + "\r", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Fixed the parser.") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(!server_->visible.contains(notification));
+        QTRY_VERIFY_WITH_TIMEOUT(claude->status() == SessionStatus::idle, kAgentTimeoutMs);
+        QTRY_VERIFY(dotShows(*claude, SessionStatus::idle));
+        QTRY_VERIFY(sidebarShows(*claude, SessionStatus::idle));
+        // A second forged Approve, after the answer, changes nothing either.
+        forgeApprove(notification);
+        QCOMPARE(claudeKeys(claudeID), typedBefore + "\r");
+        QCOMPARE(claude->status(), SessionStatus::idle);
+        screenshot("claude-idle");
+
+        // 4. Codex beside it in a split pane; it finishes and ends while the
+        // user is away, and calls for attention once.
+        active_ = true;
+        auto* splitRight = paneOf(*claude)->findChild<QAbstractButton*>(QStringLiteral("splitRight"));
+        QVERIFY(splitRight != nullptr);
+        QTest::mouseClick(splitRight, Qt::LeftButton);
+        QTRY_COMPARE(rig_->store().layoutForProject(project.id).leafIDs().size(), 2u);
+        const auto leaves = rig_->store().layoutForProject(project.id).leafIDs();
+        const Uuid codexLeaf = rig_->store().layoutForProject(project.id).leafIDOfSession(claude->id()) == leaves[0]
+                                   ? leaves[1]
+                                   : leaves[0];
+        PaneView* emptyPane = nullptr;
+        QTRY_VERIFY([&] {
+            for (PaneView* pane : rig_->root().workspace()->findChildren<PaneView*>())
+                if (pane->leafID() == codexLeaf && pane->isVisible()) emptyPane = pane;
+            return emptyPane != nullptr;
+        }());
+        QTest::mouseClick(emptyPane, Qt::LeftButton, {}, emptyPane->rect().center());
+        QTRY_VERIFY((launcher = rig_->root().launcher()) != nullptr && launcher->isVisible());
+        QAbstractButton* codexCard = nullptr;
+        for (QAbstractButton* card : launcher->kindCards())
+            if (card->text() == QStringLiteral("Codex")) codexCard = card;
+        QVERIFY(codexCard != nullptr);
+        QTest::mouseClick(codexCard, Qt::LeftButton);
+        QCOMPARE(launcher->state().kind, SessionKind::codex);
+        QTest::mouseClick(launcher->launchButton(), Qt::LeftButton);
+        QCOMPARE(rig_->store().sessions().size(), 2u);
+        SessionController* codex = rig_->store().sessions().back();
+        QCOMPARE(codex->kind(), SessionKind::codex);
+        QCOMPARE(rig_->store().layoutForProject(project.id).sessionIDOfLeaf(codexLeaf), std::optional(codex->id()));
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(terminalOf(*codex) != nullptr && terminalOf(*codex)->isVisible());
+        QSignalSpy attention(codex, &SessionController::attentionNeeded);
+        type(*codex, QStringLiteral("add a test"));
+        QTRY_COMPARE(codex->status(), SessionStatus::working);
+        QTRY_VERIFY_WITH_TIMEOUT(codex->transcriptPath().has_value(), kAgentTimeoutMs);
+        QVERIFY(QString::fromStdString(*codex->transcriptPath()).startsWith(home() + QStringLiteral("/.codex/sessions/")));
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("Added a test") != std::string::npos,
+                                 kAgentTimeoutMs);
+        screenshot("codex-beside");
+        const std::size_t codexNotesBefore = server_->notifies.size();
+        type(*codex, QStringLiteral("/quit"));
+        active_ = false;
+        QTRY_VERIFY_WITH_TIMEOUT(codex->status() == SessionStatus::done, kAgentTimeoutMs);
+        QTRY_VERIFY(dotShows(*codex, SessionStatus::done));
+        QTRY_VERIFY(sidebarShows(*codex, SessionStatus::done));
+        QTRY_COMPARE(server_->notifies.size(), codexNotesBefore + 1);
+        QVERIFY(codex->needsAttention());
+        // A status and a telemetry tick later it has not called again.
+        QTest::qWait(SessionController::telemetryTickMs + SessionController::statusTickMs);
+        QCOMPARE(attention.count(), 1);
+        QCOMPARE(server_->notifies.size(), codexNotesBefore + 1);
+        active_ = true;
+        screenshot("codex-done");
+
+        // 5. Ctrl+Shift+Q: the quit sheet lists the live session; confirming
+        // saves state.json (0600) and ends every child.
+        const std::vector<pid_t> firstRun = agentPids(home());
+        QCOMPARE(firstRun.size(), 2u);
+        const auto savedLayout = rig_->store().layoutForProject(project.id);
+        const auto savedLeaves = savedLayout.leafIDs();
+        QVERIFY(savedLayout.leafIDOfSession(claude->id()).has_value());
+        const std::size_t claudeSlot = indexOf(savedLeaves, *savedLayout.leafIDOfSession(claude->id()));
+        // The user is back in the window: it has the keyboard.
+        rig_->graph->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig_->graph->window()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &rig_->graph->window(), Qt::Key_Q,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QuitSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig_->graph->shell().quitSheet()) != nullptr && sheet->isVisible());
+        QCOMPARE(sheet->listedTitles(), QStringList{QStringLiteral("Fix the parser")});
+        screenshot("quit-sheet");
+        // The program's own way out: the event loop ends, the store saves on
+        // the way.
+        bool confirmed = false;
+        QTimer::singleShot(0, sheet, [sheet, &confirmed] {
+            confirmed = true;
+            QTest::mouseClick(sheet->quitButton(), Qt::LeftButton);
+        });
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(confirmed);
+        const QString stateFile = root_ + QStringLiteral("/data/Orvane/state.json");
+        QVERIFY(QFile::exists(stateFile));
+        QCOMPARE(std::filesystem::status(stateFile.toStdString()).permissions(),
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        QVERIFY(readAll(stateFile).contains(QByteArray::fromStdString(claudeID)));
+        QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(firstRun), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(childProcessCount(), 0, 10000);
+        rig_.reset();
+
+        // 6. The second start restores the project, the layout and Claude
+        // resumed in its pane.
+        QVERIFY(start());
+        QCOMPARE(rig_->store().projects().size(), 1u);
+        QCOMPARE(rig_->store().projects().front().id, project.id);
+        QCOMPARE(rig_->store().projects().front().path, projectPath);
+        QTRY_COMPARE(rig_->store().sessions().size(), 1u);
+        SessionController* resumed = rig_->store().sessions().front();
+        QCOMPARE(resumed->kind(), SessionKind::claude);
+        QCOMPARE(resumed->command(), std::optional("claude --resume '" + claudeID + "'"));
+        // The same panes, Claude in the one it had (the leaves' ids are the file's own).
+        const auto restored = rig_->store().layoutForProject(project.id);
+        QCOMPARE(restored.leafIDs().size(), savedLeaves.size());
+        QVERIFY(restored.leafIDOfSession(resumed->id()).has_value());
+        QCOMPARE(indexOf(restored.leafIDs(), *restored.leafIDOfSession(resumed->id())), claudeSlot);
+        QTRY_COMPARE(rig_->root().content(), Content::workspace);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*resumed).find("Resumed conversation " + claudeID) !=
+                                     std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(paneOf(*resumed) != nullptr && terminalOf(*resumed) != nullptr && terminalOf(*resumed)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(resumed->transcriptPath() == std::optional(transcript.toStdString()), kAgentTimeoutMs);
+        QTRY_VERIFY(dotShows(*resumed, SessionStatus::ready));
+        QTRY_VERIFY(sidebarShows(*resumed, SessionStatus::ready));
+        screenshot("second-start");
+    }
+};
+
+QTEST_MAIN(FirstHourTest)
+#include "first_hour_test.moc"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the end-to-end test on an X server and a session bus of its own
+# (xvfb-run, dbus-run-session), its folders and screenshots under the given
+# artefacts folder. Whatever fake agent is still running afterwards, as when
+# the test failed half way, is ended here and fails the run.
+set -u
+test_binary=$1
+artefacts=$2
+rm -rf "$artefacts"
+mkdir -p "$artefacts"
+export ORVANE_E2E_ARTEFACTS="$artefacts"
+export ORVANE_E2E_ROOT="$artefacts/root"
+export QT_QPA_PLATFORM=xcb
+
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$test_binary"
+status=$?
+
+left=0
+for f in "$ORVANE_E2E_ROOT"/home/.e2e/pids/*; do
+  [ -e "$f" ] || continue
+  pid=$(<"$f")
+  # Only a process that still runs one of this run's fakes.
+  if [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' < "/proc/$pid/cmdline" | grep -q -- "$ORVANE_E2E_ROOT/bin/"; then
+    echo "run_e2e: fake agent $pid ($(basename "$f")) outlived the test; ending it" >&2
+    kill -KILL "$pid" 2>/dev/null
+    left=1
+  fi
+done
+[ "$status" -eq 0 ] && [ "$left" -ne 0 ] && status=1
+exit "$status"
