@@ -11,6 +11,7 @@
 
 #include "app/git/worktrees_panel.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/private_bus.hpp"
 
 namespace {
 
@@ -33,33 +34,19 @@ class WorktreeRevealTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    QProcess daemon_;
+    orvane::testing::PrivateBus bus_;
     QString address_;
 
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("services")));
-        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<servicedir>%1/services</servicedir>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir_.path())
-                         .toUtf8());
-        config.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                                                      QStringLiteral("--config-file=") + config.fileName()});
-        QVERIFY2(daemon_.waitForStarted(5000), "dbus-daemon did not start");
-        QVERIFY(QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 5000));
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        address_ = bus_.start();
+        QVERIFY2(!address_.isEmpty(), "dbus-daemon did not start (script/bootstrap installs dbus)");
     }
     void cleanupTestCase() {
         QDBusConnection::disconnectFromBus(QStringLiteral("wt-reveal-client"));
         QDBusConnection::disconnectFromBus(QStringLiteral("wt-reveal-server"));
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
+        bus_.stop();
     }
 
     void showsTheItemElseOpensTheFolder() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/private_bus.hpp"
 #include "tests/app/test_files.hpp"
 
 namespace {
@@ -36,7 +37,7 @@ class FolderRevealTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    QProcess daemon_;
+    orvane::testing::PrivateBus bus_;
     QString address_;
     int connections_ = 0;
 
@@ -47,29 +48,14 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("services")));
-        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<servicedir>%1/services</servicedir>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir_.path())
-                         .toUtf8());
-        config.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                                                      QStringLiteral("--config-file=") + config.fileName()});
-        QVERIFY2(daemon_.waitForStarted(5000), "dbus-daemon did not start (script/bootstrap installs dbus)");
-        QVERIFY(QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 5000));
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        QVERIFY(!address_.isEmpty());
+        address_ = bus_.start();
+        QVERIFY2(!address_.isEmpty(), "dbus-daemon did not start (script/bootstrap installs dbus)");
     }
 
     void cleanupTestCase() {
         for (int i = 1; i <= connections_; ++i)
             QDBusConnection::disconnectFromBus(QStringLiteral("reveal-test-%1").arg(i));
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
+        bus_.stop();
     }
 
     void revealsAFolderOnlyAndFallsBackWithoutAFileManager() {

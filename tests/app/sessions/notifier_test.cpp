@@ -18,6 +18,7 @@
 #include "app/platform/notification_client.hpp"
 #include "app/platform/settings_store.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/private_bus.hpp"
 #include "tests/app/fake_notification_server.hpp"
 
 namespace {
@@ -58,7 +59,7 @@ class NotifierTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    QProcess daemon_;
+    orvane::testing::PrivateBus bus_;
     QString address_;
     QByteArray oldConfig_;
     int connections_ = 0;
@@ -138,23 +139,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        // A bus of our own whose only activatable service is one a test puts there.
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("services")));
-        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<servicedir>%1/services</servicedir>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir_.path())
-                         .toUtf8());
-        config.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                                                      QStringLiteral("--config-file=") + config.fileName()});
-        QVERIFY2(daemon_.waitForStarted(5000), "dbus-daemon did not start (script/bootstrap installs dbus)");
-        QVERIFY(QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 5000));
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        QVERIFY(!address_.isEmpty());
+        address_ = bus_.start();
+        QVERIFY2(!address_.isEmpty(), "dbus-daemon did not start (script/bootstrap installs dbus)");
 
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
@@ -164,8 +150,7 @@ private slots:
         for (int i = 1; i <= connections_; ++i) {
             QDBusConnection::disconnectFromBus(QStringLiteral("notifier-test-%1").arg(i));
         }
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
+        bus_.stop();
         if (oldConfig_.isNull()) qunsetenv("XDG_CONFIG_HOME");
         else qputenv("XDG_CONFIG_HOME", oldConfig_);
     }
@@ -185,7 +170,7 @@ private slots:
         server_.reset();
         settings_.reset();
         std::filesystem::remove_all(SettingsStore::defaultPath().parent_path());
-        QFile::remove(dir_.filePath(QStringLiteral("services/notifications.service")));
+        QFile::remove(bus_.folder() + QStringLiteral("/services/notifications.service"));
     }
 
     void waitingPostCarriesEveryArgumentAndLaterPostsReplaceIt() {
@@ -443,7 +428,7 @@ private slots:
     }
 
     void anActivatableServerCountsAsAvailable() {
-        QFile service(dir_.filePath(QStringLiteral("services/notifications.service")));
+        QFile service(bus_.folder() + QStringLiteral("/services/notifications.service"));
         QVERIFY(service.open(QIODevice::WriteOnly));
         service.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
         service.close();

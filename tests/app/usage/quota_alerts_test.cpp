@@ -15,37 +15,12 @@
 #include "app/sessions/notifier.hpp"
 #include "app/usage/quota_service.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/fake_notification_server.hpp"
+#include "tests/app/private_bus.hpp"
 #include "tests/app/net/loopback_http_server.hpp"
 #include "tests/app/test_files.hpp"
 
 namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit NotificationServer(QDBusConnection connection) : connection_(std::move(connection)) {}
-    bool start() {
-        return connection_.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
-               connection_.registerService(kService);
-    }
-    QStringList summaries;
-
-public slots:
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&, const QStringList&,
-                const QVariantMap&, int) {
-        summaries << summary;
-        return static_cast<uint>(summaries.size());
-    }
-    void CloseNotification(uint) {}
-
-private:
-    QDBusConnection connection_;
-};
 
 // A usage answer with the session window at `percent`, resetting at `resetsAt`.
 QByteArray usage(double percent, const char* resetsAt) {
@@ -59,39 +34,31 @@ class QuotaAlertsTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir dir_;
-    QProcess daemon_;
+    orvane::testing::PrivateBus bus_;
     QString address_;
 
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("services")));
-        QFile config(dir_.filePath(QStringLiteral("bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                    "<servicedir>%1/services</servicedir>"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                         .arg(dir_.path())
-                         .toUtf8());
-        config.close();
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                                                      QStringLiteral("--config-file=") + config.fileName()});
-        QVERIFY2(daemon_.waitForStarted(5000), "dbus-daemon did not start (script/bootstrap installs dbus)");
-        QVERIFY(QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 5000));
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        QVERIFY(!address_.isEmpty());
+        address_ = bus_.start();
+        QVERIFY2(!address_.isEmpty(), "dbus-daemon did not start (script/bootstrap installs dbus)");
     }
 
     void cleanupTestCase() {
         QDBusConnection::disconnectFromBus(QStringLiteral("quota-alerts-server"));
         QDBusConnection::disconnectFromBus(QStringLiteral("quota-alerts-client"));
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
+        bus_.stop();
     }
 
     void oneAlertPerPeriodAndThreshold() {
-        NotificationServer server(QDBusConnection::connectToBus(address_, QStringLiteral("quota-alerts-server")));
+        orvane::testing::FakeNotificationServer server(
+            QDBusConnection::connectToBus(address_, QStringLiteral("quota-alerts-server")),
+            {QStringLiteral("actions"), QStringLiteral("body")});
+        const auto summaries = [&server] {
+            QStringList out;
+            for (const auto& call : server.notifies) out << call.summary;
+            return out;
+        };
         QVERIFY(server.start());
         orvane::SettingsStore settings(dir_.filePath(QStringLiteral("config/settings.json")).toStdString());
         settings.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
@@ -123,7 +90,7 @@ private slots:
         const QString exhausted = QStringLiteral("Claude Code · Session (5 h): quota almost exhausted");
 
         refreshWith(usage(89.9, "\"2025-06-15T18:00:00Z\""));
-        QTRY_COMPARE(server.summaries, QStringList{crossed});
+        QTRY_COMPARE(summaries(), QStringList{crossed});
         QCOMPARE(settings.doubleValue(QStringLiteral("quota.alerted.claude.session.75")),
                  std::optional(1749999600.0 + 3 * 3600));
         // The same period: nothing more, even with a reset time that moved a little.
@@ -131,15 +98,15 @@ private slots:
         refreshWith(usage(89, "\"2025-06-15T18:00:40Z\""));
         // 90 %: its own alert; then a new period re-arms 75.
         refreshWith(usage(95, "\"2025-06-15T18:00:00Z\""));
-        QTRY_COMPARE(server.summaries.size(), 2);
+        QTRY_COMPARE(summaries().size(), 2);
         refreshWith(usage(80, "\"2025-06-15T23:00:00Z\""));
-        QTRY_COMPARE(server.summaries, (QStringList{crossed, exhausted, crossed}));
+        QTRY_COMPARE(summaries(), (QStringList{crossed, exhausted, crossed}));
         // Without a reset time a window never alerts.
         refreshWith(usage(99, "null"));
         // A marker: once the server saw the next post, every earlier one had come.
         notifier.sendTest();
-        QTRY_COMPARE(server.summaries.size(), 4);
-        QCOMPARE(server.summaries.last(), QStringLiteral("Everything works"));
+        QTRY_COMPARE(summaries().size(), 4);
+        QCOMPARE(summaries().last(), QStringLiteral("Everything works"));
     }
 };
 
