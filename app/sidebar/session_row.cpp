@@ -142,7 +142,7 @@ void SessionRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void SessionRow::paintEvent(QPaintEvent*) {
+void SessionRow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
@@ -158,6 +158,9 @@ void SessionRow::paintEvent(QPaintEvent*) {
     if (dropTargeted_) p.strokePath(shape, QPen(qColor(Theme::gold), 1.5));
     const double opacity = background_ ? 0.55 + 0.45 * hover : 1.0;
     dot_->paint(p, opacity);
+    // The pulse repaints the dot's square alone, many times a second; nothing
+    // else of the row stands there.
+    if (dot_->rect().contains(event->rect())) return;
 
     p.setOpacity(opacity);
     const qreal dpr = devicePixelRatioF();
