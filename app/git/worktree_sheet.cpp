@@ -14,6 +14,7 @@
 
 #include "app/shell/app_store.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/git/worktree_style.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/format_text.hpp"
@@ -24,32 +25,13 @@ namespace orvane {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString ui(std::string_view key) { return qs(L10n::t(key)); }
+using namespace worktree_style;
 
-QString css(const Color& c, double alpha = -1) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(alpha < 0 ? c.opacity : alpha);
-}
-
-QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(qRound(pt));
-    f.setWeight(weight);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(ink)));
-    return l;
-}
-
-struct RowSpec {
+struct PlanRow {
     const char* symbol;
     const char* key;
 };
-constexpr RowSpec rowSpecs[] = {{"arrow.triangle.branch", "worktree.plan.branch"},
+constexpr PlanRow planRows[] = {{"arrow.triangle.branch", "worktree.plan.branch"},
                                 {"folder", "worktree.plan.location"},
                                 {"doc.on.doc", "worktree.plan.files"},
                                 {"network", "worktree.plan.ports"},
@@ -150,19 +132,19 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     cardRows_ = new QVBoxLayout(card_);
     cardRows_->setContentsMargins(13, 13, 13, 13);
     cardRows_->setSpacing(10);
-    for (const RowSpec& spec : rowSpecs) {
+    for (const PlanRow& entry : planRows) {
         auto* row = new QWidget(card_);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(9);
         auto* icon = new QLabel(row);
-        icon->setPixmap(symbolPixmap(spec.symbol, 11, qColor(Theme::textSecondary)));
+        icon->setPixmap(symbolPixmap(entry.symbol, 11, qColor(Theme::textSecondary)));
         icon->setFixedWidth(16);
         icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(label(ui(spec.key), 10.5, Theme::textSecondary, QFont::Normal, row));
+        texts->addWidget(label(ui(entry.key), 10.5, Theme::textSecondary, QFont::Normal, row));
         auto* value = label({}, 11.5, Theme::textPrimary, QFont::Normal, row);
         QFont mono = value->font();
         mono.setFamily(QStringLiteral("monospace"));
@@ -173,8 +155,8 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
         texts->addWidget(value);
         line->addLayout(texts, 1);
         cardRows_->addWidget(row);
-        rows_.emplace_back(spec.key, row);
-        rowValues_.emplace_back(spec.key, value);
+        rows_.emplace_back(entry.key, row);
+        rowValues_.emplace_back(entry.key, value);
     }
     column->addWidget(card_);
     column->addStretch(1);

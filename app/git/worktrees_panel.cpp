@@ -18,6 +18,7 @@
 
 #include "app/platform/folder_reveal.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/git/worktree_style.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
@@ -27,26 +28,7 @@ namespace orvane {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString ui(std::string_view key) { return qs(L10n::t(key)); }
-
-QString css(const Color& c, double alpha = -1) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(alpha < 0 ? c.opacity : alpha);
-}
-
-QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(qRound(pt));
-    f.setWeight(weight);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(ink)));
-    return l;
-}
+using namespace worktree_style;
 
 QToolButton* textButton(const QString& text, const Color& ink, QWidget* parent) {
     auto* b = new QToolButton(parent);

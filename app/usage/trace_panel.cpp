@@ -97,21 +97,21 @@ private:
 
 class TraceBadge : public QWidget {
 public:
-    TraceBadge(const TraceBadgeSpec& spec, QWidget* parent) : QWidget(parent) {
+    TraceBadge(const TraceBadgeLook& badge, QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("traceBadge"));
-        setProperty("key", qs(spec.key));
-        setProperty("text", qs(spec.text));
-        setProperty("symbol", qs(spec.icon));
+        setProperty("key", qs(badge.key));
+        setProperty("text", qs(badge.text));
+        setProperty("symbol", qs(badge.icon));
         setAttribute(Qt::WA_StyledBackground);
-        const QColor tint = qColor(spec.tint);
-        setStyleSheet(QStringLiteral("#traceBadge{background:%1;border-radius:9px;}").arg(rgba(faded(spec.tint, 0.12))));
+        const QColor tint = qColor(badge.tint);
+        setStyleSheet(QStringLiteral("#traceBadge{background:%1;border-radius:9px;}").arg(rgba(faded(badge.tint, 0.12))));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 3, 8, 3);
         row->setSpacing(4);
         auto* icon = new QLabel(this);
-        icon->setPixmap(symbolPixmap(spec.icon, 10, tint, devicePixelRatioF()));
+        icon->setPixmap(symbolPixmap(badge.icon, 10, tint, devicePixelRatioF()));
         row->addWidget(icon);
-        row->addWidget(textLabel(qs(spec.text), 11, tint, this, QFont::Medium));
+        row->addWidget(textLabel(qs(badge.text), 11, tint, this, QFont::Medium));
     }
 };
 
@@ -160,16 +160,16 @@ void TracePanel::buildSummary(QVBoxLayout* column) {
     title->addWidget(calls);
     section->addLayout(title);
 
-    const std::vector<TraceBadgeSpec> badges = model_.badges(L10n::language());
+    const std::vector<TraceBadgeLook> badges = model_.badges(L10n::language());
     auto* rows = new QVBoxLayout;
     rows->setSpacing(6);
-    for (const auto& chunk : chunked<TraceBadgeSpec>(badges, TracePanelModel::badgesPerRow)) {
+    for (const auto& chunk : chunked<TraceBadgeLook>(badges, TracePanelModel::badgesPerRow)) {
         auto* rowWidget = new QWidget(this);
         rowWidget->setObjectName(QStringLiteral("traceBadgeRow"));
         auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        for (const auto& spec : chunk) row->addWidget(new TraceBadge(spec, rowWidget));
+        for (const auto& badge : chunk) row->addWidget(new TraceBadge(badge, rowWidget));
         row->addStretch();
         rows->addWidget(rowWidget);
     }

@@ -28,8 +28,8 @@ TracePanelModel TracePanelModel::make(std::span<const ToolEvent> events, const s
     return model;
 }
 
-std::vector<TraceBadgeSpec> TracePanelModel::badges(AppLanguage language) const {
-    std::vector<TraceBadgeSpec> out;
+std::vector<TraceBadgeLook> TracePanelModel::badges(AppLanguage language) const {
+    std::vector<TraceBadgeLook> out;
     for (ToolCategory category : allToolCategories) {
         const std::int64_t n = summary.count(category);
         if (n < 1) continue;

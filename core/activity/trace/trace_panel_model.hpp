@@ -19,14 +19,14 @@
 
 namespace orvane {
 
-struct TraceBadgeSpec {
+struct TraceBadgeLook {
     // Unique within the list: a category's raw value, or "failures",
     // "running", "subagents", "files".
     std::string key;
     std::string icon;
     Color tint;
     std::string text;
-    bool operator==(const TraceBadgeSpec&) const = default;
+    bool operator==(const TraceBadgeLook&) const = default;
 };
 
 struct TracePanelModel {
@@ -61,7 +61,7 @@ struct TracePanelModel {
 
     // Categories in display order, then failures, running, subagents and
     // files; each only with a count of at least 1.
-    [[nodiscard]] std::vector<TraceBadgeSpec> badges(AppLanguage language) const;
+    [[nodiscard]] std::vector<TraceBadgeLook> badges(AppLanguage language) const;
 };
 
 [[nodiscard]] std::string_view categoryIcon(ToolCategory category);

@@ -21,7 +21,7 @@ ToolEvent call(std::string id, std::string name, ToolCategory category, std::opt
     return e;
 }
 
-std::vector<std::string> texts(const std::vector<TraceBadgeSpec>& badges) {
+std::vector<std::string> texts(const std::vector<TraceBadgeLook>& badges) {
     std::vector<std::string> out;
     for (const auto& b : badges) out.push_back(b.text);
     return out;
@@ -43,7 +43,7 @@ TEST(TracePanelModel, BadgesCountByCategoryThenOutcomesInRowsOfFour) {
     EXPECT_EQ(badges[3].key, "failures");
     EXPECT_EQ(badges[3].tint, Theme::red);
     EXPECT_EQ(badges[5].icon, "folder");
-    const auto rows = chunked<TraceBadgeSpec>(badges, TracePanelModel::badgesPerRow);
+    const auto rows = chunked<TraceBadgeLook>(badges, TracePanelModel::badgesPerRow);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].size(), 4u);
     EXPECT_EQ(rows[1].size(), 2u);
