@@ -115,14 +115,21 @@ const QPixmap& groupCard(QSize size, bool targeted, qreal dpr) {
 
 }  // namespace
 
-void ScreenGroup::paintEvent(QPaintEvent*) {
+void ScreenGroup::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawPixmap(0, 0, groupCard(size(), dropTargeted_, devicePixelRatioF()));
+    // Only the dirty part of the card is blended.
+    const qreal dpr = devicePixelRatioF();
+    const QRect dirty = event->rect();
+    p.drawPixmap(dirty, groupCard(size(), dropTargeted_, dpr),
+                 QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr).toRect());
 
-    // Symbol, caption, and the count at the trailing end, on one line.
-    const QColor muted = session_style::withAlpha(Theme::textSecondary, 0.75);
+    // Symbol, caption, and the count at the trailing end, on one line. The
+    // rows' breathing dots repaint the card beneath them many times a
+    // second; the caption is laid out only when its line is dirty.
     const QRect line(8, kHeaderTop, width() - 16, captionLine());
-    const QPixmap& icon = session_style::symbol("rectangle.split.2x1", 9, muted, devicePixelRatioF());
+    if (!event->rect().intersects(line)) return;
+    const QColor muted = session_style::withAlpha(Theme::textSecondary, 0.75);
+    const QPixmap& icon = session_style::symbol("rectangle.split.2x1", 9, muted, dpr);
     p.drawPixmap(line.left(), line.center().y() - 4, icon);
     p.setPen(muted);
     p.setFont(captionFont());
@@ -298,11 +305,14 @@ BackgroundList::BackgroundList(QWidget* parent)
     rows_->setSpacing(4);
 }
 
-void BackgroundList::paintEvent(QPaintEvent*) {
+void BackgroundList::paintEvent(QPaintEvent* event) {
+    // Only when the heading is dirty, not for each breath of a row's dot.
+    const QRect heading(8, 5, width() - 8, captionLine());
+    if (!event->rect().intersects(heading)) return;
     QPainter p(this);
     p.setFont(captionFont());
     p.setPen(session_style::withAlpha(Theme::textSecondary, 0.55));
-    p.drawText(QRect(8, 5, width() - 8, captionLine()), Qt::AlignLeft | Qt::AlignVCenter, heading_);
+    p.drawText(heading, Qt::AlignLeft | Qt::AlignVCenter, heading_);
 }
 
 SessionRow* SessionArea::rowOf(const Uuid& sessionID) const {

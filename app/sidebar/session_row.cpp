@@ -145,17 +145,19 @@ void SessionRow::resizeEvent(QResizeEvent* event) {
 void SessionRow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    QPainterPath shape;
-    shape.addRoundedRect(box, 6, 6);
     // The hover look comes and goes with a short fade.
     const double hover = fade_ ? fade_->amount() : 0.0;
-    if (look_.selected) {
-        p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.055));
-    } else if (hover > 0) {
-        p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.03 * hover));
+    // Most rows have no card of their own; they build no shape.
+    if (look_.selected || hover > 0 || dropTargeted_) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+        if (look_.selected) {
+            p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.055));
+        } else if (hover > 0) {
+            p.fillPath(shape, session_style::withAlpha({1, 1, 1, 1}, 0.03 * hover));
+        }
+        if (dropTargeted_) p.strokePath(shape, QPen(qColor(Theme::gold), 1.5));
     }
-    if (dropTargeted_) p.strokePath(shape, QPen(qColor(Theme::gold), 1.5));
     const double opacity = background_ ? 0.55 + 0.45 * hover : 1.0;
     dot_->paint(p, opacity);
     // The pulse repaints the dot's square alone, many times a second; nothing

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/workspace/terminal_theme.hpp"
 #include "core/sidebar/session_row_rules.hpp"
@@ -14,8 +15,8 @@ namespace orvane {
 
 PulseClock::PulseClock(TimeSource now, QObject* parent) : QObject(parent), now_(std::move(now)) {
     elapsed_.start();
-    timer_.setInterval(frameMs);
-    timer_.setTimerType(Qt::CoarseTimer);
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &PulseClock::tick);
 }
 
@@ -34,7 +35,7 @@ double PulseClock::now() const {
 void PulseClock::subscribe(StatusDot* dot) {
     if (std::find(subscribers_.begin(), subscribers_.end(), dot) != subscribers_.end()) return;
     subscribers_.push_back(dot);
-    if (!timer_.isActive()) timer_.start();
+    if (!timer_.isActive()) scheduleNext();
 }
 
 void PulseClock::unsubscribe(StatusDot* dot) {
@@ -44,6 +45,15 @@ void PulseClock::unsubscribe(StatusDot* dot) {
 
 void PulseClock::tick() {
     for (StatusDot* dot : subscribers_) dot->repaint();
+    // Paint now, in this turn of the loop, rather than in one more turn
+    // woken for the update request alone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    if (!subscribers_.empty()) scheduleNext();
+}
+
+void PulseClock::scheduleNext() {
+    const double t = now();
+    timer_.start(std::max(1, static_cast<int>(std::lround((nextPulseFrame(t) - t) * 1000))));
 }
 
 StatusDot::StatusDot(SessionStatus status, QWidget* host, PulseClock* clock)

@@ -1,7 +1,9 @@
 // The small coloured dot at the start of every session row. Working and
 // waiting dots breathe; they all follow one shared clock, so a sidebar full
 // of busy agents costs one timer, and the timer runs only while some dot on
-// screen breathes. A dot is no widget of its own: it paints into its host
+// screen breathes. Its frames follow the breath's speed (few where the
+// breath is slow), since an idle window full of breathing shells should
+// cost next to nothing. A dot is no widget of its own: it paints into its host
 // (the row) and has the clock repaint only its square there.
 #pragma once
 
@@ -25,8 +27,6 @@ class StatusDot;
 class PulseClock : public QObject {
     Q_OBJECT
 public:
-    static constexpr int frameMs = 33;
-
     // Seconds on a steady clock; the process's elapsed time when empty.
     using TimeSource = std::function<double()>;
 
@@ -41,10 +41,12 @@ public:
     void unsubscribe(StatusDot* dot);
     [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
     [[nodiscard]] std::size_t subscriberCount() const { return subscribers_.size(); }
-    // One frame: every subscriber repaints.
+    // One frame: every subscriber repaints, and the next frame is set.
     void tick();
 
 private:
+    void scheduleNext();
+
     TimeSource now_;
     QElapsedTimer elapsed_;
     QTimer timer_;

@@ -168,14 +168,17 @@ public:
     bool painted = false;
 };
 
-// Counts timer events by the receiver's class.
+// Counts timer events by the receiver's class, and paints by the painted
+// widget's class.
 class TimerCount : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints[watched->metaObject()->className()];
         if (event->type() != QEvent::Timer) return false;
         QString name = QString::fromLatin1(watched->metaObject()->className());
         if (auto* timer = qobject_cast<QTimer*>(watched)) {
-            name += QStringLiteral(" %1 ms").arg(timer->interval());
+            // A single shot set anew each time (the dots' breath) counts as one.
+            name += timer->isSingleShot() ? QStringLiteral(" single shot") : QStringLiteral(" %1 ms").arg(timer->interval());
             if (QObject* owner = timer->parent())
                 name += QStringLiteral(" of ") + QString::fromLatin1(owner->metaObject()->className());
         }
@@ -183,6 +186,7 @@ public:
         return false;
     }
     std::map<std::string, long> counts;
+    std::map<std::string, long> paints;
 };
 
 bool sessionsStarted(AppGraph& graph, int expected) {
@@ -251,6 +255,8 @@ int benchIdle(bool folded) {
     std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
+    std::printf(" paints per second:");
+    for (const auto& [name, count] : timers.paints) std::printf(" %s %.1f;", name.c_str(), double(count) / seconds);
     std::map<int, int> statuses;
     for (SessionController* s : graph->store().sessions()) ++statuses[int(s->status().which())];
     std::printf(" sessions by status (ready, working, waiting, idle, done, failed):");

@@ -16,6 +16,13 @@ namespace orvane {
 // so every pulsing dot breathes in step.
 [[nodiscard]] double pulseOpacity(double seconds);
 
+// When the breath should next be drawn after `seconds`: once it has moved
+// by `pulseStep` of opacity, or turned at either end. Frames fall thick
+// where the breath is fast and thin where it is slow, so every frame shows
+// about the same change and a slow breath costs few frames.
+inline constexpr double pulseStep = 0.05;
+[[nodiscard]] double nextPulseFrame(double seconds);
+
 // The dot's opacity for its status at the shared clock's time.
 [[nodiscard]] double dotOpacity(SessionStatus status, double seconds);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvane {
 namespace {
 
@@ -33,6 +36,37 @@ TEST(SessionRowRules, WorkingAndWaitingBreathe) {
     }
     // Eased: slower near the ends than in the middle.
     EXPECT_LT(1 - pulseOpacity(0.09), pulseOpacity(0.36) - pulseOpacity(0.45));
+}
+
+// Frames paced by the breath: each shows at most one step of change, and a
+// whole breath takes far fewer frames than a steady 30 a second would.
+TEST(SessionRowRules, BreathFramesFollowItsSpeed) {
+    int frames = 0;
+    double maxStep = 0;
+    double shortestGap = 1;
+    double longestGap = 0;
+    for (double t = 0; t < 18.0; ++frames) {
+        const double next = nextPulseFrame(t);
+        ASSERT_GT(next, t);
+        maxStep = std::max(maxStep, std::abs(pulseOpacity(next) - pulseOpacity(t)));
+        shortestGap = std::min(shortestGap, next - t);
+        longestGap = std::max(longestGap, next - t);
+        t = next;
+    }
+    EXPECT_LE(maxStep, pulseStep + 1e-9);
+    EXPECT_GT(maxStep, pulseStep * 0.9);
+    // Ten breaths of 1.8 s: about 15 frames a second, bunched where the
+    // breath is fast.
+    EXPECT_LT(frames, 10 * 30);
+    EXPECT_GT(frames, 10 * 20);
+    EXPECT_GT(shortestGap, 0.04);
+    EXPECT_LT(longestGap, 0.2);
+    // Both ends are drawn, so the breath reaches 1 and 0.35.
+    EXPECT_NEAR(nextPulseFrame(0.85), 0.9, 1e-9);
+    EXPECT_NEAR(nextPulseFrame(1.75), 1.8, 1e-9);
+    // Just before a turn (as a clock's rounding leaves it) still moves on.
+    EXPECT_GT(nextPulseFrame(0.9 - 1e-12), 0.9);
+    for (double bad : {-1.0, std::nan("")}) EXPECT_GT(nextPulseFrame(bad), 0);
 }
 
 }  // namespace
