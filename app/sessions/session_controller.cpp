@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 
+#include "app/platform/watched_file.hpp"
 #include "app/sessions/agent_settings_files.hpp"
 #include "app/sessions/transcript_poller.hpp"
 #include "core/activity/history/history_search.hpp"
@@ -94,6 +95,11 @@ void SessionController::start() {
         telemetryTimer_ = new QTimer(this);
         connect(telemetryTimer_, &QTimer::timeout, this, &SessionController::telemetryTick);
         telemetryTimer_->start(telemetryTickMs);
+        transcriptWatch_ = new WatchedFile(this);
+        connect(transcriptWatch_, &WatchedFile::changed, this, &SessionController::transcriptWritten);
+        settleTimer_ = new QTimer(this);
+        settleTimer_->setSingleShot(true);
+        connect(settleTimer_, &QTimer::timeout, this, &SessionController::pollWrittenTranscript);
     }
     syncAgentSettings(workingDirectory_);
 }
@@ -121,6 +127,8 @@ void SessionController::stopTimer(QTimer*& timer) {
 void SessionController::terminate() {
     stopTimer(statusTimer_);
     stopTimer(telemetryTimer_);
+    stopTimer(settleTimer_);
+    if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     // resumesAt stays: the pane shows what was planned.
     stopResumeTimer();
     if (telemetry_ && poller_ != nullptr) {
@@ -137,6 +145,8 @@ void SessionController::processEnded(std::optional<int> exitCode) {
     hasExited_ = true;
     // The telemetry timer runs on and checks the end itself.
     stopTimer(statusTimer_);
+    stopTimer(settleTimer_);
+    if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     status_ = SessionLaunch::statusAfterExit(exitCode);
     needsAttention_ = true;
     emit changed();
@@ -206,9 +216,23 @@ void SessionController::telemetryTick() {
     poller_->poll(*telemetry_, inputs_.now());
 }
 
+void SessionController::transcriptWritten() {
+    if (settleTimer_ != nullptr && !settleTimer_->isActive()) settleTimer_->start(transcriptSettleMs);
+}
+
+void SessionController::pollWrittenTranscript() {
+    if (hasExited_ || !telemetry_ || poller_ == nullptr) return;
+    if (!poller_->poll(*telemetry_, inputs_.now())) pollAgain_ = true;
+}
+
 void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::optional<TranscriptReading>& reading) {
     if (!telemetry_) return;
     telemetry_ = std::move(telemetry);
+    if (transcriptWatch_ != nullptr && !hasExited_) transcriptWatch_->setPath(telemetry_->boundPath);
+    if (pollAgain_) {
+        pollAgain_ = false;
+        transcriptWritten();
+    }
     bool shownChanged = refreshResumeID();
     if (!reading) {
         if (shownChanged) emit changed();
@@ -257,6 +281,9 @@ void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::op
         }
     }
     if (shownChanged) emit changed();
+    // A phase read from a written line shows now, when the agent is silent,
+    // rather than at the next status tick.
+    if (reading->phase) statusTick();
 }
 
 // True when the id changed at once; Gemini's arrives later on its own.

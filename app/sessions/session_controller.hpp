@@ -38,6 +38,7 @@ class QTimer;
 namespace orvane {
 
 class TranscriptPoller;
+class WatchedFile;
 
 class SessionController : public QObject {
     Q_OBJECT
@@ -47,6 +48,9 @@ public:
     static constexpr double maximumFontSize = 28.0;
     static constexpr int statusTickMs = 1500;
     static constexpr int telemetryTickMs = 4000;
+    // A write to the bound transcript is read this long after it, so a
+    // burst of lines costs one read and a status follows within a tick.
+    static constexpr int transcriptSettleMs = 250;
     static constexpr std::chrono::milliseconds noticeDuration{5000};
 
     // Runs nothing yet; `workingDirectory` is an absolute folder.
@@ -224,6 +228,9 @@ private:
         if (hooks_.refreshQuota) hooks_.refreshQuota();
     }
     void stopTimer(QTimer*& timer);
+    // The bound transcript was written to: read it soon, not at the next tick.
+    void transcriptWritten();
+    void pollWrittenTranscript();
 
     // agent_control.cpp
     void runLater(std::chrono::milliseconds delay, std::function<void()> body);
@@ -289,6 +296,10 @@ private:
     TranscriptPoller* poller_ = nullptr;
     QTimer* statusTimer_ = nullptr;
     QTimer* telemetryTimer_ = nullptr;
+    WatchedFile* transcriptWatch_ = nullptr;
+    QTimer* settleTimer_ = nullptr;
+    // A write came while a poll ran: read once more when it ends.
+    bool pollAgain_ = false;
     Date lastOutputAt_;
     // The last key that was not an escape sequence; the distant past before.
     Date lastRealInputAt_;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -136,10 +137,13 @@ private slots:
         s->statusTick();
         QCOMPARE(attention.size(), 1);
 
-        // The agent asks to write a file: the next silent tick waits for the user.
+        // The agent asks to write a file: the agent being silent, the
+        // reading itself waits for the user, and the next tick changes nothing.
+        const auto waitBefore = s->waitID();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(transcript()).size() > 200 && (pollNow(*s), s->pendingRequest()), 10000);
         QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
-        const auto waitBefore = s->waitID();
+        QCOMPARE(s->status(), SessionStatus::waiting);
+        QCOMPARE(s->waitID(), waitBefore + 1);
         s->statusTick();
         QCOMPARE(s->status(), SessionStatus::waiting);
         QCOMPARE(s->waitID(), waitBefore + 1);
@@ -153,6 +157,30 @@ private slots:
         s->terminate();
         QVERIFY(!s->hasStatusTimer() && !s->hasTelemetryTimer());
         QVERIFY(!SessionTelemetry::claimedPaths().contains(transcript().toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+
+    // A line written to the bound transcript is read when it is written, not
+    // at the next transcript tick, and its phase shows at once when the
+    // agent is silent.
+    void writtenLineIsReadAtOnce() {
+        installAgent("claude", kTranscriptAgent);
+        auto s = session(SessionKind::claude);
+        s->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript()) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
+        pollNow(*s);
+        QCOMPARE(s->transcriptPath(), std::optional(transcript().toStdString()));
+        // Only the write can bring the next reading now.
+        for (QTimer* timer : s->findChildren<QTimer*>()) {
+            if (timer->interval() == SessionController::telemetryTickMs) timer->stop();
+        }
+        clock_ = plus(clock_, 60);
+        s->engine().sendText("go\r");
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::waiting, 10000);
+        QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
+
+        // Once the session ends, its transcript is no longer watched.
+        s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 
