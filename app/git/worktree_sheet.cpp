@@ -195,6 +195,8 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     root->addWidget(footer);
 
     connect(task_, &QLineEdit::textChanged, this, &WorktreeSheet::redraw);
+    // The sheet opens to be typed into.
+    task_->setFocus(Qt::OtherFocusReason);
     connect(&service_, &WorktreeService::stepChanged, this, [this](const Uuid& id) {
         if (id == project_.id) redraw();
     });

@@ -138,6 +138,8 @@ private slots:
         auto* sheet = new WorktreeSheet(*store, p, *service_, [] { return std::unordered_set<int>{3000}; });
         QCOMPARE(sheet->size(), QSize(540, 520));
         sheet->show();
+        // It opens to be typed into.
+        QCOMPARE(sheet->focusWidget(), sheet->taskField());
         // Before the context: no card, and Create does nothing.
         QVERIFY(!sheet->planCard()->isVisible());
         sheet->taskField()->setText(QStringLiteral("x"));
