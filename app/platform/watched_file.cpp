@@ -19,11 +19,13 @@ public:
     }
 
     static SharedWatcher& instance() {
-        // Owned by the application, so it goes before the event loop does.
-        static QPointer<SharedWatcher> shared;
-        if (!shared) shared = new SharedWatcher(QCoreApplication::instance());
-        return *shared;
+        if (!pointer()) pointer() = new SharedWatcher(QCoreApplication::instance());
+        return *pointer();
     }
+
+    // Nothing once the application has let it go; letting go of a path then
+    // has nothing to do.
+    static SharedWatcher* existing() { return pointer().data(); }
 
     const QFileSystemWatcher& watcher() const { return watcher_; }
 
@@ -46,6 +48,12 @@ public:
     }
 
 private:
+    // Owned by the application, so it goes before the event loop does.
+    static QPointer<SharedWatcher>& pointer() {
+        static QPointer<SharedWatcher> shared;
+        return shared;
+    }
+
     QFileSystemWatcher watcher_;
     QHash<QString, int> users_;
 };
@@ -67,7 +75,7 @@ void WatchedFile::setPath(const std::optional<std::string>& path) {
         if (!path_.isEmpty()) SharedWatcher::instance().rewatch(path_);
         return;
     }
-    if (!path_.isEmpty()) SharedWatcher::instance().release(path_);
+    if (SharedWatcher* shared = SharedWatcher::existing(); shared != nullptr && !path_.isEmpty()) shared->release(path_);
     path_ = next;
     if (!path_.isEmpty()) SharedWatcher::instance().acquire(path_);
 }
