@@ -88,10 +88,6 @@ int compareDayText(std::int64_t a, std::int64_t b) {
                     .compare(std::string_view(tb, static_cast<std::size_t>(eb - tb))));
 }
 
-}  // namespace
-
-namespace {
-
 // The order of the keys' text.
 int compareKeys(const Buckets::Key& a, const Buckets::Key& b) {
     if (!a.verbatim && !b.verbatim) {
@@ -113,6 +109,15 @@ std::optional<Buckets::Key> plainKey(std::string_view key) {
         std::string_view(digits, static_cast<std::size_t>(end - digits)))
         return std::nullopt;
     return Buckets::Key{parts->day, parts->model, false};
+}
+
+// The key of a day and model. An empty model makes a key that does not
+// split, which the recompute skips: it is held as a file would read it
+// back, its text in `text`.
+Buckets::Key keyFor(std::int64_t day, std::string_view model, std::string& text) {
+    if (!model.empty()) return {day, model, false};
+    text = bucketKey(day, model);
+    return {0, text, true};
 }
 
 TokenUsage plus(const TokenUsage& a, const TokenUsage& b) {
@@ -169,10 +174,8 @@ void Buckets::insert(std::size_t at, const Key& key, const TokenUsage& usage) {
 }
 
 void Buckets::add(std::int64_t day, std::string_view model, const TokenUsage& usage) {
-    // An empty model makes a key that does not split, which the recompute
-    // skips: it is held as the file would read it back.
-    const std::string emptyModelKey = model.empty() ? bucketKey(day, model) : std::string();
-    const Key key = model.empty() ? Key{0, emptyModelKey, true} : Key{day, model, false};
+    std::string text;
+    const Key key = keyFor(day, model, text);
     const auto [at, found] = locate(key);
     if (found) buckets_[at].usage = plus(buckets_[at].usage, usage);
     else insert(at, key, plus({}, usage));
@@ -187,8 +190,8 @@ void Buckets::assign(std::string_view key, const TokenUsage& usage) {
 }
 
 std::optional<TokenUsage> Buckets::find(std::int64_t day, std::string_view model) const {
-    const std::string emptyModelKey = model.empty() ? bucketKey(day, model) : std::string();
-    const auto [at, found] = locate(model.empty() ? Key{0, emptyModelKey, true} : Key{day, model, false});
+    std::string text;
+    const auto [at, found] = locate(keyFor(day, model, text));
     if (!found) return std::nullopt;
     return buckets_[at].usage;
 }
