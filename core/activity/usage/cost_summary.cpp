@@ -34,19 +34,20 @@ void add(ModelUsage& to, std::string_view model, const TokenUsage& u) {
     to.emplace_back(model, u);
 }
 
-// Each model is looked up once per recompute: the lookup normalises and
-// searches the whole table.
+// Each model is looked up once per recompute, and the table's lower-cased
+// names are listed once: a lookup normalises and searches the whole table.
 class Prices {
 public:
     explicit Prices(const PricingTable& table) : table_(table) {}
     const std::optional<ModelPricing>& of(std::string_view model) {
         auto found = memo_.find(model);
-        if (found == memo_.end()) found = memo_.emplace(model, AgentCost::pricing(model, table_)).first;
+        if (found == memo_.end()) found = memo_.emplace(model, AgentCost::pricing(model, table_, keys_)).first;
         return found->second;
     }
 
 private:
     const PricingTable& table_;
+    AgentCost::LowercasedKeys keys_;
     std::unordered_map<std::string_view, std::optional<ModelPricing>> memo_;
 };
 
@@ -177,6 +178,7 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
     std::unordered_map<std::string_view, TokenUsage> lastWeek;
     std::unordered_map<std::string_view, ModelUsage> byFolder;
     std::vector<Transcript> transcripts;
+    transcripts.reserve(index.size());
 
     // A file's buckets are summed by model first: the shared maps are then
     // touched once per model and file, not once per bucket.
