@@ -27,7 +27,7 @@ CostService::Index makeIndex(int entries, int buckets) {
         for (int b = 0; b < buckets; ++b) {
             // Days from two weeks back to this Sunday, a few models per file.
             const std::int64_t day = kD0 - 7 + (b % 14);
-            entry.stats.buckets[CostService::bucketKey(day, models[(e + b / 14) % 6])] = {1000 + b, 200, 50'000, 3000};
+            entry.stats.buckets.add(day, models[(e + b / 14) % 6], {1000 + b, 200, 50'000, 3000});
         }
         index.emplace("/home/u/.claude/projects/p" + std::to_string(e % 40) + "/" + std::to_string(e) + ".jsonl",
                       std::move(entry));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/usage/cost_scan.hpp"
+#include "core/foundation/saturating.hpp"
 
 namespace {
 
@@ -33,13 +34,17 @@ void printTimes(const char* what, std::vector<double> times) {
 }
 
 void printTotals(const CostService::Index& index) {
-    CostService::Buckets byKind;
+    std::map<std::string, TokenUsage> byKind;
     std::map<std::string, std::size_t> files;
     for (const auto& [path, entry] : index) {
-        byKind.try_emplace(entry.stats.kind);  // listed even without counts
         ++files[entry.stats.kind];
-        for (const auto& [key, u] : entry.stats.buckets)
-            CostService::addUsage(u.input, u.output, u.cacheRead, u.cacheWrite, byKind, entry.stats.kind);
+        TokenUsage& sum = byKind[entry.stats.kind];
+        for (const auto& bucket : entry.stats.buckets.all()) {
+            sum.input = saturatingAdd(sum.input, bucket.usage.input);
+            sum.output = saturatingAdd(sum.output, bucket.usage.output);
+            sum.cacheRead = saturatingAdd(sum.cacheRead, bucket.usage.cacheRead);
+            sum.cacheWrite = saturatingAdd(sum.cacheWrite, bucket.usage.cacheWrite);
+        }
     }
     std::printf("%-8s %7s %15s %15s %15s %15s\n", "kind", "files", "input", "output", "cacheRead", "cacheWrite");
     for (const auto& [kind, u] : byKind)

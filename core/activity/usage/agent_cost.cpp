@@ -144,6 +144,11 @@ std::unordered_map<std::string, std::string_view> lowercasedKeyIndex(const Prici
 }
 
 std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& table) {
+    LowercasedKeys keys;
+    return pricing(model, table, keys);
+}
+
+std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& table, LowercasedKeys& keys) {
     if (table.empty()) return std::nullopt;
     // Every listed identifier is found by its own name, even one that the
     // normalising below would change (blanks, "[", capitals).
@@ -158,7 +163,8 @@ std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& 
     for (auto c : candidates) {
         if (auto it = table.find(c); it != table.end()) return it->second;
     }
-    const auto index = lowercasedKeyIndex(table);
+    if (!keys) keys = lowercasedKeyIndex(table);
+    const auto& index = *keys;
     for (auto c : candidates) {
         if (auto it = index.find(std::string(c)); it != index.end()) return table.find(it->second)->second;
     }

@@ -31,6 +31,13 @@ inline constexpr double minimumProjectionWindow = 3600;
 // for the full name and for the part after its last "/".
 [[nodiscard]] std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& table);
 
+// The same lookup for a caller that looks up many models in one table: the
+// table's lowercasedKeyIndex is built into `keys` by the first lookup that
+// needs it and reused by the next ones.
+using LowercasedKeys = std::optional<std::unordered_map<std::string, std::string_view>>;
+[[nodiscard]] std::optional<ModelPricing> pricing(std::string_view model, const PricingTable& table,
+                                                  LowercasedKeys& keys);
+
 // Counts below 1 and prices not above 0 cost nothing; missing cache prices
 // fall back to the input price.
 [[nodiscard]] CostBreakdown breakdown(const TokenUsage& usage, const ModelPricing& pricing);

@@ -4,12 +4,16 @@
 // reads the files; everything here works on values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/activity/history/title_scan.hpp"
 #include "core/activity/usage/cost_records.hpp"
@@ -17,8 +21,68 @@
 
 namespace orvane::CostService {
 
-// Bucket key ("<day>|<model>") → counts.
-using Buckets = std::map<std::string, TokenUsage>;
+// A transcript's counts by day and model. The index file keys each bucket
+// "<day>|<model>" (bucketKey); the buckets are held flat, in the order of
+// those keys' text, with each model's name stored once, so that a pass over
+// them reads days and model numbers and splits no text.
+class Buckets {
+public:
+    struct Bucket {
+        std::int64_t day = 0;
+        // models()[model], or verbatimKeys()[model] when `verbatim`.
+        std::uint32_t model = 0;
+        // A key read from a file in another form than bucketKey's ("+7|m",
+        // "x|m"): kept as read, so that it is written back unchanged; `day`
+        // is 0 and the key must be split to be counted.
+        bool verbatim = false;
+        TokenUsage usage;
+    };
+
+    // A bucket as code writes one out: {day, model, counts}.
+    struct Entry {
+        std::int64_t day = 0;
+        std::string_view model;
+        TokenUsage usage;
+    };
+
+    Buckets() = default;
+    Buckets(std::initializer_list<Entry> entries);
+
+    // Adds field by field, an absent bucket counting as zero; sums saturate.
+    void add(std::int64_t day, std::string_view model, const TokenUsage& usage);
+    // Sets the counts of a key as the index file writes it, replacing any.
+    void assign(std::string_view key, const TokenUsage& usage);
+
+    [[nodiscard]] std::optional<TokenUsage> find(std::int64_t day, std::string_view model) const;
+    [[nodiscard]] bool contains(std::int64_t day, std::string_view model) const { return find(day, model).has_value(); }
+
+    [[nodiscard]] bool empty() const { return buckets_.empty(); }
+    [[nodiscard]] std::size_t size() const { return buckets_.size(); }
+    // In the order of their keys' text.
+    [[nodiscard]] const std::vector<Bucket>& all() const { return buckets_; }
+    // Distinct names, in no particular order.
+    [[nodiscard]] const std::vector<std::string>& models() const { return models_; }
+    [[nodiscard]] const std::vector<std::string>& verbatimKeys() const { return verbatimKeys_; }
+    [[nodiscard]] std::string key(const Bucket& bucket) const;
+
+    // Equal when they hold the same keys with the same counts.
+    bool operator==(const Buckets& other) const;
+
+    // A key without its text built.
+    struct Key;
+
+private:
+    [[nodiscard]] Key keyOf(const Bucket& bucket) const;
+    // The position of the bucket with this key, or where it would go.
+    [[nodiscard]] std::pair<std::size_t, bool> locate(const Key& key) const;
+    void insert(std::size_t at, const Key& key, const TokenUsage& usage);
+    std::uint32_t modelNumber(std::string_view model);
+    [[nodiscard]] std::optional<std::uint32_t> findModel(std::string_view model) const;
+
+    std::vector<Bucket> buckets_;
+    std::vector<std::string> models_;
+    std::vector<std::string> verbatimKeys_;
+};
 
 struct FileUsage {
     // "claude", "codex" or "gemini"; set at the first read, never changed.
@@ -60,12 +124,10 @@ struct IndexEntry {
 using Index = std::unordered_map<std::string, IndexEntry>;
 
 [[nodiscard]] std::string bucketKey(std::int64_t day, std::string_view model);
-// bucketKey written at the end of `to`, which a caller may reuse.
-void appendBucketKey(std::string& to, std::int64_t day, std::string_view model);
 
-// Adds field by field, an absent bucket counting as zero; sums saturate.
+// Buckets::add of the four counts.
 void addUsage(std::int64_t input, std::int64_t output, std::int64_t cacheRead, std::int64_t cacheWrite,
-              Buckets& buckets, const std::string& key);
+              Buckets& buckets, std::int64_t day, std::string_view model);
 
 struct BucketKeyParts {
     std::int64_t day = 0;
@@ -77,8 +139,7 @@ struct BucketKeyParts {
 // not a signed 64-bit integer or the model is empty.
 [[nodiscard]] std::optional<BucketKeyParts> splitBucketKey(std::string_view key);
 
-// The same split, the model a view of `key`: the recompute splits every
-// bucket of the index and copies none.
+// The same split, the model a view of `key`.
 struct BucketKeyView {
     std::int64_t day = 0;
     std::string_view model;

@@ -157,15 +157,6 @@ void takeModel(std::optional<std::string_view> model, FileUsage& record) {
     if (model && record.lastModel != *model) assign(record.lastModel, *model);
 }
 
-// The bucket key of the day and the file's model, built in a buffer of the
-// thread's own: most lines add to a bucket that exists already.
-const std::string& bucketKeyOf(std::int64_t day, const FileUsage& record) {
-    thread_local std::string key;
-    key.clear();
-    appendBucketKey(key, day, modelOf(record));
-    return key;
-}
-
 std::optional<std::int64_t> dayOf(std::optional<double> t, const TimeZone& timeZone) {
     if (!t) return std::nullopt;
     return ShippedWeek::dayNumber(*t, timeZone);
@@ -185,7 +176,7 @@ Growth growth(const TokenUsage& now, const TokenUsage& before) {
 void credit(const Growth& g, std::optional<std::int64_t> day, FileUsage& record) {
     if (!day) return;
     addUsage(std::max<std::int64_t>(g.input, 0), std::max<std::int64_t>(g.output, 0),
-             std::max<std::int64_t>(g.cacheRead, 0), 0, record.buckets, bucketKeyOf(*day, record));
+             std::max<std::int64_t>(g.cacheRead, 0), 0, record.buckets, *day, modelOf(record));
 }
 
 // The object after a marker found at headAt in the head, else after its
@@ -226,7 +217,7 @@ void claudeLine(const LineEnds& line, FileUsage& record, const TimeZone& timeZon
     takeModel(stringAt(line.head, at[cModel], kModel), record);
     const auto day = dayOf(lineSeconds(line, at[cTimestamp]), timeZone);
     if (!day) return;
-    addUsage(input, output, cacheRead, cacheWrite, record.buckets, bucketKeyOf(*day, record));
+    addUsage(input, output, cacheRead, cacheWrite, record.buckets, *day, modelOf(record));
 }
 
 enum GeminiMarker { gGemini, gTokens, gId, gModel, gTimestamp, gCwd };

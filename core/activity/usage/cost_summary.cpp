@@ -34,19 +34,20 @@ void add(ModelUsage& to, std::string_view model, const TokenUsage& u) {
     to.emplace_back(model, u);
 }
 
-// Each model is looked up once per recompute: the lookup normalises and
-// searches the whole table.
+// Each model is looked up once per recompute, and the table's lower-cased
+// names are listed once: a lookup normalises and searches the whole table.
 class Prices {
 public:
     explicit Prices(const PricingTable& table) : table_(table) {}
     const std::optional<ModelPricing>& of(std::string_view model) {
         auto found = memo_.find(model);
-        if (found == memo_.end()) found = memo_.emplace(model, AgentCost::pricing(model, table_)).first;
+        if (found == memo_.end()) found = memo_.emplace(model, AgentCost::pricing(model, table_, keys_)).first;
         return found->second;
     }
 
 private:
     const PricingTable& table_;
+    AgentCost::LowercasedKeys keys_;
     std::unordered_map<std::string_view, std::optional<ModelPricing>> memo_;
 };
 
@@ -73,19 +74,86 @@ bool costOrder(const CostSlice& a, const CostSlice& b) {
     return a.key < b.key;
 }
 
+bool inWeek(std::int64_t day, std::int64_t d0) { return day >= d0 && saturatingSub(day, d0) <= 6; }
+bool inLastWeek(std::int64_t day, std::int64_t d0) { return day < d0 && saturatingSub(d0, day) <= 7; }
+
+// One file's counts of this and the previous week by model, each model listed
+// where its first bucket in key order puts it.
+struct FileWeeks {
+    ModelUsage week;
+    ModelUsage lastWeek;
+
+    void sum(const Buckets& buckets, std::int64_t d0) {
+        week.clear();
+        lastWeek.clear();
+        if (buckets.verbatimKeys().empty()) sumByNumber(buckets, d0);
+        else sumByName(buckets, d0);
+    }
+
+private:
+    // Where each of the file's models stands in `week` and `lastWeek`.
+    std::vector<std::int32_t> weekAt_;
+    std::vector<std::int32_t> lastWeekAt_;
+
+    static void add(ModelUsage& to, std::int32_t& at, std::string_view model, const TokenUsage& u) {
+        if (at >= 0) {
+            CostService::add(to[static_cast<std::size_t>(at)].second, u);
+        } else {
+            at = static_cast<std::int32_t>(to.size());
+            to.emplace_back(model, u);
+        }
+    }
+
+    // The file's model numbers stand for distinct names: no name is compared.
+    void sumByNumber(const Buckets& buckets, std::int64_t d0) {
+        const auto& models = buckets.models();
+        weekAt_.assign(models.size(), -1);
+        lastWeekAt_.assign(models.size(), -1);
+        for (const auto& b : buckets.all()) {
+            if (inWeek(b.day, d0)) add(week, weekAt_[b.model], models[b.model], b.usage);
+            else if (inLastWeek(b.day, d0)) add(lastWeek, lastWeekAt_[b.model], models[b.model], b.usage);
+        }
+    }
+
+    // A key kept as read splits into a model that may also have a number.
+    void sumByName(const Buckets& buckets, std::int64_t d0) {
+        for (const auto& b : buckets.all()) {
+            BucketKeyView parts{b.day, {}};
+            if (b.verbatim) {
+                const auto split = splitBucketKeyView(buckets.verbatimKeys()[b.model]);
+                if (!split) continue;
+                parts = *split;
+            } else {
+                parts.model = buckets.models()[b.model];
+            }
+            if (inWeek(parts.day, d0)) CostService::add(week, parts.model, b.usage);
+            else if (inLastWeek(parts.day, d0)) CostService::add(lastWeek, parts.model, b.usage);
+        }
+    }
+};
+
 struct Transcript {
     const std::string* path;
     const IndexEntry* entry;
-    ModelUsage usage;
+    // This week's, over the file's models.
+    TokenUsage usage;
     double cost = 0;
     std::int64_t tokens = 0;
+};
+
+// A model's counts this week and its price, looked up at its first file.
+struct WeekModel {
+    TokenUsage usage;
+    const std::optional<ModelPricing>* price = nullptr;
 };
 
 }  // namespace
 
 bool isInHiddenFolder(std::string_view cwd) {
-    for (std::size_t at = cwd.find("/."); at != std::string_view::npos; at = cwd.find("/.", at + 1)) {
-        const std::size_t start = at + 1;
+    // Each "/." starts at a dot after a slash; most folders have no dot at all.
+    for (std::size_t dot = cwd.find('.'); dot != std::string_view::npos; dot = cwd.find('.', dot + 1)) {
+        if (dot == 0 || cwd[dot - 1] != '/') continue;
+        const std::size_t start = dot;
         const std::size_t end = cwd.find('/', start);
         const std::string_view component = cwd.substr(start, end == std::string_view::npos ? end : end - start);
         if (component != worktreesFolderName) return true;
@@ -105,47 +173,49 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
                       const TimeZone& zone) {
     const std::int64_t d0 = ShippedWeek::dayNumber(secondsSince1970(weekStart), zone);
 
-    std::unordered_map<std::string_view, TokenUsage> thisWeek;
+    Prices prices(pricing);
+    std::unordered_map<std::string_view, WeekModel> thisWeek;
     std::unordered_map<std::string_view, TokenUsage> lastWeek;
     std::unordered_map<std::string_view, ModelUsage> byFolder;
     std::vector<Transcript> transcripts;
+    transcripts.reserve(index.size());
 
     // A file's buckets are summed by model first: the shared maps are then
     // touched once per model and file, not once per bucket.
-    ModelUsage fileWeek;
-    ModelUsage fileLastWeek;
+    FileWeeks weeks;
     for (const auto& [path, entry] : index) {
         const FileUsage& stats = entry.stats;
         if (stats.cwd && isInHiddenFolder(*stats.cwd)) continue;
-        fileWeek.clear();
-        fileLastWeek.clear();
-        for (const auto& [key, usage] : stats.buckets) {
-            const auto parts = splitBucketKeyView(key);
-            if (!parts) continue;
-            if (parts->day >= d0 && saturatingSub(parts->day, d0) <= 6) {
-                add(fileWeek, parts->model, usage);
-            } else if (parts->day < d0 && saturatingSub(d0, parts->day) <= 7) {
-                add(fileLastWeek, parts->model, usage);
-            }
-        }
+        weeks.sum(stats.buckets, d0);
+        const ModelUsage& fileWeek = weeks.week;
+        const ModelUsage& fileLastWeek = weeks.lastWeek;
         for (const auto& [model, usage] : fileLastWeek) add(lastWeek[model], usage);
         if (fileWeek.empty()) continue;
         ModelUsage* folder = stats.cwd ? &byFolder[*stats.cwd] : nullptr;
+        // The session row's cost and counts, summed as its models are listed.
+        CostBreakdown cost = CostBreakdown::zero;
+        TokenUsage sum;
         for (const auto& [model, usage] : fileWeek) {
-            add(thisWeek[model], usage);
+            WeekModel& week = thisWeek[model];
+            add(week.usage, usage);
+            if (week.price == nullptr) week.price = &prices.of(model);
             if (folder != nullptr) add(*folder, model, usage);
+            if (*week.price) cost = cost + AgentCost::breakdown(usage, **week.price);
+            add(sum, usage);
         }
-        transcripts.push_back(Transcript{&path, &entry, fileWeek});
+        transcripts.push_back(Transcript{&path, &entry, sum, cost.total(), tokens(sum)});
     }
 
-    Prices prices(pricing);
     CostSummary summary;
-    summary.week = breakdownTotal(thisWeek, prices);
+    for (const auto& [model, week] : thisWeek) {
+        if (*week.price) summary.week = summary.week + AgentCost::breakdown(week.usage, **week.price);
+    }
     summary.previousWeek = breakdownTotal(lastWeek, prices);
 
     summary.models.reserve(thisWeek.size());
-    for (const auto& [model, usage] : thisWeek) {
-        const auto& price = prices.of(model);
+    for (const auto& [model, week] : thisWeek) {
+        const auto& price = *week.price;
+        const TokenUsage& usage = week.usage;
         summary.models.push_back({std::string(model), std::string(model), usage, std::nullopt,
                                   price ? AgentCost::breakdown(usage, *price).total() : 0.0, price.has_value(),
                                   std::nullopt});
@@ -163,10 +233,6 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
     std::sort(summary.projects.begin(), summary.projects.end(), costOrder);
 
     // Only the rows kept get their texts: a title takes a pass over its text.
-    for (Transcript& t : transcripts) {
-        t.cost = breakdownTotal(t.usage, prices).total();
-        t.tokens = tokens(usageSum(t.usage));
-    }
     const auto sessionOrder = [](const Transcript& a, const Transcript& b) {
         if (a.entry->mtime != b.entry->mtime) return a.entry->mtime > b.entry->mtime;
         if (a.cost != b.cost) return a.cost > b.cost;
@@ -184,7 +250,7 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
         std::optional<std::string> title = stats.title ? stats.title->resolved() : std::nullopt;
         std::string label = title ? std::move(*title) : detail;
         summary.sessions.push_back(
-            {*t.path, std::move(label), usageSum(t.usage), std::move(detail), t.cost, true, stats.kind});
+            {*t.path, std::move(label), t.usage, std::move(detail), t.cost, true, stats.kind});
     }
 
     summary.projectedMonthly = AgentCost::projectedMonthly(summary.week.total(), weekStart, now);

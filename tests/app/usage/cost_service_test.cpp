@@ -195,7 +195,7 @@ private slots:
         seeded.size = static_cast<std::uint64_t>(info.st_size);
         seeded.stats.kind = "claude";
         seeded.stats.cwd = "/w/app";
-        seeded.stats.buckets[orvane::CostService::bucketKey(20242, "seeded")] = {1000, 0, 0, 0};
+        seeded.stats.buckets.add(20242, "seeded", {1000, 0, 0, 0});
         QVERIFY(orvane::CostIndexFile::write(f.data + "/cost-index-v2.json", {{f.transcript, seeded}}));
 
         auto s = f.service();

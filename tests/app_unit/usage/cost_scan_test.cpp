@@ -125,20 +125,20 @@ TEST_F(CostScanTest, ReadsEachKindIntoItsEntry) {
     EXPECT_EQ(c.mtime, kMtime);
     EXPECT_EQ(c.size, fs::file_size(claude));
     EXPECT_EQ(c.stats.cwd, "/p");
-    EXPECT_EQ(c.stats.buckets, (Buckets{{bucketKey(kJune1, "m"), {10, 1, 0, 0}}}));
-    EXPECT_EQ(index.at(codex).stats.buckets, (Buckets{{bucketKey(kJune1, "unknown"), {30, 5, 20, 0}}}));
+    EXPECT_EQ(c.stats.buckets, (Buckets{{kJune1, "m", {10, 1, 0, 0}}}));
+    EXPECT_EQ(index.at(codex).stats.buckets, (Buckets{{kJune1, "unknown", {30, 5, 20, 0}}}));
     EXPECT_EQ(index.at(gemini).stats.cwd, "/g");
-    EXPECT_EQ(index.at(gemini).stats.buckets, (Buckets{{bucketKey(kJune1, "g"), {7, 3, 0, 0}}}));
+    EXPECT_EQ(index.at(gemini).stats.buckets, (Buckets{{kJune1, "g", {7, 3, 0, 0}}}));
 }
 
 TEST_F(CostScanTest, ReusesUnchangedAndContinuesGrownFiles) {
     const auto path = write(".claude/projects/p/a.jsonl", claudeLine("A", 10));
     Index index = scanNow({});
     // A stored record the file could not produce shows which files were read.
-    index.at(path).stats.buckets[bucketKey(1, "marker")] = {1, 1, 1, 1};
+    index.at(path).stats.buckets.add(1, "marker", {1, 1, 1, 1});
 
     index = scanNow(std::move(index));
-    EXPECT_TRUE(index.at(path).stats.buckets.contains(bucketKey(1, "marker")));  // not opened
+    EXPECT_TRUE(index.at(path).stats.buckets.contains(1, "marker"));  // not opened
 
     // Grown with a later mtime: only the new bytes are read, on top of the record.
     write(".claude/projects/p/a.jsonl", claudeLine("A", 10) + claudeLine("B", 5), kMtime + 60, true);
@@ -146,9 +146,9 @@ TEST_F(CostScanTest, ReusesUnchangedAndContinuesGrownFiles) {
     const IndexEntry& grown = index.at(path);
     EXPECT_EQ(grown.size, fs::file_size(path));
     EXPECT_EQ(grown.mtime, kMtime + 60);
-    EXPECT_TRUE(grown.stats.buckets.contains(bucketKey(1, "marker")));
+    EXPECT_TRUE(grown.stats.buckets.contains(1, "marker"));
     // A at the start of the appended bytes repeats the last counted message.
-    EXPECT_EQ(grown.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+    EXPECT_EQ(grown.stats.buckets.find(kJune1, "m"), (TokenUsage{15, 0, 0, 0}));
     EXPECT_EQ(grown.stats.lastMessageID, "B");
     EXPECT_EQ(grown.stats.title->probes, 3);  // the title scan carries on too
 }
@@ -158,7 +158,7 @@ TEST_F(CostScanTest, StartsOverOnRewrittenOrShrunkFiles) {
     const Index first = scanNow({});
     const auto marked = [&] {
         Index index = first;
-        index.at(path).stats.buckets[bucketKey(1, "marker")] = {1, 1, 1, 1};
+        index.at(path).stats.buckets.add(1, "marker", {1, 1, 1, 1});
         return index;
     };
 
@@ -170,7 +170,7 @@ TEST_F(CostScanTest, StartsOverOnRewrittenOrShrunkFiles) {
     // Shorter than recorded, even with the old time.
     write(".claude/projects/p/a.jsonl", claudeLine("C", 3));
     index = scanNow(marked());
-    EXPECT_EQ(index.at(path).stats.buckets, (Buckets{{bucketKey(kJune1, "m"), {3, 0, 0, 0}}}));
+    EXPECT_EQ(index.at(path).stats.buckets, (Buckets{{kJune1, "m", {3, 0, 0, 0}}}));
     EXPECT_EQ(index.at(path).size, fs::file_size(path));
 }
 
@@ -195,7 +195,7 @@ TEST_F(CostScanTest, DropsOldDeletedAndUnlistedFiles) {
     // Appended to after it dropped out: read whole again.
     write(".claude/projects/p/old.jsonl", claudeLine("B", 2), kMtime, true);
     index = scanNow(std::move(index), cutoff);
-    EXPECT_EQ(index.at(old).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{3, 0, 0, 0}));
+    EXPECT_EQ(index.at(old).stats.buckets.find(kJune1, "m"), (TokenUsage{3, 0, 0, 0}));
 }
 
 // A last line still being written is left for the next scan, which then
@@ -206,7 +206,7 @@ TEST_F(CostScanTest, LeavesAnUnfinishedLastLine) {
     const auto path = write(".claude/projects/p/a.jsonl", first + line.substr(0, 40));
     Index index = scanNow({});
     EXPECT_EQ(index.at(path).size, first.size());
-    EXPECT_EQ(index.at(path).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{10, 0, 0, 0}));
+    EXPECT_EQ(index.at(path).stats.buckets.find(kJune1, "m"), (TokenUsage{10, 0, 0, 0}));
 
     // Nothing changed: only the unfinished piece is looked at again.
     index = scanNow(std::move(index));
@@ -215,7 +215,7 @@ TEST_F(CostScanTest, LeavesAnUnfinishedLastLine) {
     write(".claude/projects/p/a.jsonl", line.substr(40), kMtime + 1, true);
     index = scanNow(std::move(index));
     EXPECT_EQ(index.at(path).size, fs::file_size(path));
-    EXPECT_EQ(index.at(path).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+    EXPECT_EQ(index.at(path).stats.buckets.find(kJune1, "m"), (TokenUsage{15, 0, 0, 0}));
 
     // No line feed at all: nothing consumed yet.
     const auto bare = write(".codex/sessions/r.jsonl", R"({"timestamp":"2025-06-01T10:00:00Z")");
@@ -239,7 +239,7 @@ TEST_F(CostScanTest, ReadsNoFurtherThanTheListedSize) {
     EXPECT_EQ(index.at(path).size, first.size());
 
     index = scanNow(std::move(index));
-    EXPECT_EQ(index.at(path).stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+    EXPECT_EQ(index.at(path).stats.buckets.find(kJune1, "m"), (TokenUsage{15, 0, 0, 0}));
 }
 
 TEST_F(CostScanTest, ReadsManyFilesInParallel) {
@@ -255,7 +255,7 @@ TEST_F(CostScanTest, ReadsManyFilesInParallel) {
         ASSERT_TRUE(expected.contains(path)) << path;
         const int i = std::stoi(fs::path(path).stem().string());
         EXPECT_EQ(entry.size, expected.at(path).size);
-        EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")).input, i + 1) << path;
+        EXPECT_EQ(entry.stats.buckets.find(kJune1, "m").value().input, i + 1) << path;
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F(CostScanTest, ReadsThroughWindowsAsTheWholeTextReads) {
     EXPECT_EQ(entry.size, text.size());
     EXPECT_EQ(entry.stats, parseLines(lines, "claude", std::nullopt, kUtc));
     ASSERT_TRUE(entry.stats.title && entry.stats.title->firstPrompt);
-    EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")).output, 18);
+    EXPECT_EQ(entry.stats.buckets.find(kJune1, "m").value().output, 18);
 }
 
 // A line too long to hold is searched in its ends, as any long line is.
@@ -305,7 +305,7 @@ TEST_F(CostScanTest, KeepsOnlyTheEndsOfAGiantLine) {
     const auto path = write(".claude/projects/p/a.jsonl", line + claudeLine("H", 2));
     const IndexEntry entry = scanNow({}).at(path);
     EXPECT_EQ(entry.size, fs::file_size(path));
-    EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{42, 2, 0, 0}));
+    EXPECT_EQ(entry.stats.buckets.find(kJune1, "m"), (TokenUsage{42, 2, 0, 0}));
 }
 
 // A sparse file of some gigabytes: read through in bounded memory, its
@@ -320,7 +320,7 @@ TEST_F(CostScanTest, ReadsAHugeFileInBoundedMemory) {
     const IndexEntry entry = scanNow({}).at(path);
     const std::size_t peak = peakResidentBytesSinceReset(false);
     EXPECT_EQ(entry.size, fs::file_size(path));
-    EXPECT_EQ(entry.stats.buckets.at(bucketKey(kJune1, "m")), (TokenUsage{15, 0, 0, 0}));
+    EXPECT_EQ(entry.stats.buckets.find(kJune1, "m"), (TokenUsage{15, 0, 0, 0}));
     if (before > 0) {
         EXPECT_LT(peak, before + (256u << 20));
     }

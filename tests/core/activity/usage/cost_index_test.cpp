@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace orvane::CostService {
 namespace {
@@ -31,15 +34,83 @@ TEST(CostBuckets, KeysSplitAtTheFirstBar) {
 
 TEST(CostBuckets, AddingSaturates) {
     Buckets buckets;
-    addUsage(1, 2, 3, 4, buckets, "1|m");
-    addUsage(10, 20, 30, 40, buckets, "1|m");
-    EXPECT_EQ(buckets["1|m"], (TokenUsage{11, 22, 33, 44}));
-    addUsage(std::numeric_limits<std::int64_t>::max(), 0, 0, 0, buckets, "1|m");
-    EXPECT_EQ(buckets["1|m"].input, std::numeric_limits<std::int64_t>::max());
+    addUsage(1, 2, 3, 4, buckets, 1, "m");
+    addUsage(10, 20, 30, 40, buckets, 1, "m");
+    EXPECT_EQ(buckets.find(1, "m"), (TokenUsage{11, 22, 33, 44}));
+    addUsage(std::numeric_limits<std::int64_t>::max(), 0, 0, 0, buckets, 1, "m");
+    EXPECT_EQ(buckets.find(1, "m").value().input, std::numeric_limits<std::int64_t>::max());
+}
+
+std::vector<std::string> keysOf(const Buckets& buckets) {
+    std::vector<std::string> keys;
+    for (const auto& bucket : buckets.all()) keys.push_back(buckets.key(bucket));
+    return keys;
+}
+
+// Held in the order of the keys' text, as a file lists them, whatever order
+// they come in; equal whatever order they were added in.
+TEST(CostBuckets, KeepTheKeysTextOrder) {
+    std::vector<std::string> keys = {"-1|m", "-10|m", "-3|a|b", "+7|m", "0|m",     "007|m", "10|m", "100|m",
+                                     "20240|a", "20240|a|b", "20240|b", "20241|", "2|m", "9|m",  "x|m"};
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t shift = 0; shift < keys.size(); ++shift) {
+        Buckets buckets;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            buckets.assign(keys[(i * 7 + shift) % keys.size()], {static_cast<std::int64_t>(i), 0, 0, 0});
+        EXPECT_EQ(keysOf(buckets), keys) << shift;
+    }
+
+    Buckets added;
+    for (int day : {10, 9, 100, 20240, -1}) added.add(day, "m", {1, 0, 0, 0});
+    added.add(9, "a", {1, 0, 0, 0});
+    EXPECT_EQ(keysOf(added), (std::vector<std::string>{"-1|m", "100|m", "10|m", "20240|m", "9|a", "9|m"}));
+    EXPECT_EQ(added, (Buckets{{-1, "m", {1, 0, 0, 0}}, {9, "a", {1, 0, 0, 0}}, {9, "m", {1, 0, 0, 0}},
+                              {10, "m", {1, 0, 0, 0}}, {100, "m", {1, 0, 0, 0}}, {20240, "m", {1, 0, 0, 0}}}));
+    EXPECT_NE(added, (Buckets{{-1, "m", {1, 0, 0, 0}}}));
+}
+
+// Files written before the buckets were held flat read back to the same
+// values and write back the same bytes, keys that are not in the scan's own
+// form included: those keep their text and stay apart from the scan's keys.
+TEST(CostIndexFile, ReadsAndWritesTheKeysAsBefore) {
+    const std::string text =
+        R"({"/a":{"mtime":5.0,"size":1,"stats":{"buckets":{)"
+        R"("+7|m":{"cacheRead":0,"cacheWrite":0,"input":1,"output":0},)"
+        R"("-3|a|b":{"cacheRead":3,"cacheWrite":4,"input":1,"output":2},)"
+        R"("007|m":{"cacheRead":0,"cacheWrite":0,"input":2,"output":0},)"
+        R"("10|m":{"cacheRead":0,"cacheWrite":0,"input":3,"output":0},)"
+        R"("20241|":{"cacheRead":0,"cacheWrite":0,"input":4,"output":0},)"
+        R"("7|m":{"cacheRead":0,"cacheWrite":0,"input":5,"output":0},)"
+        R"("9|m":{"cacheRead":0,"cacheWrite":0,"input":6,"output":0},)"
+        R"("nobar":{"cacheRead":0,"cacheWrite":0,"input":7,"output":0}},"kind":"claude"}}})";
+    auto index = decodeIndex(text);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(encodeIndex(*index), text);
+    Buckets& buckets = index->at("/a").stats.buckets;
+    EXPECT_EQ(buckets.size(), 8u);
+    EXPECT_EQ(buckets.find(-3, "a|b"), (TokenUsage{1, 2, 3, 4}));
+    EXPECT_EQ(buckets.find(7, "m"), (TokenUsage{5, 0, 0, 0}));
+    EXPECT_EQ(buckets.find(20241, ""), (TokenUsage{4, 0, 0, 0}));
+    buckets.add(7, "m", {10, 0, 0, 0});
+    buckets.add(20241, "", {10, 0, 0, 0});
+    EXPECT_EQ(keysOf(buckets),
+              (std::vector<std::string>{"+7|m", "-3|a|b", "007|m", "10|m", "20241|", "7|m", "9|m", "nobar"}));
+    EXPECT_EQ(buckets.find(7, "m"), (TokenUsage{15, 0, 0, 0}));
+    EXPECT_EQ(buckets.find(20241, ""), (TokenUsage{14, 0, 0, 0}));
+    EXPECT_EQ(decodeIndex(encodeIndex(*index)), index);
+
+    // The last of a repeated key wins.
+    const auto repeated = decodeIndex(
+        R"({"/a":{"mtime":5,"size":1,"stats":{"kind":"claude","buckets":{)"
+        R"("1|m":{"input":1,"output":0,"cacheRead":0,"cacheWrite":0},"+1|m":{"input":2,"output":0,"cacheRead":0,"cacheWrite":0},)"
+        R"("1|m":{"input":3,"output":0,"cacheRead":0,"cacheWrite":0}}}}})");
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(keysOf(repeated->at("/a").stats.buckets), (std::vector<std::string>{"+1|m", "1|m"}));
+    EXPECT_EQ(repeated->at("/a").stats.buckets.find(1, "m"), (TokenUsage{3, 0, 0, 0}));
 }
 
 Index sampleIndex() {
-    FileUsage claude{"claude", "/home/u/proj", {{"20240|claude-opus-4", {1, 2, 3, 4}}}, "01ABC"};
+    FileUsage claude{"claude", "/home/u/proj", {{20240, "claude-opus-4", {1, 2, 3, 4}}}, "01ABC"};
     claude.lastModel = "claude-opus-4";
     claude.title = SessionHistory::TitleScan{"Login fix", "fix the login", std::nullopt, 3};
     FileUsage codex{"codex"};

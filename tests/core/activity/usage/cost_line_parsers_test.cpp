@@ -46,7 +46,7 @@ std::string geminiLine(std::string_view id, int input, int cached, int output, i
 }
 
 Buckets onlyBucket(std::string_view model, TokenUsage usage, std::int64_t day = kJune1) {
-    return {{bucketKey(day, model), usage}};
+    return {{day, model, usage}};
 }
 
 TEST(CostMarkers, ValuesAfterMarkers) {
@@ -131,8 +131,8 @@ TEST(ClaudeLines, AllClassesAndModels) {
         R"("output_tokens":6000,"server_tool_use":{"web_search_requests":0}}}})";
     const auto noModel = claudeLine("Y", 1, 1, "");
     auto record = fold({noModel, full, claudeLine("Z", 7, 0, "")}, "claude");
-    EXPECT_EQ(record.buckets, (Buckets{{bucketKey(kJune1, "unknown"), {1, 1, 0, 0}},
-                                       {bucketKey(kJune1, "m1"), {10, 6000, 500, 40}}}));
+    EXPECT_EQ(record.buckets, (Buckets{{kJune1, "unknown", {1, 1, 0, 0}},
+                                       {kJune1, "m1", {10, 6000, 500, 40}}}));
 }
 
 TEST(ClaudeLines, NothingToCount) {
@@ -187,7 +187,7 @@ TEST(CodexLines, ModelFromAnyLine) {
         R"({"timestamp":"2025-06-01T09:00:00Z","type":"turn_context","payload":{"model":"gpt-5"}})";
     auto record = fold({context, codexLine(10, 0, 1), R"({"payload":{"model":"o3"}})", codexLine(20, 0, 2)}, "codex");
     EXPECT_EQ(record.buckets,
-              (Buckets{{bucketKey(kJune1, "gpt-5"), {10, 1, 0, 0}}, {bucketKey(kJune1, "o3"), {10, 1, 0, 0}}}));
+              (Buckets{{kJune1, "gpt-5", {10, 1, 0, 0}}, {kJune1, "o3", {10, 1, 0, 0}}}));
     // The total is read from the head only.
     const std::string late = R"({"timestamp":"2025-06-01T09:00:00Z","x":")" + std::string(300000, 'y') + "\"," +
                              codexLine(10, 0, 1).substr(1);

@@ -39,18 +39,16 @@ void expectBreakdown(const CostBreakdown& b, double input, double output, double
 
 TEST(CostRecompute, WeekBucketsByDay) {
     const TokenUsage one{1'000'000, 0, 0, 0};  // 2.0 with m1
+    Buckets days{{d0 + 6, "m1", one},
+                 {d0 - 1, "m1", one},
+                 {d0 - 7, "m1", one},
+                 {d0 - 8, "m1", {7'000'000, 0, 0, 0}},
+                 {d0 + 7, "m1", {9'000'000, 0, 0, 0}}};
+    for (const std::string& key : {std::string("nobar"), std::string("|m1"), std::string("x1|m1"), std::to_string(d0) + "|"})
+        days.assign(key, one);
     const Index index{
-        {"/t/a.jsonl", entry("/p/app", {{bucketKey(d0, "m1"), kFileA}})},
-        {"/t/days.jsonl", entry("/p/app",
-                                {{bucketKey(d0 + 6, "m1"), one},
-                                 {bucketKey(d0 - 1, "m1"), one},
-                                 {bucketKey(d0 - 7, "m1"), one},
-                                 {bucketKey(d0 - 8, "m1"), {7'000'000, 0, 0, 0}},
-                                 {bucketKey(d0 + 7, "m1"), {9'000'000, 0, 0, 0}},
-                                 {"nobar", one},
-                                 {"|m1", one},
-                                 {"x1|m1", one},
-                                 {std::to_string(d0) + "|", one}})},
+        {"/t/a.jsonl", entry("/p/app", {{d0, "m1", kFileA}})},
+        {"/t/days.jsonl", entry("/p/app", days)},
     };
     const CostSummary s = run(index);
     expectBreakdown(s.week, 4.0, 1.0, 0.2, 1.0);
@@ -64,8 +62,27 @@ TEST(CostRecompute, WeekBucketsByDay) {
     EXPECT_EQ(s.sessions.size(), 2u);
 }
 
+// A key an index file holds in another form than the scan writes counts as
+// it splits, together with the same model's other buckets.
+TEST(CostRecompute, KeysKeptAsReadCountAsTheySplit) {
+    const TokenUsage one{1'000'000, 0, 0, 0};  // 2.0 with m1, 1.0 with m2
+    Buckets buckets{{d0 + 1, "m2", one}, {d0, "m1", one}};
+    buckets.assign("+" + std::to_string(d0) + "|m1", one);
+    buckets.assign("0" + std::to_string(d0 + 1) + "|m1", one);
+    buckets.assign("+" + std::to_string(d0 - 1) + "|m2", one);
+    buckets.assign("-0|m1", one);  // day 0: long before either week
+    const CostSummary s = run({{"/t/a.jsonl", entry("/p", buckets)}});
+    expectBreakdown(s.week, 7.0, 0, 0, 0);
+    expectBreakdown(s.previousWeek, 1.0, 0, 0, 0);
+    ASSERT_EQ(s.models.size(), 2u);
+    EXPECT_EQ(s.models[0].key, "m1");
+    EXPECT_EQ(s.models[0].usage.input, 3'000'000);
+    ASSERT_EQ(s.sessions.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.sessions[0].cost, 7.0);
+}
+
 TEST(CostRecompute, FileAAloneAndItsProjection) {
-    const Index index{{"/t/a.jsonl", entry("/p/app", {{bucketKey(d0, "m1"), kFileA}})}};
+    const Index index{{"/t/a.jsonl", entry("/p/app", {{d0, "m1", kFileA}})}};
     const CostSummary s = run(index);
     expectBreakdown(s.week, 2.0, 1.0, 0.2, 1.0);
     ASSERT_TRUE(s.projectedMonthly);
@@ -75,8 +92,8 @@ TEST(CostRecompute, FileAAloneAndItsProjection) {
 
 TEST(CostRecompute, HiddenFoldersCountNowhereButTaskWorktrees) {
     const Index index{
-        {"/t/h.jsonl", entry("/home/u/.hidden/app", {{bucketKey(d0, "m1"), kFileA}})},
-        {"/t/w.jsonl", entry("/home/u/.orvane-worktrees/app-task", {{bucketKey(d0, "m2"), {1'000'000, 0, 0, 0}}})},
+        {"/t/h.jsonl", entry("/home/u/.hidden/app", {{d0, "m1", kFileA}})},
+        {"/t/w.jsonl", entry("/home/u/.orvane-worktrees/app-task", {{d0, "m2", {1'000'000, 0, 0, 0}}})},
     };
     const CostSummary s = run(index);
     expectBreakdown(s.week, 1.0, 0, 0, 0);
@@ -107,8 +124,8 @@ TEST(CostRecompute, HiddenFoldersCountNowhereButTaskWorktrees) {
 TEST(CostRecompute, UnpricedModelsAndFilesWithoutFolder) {
     const Index index{
         {"/t/x/rollout-1.jsonl", entry(std::nullopt,
-                                       {{bucketKey(d0, "zz"), {5'000'000, 0, 0, 0}},
-                                        {bucketKey(d0, "m2"), {1'000'000, 0, 0, 0}}},
+                                       {{d0, "zz", {5'000'000, 0, 0, 0}},
+                                        {d0, "m2", {1'000'000, 0, 0, 0}}},
                                        1, "codex")},
     };
     const CostSummary s = run(index);
@@ -125,10 +142,10 @@ TEST(CostRecompute, UnpricedModelsAndFilesWithoutFolder) {
 }
 
 TEST(CostRecompute, SessionTitlesAndDetails) {
-    IndexEntry titled = entry("/p/app/", {{bucketKey(d0, "m1"), kFileA}});
+    IndexEntry titled = entry("/p/app/", {{d0, "m1", kFileA}});
     titled.stats.title = SessionHistory::TitleScan{};
     titled.stats.title->firstPrompt = "Fix the login form";
-    IndexEntry blank = entry("/", {{bucketKey(d0, "m1"), kFileA}}, 0.5);
+    IndexEntry blank = entry("/", {{d0, "m1", kFileA}}, 0.5);
     blank.stats.title = SessionHistory::TitleScan{};
     blank.stats.title->firstPrompt = "   ";
     const CostSummary s = run({{"/t/a.jsonl", titled}, {"/t/b.jsonl", blank}});
@@ -143,9 +160,9 @@ TEST(CostRecompute, Orders) {
     // Equal cost: more tokens first, then the smaller key. m3 and m4 are
     // unpriced (cost 0), so only their tokens and names order them.
     const Index index{
-        {"/t/a.jsonl", entry("/p/b", {{bucketKey(d0, "m4"), {10, 0, 0, 0}}, {bucketKey(d0, "m3"), {10, 0, 0, 0}},
-                                      {bucketKey(d0, "m5"), {20, 0, 0, 0}}})},
-        {"/t/b.jsonl", entry("/p/a", {{bucketKey(d0, "m4"), {0, 0, 0, 0}}})},
+        {"/t/a.jsonl", entry("/p/b", {{d0, "m4", {10, 0, 0, 0}}, {d0, "m3", {10, 0, 0, 0}},
+                                      {d0, "m5", {20, 0, 0, 0}}})},
+        {"/t/b.jsonl", entry("/p/a", {{d0, "m4", {0, 0, 0, 0}}})},
     };
     const CostSummary s = run(index);
     std::vector<std::string> models;
@@ -159,7 +176,7 @@ TEST(CostRecompute, Orders) {
     Index many;
     for (int i = 0; i < 60; ++i) {
         const TokenUsage u{(60 - i) * 1'000'000LL, 0, 0, 0};
-        many.emplace("/t/" + std::to_string(i), entry("/p", {{bucketKey(d0, "m2"), u}}, 1000.0 + i));
+        many.emplace("/t/" + std::to_string(i), entry("/p", {{d0, "m2", u}}, 1000.0 + i));
     }
     const CostSummary latest = run(many);
     ASSERT_EQ(latest.sessions.size(), sessionLimit);
@@ -168,9 +185,9 @@ TEST(CostRecompute, Orders) {
 
     // At equal times the cost order decides.
     const Index tied{
-        {"/t/a", entry("/p", {{bucketKey(d0, "m2"), {1, 0, 0, 0}}}, 5)},
-        {"/t/b", entry("/p", {{bucketKey(d0, "m2"), {2'000'000, 0, 0, 0}}}, 5)},
-        {"/t/c", entry("/p", {{bucketKey(d0, "zz"), {1, 0, 0, 0}}}, 5)},
+        {"/t/a", entry("/p", {{d0, "m2", {1, 0, 0, 0}}}, 5)},
+        {"/t/b", entry("/p", {{d0, "m2", {2'000'000, 0, 0, 0}}}, 5)},
+        {"/t/c", entry("/p", {{d0, "zz", {1, 0, 0, 0}}}, 5)},
     };
     std::vector<std::string> order;
     for (const auto& slice : run(tied).sessions) order.push_back(slice.key);
@@ -178,7 +195,7 @@ TEST(CostRecompute, Orders) {
 }
 
 TEST(CostRecompute, OnlyLastWeek) {
-    const Index index{{"/t/a.jsonl", entry("/p", {{bucketKey(d0 - 3, "zz"), kFileA}, {bucketKey(d0 - 3, "m1"), kFileA}})}};
+    const Index index{{"/t/a.jsonl", entry("/p", {{d0 - 3, "zz", kFileA}, {d0 - 3, "m1", kFileA}})}};
     const CostSummary s = run(index);
     EXPECT_EQ(s.week, CostBreakdown::zero);
     EXPECT_TRUE(s.models.empty() && s.projects.empty() && s.sessions.empty() && s.unpricedModels.empty());
@@ -190,7 +207,7 @@ TEST(CostRecompute, DaysFollowTheZone) {
     // days are that zone's days.
     const TimeZone chatham = *TimeZone::fromIdentifier("Pacific/Chatham");
     const Date start = dateFromSeconds(static_cast<double>(d0) * 86400.0 - 12 * 3600.0 - 45 * 60.0);
-    const Index index{{"/t/a.jsonl", entry("/p", {{bucketKey(d0, "m1"), kFileA}, {bucketKey(d0 - 1, "m2"), kFileA}})}};
+    const Index index{{"/t/a.jsonl", entry("/p", {{d0, "m1", kFileA}, {d0 - 1, "m2", kFileA}})}};
     const CostSummary s = recompute(index, kPrices, start, kMidweek, chatham);
     expectBreakdown(s.week, 2.0, 1.0, 0.2, 1.0);
     EXPECT_GT(s.previousWeek.total(), 0);
