@@ -21,6 +21,7 @@
 #include "app/shell/app_store.hpp"
 #include "app/workspace/panel_frame.hpp"
 #include "core/foundation/time.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -56,13 +57,12 @@ QString skillFile(const char* name, const char* description) {
 class ConfigViewTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     std::unique_ptr<AppStore> store_;
     std::unique_ptr<AgentConfigService> config_;
     std::vector<QString> revealed_;
 
-    QString path(const QString& name) const { return root_.filePath(name); }
+    QString path(const QString& name) const { return home_->path(name); }
     QString home() const { return path(QStringLiteral("home")); }
     QString homeFile(const char* relative) const { return home() + QLatin1Char('/') + QString::fromUtf8(relative); }
     QString stateFile() const { return path(QStringLiteral("data/Orvane/state.json")); }
@@ -124,14 +124,11 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(home()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+        home_.emplace();
+        QVERIFY(home_->isValid());
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
     void init() {
         QDir(home()).removeRecursively();

@@ -23,6 +23,7 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -33,13 +34,12 @@ using namespace orvane;
 class AppShellTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     int quits_ = 0;
     QList<std::size_t> boxes_;
     bool boxSays_ = false;
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return home_->path(name); }
     std::string folder(const char* name) const {
         QDir().mkpath(path(name));
         return path(name).toStdString();
@@ -96,15 +96,11 @@ class AppShellTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QVERIFY(QDir().mkpath(path("home")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
     void init() {
         QFile::remove(path("data/Orvane/state.json"));

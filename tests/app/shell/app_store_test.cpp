@@ -17,6 +17,7 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/workspace/pane_store.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -54,8 +55,7 @@ bool processGone(pid_t pid) { return ::kill(pid, 0) != 0; }
 class AppStoreTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     QString bin_;
     bool active_ = false;
     QMap<QString, bool> settings_;
@@ -64,7 +64,7 @@ private:
     int activations_ = 0;
     int windowCloses_ = 0;
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return home_->path(name); }
     std::string folder(const char* name) const {
         QDir().mkpath(path(name));
         return path(name).toStdString();
@@ -97,12 +97,8 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QVERIFY(QDir().mkpath(path("home")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
         bin_ = path("bin");
         for (const char* name : {"claude", "codex", "gemini"}) {
             writeFile(QDir(bin_).filePath(QString::fromUtf8(name)), kFakeAgent, true);
@@ -110,7 +106,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
 
     void init() {

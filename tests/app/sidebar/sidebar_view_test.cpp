@@ -35,6 +35,7 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/drag_text.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -73,14 +74,13 @@ std::unique_ptr<Event> dragEvent(QMimeData* mime, QWidget* target) {
 class SidebarViewTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     // What the injected drag source answers: our own drag, or another program's.
     const QObject* dragOrigin_ = nullptr;
     QObject ownDrag_;
     std::vector<std::optional<std::string>> chosen_;
 
-    QString path(const QString& name) const { return root_.filePath(name); }
+    QString path(const QString& name) const { return home_->path(name); }
     std::string folder(const QString& name) const {
         QDir().mkpath(path(name));
         return path(name).toStdString();
@@ -131,15 +131,11 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path(QStringLiteral("home"))));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("home"))));
+        home_.emplace();
+        QVERIFY(home_->isValid());
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
     void init() {
         QFile::remove(stateFile());

@@ -5,33 +5,23 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QMap>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "app/shell/app_store.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 namespace orvane::testing {
 
 class StoreFixture {
 public:
-    StoreFixture() {
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QDir().mkpath(path("home"));
-    }
-    ~StoreFixture() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
-    }
+    StoreFixture() = default;
     StoreFixture(const StoreFixture&) = delete;
     StoreFixture& operator=(const StoreFixture&) = delete;
 
-    [[nodiscard]] QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    [[nodiscard]] QString path(const char* name) const { return home_.path(name); }
     [[nodiscard]] std::string folder(const char* name) const {
         QDir().mkpath(path("home/") + QString::fromUtf8(name));
         return (path("home/") + QString::fromUtf8(name)).toStdString();
@@ -54,8 +44,7 @@ public:
     }
 
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    TemporaryHome home_;
 };
 
 }  // namespace orvane::testing

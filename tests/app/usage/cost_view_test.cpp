@@ -13,6 +13,7 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -76,12 +77,11 @@ QList<W*> named(const QWidget* root, const char* name) {
 class CostViewTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     std::unique_ptr<AppStore> store_;
     std::unique_ptr<CannedCost> cost_;
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return home_->path(name); }
 
     std::unique_ptr<CostView> show(const CostSummary& summary, bool indexing = false, bool pricingMissing = false) {
         cost_->publish(indexing, summary, pricingMissing);
@@ -93,16 +93,12 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QVERIFY(QDir().mkpath(path("home")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
         L10n::setLanguage(AppLanguage::en);
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
     void init() {
         AppStore::Services s;

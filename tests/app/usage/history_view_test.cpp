@@ -10,6 +10,7 @@
 #include "app/usage/history_list.hpp"
 #include "app/usage/small_spinner.hpp"
 #include "app/workspace/panel_frame.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 #include "tests/app/usage/history_fixture.hpp"
@@ -33,11 +34,10 @@ QStringList column(const HistoryListModel& model, int role) {
 
 class HistoryViewTest : public QObject {
     Q_OBJECT
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     QString bin_, args_;
 
-    QString path(const char* name) const { return QDir(root_.path()).canonicalPath() + "/" + QString::fromUtf8(name); }
+    QString path(const char* name) const { return QDir(home_->root()).canonicalPath() + "/" + QString::fromUtf8(name); }
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
@@ -62,8 +62,9 @@ class HistoryViewTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
+        // The canonical paths, as the history service records them.
+        home_.emplace();
+        QVERIFY(home_->isValid());
         qputenv("HOME", QFile::encodeName(path("home")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
@@ -73,7 +74,7 @@ private slots:
         orvane::testing::writeFile(bin_ + "/claude", kRecordingAgent, true);
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
 
     // The first opening indexes: a zero count, the spinner, the hourglass;

@@ -10,6 +10,7 @@
 #include "app/shell/app_shell.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/usage/quota_view.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/net/loopback_http_server.hpp"
 #include "tests/app/test_files.hpp"
@@ -23,22 +24,17 @@ const QByteArray kFresh = R"({"five_hour":{"utilization":77,"resets_at":null}})"
 
 class QuotaShellTest : public QObject {
     Q_OBJECT
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return home_->path(name); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QVERIFY(QDir().mkpath(path("home")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
 
     void windowsArePublishedAndSessionsReachTheService() {

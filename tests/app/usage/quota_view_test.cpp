@@ -22,6 +22,7 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/net/loopback_http_server.hpp"
 #include "tests/app/test_files.hpp"
@@ -51,8 +52,7 @@ QByteArray rollout(const QByteArray& at) {
 class QuotaViewTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
     std::unique_ptr<orvane::testing::LoopbackHttpServer> server_;
     std::unique_ptr<orvane::SettingsStore> settings_;
     std::unique_ptr<AppStore> store_;
@@ -60,7 +60,7 @@ private:
     std::map<SessionKind, bool> connected_;
     double clock_ = 1750000000.0;  // 2025-06-15T15:06:40Z
 
-    QString path(const char* name) const { return root_.filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const { return home_->path(name); }
 
     void makeService() {
         orvane::QuotaServiceOptions options;
@@ -96,15 +96,12 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
         orvane::L10n::setLanguage(orvane::AppLanguage::en);
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
 
     void init() {

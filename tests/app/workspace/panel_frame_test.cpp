@@ -9,6 +9,7 @@
 #include "app/shell/panel_registry.hpp"
 #include "app/workspace/overlay_close_button.hpp"
 #include "app/workspace/panel_frame.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -17,22 +18,17 @@ using namespace orvane;
 class PanelFrameTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return home_->path(name); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QVERIFY(QDir().mkpath(path("home")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
 
     // The header's close button closes every panel, whichever is open; its

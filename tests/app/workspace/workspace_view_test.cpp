@@ -19,6 +19,7 @@
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/split_container.hpp"
 #include "app/workspace/workspace_view.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -46,10 +47,9 @@ QStringList titles(QMenu* menu) {
 class WorkspaceViewTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir root_;
-    QMap<QByteArray, QByteArray> oldEnv_;
+    std::optional<orvane::testing::TemporaryHome> home_;
 
-    QString path(const char* name) const { return root_.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const { return home_->path(name); }
     std::string folder(const char* name) const {
         QDir().mkpath(path(name));
         return path(name).toStdString();
@@ -69,15 +69,11 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        QVERIFY(QDir().mkpath(path("home")));
+        home_.emplace();
+        QVERIFY(home_->isValid());
     }
     void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
+        home_.reset();
     }
     void init() { QFile::remove(stateFile()); }
 
