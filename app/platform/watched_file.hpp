@@ -20,7 +20,6 @@ public:
     // Watches `path` in place of the file before; nothing stops watching. A
     // file that does not exist yet is not watched.
     void setPath(const std::optional<std::string>& path);
-    [[nodiscard]] const QString& path() const { return path_; }
 
 signals:
     // Written to, replaced or removed.

@@ -49,21 +49,6 @@ QString abbreviated(const std::string& path) {
     return p;
 }
 
-class Chip : public QWidget {
-public:
-    explicit Chip(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 4, 4);
-        p.fillPath(shape, color);
-    }
-};
-
 }  // namespace
 
 // --- Swatches --------------------------------------------------------------------
@@ -169,7 +154,7 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     auto* nameLine = new QHBoxLayout(nameRow);
     nameLine->setContentsMargins(10, 8, 10, 8);
     nameLine->setSpacing(8);
-    chip_ = new Chip(nameRow);
+    chip_ = new session_style::ColorSquare(14, false, nameRow);
     nameLine->addWidget(chip_);
     name_ = new QLineEdit(nameRow);
     name_->setObjectName(QStringLiteral("projectName"));
@@ -260,7 +245,7 @@ Project ProjectEditPopover::currentProject() const {
     return project_;
 }
 
-QColor ProjectEditPopover::chipColor() const { return static_cast<Chip*>(chip_)->color; }
+QColor ProjectEditPopover::chipColor() const { return chip_->color; }
 
 QString ProjectEditPopover::pathText() const { return path_->text(); }
 
@@ -283,7 +268,7 @@ void ProjectEditPopover::fitHeight() {
 
 void ProjectEditPopover::followStore() {
     const Project p = currentProject();
-    static_cast<Chip*>(chip_)->color = qColor(color(p));
+    chip_->color = qColor(color(p));
     chip_->update();
     for (int i = 0; i < 10; ++i) swatches_[static_cast<std::size_t>(i)]->setMarked(paletteSwatchSelected(p, i));
     const auto custom = customSwatchColor(p);

@@ -23,6 +23,9 @@ namespace orvane {
 
 class AppStore;
 class SpectrumColorPicker;
+namespace session_style {
+class ColorSquare;
+}
 
 // Opens at `anchor`'s trailing edge; it deletes itself when it closes.
 QWidget* openProjectEditPopover(AppStore& store, const Project& project, QWidget* anchor);
@@ -104,7 +107,7 @@ private:
     HSB hsb_{0, 0.8, 0.9};
     bool spectrumOpen_ = false;
     QWidget* nameRow_;
-    QWidget* chip_;
+    session_style::ColorSquare* chip_;
     QLineEdit* name_;
     std::array<ColorSwatch*, 10> swatches_{};
     ColorSwatch* custom_;

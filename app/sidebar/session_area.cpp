@@ -127,7 +127,7 @@ void ScreenGroup::paintEvent(QPaintEvent* event) {
     // rows' breathing dots repaint the card beneath them many times a
     // second; the caption is laid out only when its line is dirty.
     const QRect line(8, kHeaderTop, width() - 16, captionLine());
-    if (!event->rect().intersects(line)) return;
+    if (!dirty.intersects(line)) return;
     const QColor muted = session_style::withAlpha(Theme::textSecondary, 0.75);
     const QPixmap& icon = session_style::symbol("rectangle.split.2x1", 9, muted, dpr);
     p.drawPixmap(line.left(), line.center().y() - 4, icon);

@@ -65,4 +65,16 @@ void FieldCard::paintEvent(QPaintEvent*) {
     p.strokePath(shape, QPen(focused ? withAlpha(Theme::accent, focusAlpha_) : qColor(Theme::hairline), 1));
 }
 
+void ColorSquare::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 4, 4);
+    p.fillPath(shape, color);
+    if (!outlined_) return;
+    QPainterPath border;
+    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
+    p.strokePath(border, QPen(QColor(255, 255, 255, 46), 1));
+}
+
 }  // namespace orvane::session_style

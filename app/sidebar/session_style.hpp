@@ -39,4 +39,20 @@ private:
     double focusAlpha_;
 };
 
+// A small square of one colour with rounded corners (radius 4), outlined
+// faintly when `outlined`, as the popover's name chip and the picker's swatch.
+class ColorSquare : public QWidget {
+public:
+    ColorSquare(int side, bool outlined, QWidget* parent) : QWidget(parent), outlined_(outlined) {
+        setFixedSize(side, side);
+    }
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool outlined_;
+};
+
 }  // namespace orvane::session_style

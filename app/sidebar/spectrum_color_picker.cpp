@@ -128,28 +128,6 @@ private:
     SpectrumColorPicker& picker_;
 };
 
-namespace {
-
-class HexSwatch : public QWidget {
-public:
-    explicit HexSwatch(QWidget* parent) : QWidget(parent) { setFixedSize(18, 18); }
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 4, 4);
-        p.fillPath(shape, color);
-        QPainterPath border;
-        border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
-        p.strokePath(border, QPen(QColor(255, 255, 255, 46), 1));
-    }
-};
-
-}  // namespace
-
 SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget(parent), values_(values) {
     setObjectName(QStringLiteral("spectrumPicker"));
     auto* column = new QVBoxLayout(this);
@@ -167,9 +145,8 @@ SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 5, 8, 5);
     line->setSpacing(8);
-    auto* swatch = new HexSwatch(row);
-    swatch_ = swatch;
-    line->addWidget(swatch);
+    swatch_ = new session_style::ColorSquare(18, true, row);
+    line->addWidget(swatch_);
     auto* hash = new QLabel(QStringLiteral("#"), row);
     hash->setFont(session_style::font(12, QFont::Medium, true));
     QPalette hashPalette = hash->palette();
@@ -190,7 +167,7 @@ SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget
     connect(hexField_, &QLineEdit::textChanged, this, &SpectrumColorPicker::filterHexText);
     connect(hexField_, &QLineEdit::returnPressed, this, &SpectrumColorPicker::commitHex);
     hexField_->setText(currentHex());
-    swatch->color = colorOf(values_);
+    swatch_->color = colorOf(values_);
 }
 
 QString SpectrumColorPicker::currentHex() const { return QString::fromStdString(hexFromHSB(values_)); }
@@ -206,7 +183,7 @@ QRectF SpectrumColorPicker::hueBarRect() const {
 void SpectrumColorPicker::refresh() { valuesMoved(); }
 
 void SpectrumColorPicker::valuesMoved() {
-    static_cast<HexSwatch*>(swatch_)->color = colorOf(values_);
+    swatch_->color = colorOf(values_);
     swatch_->update();
     square_->update();
     hueBar_->update();

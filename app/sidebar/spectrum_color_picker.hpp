@@ -12,6 +12,10 @@ class QLineEdit;
 
 namespace orvane {
 
+namespace session_style {
+class ColorSquare;
+}
+
 class SpectrumColorPicker : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +64,7 @@ private:
     QWidget* square_;
     QWidget* hueBar_;
     QWidget* hexRow_;
-    QWidget* swatch_;
+    session_style::ColorSquare* swatch_;
     QLineEdit* hexField_;
     bool draggingSB_ = false;
     bool draggingHue_ = false;

@@ -11,7 +11,6 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/activity/usage/cost_panel.hpp"
 #include "core/activity/weekly/week_formats.hpp"
-#include "core/foundation/saturating.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/session_kind.hpp"
@@ -25,11 +24,8 @@ QString l10n(std::string_view key) { return q(L10n::t(key)); }
 std::string uiLocale() { return std::string(localeIdentifier(L10n::language())); }
 QString amount(double value) { return q(AgentCost::format(value, uiLocale())); }
 
-std::int64_t tokenTotal(const TokenUsage& u) {
-    return saturatingAdd(saturatingAdd(saturatingAdd(u.input, u.output), u.cacheRead), u.cacheWrite);
-}
 QString tokensText(const TokenUsage& u) {
-    const std::string compact = formatCompactCount(tokenTotal(u), uiLocale());
+    const std::string compact = formatCompactCount(u.total(), uiLocale());
     return q(formatText(L10n::t("cost.models.tokens"), {compact}));
 }
 

@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "core/foundation/json.hpp"
-#include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::CostService {
@@ -120,11 +119,6 @@ Buckets::Key keyFor(std::int64_t day, std::string_view model, std::string& text)
     return {0, text, true};
 }
 
-TokenUsage plus(const TokenUsage& a, const TokenUsage& b) {
-    return {saturatingAdd(a.input, b.input), saturatingAdd(a.output, b.output),
-            saturatingAdd(a.cacheRead, b.cacheRead), saturatingAdd(a.cacheWrite, b.cacheWrite)};
-}
-
 }  // namespace
 
 Buckets::Buckets(std::initializer_list<Entry> entries) {
@@ -177,8 +171,8 @@ void Buckets::add(std::int64_t day, std::string_view model, const TokenUsage& us
     std::string text;
     const Key key = keyFor(day, model, text);
     const auto [at, found] = locate(key);
-    if (found) buckets_[at].usage = plus(buckets_[at].usage, usage);
-    else insert(at, key, plus({}, usage));
+    if (found) buckets_[at].usage = buckets_[at].usage.plus(usage);
+    else insert(at, key, usage);
 }
 
 void Buckets::assign(std::string_view key, const TokenUsage& usage) {

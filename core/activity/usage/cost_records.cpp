@@ -1,6 +1,7 @@
 #include "core/activity/usage/cost_records.hpp"
 
 #include "core/foundation/json.hpp"
+#include "core/foundation/saturating.hpp"
 
 namespace orvane {
 namespace {
@@ -19,6 +20,15 @@ std::optional<Record> byTokenClass(const json::Element& e, Read read) {
 }
 
 }  // namespace
+
+TokenUsage TokenUsage::plus(const TokenUsage& other) const {
+    return {saturatingAdd(input, other.input), saturatingAdd(output, other.output),
+            saturatingAdd(cacheRead, other.cacheRead), saturatingAdd(cacheWrite, other.cacheWrite)};
+}
+
+std::int64_t TokenUsage::total() const {
+    return saturatingAdd(saturatingAdd(saturatingAdd(input, output), cacheRead), cacheWrite);
+}
 
 std::optional<ModelPricing> ModelPricing::fromJson(const json::Element& e) {
     auto o = json::asObject(e);

@@ -34,6 +34,11 @@ struct TokenUsage {
     // All four required, as whole numbers.
     [[nodiscard]] static std::optional<TokenUsage> fromJson(const json::Element& e);
 
+    // Field by field; the sums saturate.
+    [[nodiscard]] TokenUsage plus(const TokenUsage& other) const;
+    // The four classes together; the sum saturates.
+    [[nodiscard]] std::int64_t total() const;
+
     bool operator==(const TokenUsage&) const = default;
 };
 

@@ -10,16 +10,7 @@
 namespace orvane::CostService {
 namespace {
 
-void add(TokenUsage& to, const TokenUsage& u) {
-    to.input = saturatingAdd(to.input, u.input);
-    to.output = saturatingAdd(to.output, u.output);
-    to.cacheRead = saturatingAdd(to.cacheRead, u.cacheRead);
-    to.cacheWrite = saturatingAdd(to.cacheWrite, u.cacheWrite);
-}
-
-std::int64_t tokens(const TokenUsage& u) {
-    return saturatingAdd(saturatingAdd(saturatingAdd(u.input, u.output), u.cacheRead), u.cacheWrite);
-}
+void add(TokenUsage& to, const TokenUsage& u) { to = to.plus(u); }
 
 // A transcript or folder uses a handful of models: a flat list beats a map.
 using ModelUsage = std::vector<std::pair<std::string_view, TokenUsage>>;
@@ -69,7 +60,7 @@ TokenUsage usageSum(const Usage& byModel) {
 
 bool costOrder(const CostSlice& a, const CostSlice& b) {
     if (a.cost != b.cost) return a.cost > b.cost;
-    const std::int64_t ta = tokens(a.usage), tb = tokens(b.usage);
+    const std::int64_t ta = a.usage.total(), tb = b.usage.total();
     if (ta != tb) return ta > tb;
     return a.key < b.key;
 }
@@ -203,7 +194,7 @@ CostSummary recompute(const Index& index, const PricingTable& pricing, Date week
             if (*week.price) cost = cost + AgentCost::breakdown(usage, **week.price);
             add(sum, usage);
         }
-        transcripts.push_back(Transcript{&path, &entry, sum, cost.total(), tokens(sum)});
+        transcripts.push_back(Transcript{&path, &entry, sum, cost.total(), sum.total()});
     }
 
     CostSummary summary;
