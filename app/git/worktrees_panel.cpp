@@ -1,9 +1,6 @@
 #include "app/git/worktrees_panel.hpp"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,25 +47,8 @@ QLabel* chip(const QString& text, const Color& ink, QWidget* parent) {
 }  // namespace
 
 void revealWorktree(const QString& path, QDBusConnection bus, std::function<void(const QUrl&)> fallback) {
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (!fallback) fallback = [](const QUrl& u) { QDesktopServices::openUrl(u); };
-    if (!bus.isConnected()) {
-        fallback(url);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(FolderReveal::serviceName),
-                                                       QString::fromLatin1(FolderReveal::objectPath),
-                                                       QString::fromLatin1(FolderReveal::interfaceName),
-                                                       QStringLiteral("ShowItems"));
-    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
-    // A slow file manager must not hold the window; only an error answer
-    // opens the folder instead.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10'000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, url, fallback = std::move(fallback)] {
-                         if (watcher->isError()) fallback(url);
-                         watcher->deleteLater();
-                     });
+    FolderReveal::askFileManager(QStringLiteral("ShowItems"), QUrl::fromLocalFile(path), std::move(bus),
+                                 std::move(fallback));
 }
 
 std::string concernKey(RemovalConcern concern) { return "worktrees.concern." + std::string(rawValue(concern)); }

@@ -24,4 +24,8 @@ using Fallback = std::function<void(const QUrl& folder)>;
 // when empty). The answer is not looked at beyond that.
 bool reveal(const QString& folder, QDBusConnection bus = QDBusConnection::sessionBus(), Fallback fallback = {});
 
+// Asks the file manager to `method` ("ShowFolders", "ShowItems") the one
+// `url`, as reveal does but without looking at what the URL names.
+void askFileManager(const QString& method, const QUrl& url, QDBusConnection bus, Fallback fallback);
+
 }  // namespace orvane::FolderReveal

@@ -4,6 +4,9 @@
 // bus.
 #pragma once
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +15,20 @@
 #include <QTest>
 
 namespace orvane::testing {
+
+// Returns once every answer that `service` sent `client` before now has been
+// handled, and the pending-call watchers it finished are gone, so none is
+// left to the connection's end. The bus keeps one sender's messages in
+// order, and the answer to a later ping comes after them.
+inline bool settleAnswers(QDBusConnection client, const QString& service) {
+    const QDBusMessage ping = QDBusMessage::createMethodCall(service, QStringLiteral("/"),
+                                                             QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                             QStringLiteral("Ping"));
+    const bool answered = client.call(ping).type() == QDBusMessage::ReplyMessage;
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answered;
+}
 
 class PrivateBus {
 public:

@@ -68,6 +68,7 @@ private slots:
         QTRY_COMPARE(manager.shown.size(), std::size_t(1));
         QCOMPARE(manager.shown[0], QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
         QCOMPARE(opened.size(), std::size_t(1));
+        QVERIFY(orvane::testing::settleAnswers(client, QStringLiteral("org.freedesktop.FileManager1")));
     }
 };
 

@@ -91,6 +91,7 @@ private slots:
         QVERIFY(orvane::FolderReveal::reveal(folder, client, fallback));
         QTRY_COMPARE(manager.shown.size(), std::size_t(2));
         QCOMPARE(fallbacks.size(), std::size_t(1));
+        QVERIFY(orvane::testing::settleAnswers(client, QStringLiteral("org.freedesktop.FileManager1")));
         server.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     }
 };
