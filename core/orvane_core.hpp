@@ -32,6 +32,8 @@
 #include "core/activity/weekly/shipped_week.hpp"
 #include "core/activity/weekly/shipped_persona.hpp"
 #include "core/activity/weekly/week_formats.hpp"
+#include "core/report/report_formats.hpp"
+#include "core/report/shipped_story.hpp"
 #include "core/activity/history/history_provider.hpp"
 #include "core/activity/history/session_record.hpp"
 #include "core/activity/history/history_index.hpp"
