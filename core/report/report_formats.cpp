@@ -4,10 +4,9 @@
 #include <unicode/dtitvfmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
-#include <unicode/measfmt.h>
 #include <unicode/measunit.h>
-#include <unicode/measure.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
@@ -61,39 +60,48 @@ double clampedSeconds(double seconds) {
     return std::clamp(seconds, 0.0, kLongest);
 }
 
-// Hours and minutes through the locale's narrow units ("2h 30m"); a zero
-// unit is left out unless it is the only one.
+// Hours and minutes in the locale's narrow units, joined as the locale
+// joins units ("2h 30m"); a zero unit is left out unless it is the only one.
+// The formatters are made once: making them costs far more than using them.
 class DurationFormat {
 public:
-    explicit DurationFormat(std::string_view locale) : locale_(locale) {
+    explicit DurationFormat(std::string_view locale)
+        : locale_(locale),
+          hours_(unitFormatter(locale, icu::MeasureUnit::getHour())),
+          minutes_(unitFormatter(locale, icu::MeasureUnit::getMinute())) {
         UErrorCode status = U_ZERO_ERROR;
-        format_ = std::make_unique<icu::MeasureFormat>(icuLocale(locale), UMEASFMT_WIDTH_NARROW, status);
-        if (U_FAILURE(status)) format_.reset();
+        list_.reset(icu::ListFormatter::createInstance(icuLocale(locale), ULISTFMT_TYPE_UNITS, ULISTFMT_WIDTH_NARROW,
+                                                       status));
+        if (U_FAILURE(status)) list_.reset();
     }
 
     [[nodiscard]] const std::string& locale() const { return locale_; }
 
     std::string text(std::int64_t hours, std::int64_t minutes) const {
-        if (!format_) return {};
         UErrorCode status = U_ZERO_ERROR;
-        icu::Measure measures[2] = {
-            icu::Measure(icu::Formattable(static_cast<int64_t>(hours)), icu::MeasureUnit::createHour(status), status),
-            icu::Measure(icu::Formattable(static_cast<int64_t>(minutes)), icu::MeasureUnit::createMinute(status),
-                         status),
-        };
-        if (U_FAILURE(status)) return {};
-        const icu::Measure* first = hours > 0 ? &measures[0] : &measures[1];
-        const int32_t count = hours > 0 && minutes > 0 ? 2 : 1;
+        if (hours <= 0 || minutes <= 0) {
+            const auto& formatter = hours > 0 ? hours_ : minutes_;
+            const icu::UnicodeString out =
+                formatter.formatInt(static_cast<int64_t>(hours > 0 ? hours : minutes), status).toString(status);
+            return U_SUCCESS(status) ? utf8(out) : std::string();
+        }
+        if (!list_) return {};
+        const icu::UnicodeString parts[2] = {hours_.formatInt(static_cast<int64_t>(hours), status).toString(status),
+                                             minutes_.formatInt(static_cast<int64_t>(minutes), status).toString(status)};
         icu::UnicodeString out;
-        icu::FieldPosition position;
-        format_->formatMeasures(first, count, out, position, status);
-        if (U_FAILURE(status)) return {};
-        return utf8(out);
+        list_->format(parts, 2, out, status);
+        return U_SUCCESS(status) ? utf8(out) : std::string();
     }
 
 private:
+    static icu::number::LocalizedNumberFormatter unitFormatter(std::string_view locale, const icu::MeasureUnit& unit) {
+        return icu::number::NumberFormatter::withLocale(icuLocale(locale)).unit(unit).unitWidth(UNUM_UNIT_WIDTH_NARROW);
+    }
+
     std::string locale_;
-    std::unique_ptr<icu::MeasureFormat> format_;
+    icu::number::LocalizedNumberFormatter hours_;
+    icu::number::LocalizedNumberFormatter minutes_;
+    std::unique_ptr<icu::ListFormatter> list_;
 };
 
 // One formatter per thread for the locale it last wrote in; a call in
