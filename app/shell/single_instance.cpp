@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "app/platform/application_identity.hpp"
+
 namespace orvane {
 
 // org.freedesktop.Application as the desktop's launchers call it. Open and
@@ -45,12 +47,12 @@ SingleInstance::~SingleInstance() {
     if (role_ != Role::primary) return;
     QDBusConnection bus(connectionName_);
     bus.unregisterObject(QString::fromLatin1(kObjectPath));
-    bus.unregisterService(QString::fromLatin1(kServiceName));
+    bus.unregisterService(QString::fromLatin1(applicationID()));
 }
 
 SingleInstance::Role SingleInstance::start(QDBusConnection bus) {
     if (!bus.isConnected()) return role_ = Role::alone;
-    const QString service = QString::fromLatin1(kServiceName);
+    const QString service = QString::fromLatin1(applicationID());
     const QString path = QString::fromLatin1(kObjectPath);
 
     // Two tries: an owner that leaves between our request and our call

@@ -14,7 +14,7 @@ namespace orvane {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kServiceName = "org.orvane.Orvane";
+    // The bus name is the application's id; the path is that id's.
     static constexpr const char* kObjectPath = "/org/orvane/Orvane";
     static constexpr const char* kInterface = "org.freedesktop.Application";
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "app/platform/application_identity.hpp"
 #include "app/shell/single_instance.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/orvane_process.hpp"
@@ -40,7 +41,7 @@ private:
 };
 
 bool nameOwned(QDBusConnection& bus) {
-    return bus.interface()->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName)).value();
+    return bus.interface()->isServiceRegistered(QString::fromLatin1(orvane::applicationID())).value();
 }
 
 }  // namespace
