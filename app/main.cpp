@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/platform/activation_token.hpp"
 #include "app/platform/application_identity.hpp"
 
 #include "app/shell/app_graph.hpp"
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
     orvane::AppShell& appShell = graph.shell();
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
-                     [&appShell] { appShell.activateWindow(); });
+                     [&appShell](const QString& token) {
+                         const orvane::LentActivationToken lent(token);
+                         appShell.activateWindow();
+                     });
     // SIGTERM and SIGINT: saved on the way out, without asking.
     orvane::setSignalQuitHandler(
         [&appShell] { appShell.quitController().requestQuit(orvane::QuitController::Source::signal); });

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "app/platform/activation_token.hpp"
 #include "app/platform/application_identity.hpp"
 
 namespace orvane {
@@ -21,20 +22,15 @@ public:
     explicit SingleInstanceAdaptor(SingleInstance* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
 
 public slots:
-    void Activate(const QVariantMap& platformData) {
-        Q_UNUSED(platformData);
-        emit owner_->activateRequested();
-    }
+    void Activate(const QVariantMap& platformData) { emit owner_->activateRequested(activationToken(platformData)); }
     void Open(const QStringList& uris, const QVariantMap& platformData) {
         Q_UNUSED(uris);
-        Q_UNUSED(platformData);
-        emit owner_->activateRequested();
+        emit owner_->activateRequested(activationToken(platformData));
     }
     void ActivateAction(const QString& actionName, const QVariantList& parameter, const QVariantMap& platformData) {
         Q_UNUSED(actionName);
         Q_UNUSED(parameter);
-        Q_UNUSED(platformData);
-        emit owner_->activateRequested();
+        emit owner_->activateRequested(activationToken(platformData));
     }
 
 private:
@@ -72,7 +68,8 @@ SingleInstance::Role SingleInstance::start(QDBusConnection bus) {
 
         auto call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface),
                                                    QStringLiteral("Activate"));
-        call << QVariantMap{};
+        // The launcher's token, which lets the first raise its window.
+        call << platformDataWithOwnToken();
         const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
         if (answer.type() == QDBusMessage::ReplyMessage) return role_ = Role::activated;
     }

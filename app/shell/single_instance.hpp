@@ -32,8 +32,9 @@ public:
     [[nodiscard]] Role role() const { return role_; }
 
 signals:
-    // Another start (or a desktop launcher) asked for the window.
-    void activateRequested();
+    // Another start (or a desktop launcher) asked for the window, with the
+    // desktop's token to raise it (empty without one).
+    void activateRequested(const QString& activationToken);
 
 private:
     friend class SingleInstanceAdaptor;
