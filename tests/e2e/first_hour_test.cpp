@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +161,38 @@ class FirstHourTest : public QObject {
     static bool waitActive(QWidget* window) {
         if (!onWayland()) return QTest::qWaitForWindowActive(window);
         return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    }
+
+    // A command to the headless sway the run started.
+    static bool sway(const QStringList& command) {
+        QProcess swaymsg;
+        swaymsg.start(QStringLiteral("swaymsg"), command);
+        return swaymsg.waitForFinished(10000) && swaymsg.exitCode() == 0;
+    }
+
+    // The process whose window sway has focused; none while an empty
+    // workspace is shown.
+    static std::optional<qint64> focusedPid() {
+        QProcess swaymsg;
+        swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
+        if (!swaymsg.waitForFinished(10000)) return std::nullopt;
+        std::optional<qint64> found;
+        std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+            if (node.value(QStringLiteral("focused")).toBool() && node.contains(QStringLiteral("pid")))
+                found = node.value(QStringLiteral("pid")).toInteger();
+            for (const char* children : {"nodes", "floating_nodes"})
+                for (const QJsonValue& child : node.value(QString::fromLatin1(children)).toArray()) walk(child.toObject());
+        };
+        walk(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object());
+        return found;
+    }
+
+    // A token from the compositor, as a notification server asks for one.
+    static QString compositorToken() {
+        QProcess tool;
+        tool.start(QStringLiteral(ORVANE_WAYLAND_TOKEN_TOOL), {});
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0) return {};
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
     // The window as the display server shows it. A Wayland client cannot
@@ -396,6 +432,21 @@ private slots:
                           Qt::LeftButton);
         QTRY_VERIFY(!rig_->store().collapsedProjects().contains(project.id));
 
+        if (onWayland()) {
+            // The user is on another workspace and clicks the notification:
+            // the server's activation token brings the window forward.
+            QVERIFY(sway({QStringLiteral("workspace"), QStringLiteral("2")}));
+            QTRY_COMPARE(focusedPid(), std::optional<qint64>());
+            const QString token = compositorToken();
+            QVERIFY(!token.isEmpty());
+            server_->emitToken(notification, token);
+            server_->emitAction(notification, QString::fromUtf8(NotificationContent::defaultAction.data()));
+            QTRY_COMPARE(focusedPid(), std::optional<qint64>(QCoreApplication::applicationPid()));
+            // sway 1.7 changes the workspace for an activation without drawing
+            // the output again; naming the workspace it shows draws it.
+            QVERIFY(sway({QStringLiteral("workspace"), QStringLiteral("1")}));
+            screenshot("notification-brought-forward");
+        }
         const QByteArray typedBefore = claudeKeys(claudeID);
         QCOMPARE(typedBefore, QByteArray("fix the parser\r"));
         // Another connection's forged Approve does nothing.
