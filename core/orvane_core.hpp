@@ -97,6 +97,8 @@
 #include "core/agents/tool_shell.hpp"
 #include "core/agents/install_log.hpp"
 #include "core/agents/utf8_stream_decoder.hpp"
+#include "core/remote/remote_protocol.hpp"
+#include "core/remote/remote_wire.hpp"
 #include "core/shell/git_head.hpp"
 #include "core/shell/pane_placement.hpp"
 #include "core/shell/project_edits.hpp"
