@@ -98,6 +98,7 @@
 #include "core/agents/install_log.hpp"
 #include "core/agents/utf8_stream_decoder.hpp"
 #include "core/remote/remote_protocol.hpp"
+#include "core/remote/remote_web_ui.hpp"
 #include "core/remote/remote_wire.hpp"
 #include "core/shell/git_head.hpp"
 #include "core/shell/pane_placement.hpp"
