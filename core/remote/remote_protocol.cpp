@@ -349,7 +349,7 @@ std::optional<std::int64_t> declaredContentLength(const std::map<std::string, st
     return std::nullopt;
 }
 
-RemoteResponse route(std::string_view method, std::string_view target, const std::optional<std::string>& body,
+RemoteResponse route(std::string_view method, std::string_view target, std::optional<std::string_view> body,
                      const std::optional<std::string>& token, std::string_view expectedToken,
                      std::string_view pageHTML) {
     const std::string verb = text::toUpper(method);

@@ -98,7 +98,7 @@ struct Endpoint {
 // empty body; `token` the bearer token, if any; `expectedToken` the
 // server's; `pageHTML` the page served at "/".
 [[nodiscard]] RemoteResponse route(std::string_view method, std::string_view target,
-                                   const std::optional<std::string>& body, const std::optional<std::string>& token,
+                                   std::optional<std::string_view> body, const std::optional<std::string>& token,
                                    std::string_view expectedToken, std::string_view pageHTML);
 
 // 43 characters of URL-safe Base64 from 32 random bytes (getrandom(2));

@@ -17,6 +17,7 @@ namespace {
 // escaped, invalid UTF-8 replaced; a non-finite number spoils the whole text.
 class Writer {
 public:
+    explicit Writer(std::size_t capacity = 256) { out_.reserve(capacity); }
     void beginObject() {
         separate();
         out_ += '{';
@@ -87,9 +88,18 @@ private:
         first_ = true;  // the value follows without a comma
     }
     void quoted(std::string_view raw) {
-        const std::string repaired = text::isValidUtf8(raw) ? std::string(raw) : text::repairUtf8(raw);
+        std::string repaired;
+        if (!text::isValidUtf8(raw)) {
+            repaired = text::repairUtf8(raw);
+            raw = repaired;
+        }
         out_ += '"';
-        for (const char c : repaired) {
+        std::size_t run = 0;  // start of the bytes that need no escape
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const auto c = static_cast<unsigned char>(raw[i]);
+            if (c >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
+            out_.append(raw, run, i - run);
+            run = i + 1;
             switch (c) {
                 case '"': out_ += "\\\""; break;
                 case '\\': out_ += "\\\\"; break;
@@ -99,16 +109,15 @@ private:
                 case '\n': out_ += "\\n"; break;
                 case '\r': out_ += "\\r"; break;
                 case '\t': out_ += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char escape[8];
-                        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                        out_ += escape;
-                    } else {
-                        out_ += c;
-                    }
+                default: {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out_ += "\\u00";
+                    out_ += kHex[c >> 4];
+                    out_ += kHex[c & 15];
+                }
             }
         }
+        out_.append(raw, run, raw.size() - run);
         out_ += '"';
         first_ = false;
     }
@@ -300,13 +309,13 @@ bool isBlankText(std::string_view s) {
 }
 
 // C0 and C1 controls but line feed and tab, and DEL: a phone must not be
-// able to type escape sequences or end a bracketed paste.
+// able to type escape sequences or end a bracketed paste. `s` is valid UTF-8.
 bool holdsControlCharacters(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const text::DecodedScalar d = text::decodeScalar(s, i);
-        const char32_t c = d.scalar;
-        if ((c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F)) return true;
-        i += d.length;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return true;
+        // U+0080 to U+009F are C2 80 to C2 9F in valid UTF-8.
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F) return true;
     }
     return false;
 }
@@ -459,15 +468,31 @@ std::string formatDate(Date date) {
         days -= 1;
     }
     const CivilDate civil = civilFromDays(days);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02lld:%02lld:%02lldZ", static_cast<long long>(civil.year),
-                  civil.month, civil.day, static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
-                  static_cast<long long>(rest % 60));
-    return buffer;
+    if (civil.year < 0 || civil.year > 9999) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02lld:%02lld:%02lldZ",
+                      static_cast<long long>(civil.year), civil.month, civil.day, static_cast<long long>(rest / 3600),
+                      static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+        return buffer;
+    }
+    // Written by hand: a snapshot holds a date per session.
+    std::string out = "0000-00-00T00:00:00Z";
+    auto two = [&out](std::size_t at, std::int64_t v) {
+        out[at] = static_cast<char>('0' + v / 10);
+        out[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, civil.year / 100);
+    two(2, civil.year % 100);
+    two(5, civil.month);
+    two(8, civil.day);
+    two(11, rest / 3600);
+    two(14, rest / 60 % 60);
+    two(17, rest % 60);
+    return out;
 }
 
 std::optional<std::string> encode(const RemoteSnapshot& snapshot) {
-    Writer w;
+    Writer w(1024 + 768 * snapshot.sessions.size());
     w.beginObject();
     w.integer("revision", snapshot.revision);
     w.date("generatedAt", snapshot.generatedAt);
@@ -526,8 +551,14 @@ std::string encode(const RemoteCommand& command) {
     return *w.finish();
 }
 
+// One parser per thread keeps its buffers between requests.
+json::Parser& parser() {
+    thread_local json::Parser instance;
+    return instance;
+}
+
 std::optional<RemoteSnapshot> decodeSnapshot(std::string_view text) {
-    json::Parser parser;
+    json::Parser& parser = RemoteWire::parser();
     auto root = parser.parse(text);
     if (!root) return std::nullopt;
     auto o = json::asObject(*root);
@@ -547,7 +578,7 @@ std::optional<RemoteSnapshot> decodeSnapshot(std::string_view text) {
 }
 
 std::optional<RemoteFeed> decodeFeed(std::string_view text) {
-    json::Parser parser;
+    json::Parser& parser = RemoteWire::parser();
     auto root = parser.parse(text);
     if (!root) return std::nullopt;
     auto o = json::asObject(*root);
@@ -566,7 +597,7 @@ std::optional<RemoteFeed> decodeFeed(std::string_view text) {
 }
 
 CommandDecoding decodeCommand(std::string_view text) {
-    json::Parser parser;
+    json::Parser& parser = RemoteWire::parser();
     auto root = parser.parse(text);
     if (!root) return failure("", "json");
     auto o = json::asObject(*root);
@@ -599,9 +630,8 @@ CommandDecoding decodeCommand(std::string_view text) {
         auto textValue = required("text");
         if (!textValue) return missingOrMistyped("text");
         if (isBlankText(*textValue)) return failure("text", "texte vide");
-        if (!text::isValidUtf8(*textValue) || holdsControlCharacters(*textValue)) {
-            return failure("text", "texte invalide");
-        }
+        // The parser has checked the UTF-8 already.
+        if (holdsControlCharacters(*textValue)) return failure("text", "texte invalide");
         return {RemoteCommand::prompt(std::move(*session), std::move(*textValue)), "", ""};
     }
     if (a == "model" || a == "effort" || a == "permission") {
