@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QMenu>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/shell/file_notices.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
 #include "app/shell/app_shell.hpp"
@@ -242,6 +244,26 @@ private slots:
         rig->shell->activateWindow();
         QTRY_VERIFY(!rig->window.isMinimized());
         QVERIFY(rig->window.isVisible());
+    }
+
+    // A settings file that does not parse is named to the user once, in a box
+    // that leaves the window working, and stays as it was under its new name.
+    void unreadableSettingsAreToldOnce() {
+        orvane::testing::writeFile(path("config/Orvane/settings.json"), "{\"appLanguage\": \"de\",}");
+        auto rig = makeRig();
+        QVERIFY(rig);
+        const auto aside = rig->shell->settings()->setAsideFile();
+        QVERIFY(aside.has_value());
+        QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
+        QVERIFY(rig->shell->fileNotices().shown().front().contains(QString::fromStdString(aside->string())));
+        QVERIFY(rig->shell->fileNotices().openBox() != nullptr);
+        rig->shell->fileNotices().showSettingsTrouble(*rig->shell->settings());
+        QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
+        QFile kept(QString::fromStdString(aside->string()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"appLanguage\": \"de\",}"));
+        rig->shell->fileNotices().openBox()->close();
+        QFile::remove(kept.fileName());
     }
 
     // A language chosen in the settings re-titles the menus at once.
