@@ -5,7 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFile>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/shell/single_instance.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -38,6 +44,15 @@ private:
     QProcess daemon_;
     QString address_;
 };
+
+// Whether some process holds the flock on `file`.
+bool lockedElsewhere(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 bool nameOwned(QDBusConnection& bus) {
     return bus.interface()->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName)).value();
@@ -100,6 +115,33 @@ private slots:
         QVERIFY(first.waitForFinished(20000));
         QCOMPARE(first.exitCode(), 0);
         QDBusConnection::disconnectFromBus(QStringLiteral("single-2"));
+    }
+
+    // Without a bus the data folder's lock still lets one process run: the
+    // second says another runs and leaves; the lock goes with the first.
+    void theDataFolderLockHoldsWithoutABus() {
+        QTemporaryDir home;
+        const auto environment =
+            orvane::testing::orvaneEnvironment(home.path(), orvane::testing::noBusAddress(home.path()));
+        const QString lockFile = home.path() + QStringLiteral("/data/Orvane/instance.lock");
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lockFile), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(second.readAllStandardError().contains("Another Orvane is already running."), "no word of the other");
+        QCOMPARE(first.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!lockedElsewhere(lockFile));
     }
 
     // No bus to reach: the process runs on its own.
