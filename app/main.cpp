@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "app/platform/data_folder.hpp"
+#include "app/platform/files.hpp"
 #include "app/platform/instance_lock.hpp"
+#include "app/platform/settings_store.hpp"
 #include "app/shell/app_graph.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
     }
     if (lock.outcome() == orvane::InstanceLock::Outcome::failed) {
         std::fprintf(stderr, "orvane: the data folder cannot be locked: %s\n", std::strerror(lock.error()));
+    } else {
+        // A save cut short by a kill leaves its temporary file; no other
+        // instance is writing now, so every such file is stale.
+        (void)orvane::removeStaleTemporaries(orvane::DataFolder::path());
+        (void)orvane::removeStaleTemporaries(orvane::SettingsStore::defaultPath().parent_path());
     }
 
     orvane::installQuitOnSignals();

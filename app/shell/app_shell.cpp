@@ -187,6 +187,12 @@ void AppShell::attach(AppStore& store) {
     detach();
     store_ = &store;
     connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
+    // A save that wrote nothing is told once, with why: the run's changes
+    // would be lost at quit.
+    connect(store_, &AppStore::saved, this, [this] {
+        if (store_ != nullptr && store_->lastSaveFailure())
+            notices_->showStateNotSaved(store_->stateFilePath().string(), *store_->lastSaveFailure());
+    });
     connect(store_, &QObject::destroyed, this, &AppShell::detach);
     if (options_.useTray && tray_ == nullptr) {
         TrayHooks trayHooks;

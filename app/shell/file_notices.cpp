@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <cstring>
+
 #include "app/platform/settings_store.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
@@ -44,6 +46,11 @@ void FileNotices::showSettingsTrouble(const SettingsStore& settings) {
         show(Kind::settingsUnwritable, title,
              text("files.settingsUnwritableMessage", {settings.file().string(), why}));
     }
+}
+
+void FileNotices::showStateNotSaved(const std::string& file, const FileFailure& failure) {
+    const std::string reason = failure.step + ": " + std::strerror(failure.error);
+    show(Kind::stateNotSaved, text("files.stateNotSavedTitle"), text("files.stateNotSavedMessage", {file, reason}));
 }
 
 }  // namespace orvane

@@ -11,6 +11,9 @@
 #include <QStringList>
 
 #include <set>
+#include <string>
+
+#include "app/platform/files.hpp"
 
 class QWidget;
 
@@ -29,6 +32,8 @@ public:
     void show(Kind kind, const QString& title, const QString& message);
     // What the settings store found at its load or since.
     void showSettingsTrouble(const SettingsStore& settings);
+    // A state save that wrote nothing: the file and the reason.
+    void showStateNotSaved(const std::string& file, const FileFailure& failure);
 
     // Each shown title and message, "title\nmessage", for the tests.
     [[nodiscard]] const QStringList& shown() const { return shown_; }

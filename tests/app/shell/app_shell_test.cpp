@@ -5,12 +5,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
@@ -264,6 +267,51 @@ private slots:
         QCOMPARE(kept.readAll(), QByteArray("{\"appLanguage\": \"de\",}"));
         rig->shell->fileNotices().openBox()->close();
         QFile::remove(kept.fileName());
+    }
+
+    // A state save that writes nothing is told once, with its reason: on a
+    // full file system where the test can mount one, else in a read-only
+    // folder.
+    void aFailedSaveIsToldOnceWithItsReason() {
+        const QString data = path("data/Orvane");
+        QDir().mkpath(data);
+        QString reason;
+        const bool mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                          QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                                          QStringLiteral("tmpfs"), data}) == 0;
+        if (mounted) {
+            QFile filler(data + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            reason = QStringLiteral("No space left on device");
+        } else if (::geteuid() != 0) {
+            // The folder above: the data folder itself would be made private
+            // again, and writable with it.
+            QVERIFY(QDir(data).removeRecursively());
+            QVERIFY(QFile::setPermissions(path("data"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            reason = QStringLiteral("Permission denied");
+        } else {
+            QSKIP("neither a small file system nor a folder that binds this user");
+        }
+        const auto restore = qScopeGuard([&] {
+            if (mounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), data});
+            else QFile::setPermissions(path("data"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        auto rig = makeRig();
+        QVERIFY(rig);
+        AppStore& store = rig->shell->store();
+        store.addProject(folder("api"));
+        store.save();
+        QVERIFY(store.lastSaveFailure().has_value());
+        const QStringList shown = rig->shell->fileNotices().shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.front().startsWith(QStringLiteral("Orvane cannot save its state\nWriting ") + data), qPrintable(shown.front()));
+        QVERIFY2(shown.front().contains(reason), qPrintable(shown.front()));
+        store.save();
+        QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
+        if (auto* box = rig->shell->fileNotices().openBox()) box->close();
     }
 
     // A language chosen in the settings re-titles the menus at once.
