@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/platform/activation_token.hpp"
+#include "app/platform/application_identity.hpp"
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/platform/instance_lock.hpp"
@@ -18,6 +20,11 @@
 #include "core/l10n/l10n.hpp"
 
 int main(int argc, char** argv) {
+    // Answered before any window system is asked for, so it works anywhere.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Orvane %s\n", orvane::applicationVersion());
+        return 0;
+    }
     QApplication app(argc, argv);
     orvane::configureApplicationIdentity();
 
@@ -57,7 +64,10 @@ int main(int argc, char** argv) {
     orvane::AppShell& appShell = graph.shell();
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
-                     [&appShell] { appShell.activateWindow(); });
+                     [&appShell](const QString& token) {
+                         const orvane::LentActivationToken lent(token);
+                         appShell.activateWindow();
+                     });
     // SIGTERM and SIGINT: saved on the way out, without asking.
     orvane::setSignalQuitHandler(
         [&appShell] { appShell.quitController().requestQuit(orvane::QuitController::Source::signal); });
