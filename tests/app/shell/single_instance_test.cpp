@@ -206,6 +206,35 @@ private slots:
         QVERIFY(!lockedElsewhere(lockFile));
     }
 
+    // A first instance too frozen to answer on the bus still holds the lock:
+    // the second gives up waiting and leaves rather than run beside it.
+    void aFrozenFirstInstanceStillHoldsTheDataFolder() {
+        PrivateBus privateBus;
+        QVERIFY(!privateBus.address().isEmpty());
+        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-frozen"));
+        QTemporaryDir home;
+        const auto environment = orvane::testing::orvaneEnvironment(home.path(), privateBus.address());
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(bus), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(home.path() + QStringLiteral("/data/Orvane/instance.lock")), 20000);
+        ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(ORVANE_BINARY), {});
+        const bool finished = second.waitForFinished(40000);
+        ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+        QVERIFY(finished);
+        QCOMPARE(second.exitCode(), 1);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QDBusConnection::disconnectFromBus(QStringLiteral("single-frozen"));
+    }
+
     // No bus to reach: the process runs on its own.
     void withoutABusItRunsAlone() {
         QTemporaryDir home;
