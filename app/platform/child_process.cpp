@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/platform/exec_arguments.hpp"
+#include "app/platform/shared_start.hpp"
 #include "app/platform/unique_fd.hpp"
 
 extern char** environ;
@@ -41,8 +43,8 @@ struct StartReport {
     int error;
 };
 
-// Everything the child needs, prepared before fork: after fork the child
-// may not allocate (another thread may have held the allocator's lock).
+// Everything the child needs, prepared before it starts: the child may
+// not allocate (another thread may hold the allocator's lock).
 struct ChildPlan {
     char* const* argv;
     char* const* envp;
@@ -54,51 +56,47 @@ struct ChildPlan {
     long maxFd;
 };
 
-[[noreturn]] void reportAndExit(int fd, Step step, int error) {
-    const StartReport report{step, error};
-    [[maybe_unused]] const ssize_t n = ::write(fd, &report, sizeof report);
-    ::_exit(127);
+[[noreturn]] ORVANE_CHILD_SIDE void reportAndExit(int fd, Step step, long error) {
+    const StartReport report{step, static_cast<int>(-error)};
+    child_call::write(fd, &report, sizeof report);
+    child_call::exit(127);
 }
 
-void closeRange(unsigned first, unsigned last, long maxFd) {
-    if (first > last) return;
-    if (::syscall(SYS_close_range, first, last, 0u) == 0) return;
-    const long end = last == ~0u ? maxFd : static_cast<long>(last) + 1;
-    for (long fd = first; fd < end; ++fd) ::close(static_cast<int>(fd));
-}
-
-// Only async-signal-safe calls from here to exec.
-[[noreturn]] void execChild(const ChildPlan& plan) {
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-    if (::setsid() < 0) reportAndExit(plan.report, Step::setsid, errno);
-    if (::dup2(plan.in, STDIN_FILENO) < 0 || ::dup2(plan.out, STDOUT_FILENO) < 0 ||
-        ::dup2(plan.err, STDERR_FILENO) < 0) {
-        reportAndExit(plan.report, Step::dup2, errno);
+// Runs in the child, which shares this process's memory until exec: raw
+// system calls only, nothing written but its own stack.
+[[noreturn]] ORVANE_CHILD_SIDE int execChild(void* argument) {
+    using child_call::raw;
+    const ChildPlan& plan = *static_cast<const ChildPlan*>(argument);
+    child_call::resetSignalHandlers();
+    if (const long r = raw(SYS_setsid); r < 0) reportAndExit(plan.report, Step::setsid, r);
+    for (const auto& [from, to] : {std::pair{plan.in, STDIN_FILENO}, std::pair{plan.out, STDOUT_FILENO},
+                                  std::pair{plan.err, STDERR_FILENO}}) {
+        if (const long r = child_call::dup2(from, to); r < 0) reportAndExit(plan.report, Step::dup2, r);
     }
-    if (plan.folder != nullptr && ::chdir(plan.folder) != 0) reportAndExit(plan.report, Step::chdir, errno);
+    if (plan.folder != nullptr) {
+        if (const long r = raw(SYS_chdir, reinterpret_cast<long>(plan.folder)); r < 0) {
+            reportAndExit(plan.report, Step::chdir, r);
+        }
+    }
     const auto report = static_cast<unsigned>(plan.report);
-    closeRange(3, report - 1, plan.maxFd);
-    closeRange(report + 1, ~0u, plan.maxFd);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    child_call::closeRange(3, report - 1, plan.maxFd);
+    child_call::closeRange(report + 1, ~0u, plan.maxFd);
+    child_call::unblockSignals();
 
     // As execvp: a missing candidate passes to the next; one found but not
     // runnable is what is reported when none runs.
-    int error = ENOENT;
+    long error = -ENOENT;
     bool denied = false;
     for (std::size_t i = 0; i < plan.candidateCount; ++i) {
-        ::execve(plan.candidates[i], plan.argv, plan.envp);
-        if (errno == EACCES) {
+        const long r = raw(SYS_execve, reinterpret_cast<long>(plan.candidates[i]), reinterpret_cast<long>(plan.argv),
+                           reinterpret_cast<long>(plan.envp));
+        if (r == -EACCES) {
             denied = true;
-        } else if (errno != ENOENT && errno != ENOTDIR) {
-            error = errno;
+        } else if (r != -ENOENT && r != -ENOTDIR) {
+            error = r;
         }
     }
-    reportAndExit(plan.report, Step::exec, denied ? EACCES : error);
+    reportAndExit(plan.report, Step::exec, denied ? -EACCES : error);
 }
 
 std::vector<std::string> candidatesFor(const std::string& program, const std::vector<std::string>& environment) {
@@ -409,11 +407,10 @@ ChildResult runChild(const ChildRequest& request) {
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    const pid_t pid = ::fork();
-    if (pid == 0) execChild(plan);
-    const int forkError = errno;
+    const pid_t pid = startSharingMemory(execChild, const_cast<ChildPlan*>(&plan));
+    const int startError = errno;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (pid < 0) return startFailure("fork", forkError);
+    if (pid < 0) return startFailure("clone", startError);
 
     report.write.reset();
     out.write.reset();

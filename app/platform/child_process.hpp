@@ -37,7 +37,7 @@ struct ChildResult {
     int exitStatus = -1;
     std::string output;
     std::string errorOutput;
-    std::string failedStep;     // with startFailed: "pipe", "open", "fork", "setsid", "dup2", "chdir", "exec"
+    std::string failedStep;     // with startFailed: "pipe", "open", "clone", "setsid", "dup2", "chdir", "exec"
     int error = 0;              // errno with startFailed (ENOENT for a missing program)
 };
 

@@ -16,6 +16,7 @@
 
 #include "app/platform/exec_arguments.hpp"
 #include "app/platform/process_reaper.hpp"
+#include "app/platform/shared_start.hpp"
 
 namespace orvane {
 namespace {
@@ -46,15 +47,6 @@ std::string resolveExecutable(const std::string& executable, const std::vector<s
     return executable;
 }
 
-void writeAll(int fd, std::string_view message) {
-    std::size_t done = 0;
-    while (done < message.size()) {
-        ssize_t n = ::write(fd, message.data() + done, message.size() - done);
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 struct ChildPlan {
     int slave;
     const char* path;
@@ -66,40 +58,57 @@ struct ChildPlan {
     long maxFd;
 };
 
+ORVANE_CHILD_SIDE void writeAllInChild(int fd, const char* text, unsigned long size) {
+    unsigned long done = 0;
+    while (done < size) {
+        const long n = child_call::write(fd, text + done, size - done);
+        if (n == -EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<unsigned long>(n);
+    }
+}
+
+ORVANE_CHILD_SIDE unsigned long lengthOf(const char* text) {
+    unsigned long n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
 // The failed step and its cause, such as "No such file or directory", for
 // the user to read on the terminal. strerrordesc_np reads a fixed table, so
 // the child may call it: strerror may allocate for its locale.
-[[noreturn]] void failInChild(const std::string& what, int error) {
-    writeAll(STDERR_FILENO, what);
-    const char* description = ::strerrordesc_np(error);
-    writeAll(STDERR_FILENO, description != nullptr ? description : "unknown error");
-    writeAll(STDERR_FILENO, "\r\n");
-    ::_exit(127);
+[[noreturn]] ORVANE_CHILD_SIDE void failInChild(const std::string& what, long error) {
+    writeAllInChild(STDERR_FILENO, what.data(), what.size());
+    const char* description = ::strerrordesc_np(static_cast<int>(-error));
+    if (description == nullptr) description = "unknown error";
+    writeAllInChild(STDERR_FILENO, description, lengthOf(description));
+    writeAllInChild(STDERR_FILENO, "\r\n", 2);
+    child_call::exit(127);
 }
 
-// Runs in the forked child: only async-signal-safe calls until exec, since
-// the parent has other threads whose locks may be held.
-[[noreturn]] void execChild(const ChildPlan& plan) {
-    ::setsid();
-    ::ioctl(plan.slave, TIOCSCTTY, 0);
-    ::dup2(plan.slave, STDIN_FILENO);
-    ::dup2(plan.slave, STDOUT_FILENO);
-    ::dup2(plan.slave, STDERR_FILENO);
-
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-
-    if (plan.directory[0] != '\0' && ::chdir(plan.directory) != 0) failInChild(*plan.cannotEnter, errno);
-    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0) {
-        for (long fd = 3; fd < plan.maxFd; ++fd) ::close(static_cast<int>(fd));
+// Runs in the child, which shares this process's memory until exec: raw
+// system calls only, nothing written but its own stack.
+[[noreturn]] ORVANE_CHILD_SIDE int execChild(void* argument) {
+    using child_call::raw;
+    const ChildPlan& plan = *static_cast<const ChildPlan*>(argument);
+    raw(SYS_setsid);
+    raw(SYS_ioctl, plan.slave, TIOCSCTTY, 0);
+    // The terminal may already sit on 0, 1 or 2 when this process runs
+    // without them: that one stays as it is.
+    for (int to : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (plan.slave != to) child_call::dup2(plan.slave, to);
     }
-    ::execve(plan.path, plan.argv, plan.envp);
-    failInChild(*plan.cannotRun, errno);
+    child_call::resetSignalHandlers();
+    child_call::unblockSignals();
+    if (plan.directory[0] != '\0') {
+        if (const long r = raw(SYS_chdir, reinterpret_cast<long>(plan.directory)); r < 0) {
+            failInChild(*plan.cannotEnter, r);
+        }
+    }
+    child_call::closeRange(3, ~0u, plan.maxFd);
+    const long r = raw(SYS_execve, reinterpret_cast<long>(plan.path), reinterpret_cast<long>(plan.argv),
+                       reinterpret_cast<long>(plan.envp));
+    failInChild(*plan.cannotRun, r);
 }
 
 void fail(std::string* error, const std::string& what) {
@@ -125,8 +134,8 @@ bool setWindowSize(int fd, PtySize size) {
 std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const std::vector<std::string>& args,
                                             const std::vector<std::string>& environment,
                                             const std::string& directory, PtySize size, std::string* error) {
-    // Everything the child needs is built before fork: the child must not
-    // allocate.
+    // Everything the child needs is built before it starts: the child must
+    // not allocate.
     std::string path = resolveExecutable(executable, environment);
     std::vector<std::string> argvStrings{executable};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -170,11 +179,12 @@ std::optional<PtyProcess> PtyProcess::spawn(const std::string& executable, const
     sigset_t old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
-    pid_t pid = ::fork();
-    if (pid == 0) execChild(plan);
+    const pid_t pid = startSharingMemory(execChild, &plan);
+    const int startError = errno;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (pid < 0) {
-        fail(error, "cannot fork");
+        errno = startError;
+        fail(error, "cannot start a process");
         return std::nullopt;
     }
 

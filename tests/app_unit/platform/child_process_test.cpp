@@ -246,5 +246,39 @@ TEST(RunChild, TheChildStartsWithACleanSlate) {
     EXPECT_EQ(signals, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
+volatile sig_atomic_t gUserSignals = 0;
+void countUserSignal(int) { gUserSignals = gUserSignals + 1; }
+
+// The child borrows this process's memory until it execs: what it resets
+// for itself (handlers, mask) must stay as it was here, also when
+// its start fails.
+TEST(RunChild, TheParentKeepsItsSignalHandlersAndMask) {
+    struct sigaction counting {};
+    counting.sa_handler = countUserSignal;
+    sigemptyset(&counting.sa_mask);
+    struct sigaction previous {};
+    ::sigaction(SIGUSR2, &counting, &previous);
+    sigset_t before;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{"/bin/true"},
+                                                 std::vector<std::string>{"/nonexistent/program"}}) {
+        ChildRequest request;
+        request.argv = argv;
+        (void)runChild(request);
+        struct sigaction now {};
+        ::sigaction(SIGUSR2, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &countUserSignal) << argv[0];
+        sigset_t after;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &after);
+        EXPECT_EQ(sigismember(&after, SIGUSR2), sigismember(&before, SIGUSR2)) << argv[0];
+        EXPECT_EQ(sigismember(&after, SIGTERM), sigismember(&before, SIGTERM)) << argv[0];
+    }
+    gUserSignals = 0;
+    ::raise(SIGUSR2);
+    EXPECT_EQ(gUserSignals, 1);
+    ::sigaction(SIGUSR2, &previous, nullptr);
+}
+
 }  // namespace
 }  // namespace orvane
