@@ -45,11 +45,11 @@ std::optional<FileFailure> writeAll(int fd, std::string_view bytes) {
 }
 
 // The temporary file's writing steps; the caller removes it on failure.
-std::optional<FileFailure> fillTemporary(UniqueFd fd, std::string_view bytes) {
+std::optional<FileFailure> fillTemporary(UniqueFd fd, std::string_view bytes, Durability durability) {
     // mkstemp's 0600 passes through the umask; the mode is set outright.
     if (::fchmod(fd.get(), 0600) != 0) return failure("chmod");
     if (auto failed = writeAll(fd.get(), bytes)) return failed;
-    if (::fsync(fd.get()) != 0) return failure("fsync");
+    if (durability == Durability::synced && ::fsync(fd.get()) != 0) return failure("fsync");
     // close reports a write that failed late (a full or remote disk).
     if (::close(fd.release()) != 0) return failure("close");
     return std::nullopt;
@@ -69,19 +69,20 @@ std::optional<FileFailure> ensurePrivateFolder(const fs::path& folder) {
     return std::nullopt;
 }
 
-std::optional<FileFailure> replaceFileAtomically(const fs::path& file, std::string_view bytes) {
+std::optional<FileFailure> replaceFileAtomically(const fs::path& file, std::string_view bytes, Durability durability) {
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     // Hidden, and named after its file, so that a crash's leftover is plain to see.
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.valid()) return failure("open");
-    std::optional<FileFailure> failed = fillTemporary(std::move(fd), bytes);
+    std::optional<FileFailure> failed = fillTemporary(std::move(fd), bytes, durability);
     if (!failed && ::rename(temp.c_str(), file.c_str()) != 0) failed = failure("rename");
     if (failed) {
         ::unlink(temp.c_str());
         return failed;
     }
+    if (durability == Durability::cache) return std::nullopt;
     // The rename itself lasts only once the folder is on disk.
     const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return failure("open");

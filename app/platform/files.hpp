@@ -32,8 +32,12 @@ struct FileFailure {
 // folder. The new file has mode 0600 whatever the umask. On any failure before the rename the old
 // file is whole and the temporary file is removed; a failed fsync of the folder comes after the
 // rename (the new file is in place, its survival of a crash unsure). The folder must exist.
+// A cache that can be rebuilt skips both fsyncs: readers still see the old file or the new one
+// whole, but a crash may leave either, or an empty file, which its reader must take as missing.
+enum class Durability { synced, cache };
 [[nodiscard]] std::optional<FileFailure> replaceFileAtomically(const std::filesystem::path& file,
-                                                               std::string_view bytes);
+                                                               std::string_view bytes,
+                                                               Durability durability = Durability::synced);
 
 // Removes the temporary files replaceFileAtomically leaves when the process
 // dies between creating and renaming one (".state.json.Ab12Cd"): regular

@@ -21,7 +21,8 @@ CostService::Index read(const fs::path& file) {
 bool write(const fs::path& file, const CostService::Index& index) {
     const fs::path folder = file.parent_path();
     if (!folder.empty() && ensurePrivateFolder(folder)) return false;
-    return !replaceFileAtomically(file, CostService::encodeIndex(index));
+    // Rebuilt from the logs when lost, so a refresh does not wait for the disk.
+    return !replaceFileAtomically(file, CostService::encodeIndex(index), Durability::cache);
 }
 
 }  // namespace orvane::CostIndexFile

@@ -14,7 +14,8 @@ inline constexpr std::string_view fileName = "cost-index-v2.json";
 
 [[nodiscard]] CostService::Index read(const std::filesystem::path& file);
 
-// Written atomically, mode 0600, its folder created with mode 0700; false
+// Written atomically without waiting for the disk (a crash may leave the
+// old file or an empty one, which reads as empty), mode 0600, its folder created with mode 0700; false
 // when it could not be written (the old file then stays as it was).
 bool write(const std::filesystem::path& file, const CostService::Index& index);
 

@@ -515,13 +515,15 @@ Index mergeScanned(Index reused, Index scanned) {
 }
 
 Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::string& home) {
-    Team team(processorCount());
+    // The calling thread lists alone: a listing is a few milliseconds of
+    // system calls, less than starting threads for it would cost.
+    Team lister(1);
     static const std::string kinds[] = {"claude", "codex"};
 
     // Each member decides on the logs it lists. The index is only looked up
     // while members list, so they share it without a lock; each takes the
     // record of a grown file out of its own entry, which no other touches.
-    std::vector<Decisions> decisions(team.width());
+    std::vector<Decisions> decisions(lister.width());
     const auto decide = [&](std::size_t member, const std::string& path, const std::string& kind,
                             const std::optional<Attributes>& attrs, const std::optional<std::string>& geminiRoot) {
         if (!attrs || attrs->mtime < cutoff) return;  // its entry, if any, drops out below
@@ -543,7 +545,7 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
         if (!seed && kind == "gemini") seed = FileUsage{kind, geminiRoot};
         d.jobs.push_back({path, kind, attrs->mtime, attrs->size, offset, std::move(seed)});
     };
-    listLogs(team, {home + "/.claude/projects", home + "/.codex/sessions"},
+    listLogs(lister, {home + "/.claude/projects", home + "/.codex/sessions"},
              [&](std::size_t member, std::size_t root, const std::string& path, const auto& attrs) {
                  decide(member, path, kinds[root], attrs, std::nullopt);
              });
@@ -568,6 +570,9 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
 
     ScanCollector collector;
     if (!jobs.empty()) {
+        std::uint64_t bytes = 0;
+        for (const ScanJob* job : jobs) bytes += job->size - std::min(job->size, job->offset);
+        Team team(readerCount(jobs.size(), bytes, processorCount()));
         std::atomic<std::size_t> next{0};
         team.run([&](std::size_t) {
             Reader reader;

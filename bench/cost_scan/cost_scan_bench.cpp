@@ -1,8 +1,11 @@
-// Times the cost scan over the logs under $HOME: a full scan with an empty
-// index, then a scan with nothing changed, and prints the tokens counted per
-// agent kind. Make a synthetic home with make_home.py beside this file.
-// With --once it makes one full scan with an empty index, prints the totals
-// and exits, so that the whole program can be timed from outside.
+// Times the cost refresh over the logs under $HOME as the application makes
+// it: the index file read, the scan, the index file written and the summary
+// recomputed. A full refresh with no index file, then a refresh with nothing
+// changed; it prints the tokens counted per agent kind. Make a synthetic
+// home with make_home.py beside this file. With --once it makes one full
+// refresh with no index file, prints the totals and exits, so that the whole
+// program can be timed from outside. The index file is written in a
+// temporary folder that is removed at the end.
 //
 //     HOME=/tmp/cost-home build/release/bench/cost_scan_bench [runs | --once]
 #include <algorithm>
@@ -10,11 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <filesystem>
+
+#include "app/usage/cost_index_file.hpp"
 #include "app/usage/cost_scan.hpp"
+#include "core/activity/usage/cost_summary.hpp"
+#include "core/activity/weekly/week_formats.hpp"
 #include "core/foundation/saturating.hpp"
 
 namespace {
@@ -29,9 +38,40 @@ double millisecondsOf(const auto& body) {
 
 void printTimes(const char* what, std::vector<double> times) {
     std::sort(times.begin(), times.end());
-    std::printf("%-28s min %8.2f ms   median %8.2f ms   (%zu runs)\n", what, times.front(), times[times.size() / 2],
-                times.size());
+    const std::size_t p95 = std::min(times.size() - 1, (times.size() * 95 + 99) / 100 - 1);
+    std::printf("%-30s min %8.2f ms   median %8.2f ms   p95 %8.2f ms   (%zu runs)\n", what, times.front(),
+                times[times.size() / 2], times[p95], times.size());
 }
+
+// Prices for the models make_home.py writes, so that the recompute prices
+// every bucket as it would with the fetched catalogue.
+PricingTable benchPricing() {
+    PricingTable table;
+    for (const char* model : {"claude-sonnet-4-5-20250929", "claude-opus-4-1-20250805", "claude-haiku-4-5-20251001",
+                              "gpt-5-codex", "gpt-5", "o3", "gemini-2.5-pro", "gemini-2.5-flash"})
+        table.emplace(model, ModelPricing{3, 15, 0.3, 3.75});
+    return table;
+}
+
+// One refresh as the application makes it on its worker.
+struct Refresh {
+    std::filesystem::path indexFile;
+    TimeZone zone;
+    double cutoff;
+    Date now;
+    std::string home;
+    PricingTable pricing;
+
+    CostService::Index run(std::optional<CostService::Index> held) const {
+        CostService::Index index = held ? std::move(*held) : CostIndexFile::read(indexFile);
+        index = CostService::scan(std::move(index), zone, cutoff, home);
+        (void)CostIndexFile::write(indexFile, index);
+        const CostService::CostSummary summary = CostService::recompute(index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
+        volatile bool seen = summary.models.empty();
+        (void)seen;
+        return index;
+    }
+};
 
 void printTotals(const CostService::Index& index) {
     std::map<std::string, TokenUsage> byKind;
@@ -63,26 +103,41 @@ int main(int argc, char** argv) {
     }
     const bool once = argc > 1 && std::string_view(argv[1]) == "--once";
     const int runs = argc > 1 && !once ? std::max(1, std::atoi(argv[1])) : 5;
-    const TimeZone zone = TimeZone::current();
-    const double cutoff = secondsSince1970(now()) - 3628800;
+    std::string folderTemplate = (std::filesystem::temp_directory_path() / "cost_scan_bench-XXXXXX").string();
+    if (::mkdtemp(folderTemplate.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path folder = folderTemplate;
+    const Date now = orvane::now();
+    const Refresh refresh{folder / CostIndexFile::fileName, TimeZone::current(), secondsSince1970(now) - 3628800,
+                          now, home, benchPricing()};
+    const auto removeFolder = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    };
     if (once) {
-        printTotals(CostService::scan({}, zone, cutoff, home));
+        printTotals(refresh.run(std::nullopt));
+        removeFolder();
         return 0;
     }
 
-    CostService::Index index = CostService::scan({}, zone, cutoff, home);  // warms the page cache
+    refresh.run(std::nullopt);  // warms the page cache
     std::vector<double> full, again;
-    // The index a scan replaces is freed outside the timed part.
+    CostService::Index index;
+    // The index a refresh replaces is freed outside the timed part.
     for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove(refresh.indexFile);
         CostService::Index fresh;
-        full.push_back(millisecondsOf([&] { fresh = CostService::scan({}, zone, cutoff, home); }));
+        full.push_back(millisecondsOf([&] { fresh = refresh.run(std::nullopt); }));
         std::swap(index, fresh);
     }
     for (int i = 0; i < runs; ++i)
-        again.push_back(millisecondsOf([&] { index = CostService::scan(std::move(index), zone, cutoff, home); }));
+        again.push_back(millisecondsOf([&] { index = refresh.run(std::move(index)); }));
 
     printTotals(index);
-    printTimes("full scan, empty index", full);
-    printTimes("scan with nothing changed", again);
+    printTimes("full refresh, no index file", full);
+    printTimes("refresh with nothing changed", again);
+    removeFolder();
     return 0;
 }

@@ -362,4 +362,10 @@ std::optional<Index> decodeIndex(std::string_view bytes) {
     return index;
 }
 
+std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t processors) {
+    const std::uint64_t shares = bytes / kReadShare + (bytes % kReadShare != 0 ? 1 : 0);
+    const std::uint64_t bound = std::min<std::uint64_t>({shares, files, processors});
+    return static_cast<std::size_t>(std::max<std::uint64_t>(bound, 1));
+}
+
 }  // namespace orvane::CostService

@@ -154,4 +154,11 @@ struct BucketKeyView {
 // Nothing when any entry fails to decode.
 [[nodiscard]] std::optional<Index> decodeIndex(std::string_view bytes);
 
+// How many threads read the files one scan found: one per kReadShare of
+// bytes to read, no more than there are files or processors, and at least
+// one. A scan that finds little to read stays on the calling thread, where
+// starting a thread per processor would cost more than the reads.
+inline constexpr std::uint64_t kReadShare = 4u << 20;
+[[nodiscard]] std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t processors);
+
 }  // namespace orvane::CostService

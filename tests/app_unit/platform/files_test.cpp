@@ -121,23 +121,25 @@ TEST(PrivateFolder, FailuresNameTheStep) {
 }
 
 TEST(ReplaceFile, WritesTheWholeFilePrivateWhateverTheUmask) {
-    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}}) {
-        SCOPED_TRACE(mask);
-        ScratchFolder scratch;
-        const Umask umask(mask);
-        const fs::path file = scratch / "index.json";
-        EXPECT_EQ(replaceFileAtomically(file, "first"), std::nullopt);
-        EXPECT_EQ(contentOf(file), "first");
-        EXPECT_EQ(modeOf(file), 0600u);
+    for (const Durability durability : {Durability::synced, Durability::cache}) {
+        for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0277}}) {
+            SCOPED_TRACE(::testing::Message() << mask << (durability == Durability::cache ? " cache" : " synced"));
+            ScratchFolder scratch;
+            const Umask umask(mask);
+            const fs::path file = scratch / "index.json";
+            EXPECT_EQ(replaceFileAtomically(file, "first", durability), std::nullopt);
+            EXPECT_EQ(contentOf(file), "first");
+            EXPECT_EQ(modeOf(file), 0600u);
 
-        ::chmod(file.c_str(), 0644);
-        const std::string big(3 << 20, 'z');
-        EXPECT_EQ(replaceFileAtomically(file, big), std::nullopt);
-        EXPECT_EQ(contentOf(file), big);
-        EXPECT_EQ(modeOf(file), 0600u);
-        EXPECT_EQ(replaceFileAtomically(file, ""), std::nullopt);
-        EXPECT_EQ(contentOf(file), "");
-        EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"index.json"});  // no temporary file left
+            ::chmod(file.c_str(), 0644);
+            const std::string big(3 << 20, 'z');
+            EXPECT_EQ(replaceFileAtomically(file, big, durability), std::nullopt);
+            EXPECT_EQ(contentOf(file), big);
+            EXPECT_EQ(modeOf(file), 0600u);
+            EXPECT_EQ(replaceFileAtomically(file, "", durability), std::nullopt);
+            EXPECT_EQ(contentOf(file), "");
+            EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"index.json"});  // no temporary file left
+        }
     }
 }
 

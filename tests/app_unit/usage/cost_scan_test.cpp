@@ -243,10 +243,13 @@ TEST_F(CostScanTest, ReadsNoFurtherThanTheListedSize) {
 }
 
 TEST_F(CostScanTest, ReadsManyFilesInParallel) {
+    // Enough bytes that the reads are shared among threads.
+    const std::string padding =
+        R"({"type":"user","message":{"role":"user","content":")" + std::string(24 << 10, 'x') + "\"}}\n";
     Index expected;
     for (int i = 0; i < 300; ++i) {
         const auto path = write(".claude/projects/p" + std::to_string(i % 7) + "/" + std::to_string(i) + ".jsonl",
-                                claudeLine("A", i) + claudeLine("B", 1));
+                                padding + claudeLine("A", i) + claudeLine("B", 1));
         expected[path] = {kMtime, fs::file_size(path), {}};
     }
     const Index index = scanNow({});

@@ -188,5 +188,25 @@ TEST(CostIndexFile, ReadingIsStrict) {
     for (const auto& c : cases) EXPECT_EQ(decodeIndex(c.text).has_value(), c.decodes) << c.text;
 }
 
+TEST(CostScanReaders, OneThreadPerShareOfBytesBoundedByFilesAndProcessors) {
+    constexpr std::uint64_t share = kReadShare;
+    struct Case {
+        std::size_t files;
+        std::uint64_t bytes;
+        std::size_t processors;
+        std::size_t readers;
+    } cases[] = {
+        {0, 0, 15, 1},                  // nothing to read: the calling thread
+        {300, 40000, 15, 1},            // many small appends
+        {2, share + 1, 15, 2},          // a part of a share counts as one
+        {3, 10 * share, 15, 3},         // no more than there are files
+        {500, 300 * share, 15, 15},     // nor processors
+        {500, 300 * share, 0, 1},       // processors unknown
+        {4, ~std::uint64_t{0}, 8, 4},   // no overflow
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readerCount(c.files, c.bytes, c.processors), c.readers) << c.files << " " << c.bytes;
+}
+
 }  // namespace
 }  // namespace orvane::CostService
