@@ -97,9 +97,9 @@ void SessionController::start() {
         telemetryTimer_->start(telemetryTickMs);
         transcriptWatch_ = new WatchedFile(this);
         connect(transcriptWatch_, &WatchedFile::changed, this, &SessionController::transcriptWritten);
-        settleTimer_ = new QTimer(this);
-        settleTimer_->setSingleShot(true);
-        connect(settleTimer_, &QTimer::timeout, this, &SessionController::pollWrittenTranscript);
+        readGapTimer_ = new QTimer(this);
+        readGapTimer_->setSingleShot(true);
+        connect(readGapTimer_, &QTimer::timeout, this, &SessionController::pollWrittenTranscript);
     }
     syncAgentSettings(workingDirectory_);
 }
@@ -127,7 +127,7 @@ void SessionController::stopTimer(QTimer*& timer) {
 void SessionController::terminate() {
     stopTimer(statusTimer_);
     stopTimer(telemetryTimer_);
-    stopTimer(settleTimer_);
+    stopTimer(readGapTimer_);
     if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     // resumesAt stays: the pane shows what was planned.
     stopResumeTimer();
@@ -145,7 +145,7 @@ void SessionController::processEnded(std::optional<int> exitCode) {
     hasExited_ = true;
     // The telemetry timer runs on and checks the end itself.
     stopTimer(statusTimer_);
-    stopTimer(settleTimer_);
+    stopTimer(readGapTimer_);
     if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     status_ = SessionLaunch::statusAfterExit(exitCode);
     needsAttention_ = true;
@@ -217,12 +217,23 @@ void SessionController::telemetryTick() {
 }
 
 void SessionController::transcriptWritten() {
-    if (settleTimer_ != nullptr && !settleTimer_->isActive()) settleTimer_->start(transcriptSettleMs);
+    // Already due at the end of the gap, which reads this write too.
+    if (readGapTimer_ == nullptr || readGapTimer_->isActive()) return;
+    const qint64 since = lastWrittenRead_.isValid() ? lastWrittenRead_.elapsed() : transcriptReadGapMs;
+    if (since >= transcriptReadGapMs) {
+        pollWrittenTranscript();
+    } else {
+        readGapTimer_->start(static_cast<int>(transcriptReadGapMs - since));
+    }
 }
 
 void SessionController::pollWrittenTranscript() {
     if (hasExited_ || !telemetry_ || poller_ == nullptr) return;
-    if (!poller_->poll(*telemetry_, inputs_.now())) pollAgain_ = true;
+    if (poller_->poll(*telemetry_, inputs_.now())) {
+        lastWrittenRead_.start();
+    } else {
+        pollAgain_ = true;  // read once the running poll has ended
+    }
 }
 
 void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::optional<TranscriptReading>& reading) {

@@ -8,6 +8,7 @@
 // a signal reaches nobody once its receiver is gone.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
@@ -48,9 +49,10 @@ public:
     static constexpr double maximumFontSize = 28.0;
     static constexpr int statusTickMs = 1500;
     static constexpr int telemetryTickMs = 4000;
-    // A write to the bound transcript is read this long after it, so a
-    // burst of lines costs one read and a status follows within a tick.
-    static constexpr int transcriptSettleMs = 250;
+    // A write to the bound transcript is read as soon as it is seen, but no
+    // read begins within this long of the one before: the writes of a burst
+    // that fall inside the gap are read together at its end.
+    static constexpr int transcriptReadGapMs = 50;
     static constexpr std::chrono::milliseconds noticeDuration{5000};
 
     // Runs nothing yet; `workingDirectory` is an absolute folder.
@@ -297,7 +299,9 @@ private:
     QTimer* statusTimer_ = nullptr;
     QTimer* telemetryTimer_ = nullptr;
     WatchedFile* transcriptWatch_ = nullptr;
-    QTimer* settleTimer_ = nullptr;
+    // Runs only while a write waits for the read gap to end.
+    QTimer* readGapTimer_ = nullptr;
+    QElapsedTimer lastWrittenRead_;
     // A write came while a poll ran: read once more when it ends.
     bool pollAgain_ = false;
     Date lastOutputAt_;
