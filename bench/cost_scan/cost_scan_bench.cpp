@@ -62,11 +62,19 @@ struct Refresh {
     std::string home;
     PricingTable pricing;
 
-    CostService::Index run(std::optional<CostService::Index> held) const {
-        CostService::Index index = held ? std::move(*held) : CostIndexFile::read(indexFile);
-        index = CostService::scan(std::move(index), zone, cutoff, home);
-        (void)CostIndexFile::write(indexFile, index);
-        const CostService::CostSummary summary = CostService::recompute(index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
+    // The parts' times, when asked for: read, scan, write, recompute.
+    CostService::Index run(std::optional<CostService::Index> held, std::vector<double>* parts = nullptr) const {
+        CostService::Index index;
+        CostService::CostSummary summary;
+        const double times[] = {
+            millisecondsOf([&] { index = held ? std::move(*held) : CostIndexFile::read(indexFile); }),
+            millisecondsOf([&] { index = CostService::scan(std::move(index), zone, cutoff, home); }),
+            millisecondsOf([&] { (void)CostIndexFile::write(indexFile, index); }),
+            millisecondsOf([&] {
+                summary = CostService::recompute(index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
+            }),
+        };
+        if (parts != nullptr) parts->insert(parts->end(), std::begin(times), std::end(times));
         volatile bool seen = summary.models.empty();
         (void)seen;
         return index;
@@ -132,12 +140,20 @@ int main(int argc, char** argv) {
         full.push_back(millisecondsOf([&] { fresh = refresh.run(std::nullopt); }));
         std::swap(index, fresh);
     }
+    std::vector<double> parts;
     for (int i = 0; i < runs; ++i)
-        again.push_back(millisecondsOf([&] { index = refresh.run(std::move(index)); }));
+        again.push_back(millisecondsOf([&] { index = refresh.run(std::move(index), &parts); }));
 
     printTotals(index);
     printTimes("full refresh, no index file", full);
     printTimes("refresh with nothing changed", again);
+    const char* names[] = {"  of which the index read", "  of which the scan", "  of which the index write",
+                           "  of which the recompute"};
+    for (std::size_t part = 0; part < 4; ++part) {
+        std::vector<double> times;
+        for (std::size_t i = part; i < parts.size(); i += 4) times.push_back(parts[i]);
+        printTimes(names[part], times);
+    }
     removeFolder();
     return 0;
 }
