@@ -11,9 +11,18 @@
 //                           scroll-back in each of the 20 sessions
 //   road_bench transcript   a transcript line written to the status shown
 //
-// Each prints its figures on one line; nothing here is a pass or a fail.
+// Each prints its figures on one line, then the median and p95 of every
+// figure; nothing here is a pass or a fail. A number after the mode runs it
+// that many times, each in a process of its own started from this one, and
+// sums up the figures of all (start and memory run 5 times unless told):
+//
+//   road_bench start 9
+//
+// Wake-ups are the timer events and socket notifier activations this
+// process handles; the X server's are not counted.
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -21,8 +30,12 @@
 #include <QTimerEvent>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
@@ -80,6 +93,51 @@ void runFor(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Every figure a mode measured, by name, in the order first noted.
+std::vector<std::pair<std::string, std::vector<double>>> figures;
+// Set in a process started by another road_bench: figures go to the parent.
+bool childRun = false;
+
+void note(const std::string& name, double value) {
+    auto it = std::find_if(figures.begin(), figures.end(), [&](const auto& f) { return f.first == name; });
+    if (it == figures.end()) it = figures.insert(figures.end(), {name, {}});
+    it->second.push_back(value);
+}
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(share * double(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+void printFigures() {
+    if (childRun) {
+        for (const auto& [name, values] : figures)
+            for (double v : values) std::printf("figure\t%s\t%.6g\n", name.c_str(), v);
+        return;
+    }
+    for (const auto& [name, values] : figures)
+        std::printf("  %-52s median %10.3f   p95 %10.3f   (%zu samples)\n", name.c_str(), percentile(values, 0.5),
+                    percentile(values, 0.95), values.size());
+}
+
+std::int64_t monotonicNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Counts this process's wake-ups: timer events and socket notifier
+// activations, whoever receives them.
+class WakeUpCount : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::SockAct) ++count;
+        return false;
+    }
+    long count = 0;
+};
 
 double cpuSeconds() {
     rusage u{};
@@ -211,6 +269,10 @@ bool shellsSettled(AppGraph& graph) {
 // From main()'s first line, before the QApplication.
 QElapsedTimer processClock;
 
+// When the parent started this process, on the monotonic clock; nothing
+// when it was started by hand.
+std::optional<std::int64_t> execAt;
+
 int benchStart() {
     const qint64 applicationMade = processClock.elapsed();
     Home home(true);
@@ -223,7 +285,11 @@ int benchStart() {
     graph->shell().windowShown();
     runUntil([&] { return paint.painted; }, 20000);
     const qint64 firstPaint = clock.elapsed();
+    const std::int64_t paintedAt = monotonicNanoseconds();
     const bool started = sessionsStarted(*graph, home.sessions());
+    note("start: graph to first paint (ms)", double(firstPaint));
+    note("start: QApplication to first paint (ms)", double(applicationMade + firstPaint));
+    if (execAt) note("start: exec to first paint (ms)", double(paintedAt - *execAt) / 1e6);
     std::printf("start: first painted window %lld ms from the graph's construction, %lld ms with the QApplication's "
                 "(%d projects, %zu of %d sessions restored%s)\n",
                 static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), kProjects, graph->store().sessions().size(), home.sessions(),
@@ -246,12 +312,31 @@ int benchIdle(bool folded) {
     const double before = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    runFor(30000);
+    // Thirty windows of a second each, for the spread. The bench's own
+    // timer that ends a window is one wake-up of each.
+    long wakeUpsBefore = 0;
+    for (int window = 0; window < 30; ++window) {
+        WakeUpCount wakeUps;
+        qApp->installEventFilter(&wakeUps);
+        const double windowCpu = cpuSeconds();
+        QElapsedTimer windowWall;
+        windowWall.start();
+        runFor(1000);
+        const double windowSeconds = double(windowWall.elapsed()) / 1000.0;
+        qApp->removeEventFilter(&wakeUps);
+        note(std::string("idle") + (folded ? " folded" : "") + ": % of one core per second",
+             100.0 * (cpuSeconds() - windowCpu) / windowSeconds);
+        note(std::string("idle") + (folded ? " folded" : "") + ": wake-ups per second",
+             double(wakeUps.count) / windowSeconds);
+        wakeUpsBefore += wakeUps.count;
+    }
     const double cpu = cpuSeconds() - before;
     const double seconds = double(wall.elapsed()) / 1000.0;
     qApp->removeEventFilter(&timers);
-    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions; timer events per second:", folded ? " (every project folded)" : "",
-                100.0 * cpu / seconds, seconds, graph->store().sessions().size());
+    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second; timer events "
+                "per second:",
+                folded ? " (every project folded)" : "", 100.0 * cpu / seconds, seconds,
+                graph->store().sessions().size(), double(wakeUpsBefore) / seconds);
     std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
@@ -294,6 +379,8 @@ int benchMemory() {
     runFor(2000);
     std::size_t fewest = SIZE_MAX;
     for (SessionController* s : graph->store().sessions()) fewest = std::min(fewest, s->engine().screen().scrollbackSize());
+    note("memory: resident with scroll-back (MB)", double(residentKB()) / 1024.0);
+    note("memory: resident before the lines (MB)", double(settled) / 1024.0);
     std::printf("memory: %ld MB resident with %zu sessions, each with %zu lines of scroll-back or more (%ld MB before "
                 "the lines)\n",
                 residentKB() / 1024, graph->store().sessions().size(), fewest, settled / 1024);
@@ -347,6 +434,10 @@ int benchTranscript() {
     // Written at spread offsets from the ticks; timed to the reading (the
     // phase the transcript tick read) and to the status.
     std::vector<qint64> toRead, toStatus, readToStatus;
+    WakeUpCount wakeUps;
+    qApp->installEventFilter(&wakeUps);
+    QElapsedTimer awake;
+    awake.start();
     for (int i = 0; i < 12; ++i) {
         const bool toIdle = i % 2 == 0;
         const SessionStatus want = toIdle ? SessionStatus::idle : SessionStatus::waiting;
@@ -368,6 +459,13 @@ int benchTranscript() {
         toStatus.push_back(t.elapsed());
         readToStatus.push_back(t.elapsed() - read);
     }
+    qApp->removeEventFilter(&wakeUps);
+    for (std::size_t i = 0; i < toStatus.size(); ++i) {
+        note("transcript: written to read (ms)", double(toRead[i]));
+        note("transcript: read to status (ms)", double(readToStatus[i]));
+        note("transcript: written to status (ms)", double(toStatus[i]));
+    }
+    note("transcript: wake-ups per second", double(wakeUps.count) / (double(awake.elapsed()) / 1000.0));
     const auto summary = [](std::vector<qint64> v) {
         std::sort(v.begin(), v.end());
         return QStringLiteral("min %1, median %2, max %3 ms").arg(v.front()).arg(v[v.size() / 2]).arg(v.back());
@@ -381,15 +479,52 @@ int benchTranscript() {
 
 }  // namespace
 
+// Runs `mode` in `runs` processes, one after the other, and gathers their
+// figures; their own lines pass through.
+int runChildren(const std::string& mode, int runs) {
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANE_ROAD_BENCH_EXEC_AT"), QString::number(monotonicNanoseconds()));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(mode)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) ++failed;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() == 3 && parts[0] == "figure") {
+                note(parts[1].toStdString(), parts[2].toDouble());
+            } else if (!line.isEmpty()) {
+                std::printf("%s\n", line.constData());
+            }
+        }
+    }
+    if (failed > 0) std::printf("%d of %d runs failed\n", failed, runs);
+    return failed > 0 ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
     processClock.start();
+    if (const char* at = std::getenv("ORVANE_ROAD_BENCH_EXEC_AT")) {
+        childRun = true;
+        execAt = std::strtoll(at, nullptr, 10);
+    }
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "start") return benchStart();
-    if (mode == "idle") return benchIdle(false);
-    if (mode == "idle-folded") return benchIdle(true);
-    if (mode == "memory") return benchMemory();
-    if (mode == "transcript") return benchTranscript();
-    std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript\n");
-    return 2;
+    int (*bench)() = nullptr;
+    if (mode == "start") bench = benchStart;
+    if (mode == "idle") bench = [] { return benchIdle(false); };
+    if (mode == "idle-folded") bench = [] { return benchIdle(true); };
+    if (mode == "memory") bench = benchMemory;
+    if (mode == "transcript") bench = benchTranscript;
+    if (bench == nullptr) {
+        std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript [runs]\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (mode == "start" || mode == "memory") ? 5 : 1;
+    const int status = !childRun && runs > 1 ? runChildren(mode, runs) : bench();
+    if (!childRun) std::printf("%s, %d run%s:\n", mode.c_str(), runs, runs == 1 ? "" : "s");
+    printFigures();
+    return status;
 }
