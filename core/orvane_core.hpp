@@ -102,6 +102,7 @@
 #include "core/agents/tool_shell.hpp"
 #include "core/agents/install_log.hpp"
 #include "core/agents/utf8_stream_decoder.hpp"
+#include "core/remote/lan_address.hpp"
 #include "core/remote/remote_protocol.hpp"
 #include "core/remote/remote_web_ui.hpp"
 #include "core/remote/remote_wire.hpp"
