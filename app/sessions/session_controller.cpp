@@ -16,6 +16,7 @@
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
+#include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/sessions/agent_settings.hpp"
 #include "core/sessions/agent_status.hpp"
@@ -90,6 +91,9 @@ void SessionController::start() {
         }
         std::optional<std::string> resumeID;
         if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
+        // The conversation it resumes is its own until a transcript says
+        // otherwise, so a crash before that still keeps the way back.
+        resumeID_ = resumeID;
         telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
@@ -106,6 +110,21 @@ void SessionController::start() {
         connect(promptCheckTimer_, &QTimer::timeout, this, &SessionController::checkWait);
     }
     syncAgentSettings(workingDirectory_);
+}
+
+void SessionController::showFailedBeforeRestart(std::int32_t exitCode) {
+    if (started_) return;
+    started_ = true;
+    hasExited_ = true;
+    status_ = SessionStatus::failed(exitCode);
+    // The command is the resume command the store kept; a line feed in it
+    // would draw as more than the command.
+    std::string command = command_.value_or(std::string(defaultCommand(kind_).value_or("")));
+    std::ranges::replace(command, '\n', ' ');
+    std::ranges::replace(command, '\r', ' ');
+    const std::string notice = formatText(L10n::t(inputs_.language, "pane.failedBeforeRestart"),
+                                          {std::to_string(exitCode)});
+    engine_.feed(notice + "\r\n\r\n  " + command + "\r\n");
 }
 
 std::string SessionController::displayTitle() const {

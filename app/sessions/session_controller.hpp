@@ -66,6 +66,10 @@ public:
     // Starts the program; once. A program that cannot start ends at once,
     // its cause shown on the terminal.
     void start();
+    // Instead of start(): a session whose agent failed before the restart
+    // comes back failed, its terminal showing the code and the command that
+    // continues it. It runs nothing.
+    void showFailedBeforeRestart(std::int32_t exitCode);
 
     [[nodiscard]] TerminalEngine& engine() { return engine_; }
     [[nodiscard]] const TerminalEngine& engine() const { return engine_; }
