@@ -94,7 +94,15 @@ ModelMessage readModelMessage(const json::Object& message) {
 
 // One record into the scan; false when the scan must stop.
 bool absorb(const json::Object& record, Scan& scan) {
-    if (json::string(record, Schema::rewind)) return false;
+    if (json::string(record, Schema::rewind)) {
+        // Refusing a tool at its dialog (Escape) rewinds the turn: it is over,
+        // ended by the user.
+        if (scan.needPhase) {
+            scan.reading.phase = AgentPhase::turnEnded;
+            scan.reading.endedByUser = true;
+        }
+        return false;
+    }
     if (!json::string(record, Schema::identifier)) return true;
     const auto type = json::string(record, Schema::kind);
     if (!type) return true;

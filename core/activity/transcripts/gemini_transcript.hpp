@@ -54,7 +54,7 @@ inline constexpr std::string_view projectRootMarkerName = ".project_root";
 
 // The tail of a JSON-lines session file, in file order. Phase, usage and
 // title each come from the newest record that supplies them; a rewind record
-// ends the scan. A call the user is asked to confirm is the pending tool
+// ends the scan, and newer than any message it is a turn the user ended. A call the user is asked to confirm is the pending tool
 // (its display name, and the file or command of its arguments). Never a
 // permission mode. Nothing when
 // neither phase, usage nor title was found.

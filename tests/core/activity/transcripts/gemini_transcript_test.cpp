@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/foundation/json.hpp"
@@ -186,9 +188,39 @@ TEST(GeminiTranscriptParse, TitleFromTheNewestRealPrompt) {
     }
 }
 
+// The lines of a chat file Gemini CLI 0.72 wrote against a loopback model
+// (tests/fixtures/agents/gemini).
+Lines recordedChat(const std::string& name) {
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/agents/gemini/" + name);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << name;
+    return lines;
+}
+
+TEST(GeminiTranscriptParse, RecordedDialogAndRefusal) {
+    // While "Apply this change?" stands, the call is "scheduled".
+    const auto asking = GeminiTranscript::parse(recordedChat("chat-at-dialog.jsonl"));
+    ASSERT_TRUE(asking);
+    EXPECT_EQ(asking->phase, AgentPhase::awaitingApproval);
+    EXPECT_EQ(asking->pendingToolName, "WriteFile");
+    EXPECT_EQ(asking->pendingToolTarget, "/tmp/status-rec/proj/a.txt");
+    EXPECT_EQ(asking->sessionTitle, "write hi to a.txt");
+    // Escape at the dialog rewinds the turn.
+    const auto refused = GeminiTranscript::parse(recordedChat("chat-after-deny.jsonl"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->phase, AgentPhase::turnEnded);
+    EXPECT_TRUE(refused->endedByUser);
+    EXPECT_EQ(refused->pendingToolName, std::nullopt);
+}
+
 TEST(GeminiTranscriptParse, RewindStopsTheScan) {
-    // Newer than every message: nothing is read.
-    EXPECT_EQ(GeminiTranscript::parse(Lines{prompt("fix the build"), usage(5000), kRewind}), std::nullopt);
+    // Newer than every message: the user refused the tool and the turn is over.
+    const auto refused = GeminiTranscript::parse(Lines{prompt("fix the build"), usage(5000), kRewind});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->phase, AgentPhase::turnEnded);
+    EXPECT_TRUE(refused->endedByUser);
+    EXPECT_EQ(refused->contextUsed, std::nullopt);
 
     // Below a known phase a rewind without a message type is not even decoded.
     const auto past = GeminiTranscript::parse(Lines{prompt("fix the build"), kRewind, usage(5000)});
