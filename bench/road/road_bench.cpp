@@ -405,8 +405,8 @@ const char* const kAskingCodex = R"SH(#!/bin/bash
 stty raw -echo
 while c=$(dd bs=1 count=1 2>/dev/null; echo .) && [ "$c" != . ]; do
   case "$c" in
-  p.) printf '\033]0;Action Required\007\033[2J\033[20;1H  Would you like to run the following command?\r\n  $ make\r\n\xe2\x80\xba 1. Yes, proceed (y)\r\n' ;;
-  $'\r.') printf '\033]0;Build it\007\033[2J\033[20;1H done\r\n' ;;
+  p.) printf '\033]0;[ ! ] Action Required | build it | app\007\033[2J\033[20;1H  Would you like to run the following command?\r\n  $ make\r\n\xe2\x80\xba 1. Yes, proceed (y)\r\n' ;;
+  $'\r.') printf '\033]0;build it | app\007\033[2J\033[20;1H done\r\n' ;;
   esac
 done
 )SH";

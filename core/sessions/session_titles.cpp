@@ -90,9 +90,13 @@ std::optional<std::string> nameFromAgentTitle(SessionKind kind, std::string_view
     if (name.empty() || (text::characterCount(name) == 1 && !std::ranges::any_of(name, isAsciiAlphanumeric)))
         return std::nullopt;
     switch (kind) {
-    case SessionKind::codex:
-        if (CodexSignals::isActionRequired(name) || text::toLower(name) == "codex") return std::nullopt;
-        break;
+    case SessionKind::codex: {
+        if (CodexSignals::isActionRequired(name)) return std::nullopt;
+        // "<task> | <folder>": the folder alone (before any prompt) is no name.
+        const std::size_t bar = name.rfind(" | ");
+        if (bar == std::string_view::npos) return std::nullopt;
+        return TabTitle::clean(text::trimWhitespace(name.substr(0, bar)));
+    }
     case SessionKind::gemini:
         if (isGeminiStatusTitle(name)) return std::nullopt;
         break;

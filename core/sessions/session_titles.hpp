@@ -12,8 +12,8 @@
 namespace orvane::SessionTitles {
 
 // The session's name from a Codex or Gemini window title. Codex names its
-// task ("⠋ Fix the parser"); its "Action Required" and its own name are no
-// name. Gemini's status titles ("✋ Action Required (app)", "✦ Working…
+// task before its folder ("⠋ Fix the parser | app"); its folder alone and
+// its "[ ! ] Action Required | …" are no name. Gemini's status titles ("✋ Action Required (app)", "✦ Working…
 // (app)", "◇ Ready (app)") name its state, not the task. A leading spinner
 // or status glyph is dropped. Nothing when the title names nothing.
 [[nodiscard]] std::optional<std::string> nameFromAgentTitle(SessionKind kind, std::string_view title);

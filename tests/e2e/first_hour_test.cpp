@@ -590,7 +590,7 @@ private slots:
     }
 
     // 7. Codex and Gemini ask as their current releases do: Codex blinks
-    // "Action Required", Gemini keeps its call "scheduled" under a steady
+    // "[ ! ] Action Required | <task> | <folder>", Gemini keeps its call "scheduled" under a steady
     // "✋ Action Required" title. Each waits at once and steadily, names
     // the call it asks about, and takes the Deny or Approve of its
     // notification as its own keys.
@@ -627,7 +627,7 @@ private slots:
             QCOMPARE(codex->status(), SessionStatus::waiting);
         }
         QCOMPARE(codex->waitID(), wait);
-        QCOMPARE(codex->displayTitle(), std::string("Clean up the build"));
+        QCOMPARE(codex->displayTitle(), std::string("clean the build"));
         QTRY_VERIFY(dotShows(*codex, SessionStatus::waiting));
         // The pane's header names what it asks.
         QTRY_VERIFY(paneOf(*codex) != nullptr && paneOf(*codex)->findChild<QLabel*>(QStringLiteral("requestLabel")));

@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(s->displayTitle(), std::string("Gemini"));
     }
 
-    // Codex blinks "Action Required" about once a second: one wait, held
+    // Codex blinks "[ . ] Action Required" and "[ ! ] …" about once a
+    // second: one wait, held
     // between blinks and through silence, whose request is the rollout's
     // pending call; the task's title names the session; Deny is Escape.
     void codexBlinkingPrompt() {
@@ -114,7 +115,8 @@ private slots:
         const std::string target = "rm -rf build \xE2\x80\x94 Remove the stale build folder";
         s->applyTelemetry(*s->telemetry(), pendingTool(AgentPhase::running, "shell", target));
         QCOMPARE(s->status(), SessionStatus::working);
-        show(*s, title("Action Required") + kCodexPrompt);
+        show(*s, title("\xE2\xA0\xB9 Clean up the build | project"));
+        show(*s, title("[ ! ] Action Required | Clean up the build | project") + kCodexPrompt);
         QTRY_COMPARE(s->status(), SessionStatus::waiting);
         const Request request{"shell", target};
         QCOMPARE(s->pendingRequest(), std::optional(request));
@@ -122,7 +124,11 @@ private slots:
 
         for (int blink = 1; blink <= 20; ++blink) {
             clock_ = plus(kStart, blink);
-            show(*s, title(blink % 2 ? "\xE2\xA0\x8B Clean up the build" : "Action Required"));
+            // Its own frames, and a task title between them as an older release showed.
+            const char* frames[] = {"[ . ] Action Required | Clean up the build | project",
+                                    "[ ! ] Action Required | Clean up the build | project",
+                                    "\xE2\xA0\xB9 Clean up the build | project"};
+            show(*s, title(frames[blink % 3]));
             s->statusTick();
             QCOMPARE(s->status(), SessionStatus::waiting);
             QCOMPARE(s->waitID(), wait);

@@ -56,5 +56,35 @@ TEST(RecordedPrompts, GeminiDialog) {
     EXPECT_FALSE(ApprovalWait::titleAsks(SessionKind::gemini, after.titles.back())) << after.titles.back();
 }
 
+// Codex blinks "[ . ] Action Required | <task> | <folder>" and "[ ! ] …"
+// over its approval prompt; its other titles name the task before the folder.
+TEST(RecordedPrompts, CodexPrompt) {
+    terminal::Screen screen(30, 100);
+    const Shown asking = feed(screen, recorded("codex/prompt.bytes"));
+    EXPECT_TRUE(ApprovalWait::promptOnScreen(SessionKind::codex, asking.rows)) << [&] {
+        std::string all;
+        for (const auto& r : asking.rows) all += r + "\n";
+        return all;
+    }();
+    ASSERT_FALSE(asking.titles.empty());
+    EXPECT_TRUE(ApprovalWait::titleAsks(SessionKind::codex, asking.titles.back())) << asking.titles.back();
+    bool named = false;
+    for (const std::string& title : asking.titles) {
+        const auto name = SessionTitles::nameFromAgentTitle(SessionKind::codex, title);
+        if (ApprovalWait::titleAsks(SessionKind::codex, title)) {
+            EXPECT_EQ(name, std::nullopt) << title;
+        } else if (name) {
+            EXPECT_EQ(*name, "clean the build") << title;
+            named = true;
+        }
+    }
+    EXPECT_TRUE(named);
+
+    const Shown after = feed(screen, recorded("codex/after-deny.bytes"));
+    EXPECT_FALSE(ApprovalWait::promptOnScreen(SessionKind::codex, after.rows));
+    ASSERT_FALSE(after.titles.empty());
+    EXPECT_FALSE(ApprovalWait::titleAsks(SessionKind::codex, after.titles.back())) << after.titles.back();
+}
+
 }  // namespace
 }  // namespace orvane

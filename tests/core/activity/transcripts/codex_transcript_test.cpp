@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -165,6 +167,28 @@ TEST(CodexTranscriptParse, PendingCall) {
         EXPECT_EQ(reading->pendingToolName, c.tool) << c.name;
         EXPECT_EQ(reading->pendingToolTarget, c.target) << c.name;
     }
+}
+
+// A rollout Codex CLI 0.177 wrote against a loopback model
+// (tests/fixtures/agents/codex), its own instructions shortened.
+Lines recordedRollout(const std::string& name) {
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/agents/codex/" + name);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << name;
+    return lines;
+}
+
+TEST(CodexTranscriptParse, RecordedPendingCall) {
+    const auto asking = CodexTranscript::parse(recordedRollout("rollout-at-prompt.jsonl"));
+    ASSERT_TRUE(asking);
+    EXPECT_EQ(asking->phase, AgentPhase::running);
+    EXPECT_EQ(asking->pendingToolName, "exec_command");
+    EXPECT_EQ(asking->pendingToolTarget, "rm -rf build \xE2\x80\x94 Remove the stale build folder");
+    // Refused: the call has its output and the turn was aborted.
+    const auto refused = CodexTranscript::parse(recordedRollout("rollout-after-deny.jsonl"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->pendingToolName, std::nullopt);
 }
 
 TEST(CodexTranscriptParse, UsageModelAndWindow) {
