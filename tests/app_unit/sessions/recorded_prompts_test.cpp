@@ -56,6 +56,20 @@ TEST(RecordedPrompts, GeminiDialog) {
     EXPECT_FALSE(ApprovalWait::titleAsks(SessionKind::gemini, after.titles.back())) << after.titles.back();
 }
 
+// Claude titles no wait: its prompt on screen confirms the transcript's tool
+// call, and Escape refuses it.
+TEST(RecordedPrompts, ClaudePrompt) {
+    terminal::Screen screen(30, 100);
+    const Shown asking = feed(screen, recorded("claude/prompt.bytes"));
+    EXPECT_TRUE(ApprovalWait::promptOnScreen(SessionKind::claude, asking.rows)) << [&] {
+        std::string all;
+        for (const auto& r : asking.rows) all += r + "\n";
+        return all;
+    }();
+    const Shown after = feed(screen, recorded("claude/after-deny.bytes"));
+    EXPECT_FALSE(ApprovalWait::promptOnScreen(SessionKind::claude, after.rows));
+}
+
 // Codex blinks "[ . ] Action Required | <task> | <folder>" and "[ ! ] …"
 // over its approval prompt; its other titles name the task before the folder.
 TEST(RecordedPrompts, CodexPrompt) {

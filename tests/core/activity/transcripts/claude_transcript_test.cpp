@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <vector>
 
 namespace orvane {
@@ -212,6 +214,21 @@ TEST(ClaudeTranscriptParse, TitleFromTheNewestRealPrompt) {
 
 // Refusing a tool (Escape at its prompt) or interrupting ends the turn: the
 // agent writes its notice and prints nothing more.
+// Claude Code 2.1 refusing a Write at its prompt, recorded against a loopback
+// model (tests/fixtures/agents/claude): the notice, then its own records.
+TEST(ClaudeTranscriptParse, RecordedRefusal) {
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/agents/claude/transcript-after-deny.jsonl");
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    const auto reading = ClaudeTranscript::parse(lines);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->phase, AgentPhase::turnEnded);
+    EXPECT_TRUE(reading->endedByUser);
+    EXPECT_EQ(reading->permissionMode, "default");
+    EXPECT_EQ(reading->sessionTitle, "write hi to a.txt");
+}
+
 TEST(ClaudeTranscriptParse, TurnEndedByTheUser) {
     const std::string toolUse = assistant(R"([{"type":"tool_use","name":"Edit","input":{"file_path":"a.c"}}])");
     const std::string refused =
