@@ -234,6 +234,15 @@ std::optional<std::string> SessionController::transcriptPath() const {
 
 void SessionController::statusTick() {
     if (hasExited_ || !isAgent(kind_)) return;
+    // Claude states its effort on its screen only; until then none is shown.
+    if (kind_ == SessionKind::claude && !effortLevel_) {
+        if (auto effort = AgentSettings::claudeEffortOnScreen(visibleRows(ApprovalWait::promptRows))) {
+            effortLevel_ = std::move(effort);
+            QPointer<SessionController> self(this);
+            emit changed();
+            if (!self) return;
+        }
+    }
     checkWait();
     // A wait holds while the agent's prompt stands, however long it is silent.
     if (status_ == SessionStatus::waiting && ApprovalWait::holds(waitEvidence(true))) return;

@@ -67,6 +67,21 @@ Claude claude(std::span<const std::optional<std::string>> texts, std::string_vie
     return settings;
 }
 
+std::optional<std::string> claudeEffortOnScreen(std::span<const std::string> rows) {
+    constexpr std::string_view marker = " \xC2\xB7 /effort";
+    constexpr std::string_view known[] = {"low", "medium", "high", "xhigh", "max"};
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const std::size_t at = row->find(marker);
+        if (at == std::string::npos) continue;
+        std::string_view before = std::string_view(*row).substr(0, at);
+        while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+        const std::size_t space = before.rfind(' ');
+        const std::string_view word = space == std::string_view::npos ? before : before.substr(space + 1);
+        if (std::ranges::find(known, word) != std::end(known)) return std::string(word);
+    }
+    return std::nullopt;
+}
+
 Codex codex(const std::optional<std::string>& configText, std::span<const CodexModel> catalog) {
     Codex settings;
     if (configText) settings.model = CodexConfig::value(*configText, CodexConfig::modelKey);

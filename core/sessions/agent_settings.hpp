@@ -41,6 +41,10 @@ struct Claude {
 // "--dangerously-skip-permissions") wins over the settings'.
 [[nodiscard]] Claude claude(std::span<const std::optional<std::string>> texts, std::string_view command = {});
 
+// The effort Claude's screen states under its input box ("◐ medium ·
+// /effort"); nothing when no row states a known effort.
+[[nodiscard]] std::optional<std::string> claudeEffortOnScreen(std::span<const std::string> rows);
+
 struct Codex {
     std::optional<std::string> model;
     std::optional<std::string> effort;

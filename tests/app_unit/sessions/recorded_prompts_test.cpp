@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/platform/terminal/screen.hpp"
+#include "core/sessions/agent_settings.hpp"
 #include "core/sessions/approval_wait.hpp"
 #include "core/sessions/session_titles.hpp"
 
@@ -60,6 +61,9 @@ TEST(RecordedPrompts, GeminiDialog) {
 // call, and Escape refuses it.
 TEST(RecordedPrompts, ClaudePrompt) {
     terminal::Screen screen(30, 100);
+    // It starts with effort medium, which only its screen states.
+    const Shown started = feed(screen, recorded("claude/start.bytes"));
+    EXPECT_EQ(AgentSettings::claudeEffortOnScreen(started.rows), "medium");
     const Shown asking = feed(screen, recorded("claude/prompt.bytes"));
     EXPECT_TRUE(ApprovalWait::promptOnScreen(SessionKind::claude, asking.rows)) << [&] {
         std::string all;

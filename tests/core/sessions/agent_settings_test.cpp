@@ -55,6 +55,15 @@ TEST(AgentSettings, ClaudeLaunchModeWinsOverSettings) {
     }
 }
 
+TEST(AgentSettings, ClaudeEffortOnScreen) {
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(claudeEffortOnScreen(Rows{"", "  \xE2\x97\x90 medium \xC2\xB7 /effort", "\xE2\x9D\xAF"}), "medium");
+    EXPECT_EQ(claudeEffortOnScreen(Rows{"\xE2\x97\x8F high \xC2\xB7 /effort"}), "high");
+    EXPECT_EQ(claudeEffortOnScreen(Rows{"type /effort to change it"}), std::nullopt);
+    EXPECT_EQ(claudeEffortOnScreen(Rows{"\xE2\x97\x90 turbo \xC2\xB7 /effort"}), std::nullopt);
+    EXPECT_EQ(claudeEffortOnScreen(Rows{}), std::nullopt);
+}
+
 TEST(AgentSettings, Codex) {
     const std::vector<CodexModel> catalog = {
         {"hidden", false, "low", {}},
