@@ -85,6 +85,7 @@
 #include "core/sessions/status_rules.hpp"
 #include "core/sessions/agent_settings.hpp"
 #include "core/sessions/agent_status.hpp"
+#include "core/sessions/approval_wait.hpp"
 #include "core/sessions/transcript_binding.hpp"
 #include "core/agents/claude_settings.hpp"
 #include "core/agents/codex_config.hpp"
