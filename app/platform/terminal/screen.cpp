@@ -80,6 +80,9 @@ void Screen::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
+    // The primary screen's rows keep their numbers when only its height
+    // changes; the alternate screen's move with the lines pushed or pulled.
+    if (cols != cols_ || modes_.altScreen) ++layoutGeneration_;
     if (cols != cols_) {
         reflow(rows, cols);
         return;
@@ -406,6 +409,7 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
     } else {
         std::move_backward(first, last + leftward, last);
         std::fill(first, first - leftward, blankCell(erasePen()));
+        if (right == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     }
     repairWideAt(line, left);
     repairWideAt(line, right);

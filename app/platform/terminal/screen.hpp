@@ -145,6 +145,10 @@ public:
     }
     // Scrolls so that `row` is in view, centred when it was not.
     void revealRow(StableRow row);
+    // Changes whenever a StableRow may come to name other text than before:
+    // the rows were cut anew at another width, the other screen shows, or
+    // the alternate screen's rows moved with a resize.
+    [[nodiscard]] std::uint64_t layoutGeneration() const { return layoutGeneration_; }
 
     [[nodiscard]] const CursorState& cursor() const { return cursor_; }
     [[nodiscard]] const ScreenModes& modes() const { return modes_; }
@@ -258,6 +262,7 @@ private:
     LineRing<CompactLine> scrollback_;
     // Every line ever pushed into scroll-back: the StableRow of screen row 0.
     std::int64_t pushed_ = 0;
+    std::uint64_t layoutGeneration_ = 0;
     int scrollOffset_ = 0;
     // The pen as the cell a narrow glyph leaves: drawing copies it whole.
     Cell penCell_;

@@ -139,6 +139,8 @@ void Screen::writeAsciiRun(const char* p, int n) {
             std::memcpy(out + 8, &words[1], 8);
             std::memcpy(out + 16, &words[2], 8);
         }
+        // The pad a wide character left is text now.
+        if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         if (line.uniform) {
             // Written from the left without a gap, in one style (or all of
             // it again in a new one): the line stays uniform.
@@ -210,6 +212,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     drawn.ch = ch;
     drawn.width = static_cast<std::uint16_t>(width);
     cells[col] = drawn;
+    if (col + width == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     if (width == 2) {
         cells[col + 1] = Cell{0, penCell_.style, 0, 0};
         line.complex = true;
@@ -510,6 +513,7 @@ void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
     }
     scrollOffset_ = 0;
     lastCell_.row = -1;
+    ++layoutGeneration_;
     markAll();
 }
 
