@@ -234,7 +234,8 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
         if (c.width != 0) {
             for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
         }
-        const auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
+        // A wide character on a one-column screen has no right half.
+        const auto width = static_cast<std::uint8_t>(c.width == 2 && (col + 1 < kept || line.cols() == 1) ? 2 : 1);
         *span++ = {static_cast<std::uint16_t>(p - start), width};
     }
     out.runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
@@ -307,6 +308,8 @@ void expandLine(const CompactLine& line, int cols, Line& out) {
         if (width == 2 && col + 1 < cols) {
             cell.width = 2;
             out.cells[static_cast<std::size_t>(col + 1)].width = 0;
+        } else if (width == 2 && cols == 1) {
+            cell.width = 2;  // kept whole: the screen is too narrow for it
         }
     });
     int col = 0;

@@ -480,6 +480,10 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     // Behind the alternate screen, the primary one keeps its last written
     // line in place of the cursor.
     const int primaryKeep = alt ? lastUsedPrimaryRow(0) : cursor_.row;
+    // Rows keep their numbers when only the height changes: a reader
+    // scrolled back keeps the same row at the top.
+    const std::int64_t viewTop = viewportTop().value;
+    const bool scrolledBack = scrollOffset_ > 0;
     int primaryDelta = resizeRing(primary_, rows, cols, primaryKeep, true);
     int altDelta = resizeRing(alternate_, rows, cols, alt ? cursor_.row : 0, false);
     cursorRowDelta = alt ? altDelta : primaryDelta;
@@ -487,7 +491,8 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     saved_[1].row += altDelta;
     rows_ = rows;
     cols_ = cols;
-    scrollOffset_ = std::clamp(scrollOffset_, 0, maxScrollOffset());
+    const std::int64_t offset = scrolledBack ? pushed_ - viewTop : 0;
+    scrollOffset_ = static_cast<int>(std::clamp<std::int64_t>(offset, 0, maxScrollOffset()));
     cursor_.row = std::clamp(cursor_.row + cursorRowDelta, 0, rows_ - 1);
     cursor_.col = std::clamp(cursor_.col, 0, cols_ - 1);
     markAll();

@@ -302,9 +302,12 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
 
 // Every right half has its left half and the other way round, on the
 // screen and in what scroll-back gives back.
+// A wide character has its right half, but on a one-column screen, where
+// it stands alone.
 bool widePairsIntact(const Line& line) {
     for (int col = 0; col < line.cols(); ++col) {
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
+        if (c.width == 2 && line.cols() == 1) continue;
         if (c.width == 2 && (col + 1 >= line.cols() || line.cells[static_cast<std::size_t>(col + 1)].width != 0)) return false;
         if (c.width == 0 && (col == 0 || line.cells[static_cast<std::size_t>(col - 1)].width != 2)) return false;
     }
