@@ -15,6 +15,9 @@ std::uint8_t computeInfo(char32_t ch) {
     std::uint8_t bits = 0;
     if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) bits |= B::Pictographic;
     if (u_hasBinaryProperty(c, UCHAR_EMOJI)) bits |= B::Emoji;
+    // SOFT HYPHEN is a format character, but terminals (and wcwidth) give
+    // it a cell.
+    if (ch == 0xAD) return 1;
     switch (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
         case U_GCB_ZWJ: return bits | B::Extends | B::Joiner;
         case U_GCB_EXTEND:

@@ -194,14 +194,15 @@ private:
     [[nodiscard]] int regionBottom() const { return originMode_ ? scrollBottom_ : rows_ - 1; }
     void scrollUp(int n, bool toScrollback);
     void scrollDown(int n);
-    void eraseInDisplay(int mode);
-    void eraseInLine(int mode);
+    // Selective (DECSED, DECSEL): cells protected by DECSCA stay.
+    void eraseInDisplay(int mode, bool selective = false);
+    void eraseInLine(int mode, bool selective = false);
+    void eraseCells(int row, int from, int to, bool selective);
     void insertLines(int n);
     void deleteLines(int n);
     void insertBlanks(int n);
     void deleteChars(int n);
     void eraseChars(int n);
-    void repeatLast(int count);
     void tabForward(int n);
     void tabBackward(int n);
     void resetTabStops();
@@ -273,6 +274,7 @@ private:
         bool marked = false;
     };
     LastGlyph lastGlyph_;
+    void repeatLast(const LastGlyph& glyph, int count);
     std::u32string lastGlyphMarks_;
     // The cell the last character went to, while the next one may still
     // join its cluster.

@@ -41,6 +41,9 @@ struct Style {
         Dim = 1 << 8,
         Hidden = 1 << 9,
         Overline = 1 << 10,
+        // DECSCA: the selective erases leave the cell alone. Not a look:
+        // SGR neither sets nor clears it.
+        Protected = 1 << 11,
     };
     enum Underline { NoUnderline, SingleUnderline, DoubleUnderline, CurlyUnderline, DottedUnderline, DashedUnderline };
     // The flags that show on a blank cell.

@@ -285,9 +285,8 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
 // As xterm does: the last graphic character printed again, wrapping at the
 // margin; nothing when there is none. At most a screenful, so 14 bytes
 // cannot ask for a billion cells.
-void Screen::repeatLast(int count) {
-    if (lastGlyph_.width < 1 || lastGlyph_.ch == 0) return;
-    const LastGlyph glyph = lastGlyph_;
+void Screen::repeatLast(const LastGlyph& glyph, int count) {
+    if (glyph.width < 1 || glyph.ch == 0) return;
     const std::u32string marks = glyph.marked ? lastGlyphMarks_ : std::u32string{};
     long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
     if (glyph.ch < 0x80 && !glyph.marked && charsets_[shift_] == kAscii) {
@@ -377,28 +376,46 @@ void Screen::scrollUp(int n, bool toScrollback) { scrollLines(scrollTop_, scroll
 
 void Screen::scrollDown(int n) { scrollLines(scrollTop_, scrollBottom_ + 1, -n, false); }
 
-void Screen::eraseInDisplay(int mode) {
+void Screen::eraseCells(int row, int from, int to, bool selective) {
+    Line& line = lineAt(row);
+    if (!selective) {
+        blankCells(line, from, to);
+    } else {
+        // Runs of unprotected cells; the half of a wide character goes
+        // with its other half.
+        from = std::max(from, 0);
+        to = std::min(to, cols_);
+        for (int col = from; col < to;) {
+            auto isProtected = [&](int c) { return line.cells[static_cast<std::size_t>(c)].style.has(Style::Protected); };
+            if (isProtected(col)) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < to && !isProtected(end)) ++end;
+            blankCells(line, col, end);
+            col = end;
+        }
+    }
+    markRow(row);
+}
+
+void Screen::eraseInDisplay(int mode, bool selective) {
     switch (mode) {
         case 0:
-            eraseInLine(0);
-            for (int r = cursor_.row + 1; r < rows_; ++r) {
-                blankCells(lineAt(r), 0, cols_);
-                markRow(r);
-            }
+            eraseInLine(0, selective);
+            for (int r = cursor_.row + 1; r < rows_; ++r) eraseCells(r, 0, cols_, selective);
             break;
         case 1:
-            for (int r = 0; r < cursor_.row; ++r) {
-                blankCells(lineAt(r), 0, cols_);
-                markRow(r);
-            }
-            eraseInLine(1);
+            for (int r = 0; r < cursor_.row; ++r) eraseCells(r, 0, cols_, selective);
+            eraseInLine(1, selective);
             break;
         case 2:
-            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            for (int r = 0; r < rows_; ++r) eraseCells(r, 0, cols_, selective);
             markAll();
             break;
         case 3:
-            if (!modes_.altScreen) {
+            if (!modes_.altScreen && !selective) {
                 scrollback_.clear();
                 scrollOffset_ = 0;
                 markAll();
@@ -408,15 +425,13 @@ void Screen::eraseInDisplay(int mode) {
     }
 }
 
-void Screen::eraseInLine(int mode) {
-    Line& line = lineAt(cursor_.row);
+void Screen::eraseInLine(int mode, bool selective) {
     switch (mode) {
-        case 0: blankCells(line, cursor_.col, cols_); break;
-        case 1: blankCells(line, 0, cursor_.col + 1); break;
-        case 2: blankCells(line, 0, cols_); break;
+        case 0: eraseCells(cursor_.row, cursor_.col, cols_, selective); break;
+        case 1: eraseCells(cursor_.row, 0, cursor_.col + 1, selective); break;
+        case 2: eraseCells(cursor_.row, 0, cols_, selective); break;
         default: return;
     }
-    markRow(cursor_.row);
 }
 
 void Screen::insertLines(int n) {
@@ -452,6 +467,8 @@ void Screen::resetTabStops() {
     for (int c = 8; c < cols_; c += 8) tabStops_[static_cast<std::size_t>(c)] = 1;
 }
 
+// At the last column the cursor stays, and so does a pending wrap: the next
+// glyph goes to the next line, as in xterm and tmux.
 void Screen::tabForward(int n) {
     int col = cursor_.col;
     for (int i = 0; i < n && col < cols_ - 1; ++i) {
@@ -459,7 +476,6 @@ void Screen::tabForward(int n) {
         while (col < cols_ - 1 && tabStops_[static_cast<std::size_t>(col)] == 0) ++col;
     }
     cursor_.col = col;
-    pendingWrap_ = false;
 }
 
 void Screen::tabBackward(int n) {
@@ -566,6 +582,7 @@ void Screen::fullReset() {
 
 void Screen::execute(unsigned char control) {
     lastCell_.row = -1;
+    lastGlyph_ = {};
     switch (control) {
         case 0x07: events_.push_back(BellRang{}); break;
         case 0x08:
@@ -589,6 +606,7 @@ void Screen::execute(unsigned char control) {
 
 void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
     lastCell_.row = -1;
+    lastGlyph_ = {};
     const char inter = seq.intermediate();
     if (inter == '(' || inter == ')') {
         charsets_[inter == '(' ? 0 : 1] = final == '0' ? kGraphics : kAscii;
@@ -636,6 +654,15 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     const VtParams& ps = seq.params;
     const char inter = seq.intermediate();
     if (final != 'm') lastCell_.row = -1;
+    // REP repeats a glyph printed just before it; any sequence between,
+    // a colour change or REP itself included, leaves nothing to repeat.
+    const LastGlyph glyph = lastGlyph_;
+    lastGlyph_ = {};
+    if (final == 'b' && seq.marker == 0 && inter == 0) {
+        repeatLast(glyph, ps.count1(0));
+        lastGlyph_ = {};
+        return;
+    }
     if (seq.marker == '?') {
         if (inter == '$' && final == 'p') {
             reportMode(seq);
@@ -644,9 +671,9 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
         } else if (final == 'h' || final == 'l') {
             setMode(seq, final == 'h');
         } else if (final == 'J') {
-            eraseInDisplay(ps.at(0, 0));
+            eraseInDisplay(ps.at(0, 0), true);
         } else if (final == 'K') {
-            eraseInLine(ps.at(0, 0));
+            eraseInLine(ps.at(0, 0), true);
         } else if (final == 'n' && ps.at(0, 0) == 6) {
             const int row = cursor_.row - (originMode_ ? scrollTop_ : 0);
             reply("\x1b[?" + num(row + 1) + ";" + num(cursor_.col + 1) + "R");
@@ -666,6 +693,12 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     }
     if (inter == '$' && final == 'p') {
         reportMode(seq);
+        return;
+    }
+    if (inter == '"' && final == 'q') {
+        // DECSCA: 1 protects what is drawn next; 0 and 2 end it.
+        const int p = ps.at(0, 0);
+        if (p <= 2) penCell_.style.set(Style::Protected, p == 1);
         return;
     }
     if (inter == '!' && final == 'p') {
@@ -720,7 +753,6 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
             break;
         case 'X': eraseChars(n); break;
         case 'Z': tabBackward(std::min(n, cols_)); break;
-        case 'b': repeatLast(n); break;
         case 'c':
             if (ps.at(0, 0) == 0) reply("\x1b[?1;2c");
             break;
@@ -770,6 +802,14 @@ void Screen::setMode(const VtSequence& seq, bool on) {
         }
         switch (mode) {
             case 1: input_.cursorKeysApplication = on; break;
+            case 3:
+                // DECCOLM: the pane keeps its width, but the screen is
+                // cleared and the cursor homed, as the program expects.
+                scrollTop_ = 0;
+                scrollBottom_ = rows_ - 1;
+                eraseInDisplay(2);
+                moveTo(0, 0);
+                break;
             case 5:
                 if (modes_.reverseVideo != on) {
                     modes_.reverseVideo = on;
@@ -860,10 +900,16 @@ void Screen::reportMode(const VtSequence& seq) {
 
 void Screen::setPen(const VtParams& ps) {
     Style& pen = penCell_.style;
-    if (ps.count == 0) {
+    // A reset keeps the link and the protection, which are no look.
+    auto reset = [&pen] {
         const std::uint16_t link = pen.link;
+        const bool protect = pen.has(Style::Protected);
         pen = Style{};
         pen.link = link;
+        pen.set(Style::Protected, protect);
+    };
+    if (ps.count == 0) {
+        reset();
         return;
     }
     for (int i = 0; i < ps.count;) {
@@ -872,12 +918,7 @@ void Screen::setPen(const VtParams& ps) {
         const int p = ps.at(i, 0);
         int step = 1 + subs;
         switch (p) {
-            case 0: {
-                const std::uint16_t link = pen.link;
-                pen = Style{};
-                pen.link = link;
-                break;
-            }
+            case 0: reset(); break;
             case 1: pen.set(Style::Bold, true); break;
             case 2: pen.set(Style::Dim, true); break;
             case 3: pen.set(Style::Italic, true); break;
@@ -948,6 +989,7 @@ std::string Screen::penAsSgr() const {
 }
 
 void Screen::oscDispatch(std::string_view payload) {
+    lastGlyph_ = {};
     const std::size_t semi = payload.find(';');
     if (semi == std::string_view::npos) return;
     const std::string_view command = payload.substr(0, semi);
@@ -987,6 +1029,7 @@ std::string_view Screen::linkTarget(std::uint16_t link) const {
 }
 
 void Screen::dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) {
+    lastGlyph_ = {};
     // DECRQSS: DCS $ q setting ST, answered with the setting or as invalid.
     if (final != 'q' || seq.intermediate() != '$' || seq.marker != 0) return;
     std::string value;

@@ -125,6 +125,42 @@ TEST(TerminalState, RepeatIsBoundedAndNeedsAPrintedGraphic) {
     EXPECT_EQ(big.screen.rowText(0).substr(0, 10), "e\xcc\x81\xcc\x82" "e\xcc\x81\xcc\x82");
 }
 
+// Where xterm and tmux agree and we once did not.
+TEST(TerminalState, AsXtermAndTmuxDraw) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"TAB on a full line keeps the pending wrap", "abcdef\tX", {"abcdef", "X", ""}},
+        {"CHT too", "abcdef\x1b[2IX", {"abcdef", "X", ""}},
+        {"TAB before the margin moves and writes there", "ab\tX", {"ab   X", "", ""}},
+        {"REP after a cursor move repeats nothing", "ab\x1b[C\x1b[3bc", {"ab c", "", ""}},
+        {"REP after a colour change repeats nothing", "ab\x1b[31m\x1b[3bc", {"abc", "", ""}},
+        {"REP right after REP repeats nothing", "ab\x1b[2b\x1b[2bc", {"abbbc", "", ""}},
+        {"REP after a line feed repeats nothing", "ab\r\n\x1b[2bc", {"ab", "c", ""}},
+        {"DECSEL keeps protected cells", "ab\x1b[1\"qcd\x1b[0\"qef\x1b[?2K", {"  cd", "", ""}},
+        {"DECSED keeps protected cells", "\x1b[1\"qP\x1b[2\"qxx\r\nyy\x1b[1\"qQ\x1b[0\"q\x1b[?2J", {"P", "  Q", ""}},
+        {"SGR 0 does not end the protection", "\x1b[1\"q\x1b[0mab\x1b[?2K", {"ab", "", ""}},
+        {"EL and ED erase protected cells", "\x1b[1\"qab\r\ncd\x1b[K\x1b[2J", {"", "", ""}},
+        {"SOFT HYPHEN takes a cell", "a\xc2\xad" "b", {"a\xc2\xad" "b", "", ""}},
+        {"DECCOLM clears and homes", "abc\r\ndef\x1b[2;5r\x1b[?3hX", {"X", "", ""}},
+        {"DECCOLM reset too", "abc\x1b[?3lY", {"Y", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectVisible(3, 6, c.bytes, c.expected);
+    }
+    // The pane keeps its width.
+    TestScreen t(3, 6);
+    t.feed("\x1b[?3h");
+    EXPECT_EQ(t.screen.cols(), 6);
+    TestScreen shy(1, 6);
+    shy.feed("a\xc2\xad");
+    EXPECT_EQ(shy.screen.cursor().col, 2);
+}
+
 TEST(TerminalState, PenAttributesAndColoursInEveryForm) {
     auto ul = [](int kind) { return static_cast<std::uint16_t>(kind << Style::UnderlineShift); };
     struct Case {
