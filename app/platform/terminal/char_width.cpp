@@ -59,12 +59,16 @@ CharInfo charInfoSlow(char32_t ch) {
 
 }  // namespace detail
 
+bool widensToEmoji(char32_t base, char32_t mark) {
+    if (mark == kVariationSelector16) return charInfo(base).has(CharInfo::Emoji);
+    return isSkinTone(mark) && u_hasBinaryProperty(static_cast<UChar32>(base), UCHAR_EMOJI_MODIFIER_BASE);
+}
+
 int clusterWidth(std::u32string_view cluster) {
     if (cluster.empty()) return 0;
-    const CharInfo first = charInfo(cluster[0]);
-    int width = first.width();
+    int width = charInfo(cluster[0]).width();
     for (char32_t c : cluster.substr(1)) {
-        if (c == kVariationSelector16 && first.has(CharInfo::Emoji)) width = 2;
+        if (width == 1 && widensToEmoji(cluster[0], c)) width = 2;
     }
     return width;
 }

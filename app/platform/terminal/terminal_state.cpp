@@ -176,8 +176,16 @@ void Screen::print(char32_t ch) {
         return;
     }
     if (info.width() == 0) {
-        // Nothing to join and nothing to draw: REP has nothing to repeat.
-        lastCell_.row = -1;
+        // A zero-width character (ZWSP, word joiner) has nothing to draw but
+        // is text: it stays in the cell before it, for copy and search. REP
+        // has nothing to repeat after it.
+        if (lastCell_.row >= 0) {
+            const LastCell cluster = lastCell_;
+            attachToLastCell(ch, info);
+            lastCell_ = cluster;
+        } else {
+            lastCell_.row = -1;
+        }
         lastGlyph_ = {};
         return;
     }
@@ -262,7 +270,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     lastCell_.afterJoiner = info.has(CharInfo::Joiner);
     if (info.has(CharInfo::Regional)) ++lastCell_.regional;
     const int col = lastCell_.col;
-    if (ch == kVariationSelector16 && cell.width == 1 && col + 1 < cols_ && charInfo(cell.ch).has(CharInfo::Emoji)) {
+    if (cell.width == 1 && col + 1 < cols_ && widensToEmoji(cell.ch, ch)) {
         // The emoji form of a narrow character takes two cells.
         if (line.cells[static_cast<std::size_t>(col + 1)].width == 2) clearWideAt(line, col + 1);
         if (col + 2 < cols_ && line.cells[static_cast<std::size_t>(col + 2)].width == 0) clearWideAt(line, col + 2);
