@@ -592,7 +592,7 @@ void Screen::execute(unsigned char control) {
     lastCell_.row = -1;
     lastGlyph_ = {};
     switch (control) {
-        case 0x07: events_.push_back(BellRang{}); break;
+        case 0x07: events_.emplace_back(std::in_place_type<BellRang>); break;
         case 0x08:
             pendingWrap_ = false;
             if (cursor_.col > 0) --cursor_.col;
@@ -1003,9 +1003,9 @@ void Screen::oscDispatch(std::string_view payload) {
     const std::string_view command = payload.substr(0, semi);
     const std::string_view rest = payload.substr(semi + 1);
     if (command == "0" || command == "2") {
-        events_.push_back(TitleChanged{std::string(rest)});
+        events_.emplace_back(std::in_place_type<TitleChanged>, std::string(rest));
     } else if (command == "7") {
-        events_.push_back(DirectoryChanged{std::string(rest)});
+        events_.emplace_back(std::in_place_type<DirectoryChanged>, std::string(rest));
     } else if (command == "8") {
         // OSC 8 ; params ; URI: the link the next cells carry; an empty URI
         // ends it.
