@@ -262,15 +262,23 @@ int compactLine(const Line& line, CompactLine& out) {
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.
         int kept = line.uniformEnd;
-        if (line.uniformStyle.blankIsInvisible()) {
-            while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
+        if (line.lazy) {
+            // The text as it is: a copy.
+            if (line.uniformStyle.blankIsInvisible()) {
+                while (kept > 0 && line.ascii[static_cast<std::size_t>(kept - 1)] == ' ') --kept;
+            }
+            out.text.assign(line.ascii.data(), static_cast<std::size_t>(kept));
+        } else {
+            if (line.uniformStyle.blankIsInvisible()) {
+                while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
+            }
+            out.text.resize(static_cast<std::size_t>(kept));
+            char* text = out.text.data();
+            for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
         }
-        out.text.resize(static_cast<std::size_t>(kept));
-        char* text = out.text.data();
-        for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
         if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
         out.cells.clear();
-        return line.uniformEnd;
+        return line.lazy ? std::max(line.uniformEnd, line.staleEnd) : line.uniformEnd;
     }
     const Tail tail = tailOf(cells, line.cols());
     const int kept = tail.kept;

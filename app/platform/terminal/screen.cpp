@@ -288,10 +288,16 @@ void Screen::clearWideAt(Line& line, int col) {
 }
 
 void Screen::blankCells(Line& line, int from, int to) {
-    line.uniform = false;
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     if (from >= to) return;
+    if (from == 0 && to == line.cols() && line.cols() == cols_ && erasePen() == Style{}) {
+        // A whole line erased: a lazy line of no text, nothing written.
+        clearLine(line, cols_);
+        return;
+    }
+    line.materialize();
+    line.uniform = false;
     // An erased last cell ends the logical line there.
     if (to == line.cols()) line.end = LineEnd::Hard;
     if (line.cells[static_cast<std::size_t>(from)].width == 0) clearWideAt(line, from);
@@ -334,14 +340,17 @@ int Screen::pushToScrollback(const Line& line) {
 void Screen::clearLine(Line& line, int pristineFrom) {
     const Style blank = erasePen();
     if (blank == Style{} && line.cols() == cols_) {
-        // Cells from pristineFrom on are blank in this style already.
-        fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
+        // Cells a lazy line never touched keep what they held.
+        if (!line.lazy) line.staleEnd = std::clamp(pristineFrom, 0, cols_);
+        // Every cell is a never-written one now: a lazy line of no text,
+        // with nothing to clear.
         line.extras.clear();
         line.complex = false;
         line.end = LineEnd::Hard;
-        // Every cell is a never-written one now.
         line.uniform = true;
         line.uniformEnd = 0;
+        line.lazy = true;
+        if (line.ascii.size() != static_cast<std::size_t>(cols_)) line.ascii.resize(static_cast<std::size_t>(cols_));
     } else {
         line.reset(cols_, blank);
     }
@@ -363,7 +372,7 @@ void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
         }
         // The new top line is the next to be compacted; it was written a
         // screenful ago and has left the nearest cache since.
-        if (keep && scrollback_.capacity() > 0) {
+        if (keep && scrollback_.capacity() > 0 && !ring[0].lazy) {
             const Line& next = ring[0];
             prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
         }
@@ -424,7 +433,10 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
 int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback) {
     std::vector<Line> lines;
     lines.reserve(static_cast<std::size_t>(std::max(rows, rows_)));
-    for (int r = 0; r < rows_; ++r) lines.push_back(std::move(ring[static_cast<std::size_t>(r)]));
+    for (int r = 0; r < rows_; ++r) {
+        lines.push_back(std::move(ring[static_cast<std::size_t>(r)]));
+        lines.back().materialize();
+    }
     int delta = 0;
     if (rows < rows_) {
         int excess = rows_ - rows;
@@ -470,7 +482,7 @@ int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, 
 int Screen::lastUsedPrimaryRow(int cursorRow) const {
     int last = cursorRow;
     for (int r = rows_ - 1; r > last; --r) {
-        if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) return r;
+        if (!lineIsBlank(filled(primary_[static_cast<std::size_t>(r)]))) return r;
     }
     return last;
 }

@@ -106,7 +106,7 @@ public:
     [[nodiscard]] std::vector<ScreenEvent> takeEvents();
 
     // --- Content ---
-    [[nodiscard]] const Line& screenLine(ScreenRow row) const { return active()[static_cast<std::size_t>(row.value)]; }
+    [[nodiscard]] const Line& screenLine(ScreenRow row) const { return filled(active()[static_cast<std::size_t>(row.value)]); }
     // A screen row's text with trailing blanks removed (wide characters once).
     [[nodiscard]] std::string rowText(ScreenRow row) const;
 
@@ -181,6 +181,7 @@ private:
     void printWide(char32_t ch, int width);
     void attachToLastCell(char32_t ch, CharInfo info);
     void writeAsciiRun(const char* bytes, int count);
+    void writeCells(Line& line, int row, int col, const char* from, int take);
     void wrapIfPending();
     // Whether a line feed now moves to another line (the cursor is not on
     // the last row below the scroll region).
@@ -224,7 +225,17 @@ private:
     // --- Model operations (screen.cpp) ---
     [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
-    [[nodiscard]] Line& lineAt(int row) { return active()[static_cast<std::size_t>(row)]; }
+    [[nodiscard]] Line& lineAt(int row) {
+        Line& line = active()[static_cast<std::size_t>(row)];
+        line.materialize();
+        return line;
+    }
+    // A line of the rings with its cells filled: a lazy line is one in
+    // content, so filling it changes nothing a reader could tell.
+    static const Line& filled(const Line& line) {
+        const_cast<Line&>(line).materialize();
+        return line;
+    }
     [[nodiscard]] Style erasePen() const;
     void markRow(int row) {
         // Glyphs and cursor moves mark the same row again and again.

@@ -105,7 +105,7 @@ void Screen::writeAsciiRun(const char* p, int n) {
         wrapIfPending();
         const int row = cursor_.row;
         int col = cursor_.col;
-        Line& line = lineAt(row);
+        Line& line = active()[static_cast<std::size_t>(row)];
         const int room = cols_ - col;
         if (!autowrap_ && n > room) {
             // Past the margin each character overwrites the last column:
@@ -116,41 +116,17 @@ void Screen::writeAsciiRun(const char* p, int n) {
         }
         const int take = std::min(n, room);
         const char* from = p;
-        if (insertMode_) shiftCells(row, col, cols_, -take);
-        Cell* cells = line.cells.data();
-        if (cells[col].width != 1) clearWideAt(line, col);
-        if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
-        if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
-        // The pen as three words with the character in the low bits of the
-        // first: three aligned stores a cell.
-        static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
-        // Read from the pen in place, word by word: a copy patched and read
-        // back would stall on store forwarding in every run.
-        std::uint64_t words[3];
-        const auto* pen = reinterpret_cast<const unsigned char*>(&penCell_);
-        std::memcpy(&words[0], pen, 8);
-        std::memcpy(&words[1], pen + 8, 8);
-        std::memcpy(&words[2], pen + 16, 8);
-        words[0] &= ~std::uint64_t{0xFFFFFFFFu};
-        auto* out = reinterpret_cast<unsigned char*>(cells + col);
-        for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
-            const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
-            std::memcpy(out, &first, 8);
-            std::memcpy(out + 8, &words[1], 8);
-            std::memcpy(out + 16, &words[2], 8);
-        }
-        // The pad a wide character left is text now.
-        if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
-        if (line.uniform) {
-            // Written from the left without a gap, in one style (or all of
-            // it again in a new one): the line stays uniform.
-            const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
-            if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
-                line.uniformEnd = std::max(line.uniformEnd, col + take);
-                line.uniformStyle = penCell_.style;
-            } else {
-                line.uniform = false;
-            }
+        if (line.lazy && !insertMode_ && col <= line.uniformEnd &&
+            (line.uniformEnd == 0 || line.uniformStyle == penCell_.style || (col == 0 && take >= line.uniformEnd))) {
+            // Plain text from the left of a plain line: its bytes, and no
+            // cell, until someone reads the cells.
+            std::memcpy(line.ascii.data() + col, from, static_cast<std::size_t>(take));
+            line.uniformEnd = std::max(line.uniformEnd, col + take);
+            line.uniformStyle = penCell_.style;
+            if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+        } else {
+            line.materialize();
+            writeCells(line, row, col, from, take);
         }
         markRow(row);
         col += take;
@@ -163,6 +139,46 @@ void Screen::writeAsciiRun(const char* p, int n) {
             pendingWrap_ = autowrap_;
         } else {
             cursor_.col = col;
+        }
+    }
+}
+
+// `take` narrow ASCII cells at `col`, in the pen.
+void Screen::writeCells(Line& line, int row, int col, const char* from, int take) {
+    if (insertMode_) shiftCells(row, col, cols_, -take);
+    Cell* cells = line.cells.data();
+    if (cells[col].width != 1) clearWideAt(line, col);
+    if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
+    if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
+    // The pen as three words with the character in the low bits of the
+    // first: three aligned stores a cell.
+    static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
+    // Read from the pen in place, word by word: a copy patched and read
+    // back would stall on store forwarding in every run.
+    std::uint64_t words[3];
+    const auto* pen = reinterpret_cast<const unsigned char*>(&penCell_);
+    std::memcpy(&words[0], pen, 8);
+    std::memcpy(&words[1], pen + 8, 8);
+    std::memcpy(&words[2], pen + 16, 8);
+    words[0] &= ~std::uint64_t{0xFFFFFFFFu};
+    auto* out = reinterpret_cast<unsigned char*>(cells + col);
+    for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
+        const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + 8, &words[1], 8);
+        std::memcpy(out + 16, &words[2], 8);
+    }
+    // The pad a wide character left is text now.
+    if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+    if (line.uniform) {
+        // Written from the left without a gap, in one style (or all of
+        // it again in a new one): the line stays uniform.
+        const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
+        if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
+            line.uniformEnd = std::max(line.uniformEnd, col + take);
+            line.uniformStyle = penCell_.style;
+        } else {
+            line.uniform = false;
         }
     }
 }
@@ -324,7 +340,8 @@ void Screen::wrapIfPending() {
     if (!pendingWrap_) return;
     pendingWrap_ = false;
     cursor_.col = 0;
-    if (lineFeedAdvances()) lineAt(cursor_.row).end = LineEnd::Wrapped;
+    // How a line ends needs none of its cells.
+    if (lineFeedAdvances()) active()[static_cast<std::size_t>(cursor_.row)].end = LineEnd::Wrapped;
     lineFeed();
 }
 
@@ -385,7 +402,8 @@ void Screen::scrollUp(int n, bool toScrollback) { scrollLines(scrollTop_, scroll
 void Screen::scrollDown(int n) { scrollLines(scrollTop_, scrollBottom_ + 1, -n, false); }
 
 void Screen::eraseCells(int row, int from, int to, bool selective) {
-    Line& line = lineAt(row);
+    // A whole line is erased without filling its cells first.
+    Line& line = !selective && from <= 0 && to >= cols_ ? active()[static_cast<std::size_t>(row)] : lineAt(row);
     if (!selective) {
         blankCells(line, from, to);
     } else {
@@ -526,11 +544,11 @@ void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
         if (withCursor) saveCursor();
         modes_.altScreen = true;
         if (clear) {
-            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            for (int r = 0; r < rows_; ++r) blankCells(active()[static_cast<std::size_t>(r)], 0, cols_);
         }
     } else {
         if (clear) {
-            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            for (int r = 0; r < rows_; ++r) blankCells(active()[static_cast<std::size_t>(r)], 0, cols_);
         }
         modes_.altScreen = false;
         if (withCursor) restoreCursor();
