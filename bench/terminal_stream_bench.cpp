@@ -123,12 +123,12 @@ std::string asciiOutput(std::size_t bytes) {
     return out;
 }
 
-// Feeds `block` again and again, kTotal bytes in all, in read slices.
+// Feeds `block` again and again, `total` bytes in all, in read slices.
 template <class Feed>
-void feedRepeatedly(const std::string& block, benchmark::State& state, Feed&& feed) {
+void feedRepeatedly(const std::string& block, benchmark::State& state, Feed&& feed, std::size_t total = kTotal) {
     std::size_t fed = 0;
-    while (fed < kTotal) {
-        for (std::size_t at = 0; at < block.size() && fed < kTotal; at += kSlice) {
+    while (fed < total) {
+        for (std::size_t at = 0; at < block.size() && fed < total; at += kSlice) {
             std::string_view chunk(block.data() + at, std::min(kSlice, block.size() - at));
             feed(chunk);
             fed += chunk.size();
@@ -207,7 +207,9 @@ void feedLibvterm(benchmark::State& state, const std::string& block) {
         vterm_screen_set_callbacks(vs, &callbacks, nullptr);
         vterm_screen_enable_altscreen(vs, 1);
         vterm_screen_reset(vs, 1);
-        feedRepeatedly(block, state, [&](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); });
+        // A tenth of the bytes: libvterm is that much slower.
+        feedRepeatedly(block, state, [&](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); },
+                       kTotal / 10);
         vterm_free(vt);
     }
 }

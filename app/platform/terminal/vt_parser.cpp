@@ -179,13 +179,18 @@ const char* VtParser::ground(const char* p, const char* end) {
                 p += 2;
                 continue;
             }
-            if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && cont(1) && cont(2)) {
+            // Overlong forms and surrogates (E0 and ED with a second byte
+            // out of range) go the long way, to be replaced.
+            const auto second = end - p >= 2 ? static_cast<unsigned char>(p[1]) : 0;
+            if (b >= 0xE0 && b <= 0xEF && (b != 0xE0 || second >= 0xA0) && (b != 0xED || second <= 0x9F) &&
+                end - p >= 3 && cont(1) && cont(2)) {
                 handler_.print(((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
                                (static_cast<unsigned char>(p[2]) & 0x3Fu));
                 p += 3;
                 continue;
             }
-            if (b >= 0xF1 && b <= 0xF3 && end - p >= 4 && cont(1) && cont(2) && cont(3)) {
+            if (b >= 0xF0 && b <= 0xF4 && (b != 0xF0 || second >= 0x90) && (b != 0xF4 || second <= 0x8F) && end - p >= 4 &&
+                cont(1) && cont(2) && cont(3)) {
                 handler_.print(((b & 0x07u) << 18) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 12) |
                                ((static_cast<unsigned char>(p[2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(p[3]) & 0x3Fu));
                 p += 4;
