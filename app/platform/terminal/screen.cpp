@@ -325,9 +325,6 @@ int Screen::pushToScrollback(const Line& line) {
     ++pushed_;
     if (scrollback_.capacity() == 0) return line.cols();
     const int pristineFrom = compactLine(line, scrollback_.pushBack());
-    // A lazy line's text is a short copy, where fetching ahead costs more
-    // than it saves.
-    if (line.lazy) return pristineFrom;
     // A full scroll-back reuses the storage of lines pushed thousands of
     // lines ago, long gone from the cache: fetch the next slot's buffers
     // and the slot after it while the next line is being drawn.
@@ -336,7 +333,7 @@ int Screen::pushToScrollback(const Line& line) {
         prefetchForWrite(next->runs.data(), next->runs.size() * sizeof(CompactLine::Run));
         prefetchForWrite(next->cells.data(), next->cells.size() * sizeof(CompactLine::CellSpan));
     }
-    if (const CompactLine* after = scrollback_.reusedBy(2)) prefetchForWrite(after, sizeof(CompactLine));
+    if (const CompactLine* after = scrollback_.reusedBy(3)) prefetchForWrite(after, sizeof(CompactLine));
     return pristineFrom;
 }
 

@@ -161,6 +161,7 @@ private:
     // --- Parser events (terminal_state.cpp) ---
     void printAscii(const char* bytes, std::size_t count) override;
     void print(char32_t ch) override;
+    void printRun(const char32_t* chars, std::size_t count) override;
     void execute(unsigned char control) override;
     void escDispatch(const VtSequence& seq, unsigned char final) override;
     void csiDispatch(const VtSequence& seq, unsigned char final) override;

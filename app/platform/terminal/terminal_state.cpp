@@ -208,6 +208,11 @@ void Screen::print(char32_t ch) {
     printCluster(ch, info);
 }
 
+// A run of characters without a virtual call each.
+void Screen::printRun(const char32_t* chars, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Screen::print(chars[i]);
+}
+
 void Screen::printCluster(char32_t ch, CharInfo info) {
     int width = std::min(info.width(), cols_);
     wrapIfPending();
