@@ -225,13 +225,3 @@ BENCHMARK(BM_LibvtermWideText)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 #endif
 
 }  // namespace
-namespace {
-void BM_TmpAsciiSmallScrollback(benchmark::State& state) {
-    const std::string block = asciiOutput(kBlock);
-    for (auto _ : state) {
-        orvane::terminal::Screen screen(40, 120, 100);
-        feedRepeatedly(block, state, [&](std::string_view chunk) { screen.feed(chunk); });
-    }
-}
-BENCHMARK(BM_TmpAsciiSmallScrollback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-}
