@@ -213,13 +213,36 @@ void PaneView::refresh() {
     refreshQueued_ = false;
     SessionController* s = session();
     const std::optional<Uuid> shown = s ? std::optional(s->id()) : std::nullopt;
-    if (!built_ || shown != shownSession_) rebuild();
+    const bool rebuilt = !built_ || shown != shownSession_;
+    if (rebuilt) rebuild();
     if (s) {
         updateColumn(*s);
     } else {
         updateEmpty();
     }
-    QWidget::update();
+    // The frame repaints when its look changed, around the terminal, which
+    // covers the middle opaquely and repaints its own changes.
+    const std::optional<StatusChrome> chrome = s ? std::optional(statusChrome(s->status(), isFocused())) : std::nullopt;
+    const bool focused = isFocused();
+    if (rebuilt || chrome != paintedChrome_ || focused != paintedFocus_) {
+        const bool sameWash = paintedChrome_ && chrome && paintedChrome_->wash == chrome->wash;
+        paintedChrome_ = chrome;
+        paintedFocus_ = focused;
+        if (rebuilt || !host_) {
+            QWidget::update();
+        } else if (sameWash) {
+            // Only the border: the ring outside the column and its corners.
+            const int corner = static_cast<int>(std::ceil(kPaneCornerRadius)) + 1;
+            const QRect inner = rect().adjusted(corner, corner, -corner, -corner);
+            const int margin = static_cast<int>(kPaneInset * 2);
+            QRegion ring = QRegion(rect()) - QRegion(rect().adjusted(margin, margin, -margin, -margin));
+            ring += QRegion(rect()) - QRegion(inner.adjusted(-corner, 0, corner, 0)) - QRegion(inner.adjusted(0, -corner, 0, corner));
+            QWidget::update(ring);
+        } else {
+            // The wash shows through the header and footer, not the terminal.
+            QWidget::update(QRegion(rect()) - QRegion(QRect(host_->mapTo(this, QPoint(0, 0)), host_->size())));
+        }
+    }
 }
 
 void PaneView::rebuild() {
@@ -370,7 +393,18 @@ void PaneView::updateHeader(SessionController& s, bool focused) {
     const QColor dot = qColor(color(s.status()));
     if (c.dotColour != dot.rgba()) {
         c.dotColour = dot.rgba();
-        c.dot->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(cssColor(dot)));
+        // A pixmap, not a style sheet: restyling a widget costs more than the paint.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap disc(QSize(8, 8) * ratio);
+        disc.setDevicePixelRatio(ratio);
+        disc.fill(Qt::transparent);
+        QPainter p(&disc);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(dot);
+        p.drawEllipse(QRectF(0, 0, 8, 8));
+        p.end();
+        c.dot->setPixmap(disc);
     }
     std::optional<int> tint = s.tintIndex();
     if (tint && (*tint < 0 || *tint >= static_cast<int>(terminalTints.size()))) tint.reset();
@@ -809,32 +843,117 @@ void PaneView::updateEmpty() {
     c.emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(colour)));
 }
 
-void PaneView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(kPaneInset, kPaneInset, -kPaneInset, -kPaneInset);
-    const auto stroke = [&](const QColor& colour, double width) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(colour, width));
+namespace {
+
+// The frame drawn as nine pieces of one small rounded rectangle: corners as
+// they are, edges and middle stretched from its one-pixel middle row and
+// column, only where `region` needs them, in bands of at most 64 rows (Qt
+// hands a taller fill to its thread pool, and waking it costs more than the
+// fill). A rounded path over the whole pane costs milliseconds per paint.
+void paintFrame(QPainter& p, const QRegion& region, const QRect& frame, const std::optional<QColor>& wash,
+                const QColor& border, double width, qreal ratio) {
+    const int corner = static_cast<int>(std::ceil(kPaneCornerRadius)) + 1;
+    const int size = 2 * corner + 1;
+    if (frame.width() < size || frame.height() < size) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(border, width));
+        p.setBrush(wash ? QBrush(*wash) : QBrush(Qt::NoBrush));
         const double half = width / 2;
-        p.drawRoundedRect(frame.adjusted(half, half, -half, -half), kPaneCornerRadius, kPaneCornerRadius);
+        p.drawRoundedRect(QRectF(frame).adjusted(half, half, -half, -half), kPaneCornerRadius, kPaneCornerRadius);
+        return;
+    }
+    // The few looks a pane takes, drawn once each (main thread only).
+    struct Look {
+        QRgb wash, border;
+        double width;
+        qreal ratio;
+        QPixmap mini;
     };
+    static std::vector<Look> looks;
+    const QRgb washKey = wash ? wash->rgba() : 0;
+    auto found = std::ranges::find_if(looks, [&](const Look& l) {
+        return l.wash == washKey && l.border == border.rgba() && l.width == width && l.ratio == ratio;
+    });
+    if (found == looks.end()) {
+        if (looks.size() >= 16) looks.erase(looks.begin());
+        looks.push_back({washKey, border.rgba(), width, ratio, QPixmap()});
+        found = std::prev(looks.end());
+    }
+    QPixmap& mini = found->mini;
+    if (mini.isNull()) {
+        mini = QPixmap(QSize(size, size) * ratio);
+        mini.setDevicePixelRatio(ratio);
+        mini.fill(Qt::transparent);
+        QPainter m(&mini);
+        m.setRenderHint(QPainter::Antialiasing);
+        const QRectF all(0, 0, size, size);
+        if (wash) {
+            m.setPen(Qt::NoPen);
+            m.setBrush(*wash);
+            m.drawRoundedRect(all, kPaneCornerRadius, kPaneCornerRadius);
+        }
+        m.setBrush(Qt::NoBrush);
+        m.setPen(QPen(border, width));
+        const double half = width / 2;
+        m.drawRoundedRect(all.adjusted(half, half, -half, -half), kPaneCornerRadius, kPaneCornerRadius);
+    }
+    constexpr int kBand = 64;
+    const int innerW = frame.width() - 2 * corner, innerH = frame.height() - 2 * corner;
+    // {target start, source start, target length, source length}
+    const int cols[3][4] = {{frame.left(), 0, corner, corner},
+                            {frame.left() + corner, corner, innerW, 1},
+                            {frame.left() + corner + innerW, corner + 1, corner, corner}};
+    const int rows[3][4] = {{frame.top(), 0, corner, corner},
+                            {frame.top() + corner, corner, innerH, 1},
+                            {frame.top() + corner + innerH, corner + 1, corner, corner}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (r == 1 && c == 1 && !wash) continue;  // the middle is clear
+            const QRect target(cols[c][0], rows[r][0], cols[c][2], rows[r][2]);
+            const QRectF source(cols[c][1] * ratio, rows[r][1] * ratio, cols[c][3] * ratio, rows[r][3] * ratio);
+            for (const QRect& part : region.intersected(target)) {
+                // A stretched piece is the same in every band; a corner is too short to band.
+                for (int y = part.top(); y <= part.bottom(); y += kBand) {
+                    const QRect band(part.left(), y, part.width(), std::min(kBand, part.bottom() + 1 - y));
+                    if (rows[r][3] == 1) {
+                        const QRectF from(cols[c][3] == 1 ? source.x() : source.x() + (band.left() - target.left()) * ratio,
+                                          source.y(), cols[c][3] == 1 ? source.width() : band.width() * ratio,
+                                          source.height());
+                        p.drawPixmap(QRectF(band), mini, from);
+                    } else {
+                        const QRectF from(cols[c][3] == 1 ? source.x() : source.x() + (band.left() - target.left()) * ratio,
+                                          source.y() + (band.top() - target.top()) * ratio,
+                                          cols[c][3] == 1 ? source.width() : band.width() * ratio,
+                                          band.height() * ratio);
+                        p.drawPixmap(QRectF(band), mini, from);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void PaneView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRegion& region = event->region();
+    const int inset = static_cast<int>(kPaneInset);
+    const QRect frame = rect().adjusted(inset, inset, -inset, -inset);
+    const qreal ratio = devicePixelRatioF();
     SessionController* s = session();
     if (dropZone_) {
-        stroke(withAlpha(Theme::gold, 0.45), 1);
+        paintFrame(p, region, frame, std::nullopt, withAlpha(Theme::gold, 0.45), 1, ratio);
     } else if (s) {
         const StatusChrome chrome = statusChrome(s->status(), isFocused());
-        if (chrome.wash) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(*chrome.wash, 1));
-            p.drawRoundedRect(frame, kPaneCornerRadius, kPaneCornerRadius);
-        }
-        stroke(withAlpha(chrome.border, 1), chrome.borderWidth);
+        paintFrame(p, region, frame, chrome.wash ? std::optional(withAlpha(*chrome.wash, 1)) : std::nullopt,
+                   withAlpha(chrome.border, 1), chrome.borderWidth, ratio);
     } else if (isFocused()) {
-        stroke(withAlpha(Theme::gold, 0.8), 1);
+        paintFrame(p, region, frame, std::nullopt, withAlpha(Theme::gold, 0.8), 1, ratio);
     } else {
-        stroke(qColor(Theme::hairline), 1);
+        paintFrame(p, region, frame, std::nullopt, qColor(Theme::hairline), 1, ratio);
     }
+    p.setRenderHint(QPainter::Antialiasing);
     if (dropZone_) {
         const PaneRect r = dropHighlightRect(*dropZone_, width(), height());
         const QRectF area = QRectF(r.x, r.y, r.width, r.height).adjusted(1, 1, -1, -1);

@@ -15,6 +15,7 @@
 #include "core/model/pane_axis.hpp"
 #include "core/model/pane_drop_zone.hpp"
 #include "core/model/pane_node.hpp"
+#include "core/workspace/pane_chrome.hpp"
 
 class QDialog;
 class QLabel;
@@ -154,6 +155,9 @@ private:
     QPoint pressAt_;
     bool headerPressed_ = false;
     bool refreshQueued_ = false;
+    // What the frame was last asked to paint.
+    std::optional<StatusChrome> paintedChrome_;
+    bool paintedFocus_ = false;
 };
 
 }  // namespace orvane

@@ -479,9 +479,9 @@ private slots:
         auto* dot = view->findChild<QLabel*>("statusDot");
 
         for (const SessionStatus status : {SessionStatus::working, SessionStatus::idle, SessionStatus::working}) {
-            const QString was = dot->styleSheet();
+            const qint64 was = dot->pixmap().cacheKey();
             s->applyStatus(status);
-            QTRY_VERIFY(dot->styleSheet() != was);
+            QTRY_VERIFY(dot->pixmap().cacheKey() != was);
         }
         s->showNotice("Send or clear");
         QTRY_VERIFY(shown(view.get(), "noticeBanner"));
