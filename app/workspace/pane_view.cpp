@@ -911,22 +911,16 @@ void paintFrame(QPainter& p, const QRegion& region, const QRect& frame, const st
             if (r == 1 && c == 1 && !wash) continue;  // the middle is clear
             const QRect target(cols[c][0], rows[r][0], cols[c][2], rows[r][2]);
             const QRectF source(cols[c][1] * ratio, rows[r][1] * ratio, cols[c][3] * ratio, rows[r][3] * ratio);
+            // A stretched piece is the same in every band; a corner is too short to band.
+            const bool wide = cols[c][3] == 1, tall = rows[r][3] == 1;
             for (const QRect& part : region.intersected(target)) {
-                // A stretched piece is the same in every band; a corner is too short to band.
                 for (int y = part.top(); y <= part.bottom(); y += kBand) {
                     const QRect band(part.left(), y, part.width(), std::min(kBand, part.bottom() + 1 - y));
-                    if (rows[r][3] == 1) {
-                        const QRectF from(cols[c][3] == 1 ? source.x() : source.x() + (band.left() - target.left()) * ratio,
-                                          source.y(), cols[c][3] == 1 ? source.width() : band.width() * ratio,
-                                          source.height());
-                        p.drawPixmap(QRectF(band), mini, from);
-                    } else {
-                        const QRectF from(cols[c][3] == 1 ? source.x() : source.x() + (band.left() - target.left()) * ratio,
-                                          source.y() + (band.top() - target.top()) * ratio,
-                                          cols[c][3] == 1 ? source.width() : band.width() * ratio,
-                                          band.height() * ratio);
-                        p.drawPixmap(QRectF(band), mini, from);
-                    }
+                    const QRectF from(wide ? source.x() : source.x() + (band.left() - target.left()) * ratio,
+                                      tall ? source.y() : source.y() + (band.top() - target.top()) * ratio,
+                                      wide ? source.width() : band.width() * ratio,
+                                      tall ? source.height() : band.height() * ratio);
+                    p.drawPixmap(QRectF(band), mini, from);
                 }
             }
         }
