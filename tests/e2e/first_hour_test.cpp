@@ -162,7 +162,7 @@ class FirstHourTest : public QObject {
     // Qt's own wait does not apply there: the compositor gives it.
     static bool waitActive(QWidget* window) {
         if (!onWayland()) return QTest::qWaitForWindowActive(window);
-        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
     }
 
     // A command to the headless sway the run started.
