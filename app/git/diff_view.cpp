@@ -558,7 +558,7 @@ void DiffView::storeChanged() {
 void DiffView::refresh() {
     const std::vector<DiffFile>& files = service_.files();
     const UnifiedDiff::Stats stats = UnifiedDiff::stats(files);
-    filesLabel_->setText(localized("diff.stats.files").replace(QStringLiteral("%d"), QString::number(stats.files)));
+    filesLabel_->setText(QString::fromStdString(L10n::plural("diff.stats.files", stats.files)));
     additionsLabel_->setText(QStringLiteral("+%1").arg(stats.additions));
     additionsLabel_->setVisible(stats.additions > 0);
     deletionsLabel_->setText(QStringLiteral("-%1").arg(stats.deletions));

@@ -429,7 +429,7 @@ private slots:
         sh(repo, QStringLiteral("rm a.txt"));
         rig->view->reload();
         waitUntilLoaded(*rig->service);
-        QCOMPARE(rig->view->filesLabel()->text(), QStringLiteral("1 files"));
+        QCOMPARE(rig->view->filesLabel()->text(), QStringLiteral("1 file"));
         QVERIFY(!rig->view->additionsLabel()->isVisible());
         QCOMPARE(rig->view->deletionsLabel()->text(), QStringLiteral("-2"));
     }
