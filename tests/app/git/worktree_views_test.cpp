@@ -190,6 +190,33 @@ private slots:
         QCOMPARE(store->sessions().size(), std::size_t(0));
     }
 
+    // An agent that went missing since the chips were drawn gets no worktree.
+    void anAgentThatCannotStartMakesNothing() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        bool claudeThere = true;
+        WorktreeSheet sheet(*store, p, *service_, {}, [&claudeThere](SessionKind kind) -> std::optional<bool> {
+            if (kind == SessionKind::claude) return claudeThere;
+            return kind == SessionKind::shell ? std::optional(true) : std::nullopt;
+        });
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.planCard()->isVisible(), 30000);
+        QCOMPARE(sheet.kind(), SessionKind::claude);
+        QVERIFY(sheet.missingLabel()->isHidden());  // codex and gemini are still being looked for
+        claudeThere = false;
+        sheet.taskField()->setText(QStringLiteral("Fix login"));
+        sheet.createAndLaunch();
+        QVERIFY(!sheet.working());
+        QCOMPARE(sheet.statusLabel()->text(), QStringLiteral("Claude Code is not installed: nothing was created."));
+        QVERIFY(!QDir(dir.path() + "/.orvane-worktrees").exists());
+        QCOMPARE(store->sessions().size(), std::size_t(0));
+        // The chips follow: a shell is what is left.
+        QCOMPARE(sheet.kind(), SessionKind::shell);
+        QCOMPARE(sheet.missingLabel()->text(), QStringLiteral("Not installed: Claude Code"));
+    }
+
     // A failed setup command still launches the agent, and says so there.
     void setupFailureReachesTheSession() {
         QTemporaryDir dir(home() + "/XXXXXX");
