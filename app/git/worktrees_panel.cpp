@@ -146,7 +146,8 @@ void WorktreesPanel::rebuild() {
         auto* column = new QVBoxLayout(empty);
         column->setContentsMargins(20, 24, 20, 24);
         column->setSpacing(8);
-        column->setAlignment(Qt::AlignHCenter);
+        // Each item is centred on its own: a column aligned as a whole
+        // would give the wrapped body its one-line width and cut it.
         auto* icon = new QLabel(empty);
         QColor ink = qColor(Theme::textSecondary);
         ink.setAlphaF(0.6f);
@@ -169,6 +170,7 @@ void WorktreesPanel::rebuild() {
         list_->addWidget(r);
     }
     adjustSize();
+    emit contentChanged();
 }
 
 QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {

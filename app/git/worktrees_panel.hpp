@@ -58,6 +58,9 @@ public:
 signals:
     // A merge or removal of a row finished.
     void rowSettled(const QString& path);
+    // The rows were laid out anew (one came or went): a window holding the
+    // panel fits it again.
+    void contentChanged();
 
 private:
     struct Pending {

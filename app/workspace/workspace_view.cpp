@@ -15,6 +15,7 @@
 #include "app/shell/app_store.hpp"
 #include "app/sidebar/project_edit_popover.hpp"
 #include "app/workspace/pane_tree_view.hpp"
+#include "app/workspace/popover_position.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
@@ -216,10 +217,14 @@ void ProjectBar::openWorktrees() {
     connect(&store_, &AppStore::changed, popup, [this, popup] {
         if (store_.isPanelShown(AppStore::Panel::worktree)) popup->close();
     });
+    // The list may shrink to its empty text while open: the popup follows,
+    // once the new rows are polished and measure as they will show.
+    connect(
+        panel, &WorktreesPanel::contentChanged, popup,
+        [this, popup] { placePopover(popup, worktreeButton_, PopoverPlacement::Align::leading, 4); },
+        Qt::QueuedConnection);
     worktreesPopup_ = popup;
-    popup->adjustSize();
-    popup->move(worktreeButton_->mapToGlobal(QPoint(0, worktreeButton_->height() + 4)));
-    popup->show();
+    showPopover(popup, worktreeButton_, PopoverPlacement::Align::leading, 4);
 }
 
 void ProjectBar::setWorktreeCount(int count) {

@@ -31,6 +31,18 @@ W* named(QWidget* row, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The first visible label whose text starts with `start`.
+QLabel* findLabel(QWidget* root, const QString& start) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith(start)) return label;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 class WorktreeViewsTest : public QObject {
     Q_OBJECT
 private:
@@ -255,6 +267,21 @@ private slots:
         auto* panel = bar.worktreesPopup()->findChild<WorktreesPanel*>();
         QVERIFY(panel);
         QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
+        QWidget* popup = bar.worktreesPopup();
+        const QRect screen = bar.screen()->availableGeometry();
+        QVERIFY(screen.contains(popup->frameGeometry()));
+        const int withRow = popup->height();
+
+        // The last worktree goes: the popup fits its empty text, all of it.
+        const auto entries = WorktreeService::shared().appWorktrees(p);
+        QCOMPARE(entries.size(), std::size_t(1));
+        panel->startRemoval(entries.front(), true);
+        QLabel* body = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((body = findLabel(popup, QStringLiteral("Each task gets"))) != nullptr, 30000);
+        QTRY_VERIFY(popup->height() != withRow);
+        QTRY_VERIFY(body->height() >= body->heightForWidth(body->width()));
+        QVERIFY(popup->rect().contains(QRect(body->mapTo(popup, QPoint(0, 0)), body->size())));
+        QVERIFY(screen.contains(popup->frameGeometry()));
         panel->newButton()->click();
         QVERIFY(store->isPanelShown(AppStore::Panel::worktree));
         QTRY_VERIFY(!bar.worktreesPopup());
