@@ -213,7 +213,9 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
         showConnectable_ = !showConnectable_;
         rebuildConnect();
     });
-    connectColumn->addWidget(connectToggle_, 0, Qt::AlignLeft);
+    // Its own direction is right to left (the chevron follows the text): an
+    // absolute left keeps the button itself at the leading edge.
+    connectColumn->addWidget(connectToggle_, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     connectChipsRow_ = new QWidget(connectSection_);
     auto* chipRow = new QHBoxLayout(connectChipsRow_);
     chipRow->setContentsMargins(0, 0, 0, 0);

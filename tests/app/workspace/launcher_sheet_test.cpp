@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -108,6 +109,9 @@ private slots:
         QVERIFY(sheet->noAgentLabel()->isHidden());
         QVERIFY(sheet->connectSection()->isVisible());
         QCOMPARE(sheet->connectToggle()->text(), QStringLiteral("TO CONNECT (1)"));
+        // The toggle leads its row, at the sheet's margin.
+        QCOMPARE(sheet->connectToggle()->x(), 0);
+        QCOMPARE(sheet->connectToggle()->mapTo(sheet, QPoint(0, 0)).x(), sheet->layout()->contentsMargins().left());
         QVERIFY(sheet->connectChips().empty() || !sheet->connectChips().front()->isVisible());
         sheet->connectToggle()->click();
         QCOMPARE(sheet->connectChips().size(), 1u);
