@@ -1,6 +1,8 @@
 #include "app/git/worktrees_panel.hpp"
 
 #include <QDBusConnection>
+#include <QPointer>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -108,6 +110,20 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     });
     service_.refresh(project_);
     rebuild();
+}
+
+void WorktreesPanel::revealFolder(const std::string& path) {
+    if (reveal_) {
+        reveal_(qs(path));
+        return;
+    }
+    QPointer<WorktreesPanel> self(this);
+    revealWorktree(qs(path), QDBusConnection::sessionBus(), [self, path](const QUrl& folder) {
+        const bool shown = self && self->openFolder_ ? self->openFolder_(folder) : QDesktopServices::openUrl(folder);
+        if (shown || !self) return;
+        self->errors_[path] = L10n::t("worktrees.revealFailed");
+        self->rebuild();
+    });
 }
 
 std::optional<std::string> WorktreesPanel::error(const std::string& path) const {
@@ -232,10 +248,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         open->setToolTip(ui("worktrees.action.open"));
         open->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
                                 .arg(css(Theme::cardFill)));
-        connect(open, &QToolButton::clicked, this, [this, path] {
-            if (reveal_) reveal_(qs(path));
-            else revealWorktree(qs(path));
-        });
+        connect(open, &QToolButton::clicked, this, [this, path] { revealFolder(path); });
         main->addWidget(open);
         auto* mergeButton = textButton(ui("worktrees.action.merge"), Theme::textPrimary, row);
         mergeButton->setObjectName(QStringLiteral("merge"));

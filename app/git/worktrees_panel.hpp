@@ -35,6 +35,10 @@ public:
 
     WorktreesPanel(AppStore& store, Project project, WorktreeService& service, QWidget* parent = nullptr);
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
+    // Where a folder goes when no file manager answers (the desktop's handler
+    // when empty); false when nothing could show it, which the row then says.
+    using OpenFolder = std::function<bool(const QUrl& folder)>;
+    void setOpenFolder(OpenFolder open) { openFolder_ = std::move(open); }
 
     // "fix-login" for "orvane/fix-login"; the folder's name without a branch.
     [[nodiscard]] static std::string displayName(const WorktreeEntry& entry);
@@ -68,6 +72,7 @@ private:
         RemovalConcern concern;
     };
     void rebuild();
+    void revealFolder(const std::string& path);
     QWidget* makeRow(const WorktreeEntry& entry);
     void finish(const std::string& path);
 
@@ -75,6 +80,7 @@ private:
     Project project_;
     WorktreeService& service_;
     Reveal reveal_;
+    OpenFolder openFolder_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> errors_;
     std::set<std::string> merged_;

@@ -267,6 +267,11 @@ private slots:
         auto* panel = bar.worktreesPopup()->findChild<WorktreesPanel*>();
         QVERIFY(panel);
         QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
+        // No file manager answers and nothing else can show the folder: the row says so.
+        panel->setOpenFolder([](const QUrl&) { return false; });
+        const std::string taskPath = WorktreeService::shared().appWorktrees(p).front().path;
+        panel->row(taskPath)->findChild<QToolButton*>(QStringLiteral("open"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->error(taskPath), std::optional<std::string>("No file manager could show this folder"), 10000);
         QWidget* popup = bar.worktreesPopup();
         const QRect screen = bar.screen()->availableGeometry();
         QVERIFY(screen.contains(popup->frameGeometry()));
