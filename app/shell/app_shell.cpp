@@ -13,12 +13,14 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/report/shipped_service.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/usage/quota_view.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/confirmations.hpp"
+#include "app/shell/file_notices.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
@@ -47,6 +49,10 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     : QObject(parent), window_(window), options_(std::move(options)) {
     settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
+    notices_ = new FileNotices(window_, this);
+    connect(settings_.get(), &SettingsStore::fileSetAside, this, [this] {
+        if (started_) notices_->showSettingsTrouble(*settings_);
+    });
 
     QuitHooks hooks;
     hooks.storeReady = [this] { return started_ && store_ != nullptr; };
@@ -102,6 +108,15 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         window_.panels().add(AppStore::Panel::cost, [this](QWidget* panelParent) -> QWidget* {
             return store_ != nullptr ? new CostView(*store_, *cost_, panelParent) : nullptr;
         });
+    }
+
+    // The weekly report: the sidebar shows its hours of this week, the
+    // stored figure from launch on.
+    if (options_.startShipped) {
+        shipped_ = new ShippedService::Service(ShippedService::Service::processOptions(settings_.get()), this);
+        connect(shipped_, &ShippedService::Service::pillHoursChanged, this,
+                [this] { weekHours_.set(shipped_->pillHours()); });
+        weekHours_.set(shipped_->pillHours());
     }
 
     // The agent tools: every activation of the application checks the
@@ -182,6 +197,12 @@ void AppShell::attach(AppStore& store) {
     detach();
     store_ = &store;
     connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
+    // A save that wrote nothing is told once, with why: the run's changes
+    // would be lost at quit.
+    connect(store_, &AppStore::saved, this, [this] {
+        if (store_ != nullptr && store_->lastSaveFailure())
+            notices_->showStateNotSaved(store_->stateFilePath().string(), *store_->lastSaveFailure());
+    });
     connect(store_, &QObject::destroyed, this, &AppShell::detach);
     if (options_.useTray && tray_ == nullptr) {
         TrayHooks trayHooks;
@@ -264,6 +285,7 @@ void AppShell::windowShown() {
     // configuration loads its catalogue. The self-test, the launch count,
     // the daily ping and the remote server join as they are built.
     started_ = true;
+    notices_->showSettingsTrouble(*settings_);
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {
@@ -317,6 +339,14 @@ void AppShell::runMenuCommand(MenuCommand command) {
 
 void AppShell::storeChanged() {
     if (store_ == nullptr) return;
+    // Each showing of the report refreshes it over the store's projects.
+    const bool shippedShown = store_->isPanelShown(AppStore::Panel::shipped);
+    if (shipped_ != nullptr && shippedShown && !shippedShown_) {
+        std::vector<std::string> paths;
+        for (const Project& project : store_->projects()) paths.push_back(project.path);
+        shipped_->refresh(std::move(paths));
+    }
+    shippedShown_ = shippedShown;
     if (menus_ != nullptr) menus_->refresh();
     if (tray_ != nullptr) tray_->refresh();
     syncQuitSheet();

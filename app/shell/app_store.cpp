@@ -755,9 +755,11 @@ void AppStore::save() {
         values.sessions.push_back(std::move(snap));
     }
     // A failed save leaves the state in memory; the next one tries again.
-    (void)stateFile_->save(savedState(values));
+    lastSaveFailure_ = stateFile_->save(savedState(values));
     emit saved();
 }
+
+std::filesystem::path AppStore::stateFilePath() const { return stateFile_->file(); }
 
 bool AppStore::restoreEnabled() const { return boolSetting("restore.enabled").value_or(true); }
 
