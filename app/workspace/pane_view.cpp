@@ -23,6 +23,7 @@
 #include "app/shell/brand_icon.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/usage/activity_sheet.hpp"
+#include "app/workspace/popover_position.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_host_view.hpp"
 #include "app/workspace/terminal_search_bar.hpp"
@@ -511,12 +512,6 @@ QWidget* makePopover(QWidget* owner, const QString& title, const QString& subtit
     return popup;
 }
 
-void placeUnder(QWidget* popup, QWidget* anchor) {
-    popup->adjustSize();
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - popup->width() / 2, anchor->height()));
-    popup->move(below);
-    popup->show();
-}
 
 }  // namespace
 
@@ -540,7 +535,7 @@ void PaneView::showClosePopover(QWidget* anchor) {
         if (store_.closePaneAndSession) store_.closePaneAndSession(leaf_.id, projectID_);
     });
     popover_ = popup;
-    placeUnder(popup, anchor);
+    showPopover(popup, anchor);
 }
 
 void PaneView::showKillPopover() {
@@ -558,7 +553,7 @@ void PaneView::showKillPopover() {
         if (store_.closeSession) store_.closeSession(id);
     });
     popover_ = popup;
-    popup->popup(anchor->mapToGlobal(QPoint(anchor->width() - popup->sizeHint().width(), anchor->height())));
+    showPopover(popup, anchor, PopoverPlacement::Align::trailing);
 }
 
 QWidget* PaneView::buildFooter(SessionController& s) {

@@ -104,6 +104,13 @@ std::optional<pid_t> TerminalEngine::processId() const {
     return process_->pid();
 }
 
+std::optional<pid_t> TerminalEngine::foregroundProcessGroup() const {
+    if (!process_ || process_->hasExited()) return std::nullopt;
+    const pid_t group = process_->foregroundGroup();
+    if (group <= 0) return std::nullopt;
+    return group;
+}
+
 // --- Output ----------------------------------------------------------------
 
 bool TerminalEngine::notify(const TerminalEvent& event) {
