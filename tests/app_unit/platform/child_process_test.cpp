@@ -276,6 +276,8 @@ TEST(RunChild, TheParentKeepsItsSignalHandlersAndMask) {
     }
     gUserSignals = 0;
     ::raise(SIGUSR2);
+    // A sanitizer may hand the signal over at its next call, not at once.
+    for (int i = 0; i < 100 && gUserSignals == 0; ++i) ::usleep(1000);
     EXPECT_EQ(gUserSignals, 1);
     ::sigaction(SIGUSR2, &previous, nullptr);
 }
