@@ -16,6 +16,7 @@
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
+#include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/sessions/agent_settings.hpp"
 #include "core/sessions/agent_status.hpp"
@@ -77,6 +78,10 @@ void SessionController::start() {
     if (!inputs_.loginShell.empty()) request.shell = inputs_.loginShell;
     request.userStatusLineConfigured =
         inputs_.hasStatusLine && SessionLaunch::wantsStatusLineOverride(kind_, command_);
+    // Claude writes its transcript under the id we give it (lower case, as
+    // its own), so the session knows its file whatever else runs in the folder.
+    if (SessionLaunch::takesConversationID(kind_, command_)) conversationID_ = text::asciiLower(Uuid::random().text());
+    request.conversationID = conversationID_;
     const SessionLaunch::Plan plan = SessionLaunch::plan(request);
     engine_.startProcess(plan.executable, plan.arguments, plan.environment, workingDirectory_);
 
@@ -89,7 +94,8 @@ void SessionController::start() {
         }
         std::optional<std::string> resumeID;
         if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
-        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
+        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID),
+                                            SessionTelemetry::homeFolder(), conversationID_);
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
         telemetryTimer_ = new QTimer(this);
