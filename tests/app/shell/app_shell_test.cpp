@@ -277,7 +277,7 @@ private slots:
         std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::history, nullptr));
         QVERIFY(qobject_cast<HistoryView*>(panel.get()) != nullptr);
         panel->show();
-        QVERIFY(rig->shell->history()->loaded());
+        QTRY_VERIFY(rig->shell->history()->loaded());  // the cache is read off the main thread
         QTRY_VERIFY_WITH_TIMEOUT(!rig->shell->history()->indexing(), 10000);
         QVERIFY(QFile::exists(path("data/Orvane/history.json")));
     }
