@@ -61,7 +61,10 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     hooks.confirmWithBox = options_.confirmWithBox ? options_.confirmWithBox
                                                    : [this](std::size_t n) { return confirmQuitWithBox(n, &window_); };
     hooks.save = [this] {
-        if (store_ != nullptr) store_->save();
+        if (store_ == nullptr) return;
+        store_->save();
+        // Quitting waits for the state to be on disk.
+        store_->flushSaves();
     };
     hooks.quitApplication = options_.quitApplication;
     quit_ = new QuitController(std::move(hooks), this);

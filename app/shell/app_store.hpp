@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/files.hpp"
 #include "app/sessions/session_inputs.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/activity/usage/quota_window.hpp"
@@ -45,6 +46,7 @@ namespace orvane {
 
 class SessionController;
 class StateFileStore;
+class StateSaver;
 
 // What the store reads or calls outside itself.
 struct AppStoreServices {
@@ -250,7 +252,12 @@ public:
 
     // --- State file ------------------------------------------------------------
 
+    // Asks for a save: the state is taken once at the end of this turn of
+    // the loop and written off the main thread (see StateSaver).
     void save();
+    // Takes a state asked for and waits until every state is written
+    // (quitting; tests that read the file).
+    void flushSaves();
     // "restore.enabled", on unless it holds false.
     [[nodiscard]] bool restoreEnabled() const;
 
@@ -282,8 +289,10 @@ signals:
     // One session's own state changed.
     void sessionChanged(const orvane::Uuid& sessionID);
     void gitBranchesChanged();
-    // After every save, written or not.
+    // After every save asked for.
     void saved();
+    // After each write of the state file, with its failure (none: written).
+    void stateWritten(const std::optional<orvane::FileFailure>& failure);
 
 private:
     struct NotifiedWait {
@@ -293,6 +302,7 @@ private:
     };
 
     void load();
+    void takeSnapshot();
     void restoreSessions();
     void connectSession(SessionController& session);
     void detachSession(SessionController& session);
@@ -312,6 +322,8 @@ private:
 
     Services services_;
     std::unique_ptr<StateFileStore> stateFile_;
+    StateSaver* saver_ = nullptr;
+    QTimer* saveTimer_ = nullptr;
 
     std::vector<Project> projects_;
     std::vector<SessionController*> sessions_;
