@@ -88,6 +88,7 @@
 #include "core/sessions/transcript_binding.hpp"
 #include "core/agents/claude_settings.hpp"
 #include "core/agents/codex_config.hpp"
+#include "core/agents/edited_text.hpp"
 #include "core/agents/installed_skill.hpp"
 #include "core/agents/model_catalog.hpp"
 #include "core/agents/cached_catalog.hpp"

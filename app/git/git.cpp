@@ -102,7 +102,8 @@ Output Runner::runGuarded(const std::vector<std::string>& arguments, const std::
     ChildResult result = runChild(request);
     switch (result.outcome) {
         case ChildResult::Outcome::exited:
-            return {result.exitStatus, text::repairUtf8(result.output), text::repairUtf8(result.errorOutput)};
+            return {result.exitStatus, extra.rawOutput ? std::move(result.output) : text::repairUtf8(result.output),
+                    text::repairUtf8(result.errorOutput)};
         case ChildResult::Outcome::timedOut: return {-1, {}, std::string(timedOutError)};
         case ChildResult::Outcome::outputTooLarge: return {-1, {}, std::string(outputTooLargeError)};
         case ChildResult::Outcome::startFailed: break;

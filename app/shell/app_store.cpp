@@ -67,7 +67,10 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     load();
     // Only the saver's thread writes through the file store from here on.
     saver_ = new StateSaver([file = stateFile_.get()](const SavedState& state) { return file->save(state); }, this);
-    connect(saver_, &StateSaver::written, this, &AppStore::stateWritten);
+    connect(saver_, &StateSaver::written, this, [this](const std::optional<FileFailure>& failure) {
+        lastSaveFailure_ = failure;
+        emit stateWritten(failure);
+    });
     // Every save asked for in one turn of the loop takes one snapshot.
     saveTimer_ = new QTimer(this);
     saveTimer_->setSingleShot(true);
@@ -787,6 +790,8 @@ void AppStore::takeSnapshot() {
     // state in memory; the next one tries again.
     saver_->save(savedState(values));
 }
+
+std::filesystem::path AppStore::stateFilePath() const { return stateFile_->file(); }
 
 bool AppStore::restoreEnabled() const { return boolSetting("restore.enabled").value_or(true); }
 

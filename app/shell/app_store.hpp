@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -258,6 +259,10 @@ public:
     // Takes a state asked for and waits until every state is written
     // (quitting; tests that read the file).
     void flushSaves();
+    // Why the last write of the state file wrote nothing; none after one
+    // that was written. Set when the write's result arrives (stateWritten).
+    [[nodiscard]] const std::optional<FileFailure>& lastSaveFailure() const { return lastSaveFailure_; }
+    [[nodiscard]] std::filesystem::path stateFilePath() const;
     // "restore.enabled", on unless it holds false.
     [[nodiscard]] bool restoreEnabled() const;
 
@@ -324,6 +329,7 @@ private:
     std::unique_ptr<StateFileStore> stateFile_;
     StateSaver* saver_ = nullptr;
     QTimer* saveTimer_ = nullptr;
+    std::optional<FileFailure> lastSaveFailure_;
 
     std::vector<Project> projects_;
     std::vector<SessionController*> sessions_;
