@@ -16,8 +16,9 @@ constexpr std::array<std::string_view, 23> writers{
 };
 
 // Read refs, objects or configuration only: no file content passes a filter.
-constexpr std::array<std::string_view, 9> plumbing{
-    "rev-parse", "symbolic-ref", "for-each-ref", "merge-base", "cat-file", "config", "show-ref", "ls-remote", "var",
+constexpr std::array<std::string_view, 10> plumbing{
+    "rev-parse", "rev-list", "symbolic-ref", "for-each-ref", "merge-base", "cat-file", "config", "show-ref", "ls-remote",
+    "var",
 };
 
 constexpr std::array<std::string_view, 4> diffLike{"diff", "show", "log", "format-patch"};

@@ -27,6 +27,7 @@ TEST(GitArguments, WhatACallDoes) {
         {{"add", "--all", "--intent-to-add"}, Access::display, true},  // a private index for the review
         {{"rev-parse", "--show-cdup"}, Access::display, false},
         {{"cat-file", "-e", "HEAD:a"}, Access::display, false},
+        {{"rev-list", "--count", "main..t"}, Access::display, false},
         {{"worktree", "list", "--porcelain"}, Access::display, false},
         {{"add", "-A"}, Access::write, false},
         {{"commit", "-m", "diff"}, Access::write, false},
