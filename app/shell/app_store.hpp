@@ -300,6 +300,9 @@ signals:
     void stateWritten(const std::optional<orvane::FileFailure>& failure);
 
 private:
+    // Creates, connects and appends the session; runs nothing yet.
+    SessionController* addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                  std::string title, std::optional<std::string> folder);
     struct NotifiedWait {
         std::uint64_t waitID = 0;
         std::optional<ApprovalPolicy::Request> request;

@@ -5,10 +5,6 @@
 
 namespace orvane::ApprovalPolicy {
 
-std::string keystrokes(Decision decision) {
-    return decision == Decision::approve ? std::string("\r") : std::string("\x1B");
-}
-
 bool canAct(Date emittedAt, Date now, bool stillWaiting, bool alreadyAnswered) {
     if (!stillWaiting || alreadyAnswered) return false;
     const double elapsed = secondsSince1970(now) - secondsSince1970(emittedAt);
@@ -38,6 +34,10 @@ Request summarize(std::string_view toolName, std::string_view detail) {
     // the text read differently from what is approved.
     return Request{text::showingHiddenCharacters(toolName),
                    text::ellipsized(text::showingHiddenCharacters(folded), detailLimit)};
+}
+
+std::string line(const Request& request) {
+    return request.detail.empty() ? request.toolName : request.toolName + ": " + request.detail;
 }
 
 }  // namespace orvane::ApprovalPolicy
