@@ -16,6 +16,7 @@
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
+#include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/sessions/agent_settings.hpp"
@@ -80,6 +81,10 @@ void SessionController::start() {
     if (!inputs_.loginShell.empty()) request.shell = inputs_.loginShell;
     request.userStatusLineConfigured =
         inputs_.hasStatusLine && SessionLaunch::wantsStatusLineOverride(kind_, command_);
+    // Claude writes its transcript under the id we give it (lower case, as
+    // its own), so the session knows its file whatever else runs in the folder.
+    if (SessionLaunch::takesConversationID(kind_, command_)) conversationID_ = text::asciiLower(Uuid::random().text());
+    request.conversationID = conversationID_;
     const SessionLaunch::Plan plan = SessionLaunch::plan(request);
     engine_.startProcess(plan.executable, plan.arguments, plan.environment, workingDirectory_);
 
@@ -95,7 +100,8 @@ void SessionController::start() {
         // The conversation it resumes is its own until a transcript says
         // otherwise, so a crash before that still keeps the way back.
         resumeID_ = resumeID;
-        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
+        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID),
+                                            SessionTelemetry::homeFolder(), conversationID_);
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
         telemetryTimer_ = new QTimer(this);

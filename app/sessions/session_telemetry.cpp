@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "app/platform/files.hpp"
@@ -24,9 +25,18 @@ namespace {
 
 namespace TB = TranscriptBinding;
 
+// A session that has not bound its transcript yet.
+struct Waiting {
+    SessionKind kind;
+    std::string projectPath;
+    TB::Contender contender;
+};
+
 struct Claims {
     std::mutex lock;
     std::set<std::string> paths;
+    std::map<std::uint64_t, Waiting> waiting;
+    std::uint64_t lastContender = 0;
 };
 
 Claims& claims() {
@@ -89,7 +99,8 @@ std::string SessionTelemetry::homeFolder() {
 }
 
 SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& projectPath, Date startedAt,
-                                        std::optional<std::string> resumeID, std::string home) {
+                                        std::optional<std::string> resumeID, std::string home,
+                                        std::optional<std::string> conversationID) {
     SessionTelemetry telemetry;
     telemetry.kind = kind;
     char resolved[PATH_MAX];
@@ -98,6 +109,16 @@ SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& pro
     telemetry.startedAt = startedAt;
     telemetry.resumeID = std::move(resumeID);
     telemetry.home = withoutTrailingSlash(std::move(home));
+    telemetry.conversationID = std::move(conversationID);
+    if (isAgent(kind)) {
+        TB::Contender contender{startedAt, telemetry.conversationID ? telemetry.conversationID : telemetry.resumeID,
+                                telemetry.conversationID.has_value()};
+        std::lock_guard guard(claims().lock);
+        auto enlistment = std::make_shared<Enlistment>();
+        enlistment->id = ++claims().lastContender;
+        claims().waiting.emplace(enlistment->id, Waiting{kind, telemetry.projectPath, std::move(contender)});
+        telemetry.enlistment = std::move(enlistment);
+    }
     return telemetry;
 }
 
@@ -109,6 +130,11 @@ void SessionTelemetry::setKnownContextWindows(AgentStatus::ContextWindows known)
 
 const AgentStatus::ContextWindows& SessionTelemetry::knownContextWindows() { return windows(); }
 
+SessionTelemetry::Enlistment::~Enlistment() {
+    std::lock_guard guard(claims().lock);
+    claims().waiting.erase(id);
+}
+
 std::set<std::string> SessionTelemetry::claimedPaths() {
     std::lock_guard guard(claims().lock);
     return claims().paths;
@@ -116,6 +142,7 @@ std::set<std::string> SessionTelemetry::claimedPaths() {
 
 void SessionTelemetry::release() const {
     std::lock_guard guard(claims().lock);
+    claims().waiting.erase(contender());
     if (boundPath) claims().paths.erase(*boundPath);
     if (abandonedPath) claims().paths.erase(*abandonedPath);
 }
@@ -125,6 +152,7 @@ void SessionTelemetry::releaseBeyond(const SessionTelemetry& released) const {
         return released.boundPath == path || released.abandonedPath == path;
     };
     std::lock_guard guard(claims().lock);
+    claims().waiting.erase(contender());
     if (boundPath && !heldBefore(*boundPath)) claims().paths.erase(*boundPath);
     if (abandonedPath && !heldBefore(*abandonedPath)) claims().paths.erase(*abandonedPath);
 }
@@ -228,14 +256,31 @@ std::vector<std::string> SessionTelemetry::candidateFiles(Date now) {
 
 // --- Binding -------------------------------------------------------------------------
 
+// Under the lock: the path is this session's now, and it waits no more.
+void SessionTelemetry::claim(const std::string& path) {
+    claims().paths.insert(path);
+    claims().waiting.erase(contender());
+    boundPath = path;
+}
+
+bool SessionTelemetry::bindByConversationID() {
+    const auto folder = claudeProjectDirectory();
+    if (!folder) return false;
+    const std::string path = *folder + "/" + *conversationID + ".jsonl";
+    if (!openRegularFile(path)) return false;
+    std::lock_guard guard(claims().lock);
+    if (claims().paths.contains(path)) return false;
+    claim(path);
+    return true;
+}
+
 bool SessionTelemetry::bindByResumeID(Date now) {
     if (!resumeID || resumeID->empty()) return false;
     std::lock_guard guard(claims().lock);
     const auto files = candidatesOf(*this, now, false);
     const auto match = TB::resumeMatch(files, claims().paths, *resumeID);
     if (!match) return false;
-    claims().paths.insert(files[*match].path);
-    boundPath = files[*match].path;
+    claim(files[*match].path);
     return true;
 }
 
@@ -255,15 +300,21 @@ bool SessionTelemetry::accepts(const std::string& path) const {
 }
 
 bool SessionTelemetry::bind(Date now) {
+    // Started on our id: that file or none, however the others were born.
+    if (conversationID) return bindByConversationID();
     if (bindByResumeID(now)) return true;
     // Held through the head reads, so no other session binds the file between
     // the choice and the claim.
     std::lock_guard guard(claims().lock);
+    std::vector<TB::Contender> others;
+    for (const auto& [id, waiting] : claims().waiting) {
+        if (id != contender() && waiting.kind == kind && waiting.projectPath == projectPath)
+            others.push_back(waiting.contender);
+    }
     const auto files = candidatesOf(*this, now, true);
-    for (std::size_t index : TB::bindingOrder(files, claims().paths, startedAt)) {
+    for (std::size_t index : TB::unambiguousOrder(files, claims().paths, startedAt, others)) {
         if (!accepts(files[index].path)) continue;
-        claims().paths.insert(files[index].path);
-        boundPath = files[index].path;
+        claim(files[index].path);
         return true;
     }
     return false;
@@ -288,13 +339,20 @@ void SessionTelemetry::reviveAbandonedIfGrown() {
 
 std::optional<std::string> SessionTelemetry::findSuccessor(Date boundModified, Date now) {
     std::set<std::string> claimed;
+    std::vector<TB::Contender> waiting;
     {
         std::lock_guard guard(claims().lock);
         claimed = claims().paths;
+        for (const auto& [id, other] : claims().waiting) {
+            if (other.kind == kind && other.contender.bindsByIDOnly) waiting.push_back(other.contender);
+        }
     }
     const auto files = candidatesOf(*this, now, true);
     for (std::size_t index : TB::successorOrder(files, *boundPath, claimed, boundModified, startedAt, now)) {
         const std::string& path = files[index].path;
+        // The file another session was started on, before it binds it.
+        if (std::ranges::any_of(waiting, [&](const TB::Contender& c) { return TB::couldOwn(c, files[index]); }))
+            continue;
         const bool passes = kind == SessionKind::claude
                                 ? ClaudeTranscript::isClearSuccessor(readHead(path, TB::clearHeadBytes))
                                 : CodexTranscript::belongsToProject(readHead(path, TB::headBytes), projectPath);

@@ -67,7 +67,10 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     hooks.confirmWithBox = options_.confirmWithBox ? options_.confirmWithBox
                                                    : [this](std::size_t n) { return confirmQuitWithBox(n, &window_); };
     hooks.save = [this] {
-        if (store_ != nullptr) store_->save();
+        if (store_ == nullptr) return;
+        store_->save();
+        // Quitting waits for the state to be on disk.
+        store_->flushSaves();
     };
     hooks.quitApplication = options_.quitApplication;
     quit_ = new QuitController(std::move(hooks), this);
@@ -199,7 +202,7 @@ void AppShell::attach(AppStore& store) {
     connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
     // A save that wrote nothing is told once, with why: the run's changes
     // would be lost at quit.
-    connect(store_, &AppStore::saved, this, [this] {
+    connect(store_, &AppStore::stateWritten, this, [this] {
         if (store_ != nullptr && store_->lastSaveFailure())
             notices_->showStateNotSaved(store_->stateFilePath().string(), *store_->lastSaveFailure());
     });

@@ -45,6 +45,7 @@ printf '\342\225\255\342\224\200\342\224\200\342\225\256\r\n\342\224\202 > \342\
 printf '\007'
 printf '  Local:   http://localhost:5173/\r\n'
 sleep 0.2
+[ "$1" = --session-id ] && shift 2
 exit "${1:-0}"
 )";
 
@@ -214,8 +215,11 @@ private slots:
             SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "claude 0", "", withStatusLine);
             s.start();
             WAIT_FOR_END(s);
+            // Started on the conversation id the session chose.
+            QVERIFY(s.conversationID());
             QCOMPARE(readLines(file("claude.args")),
-                     (Lines{"0", "--settings", R"({"statusLine":{"type":"command","command":":"}})", ""}));
+                     (Lines{"--session-id", QByteArray::fromStdString(*s.conversationID()), "0", "--settings",
+                            R"({"statusLine":{"type":"command","command":":"}})", ""}));
         }
         {
             SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "env claude 0", "",

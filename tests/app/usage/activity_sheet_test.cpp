@@ -23,7 +23,6 @@ using namespace orvane;
 
 namespace {
 
-constexpr const char* kSessionID = "0190abcd-1234-7def-8123-456789abcdef";
 
 // A Claude agent that writes its transcript where the real one does, with
 // two reads, then waits.
@@ -31,7 +30,7 @@ const QByteArray kTracingAgent = R"SH(#!/bin/sh
 stty -echo
 folder="$HOME/.claude/projects/$(pwd -P | sed 's/[^A-Za-z0-9]/-/g')"
 mkdir -p "$folder"
-file="$folder/0190abcd-1234-7def-8123-456789abcdef.jsonl"
+file="$folder/$2.jsonl"
 printf '%s\n' '{"type":"assistant","timestamp":"2025-06-01T10:00:00Z","message":{"model":"claude-opus-4","content":[{"type":"tool_use","id":"t1","name":"Read","input":{"file_path":"/w/a"}},{"type":"tool_use","id":"t2","name":"Read","input":{"file_path":"/w/b"}}]}}' >> "$file"
 printf 'ready\r\n'
 exec sleep 120
@@ -60,14 +59,16 @@ class ActivitySheetTest : public QObject {
         s->start();
         return s;
     }
-    QString transcript() const {
+    // Under the conversation id the session starts the agent on.
+    QString transcript(const SessionController& s) const {
         const std::string folder = TranscriptBinding::claudeFolderName(QDir(project_).canonicalPath().toStdString());
-        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" + kSessionID + ".jsonl";
+        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" +
+               QString::fromStdString(s.conversationID().value_or("none")) + ".jsonl";
     }
     // A session bound to its transcript.
     std::unique_ptr<SessionController> boundSession() {
         auto s = session();
-        if (!QTest::qWaitFor([&] { return QFile::exists(transcript()) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
+        if (!QTest::qWaitFor([&] { return QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
             return nullptr;
         s->telemetryTick();
         QThreadPool::globalInstance()->waitForDone();
@@ -110,7 +111,7 @@ private slots:
         const auto labels = sheet.findChildren<QLabel*>();
         QCOMPARE(std::count_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Activity"; }), 1);
 
-        QFile file(transcript());
+        QFile file(transcript(*s));
         QVERIFY(file.open(QIODevice::Append));
         file.write(kEditLine);
         file.close();
