@@ -343,6 +343,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         store_.sessions[s->id()] = s.get();
         auto view = pane(s->id());
+        // The agent draws again for the pane's size, as the real ones do.
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         QVERIFY(view->findChild<QWidget*>("paneFooter"));
         QCOMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("Claude Code"));
         QVERIFY(view->findChild<QWidget*>("contextGauge"));
