@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 #include <QThreadPool>
 
 #include <signal.h>
@@ -355,7 +358,9 @@ private slots:
         shell_ = root_.filePath(QStringLiteral("gone/bash"));
         manager->install("codex");
         QVERIFY(finished.wait(30000));
-        QCOMPARE(manager->installLog(), std::string("$ npm install -g @openai/codex\n\nError: No such file or directory\n"));
+        // The system's own words for the cause, in its language.
+        QCOMPARE(manager->installLog(),
+                 "$ npm install -g @openai/codex\n\nError: " + std::string(std::strerror(ENOENT)) + "\n");
         QCOMPARE(manager->states().at("codex"), ToolState::missing());
         drainWorkers();
     }

@@ -135,7 +135,7 @@ private slots:
         const QString missing = root_.filePath(QStringLiteral("no/such/folder"));
         QTest::newRow("folder missing") << QStringList{"status"} << missing << -1 << QByteArray() << QByteArray("git introuvable");
         QTest::newRow("not a repository") << QStringList{"rev-parse", "HEAD"} << root_.path() << 128 << QByteArray()
-                                          << QByteArray("not a git repository");
+                                          << orvane::testing::gitSays(root_.path(), {"rev-parse", "HEAD"}).toUtf8();
         QTest::newRow("invalid UTF-8") << QStringList{"-c", "alias.bad=!printf 'a\\377b'; printf '\\376' >&2", "bad"} << repo_ << 0
                                        << QByteArray("a\xEF\xBF\xBD" "b") << QByteArray("\xEF\xBF\xBD");
         QTest::newRow("a pathspec is literal") << QStringList{"ls-files", "--", "*.txt"} << repo_ << 0 << QByteArray()

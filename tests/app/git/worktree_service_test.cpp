@@ -13,6 +13,7 @@
 #include "tests/app/git/git_fixture.hpp"
 
 using namespace orvane;
+using orvane::testing::gitSays;
 using orvane::testing::sh;
 using orvane::testing::writeFile;
 
@@ -241,7 +242,8 @@ private slots:
         // git's refusal is this removal's own text.
         const auto refused = remove("locked", false, std::nullopt);
         QVERIFY(!refused.removed);
-        QVERIFY2(QString::fromStdString(refused.error).contains(QStringLiteral("locked")), refused.error.c_str());
+        QCOMPARE(QString::fromStdString(refused.error),
+                 gitSays(repo, {QStringLiteral("worktree"), QStringLiteral("remove"), dir.path() + "/locked"}));
     }
 
     void merge() {
