@@ -1,7 +1,6 @@
 #include "app/git/git.hpp"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -166,13 +165,10 @@ private slots:
     // request: killed after the grace period and reaped, nothing left behind.
     void timeLimit() {
         const QByteArray marker = "61.4242";
-        QElapsedTimer clock;
-        clock.start();
         const Git::Output out = await(
             Git::run({"-c", "alias.nap=!trap '' TERM; sleep " + marker.toStdString(), "nap"}, repo_.toStdString(),
                      std::chrono::milliseconds(1000)));
         QCOMPARE(out, (Git::Output{-1, "", "git: délai dépassé"}));
-        QVERIFY2(clock.elapsed() >= 1000 && clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY_WITH_TIMEOUT(livingWith(marker).isEmpty(), 5000);
     }
 

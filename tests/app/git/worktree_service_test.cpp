@@ -11,6 +11,7 @@
 
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"
+#include "tests/app/posted_events.hpp"
 
 using namespace orvane;
 using orvane::testing::gitSays;
@@ -198,7 +199,7 @@ private slots:
             QCOMPARE(step.kind, WorktreeService::Step::Kind::failed);
             QCOMPARE(QString::fromStdString(step.label()), QStringLiteral("false failed, finish it in the terminal"));
             QVERIFY(!QFile::exists(QString::fromStdString(plan.path) + "/second"));
-            QTest::qWait(50);
+            QVERIFY(orvane::testing::settle({QThreadPool::globalInstance(), orvane::Git::pool()}));
             QVERIFY(!listed);
         }
         disconnect(connection);

@@ -44,7 +44,6 @@ printf '\033[?1049h\033[2J\033[H\033]0;%s at work\007' "$name"
 printf '\342\225\255\342\224\200\342\224\200\342\225\256\r\n\342\224\202 > \342\224\202\r\n\342\225\260\342\224\200\342\224\200\342\225\257\r\n'
 printf '\007'
 printf '  Local:   http://localhost:5173/\r\n'
-sleep 0.2
 exit "${1:-0}"
 )";
 
@@ -272,10 +271,12 @@ private slots:
         QVERIFY(hasLine(env, "SSH_AUTH_SOCK=/run/user/agent.sock"));
 
         SessionController service(orvane::Uuid::random(), project(), SessionKind::service,
-                                  "printf 'ready on http://127.0.0.1:8080 and http://localhost:3000\\r\\n'; sleep 0.2",
+                                  "printf 'ready on http://127.0.0.1:8080 and http://localhost:3000\\r\\n'; read line",
                                   "", inputs());
         service.start();
         QCOMPARE(service.status(), SessionStatus::working);
+        QTRY_COMPARE(service.detectedPort(), std::optional<int>(3000));
+        service.engine().sendText("\r");
         WAIT_FOR_END(service);
         QCOMPARE(service.status(), SessionStatus::done);
         QCOMPARE(service.detectedPort(), std::optional<int>(3000));
@@ -365,14 +366,14 @@ private slots:
 
     void titles() {
         SessionController gemini(orvane::Uuid::random(), project(), SessionKind::gemini,
-                                 "printf '\\033]0;Gemini - fixing tests\\007'; sleep 0.2", "", inputs());
+                                 "printf '\\033]0;Gemini - fixing tests\\007'; read line", "", inputs());
         gemini.start();
         QCOMPARE(gemini.displayTitle(), std::string("Gemini"));
         QTRY_COMPARE(gemini.autoTitle(), std::string("Gemini - fixing tests"));
         QCOMPARE(gemini.displayTitle(), std::string("Gemini - fixing tests"));
 
         SessionController named(orvane::Uuid::random(), project(), SessionKind::gemini,
-                                "printf '\\033]0;other\\007'; sleep 0.2", "Mine", inputs());
+                                "printf '\\033]0;other\\007'; read line", "Mine", inputs());
         named.start();
         QTRY_COMPARE(named.autoTitle(), std::string("other"));
         QCOMPARE(named.displayTitle(), std::string("Mine"));

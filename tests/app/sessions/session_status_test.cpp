@@ -42,8 +42,8 @@ printf '%s\n' '{"type":"assistant","message":{"model":"claude-opus-4","content":
 read line
 )SH";
 
-// Starts, then ends at once.
-const QByteArray kQuietAgent = "#!/bin/sh\nsleep 0.2\n";
+// Says nothing and lives until its terminal goes.
+const QByteArray kQuietAgent = "#!/bin/sh\nread line\n";
 
 }  // namespace
 
@@ -231,6 +231,7 @@ private slots:
         QVERIFY(!s->bypassInCycle());
         s->applyTelemetry(t, bypass);
         QVERIFY(s->bypassInCycle());
+        s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 
@@ -259,7 +260,10 @@ private slots:
         QVERIFY(gemini->transcriptPath().has_value());
         QTRY_COMPARE(gemini->resumeID(), std::optional<std::string>("g-42"));
         QVERIFY(changed.size() >= 1);
-        for (auto* s : {codex.get(), gemini.get()}) QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        for (auto* s : {codex.get(), gemini.get()}) {
+            s->terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        }
     }
 
     // The agents' own settings, read once at the start.
@@ -300,9 +304,10 @@ private slots:
         auto shell = session(SessionKind::shell);
         shell->start();
         QVERIFY(!shell->telemetry() && !shell->hasStatusTimer());
-        shell->terminate();
-        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()})
+        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()}) {
+            s->terminate();
             QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        }
     }
 };
 
