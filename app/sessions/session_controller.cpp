@@ -89,7 +89,8 @@ void SessionController::start() {
         }
         std::optional<std::string> resumeID;
         if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
-        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
+        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID), inputs_.homeFolder,
+                                            inputs_.zone);
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
         telemetryTimer_ = new QTimer(this);
@@ -317,7 +318,7 @@ bool SessionController::refreshResumeID() {
 }
 
 void SessionController::syncAgentSettings(const std::string& workingDirectory) {
-    const std::string home = SessionTelemetry::homeFolder();
+    const std::string& home = inputs_.homeFolder;
     switch (kind_) {
     case SessionKind::codex: {
         codexCatalog_ = AgentSettingsFiles::codexCatalog(home);
@@ -416,7 +417,7 @@ void SessionController::lookForLimit(std::string_view chunk) {
     auto text = candidate(OutputPrescan::limitNeedles, chunk);
     // Switched off, limits are not even looked for.
     if (!text || !autoResumeEnabled()) return;
-    const TimeZone zone = TimeZone::current();
+    const TimeZone& zone = inputs_.zone;
     auto block = RateLimitSignals::detectInTerminalText(*text, inputs_.now(), Calendar(zone), zone);
     if (!block || rateLimitBlock_ == block) return;
     rateLimitBlock_ = std::move(block);

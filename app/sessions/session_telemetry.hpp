@@ -37,6 +37,8 @@ struct SessionTelemetry {
     std::optional<std::string> resumeID;
     // $HOME, as the agents take it.
     std::string home;
+    // The zone Codex names its day folders in: the user's.
+    TimeZone zone = TimeZone::utc();
 
     std::optional<std::string> boundPath;
     // Stamp of the bound file when it was last read.
@@ -52,8 +54,8 @@ struct SessionTelemetry {
 
     // A telemetry of a session started at `startedAt` in `projectPath`.
     [[nodiscard]] static SessionTelemetry make(SessionKind kind, const std::string& projectPath, Date startedAt,
-                                               std::optional<std::string> resumeID, std::string home = homeFolder());
-    [[nodiscard]] static std::string homeFolder();
+                                               std::optional<std::string> resumeID, std::string home,
+                                               TimeZone zone = TimeZone::utc());
 
     // Binds when unbound, follows successors and reads the bound file when
     // its date or size changed. Blocking file I/O: never on the main thread.

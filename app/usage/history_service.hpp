@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/app_environment.hpp"
 #include "app/usage/history_files.hpp"
 #include "core/activity/history/history_index.hpp"
 #include "core/activity/history/history_search.hpp"
@@ -42,7 +43,7 @@ public:
     ~HistoryService() override;
 
     // $HOME and the data folder's history.json.
-    [[nodiscard]] static HistoryServiceOptions processOptions();
+    [[nodiscard]] static HistoryServiceOptions processOptions(const AppEnvironment& environment);
 
     // Latest activity first.
     [[nodiscard]] const std::vector<SessionRecord>& records() const { return records_; }

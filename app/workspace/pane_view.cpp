@@ -558,7 +558,7 @@ QWidget* PaneView::buildFooter(SessionController& s) {
     }
     row->addStretch(1);
     if (const auto& at = s.resumesAt()) {
-        const std::string time = formatResumeTime(*at, TimeZone::current(), L10n::language());
+        const std::string time = formatResumeTime(*at, s.zone(), L10n::language());
         auto* pill = new QLabel(qs(formatText(L10n::t("resume.scheduled"), {std::string_view(time)})), rowWidget);
         pill->setObjectName(QStringLiteral("resumePill"));
         pill->setContentsMargins(7, 2, 7, 2);

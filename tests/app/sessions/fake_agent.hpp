@@ -120,7 +120,6 @@ using namespace fake_agent;
 class FakeAgentTest : public QObject {
 protected:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_, log_;
     Date clock_;
 
@@ -206,6 +205,7 @@ protected:
             "AGENT_SCREEN=" + screenFile.toStdString(), "AGENT_LOG=" + log_.toStdString(),
             "AGENT_PICKER=" + (picker ? (root_.path() + "/picker.txt").toStdString() : std::string())};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(orvane::Uuid::random(), project_.toStdString(), kind,
                                                      std::nullopt, "", std::move(in));
@@ -262,10 +262,8 @@ protected:
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
         for (const char* name : {"claude", "codex", "gemini"})
             writeFile(bin_ + "/" + QString::fromUtf8(name), kFakeAgent, true);
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
     }
-    void tearDownBench() { qputenv("HOME", oldHome_); }
+    void tearDownBench() {}
     void resetBench() {
         clock_ = kStart;
         delayed_.clear();

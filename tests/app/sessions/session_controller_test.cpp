@@ -225,33 +225,37 @@ private slots:
         }
     }
 
-    // The inputs this process hands a session: the user's settings under
-    // HOME, the capture so far, and the wall clock.
-    void currentInputsReadTheProcess() {
+    // The inputs the program hands a session: the home, zone, clock and
+    // environment of its one environment value, the user's settings under
+    // that home and the capture so far.
+    void currentInputsTakeTheEnvironment() {
+        orvane::AppEnvironment environment;
+        environment.home = home_.toStdString();
+        environment.zone = *orvane::TimeZone::fromIdentifier("Pacific/Chatham");
+        environment.now = [] { return orvane::dateFromSeconds(1'750'000'000); };
+        environment.processEnvironment = {"PATH=/usr/bin:/bin", "ORVANE_DESKTOP=kept", "XDG_ACTIVATION_TOKEN=t",
+                                          "QT_QPA_PLATFORM=offscreen"};
         const QString settings = QDir(home_).filePath(QStringLiteral(".claude/settings.json"));
-        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        QVERIFY(!orvane::currentSessionInputs(environment).hasStatusLine);
         writeFile(settings, R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
         orvane::LoginEnv::setCaptured(std::vector<std::string>{"A=1"});
-        qputenv("ORVANE_DESKTOP", "kept");
-        qputenv("XDG_ACTIVATION_TOKEN", "t");
-        const SessionInputs in = orvane::currentSessionInputs();
-        qunsetenv("ORVANE_DESKTOP");
-        qunsetenv("XDG_ACTIVATION_TOKEN");
+        const SessionInputs in = orvane::currentSessionInputs(environment);
         QFile::remove(settings);
         orvane::LoginEnv::setCaptured(std::nullopt);
         QVERIFY(in.hasStatusLine);
         // A pipe in the file's place neither blocks nor counts.
         QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
-        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        QVERIFY(!orvane::currentSessionInputs(environment).hasStatusLine);
         QFile::remove(settings);
         QCOMPARE(in.loginEnvironment, std::optional<std::vector<std::string>>(std::vector<std::string>{"A=1"}));
         QCOMPARE(in.homeFolder, home_.toStdString());
+        QCOMPARE(in.zone.identifier(), std::string("Pacific/Chatham"));
+        QCOMPARE(in.now(), orvane::dateFromSeconds(1'750'000'000));
         QVERIFY(in.loginShell.starts_with('/'));
         QVERIFY(std::ranges::count(in.environment, std::string("ORVANE_DESKTOP=kept")) == 1);
         QVERIFY(std::ranges::none_of(in.environment, [](const std::string& e) {
             return e.starts_with("XDG_ACTIVATION_TOKEN=") || e.starts_with("QT_QPA_PLATFORM=");
         }));
-        QVERIFY(std::abs(std::chrono::duration<double>(in.now() - orvane::now()).count()) < 60);
     }
 
     // A plain shell is a login shell with the session's own variables, and

@@ -60,6 +60,7 @@ class SessionStatusTest : public QObject {
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         return in;
     }

@@ -54,6 +54,7 @@ class ActivitySheetTest : public QObject {
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), SessionKind::claude,
                                                      std::nullopt, "A session title long enough to be cut", std::move(in));

@@ -130,6 +130,7 @@ private:
         SessionInputs in;
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), kind, std::nullopt, "",
                                                      std::move(in));
