@@ -1,5 +1,11 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/platform/activation_token.hpp"
+#include "app/platform/application_identity.hpp"
+
 #include "app/shell/app_graph.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
@@ -8,6 +14,11 @@
 #include "app/shell/window_chrome.hpp"
 
 int main(int argc, char** argv) {
+    // Answered before any window system is asked for, so it works anywhere.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Orvane %s\n", orvane::applicationVersion());
+        return 0;
+    }
     QApplication app(argc, argv);
     orvane::configureApplicationIdentity();
 
@@ -21,7 +32,10 @@ int main(int argc, char** argv) {
     orvane::AppShell& appShell = graph.shell();
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
-                     [&appShell] { appShell.activateWindow(); });
+                     [&appShell](const QString& token) {
+                         const orvane::LentActivationToken lent(token);
+                         appShell.activateWindow();
+                     });
     // SIGTERM and SIGINT: saved on the way out, without asking.
     orvane::setSignalQuitHandler(
         [&appShell] { appShell.quitController().requestQuit(orvane::QuitController::Source::signal); });

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "app/platform/application_identity.hpp"
 #include "core/sessions/notification_content.hpp"
 
 class QDBusServiceWatcher;
@@ -57,7 +58,7 @@ public:
     // file for the server's "desktop-entry" hint.
     explicit NotificationClient(QDBusConnection connection = QDBusConnection::sessionBus(),
                                 QString appName = QStringLiteral("Orvane"),
-                                QString desktopEntry = QStringLiteral("orvane"), QObject* parent = nullptr);
+                                QString desktopEntry = QString::fromLatin1(applicationID()), QObject* parent = nullptr);
     ~NotificationClient() override;
 
     [[nodiscard]] bool available() const { return available_; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "app/platform/activation_token.hpp"
 #include "app/platform/notification_client.hpp"
 #include "app/platform/settings_store.hpp"
 #include "core/l10n/l10n.hpp"
@@ -11,28 +12,6 @@ namespace orvane {
 namespace {
 
 using namespace NotificationContent;
-
-// Puts the server's activation token where the platform looks for one while
-// a window is raised, and takes it away afterwards: it is for this window
-// only, and sessions started later must not inherit it.
-class LentActivationToken {
-public:
-    explicit LentActivationToken(const QString& token) : active_(!token.isEmpty()) {
-        if (!active_) return;
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-        qputenv("DESKTOP_STARTUP_ID", token.toUtf8());
-    }
-    ~LentActivationToken() {
-        if (!active_) return;
-        qunsetenv("XDG_ACTIVATION_TOKEN");
-        qunsetenv("DESKTOP_STARTUP_ID");
-    }
-    LentActivationToken(const LentActivationToken&) = delete;
-    LentActivationToken& operator=(const LentActivationToken&) = delete;
-
-private:
-    bool active_;
-};
 
 }  // namespace
 

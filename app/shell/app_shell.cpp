@@ -13,6 +13,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/report/shipped_service.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/usage/quota_view.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -103,6 +104,15 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         window_.panels().add(AppStore::Panel::cost, [this](QWidget* panelParent) -> QWidget* {
             return store_ != nullptr ? new CostView(*store_, *cost_, panelParent) : nullptr;
         });
+    }
+
+    // The weekly report: the sidebar shows its hours of this week, the
+    // stored figure from launch on.
+    if (options_.startShipped) {
+        shipped_ = new ShippedService::Service(ShippedService::Service::processOptions(settings_.get()), this);
+        connect(shipped_, &ShippedService::Service::pillHoursChanged, this,
+                [this] { weekHours_.set(shipped_->pillHours()); });
+        weekHours_.set(shipped_->pillHours());
     }
 
     // The agent tools: every activation of the application checks the
@@ -322,6 +332,14 @@ void AppShell::runMenuCommand(MenuCommand command) {
 
 void AppShell::storeChanged() {
     if (store_ == nullptr) return;
+    // Each showing of the report refreshes it over the store's projects.
+    const bool shippedShown = store_->isPanelShown(AppStore::Panel::shipped);
+    if (shipped_ != nullptr && shippedShown && !shippedShown_) {
+        std::vector<std::string> paths;
+        for (const Project& project : store_->projects()) paths.push_back(project.path);
+        shipped_->refresh(std::move(paths));
+    }
+    shippedShown_ = shippedShown;
     if (menus_ != nullptr) menus_->refresh();
     if (tray_ != nullptr) tray_->refresh();
     syncQuitSheet();

@@ -27,6 +27,9 @@ class AgentConfigService;
 namespace CostService {
 class Service;
 }
+namespace ShippedService {
+class Service;
+}
 class AppMenus;
 class DiffService;
 class HistoryService;
@@ -59,6 +62,9 @@ struct AppShellOptions {
     // Off in tests: no cost service (it fetches prices and scans the home
     // folder's agent logs), so the cost panel is not registered.
     bool startCost = true;
+    // Off in tests that must not read the home folder's transcripts when the
+    // weekly report is shown.
+    bool startShipped = true;
     // Off in tests: no tools manager (it probes the login shell and the
     // home folder).
     bool startTools = true;
@@ -96,6 +102,10 @@ public:
     [[nodiscard]] HistoryService* history() const { return history_; }
     // None in tests that turn it off.
     [[nodiscard]] CostService::Service* cost() const { return cost_; }
+    // The weekly report, which publishes this week's hours to weekHours()
+    // (none in tests that turn it off). It reads the transcripts each time
+    // the report is shown.
+    [[nodiscard]] ShippedService::Service* shipped() const { return shipped_; }
     // The agent tools, from construction on (none in tests that turn it
     // off); rescanned at the window's first show, its sign-ins at each
     // activation of the application.
@@ -146,6 +156,9 @@ private:
     DiffService* diffService_ = nullptr;
     HistoryService* history_ = nullptr;
     CostService::Service* cost_ = nullptr;
+    ShippedService::Service* shipped_ = nullptr;
+    // The report was shown at the last change of the store.
+    bool shippedShown_ = false;
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/shell/application.hpp"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -9,11 +10,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/platform/application_identity.hpp"
 #include "app/platform/notification_client.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_store.hpp"
+#include "app/shell/orvane_mark.hpp"
 
 namespace orvane {
 namespace {
@@ -34,9 +37,14 @@ void onSignal(int) {
 }  // namespace
 
 void configureApplicationIdentity() {
+    // The id is what launchers, docks and the notification server know the
+    // program by (X11's window class, Wayland's app id); people see the name.
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationID()));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(applicationVersion()));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationID()));
+    QGuiApplication::setWindowIcon(orvaneMarkIcon());
 }
 
 void setSignalQuitHandler(std::function<void()> handler) { signalQuitHandler() = std::move(handler); }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -51,6 +52,12 @@ QImage orvaneMarkImage(int size, qreal devicePixelRatio) {
     QPainter painter(&image);
     paintOrvaneMark(painter, QRectF(0, 0, size, size));
     return image;
+}
+
+QIcon orvaneMarkIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(orvaneMarkImage(size)));
+    return icon;
 }
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 // tray draws the attention count into it.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QRectF>
 
@@ -14,5 +15,7 @@ namespace orvane {
 void paintOrvaneMark(QPainter& painter, const QRectF& frame);
 // `size` logical pixels square at `devicePixelRatio`, on transparency.
 [[nodiscard]] QImage orvaneMarkImage(int size, qreal devicePixelRatio = 1.0);
+// The window icon: the mark at the sizes window managers and docks ask for.
+[[nodiscard]] QIcon orvaneMarkIcon();
 
 }  // namespace orvane

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "app/platform/activation_token.hpp"
+#include "app/platform/application_identity.hpp"
+
 namespace orvane {
 
 // org.freedesktop.Application as the desktop's launchers call it. Open and
@@ -19,20 +22,15 @@ public:
     explicit SingleInstanceAdaptor(SingleInstance* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
 
 public slots:
-    void Activate(const QVariantMap& platformData) {
-        Q_UNUSED(platformData);
-        emit owner_->activateRequested();
-    }
+    void Activate(const QVariantMap& platformData) { emit owner_->activateRequested(activationToken(platformData)); }
     void Open(const QStringList& uris, const QVariantMap& platformData) {
         Q_UNUSED(uris);
-        Q_UNUSED(platformData);
-        emit owner_->activateRequested();
+        emit owner_->activateRequested(activationToken(platformData));
     }
     void ActivateAction(const QString& actionName, const QVariantList& parameter, const QVariantMap& platformData) {
         Q_UNUSED(actionName);
         Q_UNUSED(parameter);
-        Q_UNUSED(platformData);
-        emit owner_->activateRequested();
+        emit owner_->activateRequested(activationToken(platformData));
     }
 
 private:
@@ -45,12 +43,12 @@ SingleInstance::~SingleInstance() {
     if (role_ != Role::primary) return;
     QDBusConnection bus(connectionName_);
     bus.unregisterObject(QString::fromLatin1(kObjectPath));
-    bus.unregisterService(QString::fromLatin1(kServiceName));
+    bus.unregisterService(QString::fromLatin1(applicationID()));
 }
 
 SingleInstance::Role SingleInstance::start(QDBusConnection bus) {
     if (!bus.isConnected()) return role_ = Role::alone;
-    const QString service = QString::fromLatin1(kServiceName);
+    const QString service = QString::fromLatin1(applicationID());
     const QString path = QString::fromLatin1(kObjectPath);
 
     // Two tries: an owner that leaves between our request and our call
@@ -70,7 +68,8 @@ SingleInstance::Role SingleInstance::start(QDBusConnection bus) {
 
         auto call = QDBusMessage::createMethodCall(service, path, QString::fromLatin1(kInterface),
                                                    QStringLiteral("Activate"));
-        call << QVariantMap{};
+        // The launcher's token, which lets the first raise its window.
+        call << platformDataWithOwnToken();
         const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
         if (answer.type() == QDBusMessage::ReplyMessage) return role_ = Role::activated;
     }

@@ -14,7 +14,7 @@ namespace orvane {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kServiceName = "org.orvane.Orvane";
+    // The bus name is the application's id; the path is that id's.
     static constexpr const char* kObjectPath = "/org/orvane/Orvane";
     static constexpr const char* kInterface = "org.freedesktop.Application";
 
@@ -32,8 +32,9 @@ public:
     [[nodiscard]] Role role() const { return role_; }
 
 signals:
-    // Another start (or a desktop launcher) asked for the window.
-    void activateRequested();
+    // Another start (or a desktop launcher) asked for the window, with the
+    // desktop's token to raise it (empty without one).
+    void activateRequested(const QString& activationToken);
 
 private:
     friend class SingleInstanceAdaptor;

@@ -1,12 +1,12 @@
 // A user's first hour with the real program: the object graph main() builds,
-// on the xcb platform under an X server of its own, notifications served by
-// this test on a private session bus, fake agents first on PATH that write
-// their transcripts as the real ones do. Each step is checked on the
-// program's state and on the window as the X server shows it; a screenshot
-// of every step is kept under ORVANE_E2E_ARTEFACTS.
+// on a display server of its own (X11 through xcb, or a Wayland compositor),
+// notifications served by this test on a private session bus, fake agents
+// first on PATH that write their transcripts as the real ones do. Each step
+// is checked on the program's state and on the window as the display server
+// shows it; a screenshot of every step is kept under ORVANE_E2E_ARTEFACTS.
 //
-// tests/e2e/run_e2e.sh starts it (xvfb-run, dbus-run-session) and ends any
-// agent a failure left behind.
+// tests/e2e/run_e2e.sh starts it (xvfb-run or a headless sway,
+// dbus-run-session) and ends any agent a failure left behind.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -30,6 +34,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,15 +149,79 @@ class FirstHourTest : public QObject {
     bool start() {
         rig_ = std::make_unique<GraphRig>(root_, rigOptions());
         rig_->graph->window().move(0, 0);
-        return rig_->show() && rig_->toolsSettled();
+        // Typed keys go to the active window, which a compositor makes so a
+        // little after it shows (Xvfb, with no window manager, never does).
+        if (!rig_->show()) return false;
+        if (onWayland() && !waitActive(&rig_->graph->window())) return false;
+        return rig_->toolsSettled();
     }
 
-    // The window as the X server has it, kept as this step's artefact.
+    static bool onWayland() { return QGuiApplication::platformName() == QStringLiteral("wayland"); }
+
+    // Until `window` has the keyboard. A Wayland client cannot take it, so
+    // Qt's own wait does not apply there: the compositor gives it.
+    static bool waitActive(QWidget* window) {
+        if (!onWayland()) return QTest::qWaitForWindowActive(window);
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    }
+
+    // A command to the headless sway the run started.
+    static bool sway(const QStringList& command) {
+        QProcess swaymsg;
+        swaymsg.start(QStringLiteral("swaymsg"), command);
+        return swaymsg.waitForFinished(10000) && swaymsg.exitCode() == 0;
+    }
+
+    // The process whose window sway has focused; none while an empty
+    // workspace is shown.
+    static std::optional<qint64> focusedPid() {
+        QProcess swaymsg;
+        swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
+        if (!swaymsg.waitForFinished(10000)) return std::nullopt;
+        std::optional<qint64> found;
+        std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+            if (node.value(QStringLiteral("focused")).toBool() && node.contains(QStringLiteral("pid")))
+                found = node.value(QStringLiteral("pid")).toInteger();
+            for (const char* children : {"nodes", "floating_nodes"})
+                for (const QJsonValue& child : node.value(QString::fromLatin1(children)).toArray()) walk(child.toObject());
+        };
+        walk(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object());
+        return found;
+    }
+
+    // A token from the compositor, as a notification server asks for one.
+    static QString compositorToken() {
+        QProcess tool;
+        tool.start(QStringLiteral(ORVANE_WAYLAND_TOKEN_TOOL), {});
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0) return {};
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The window as the display server shows it. A Wayland client cannot
+    // read the screen, so there the compositor's output is read with grim;
+    // the one window fills it from the origin (run_e2e.sh sets sway so).
+    QImage windowShot() {
+        QWidget& window = rig_->graph->window();
+        if (onWayland()) {
+            QProcess grim;
+            grim.start(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+            if (!grim.waitForFinished(10000) || grim.exitCode() != 0) return {};
+            QImage output;
+            output.loadFromData(grim.readAllStandardOutput(), "PPM");
+            return output.copy(QRect(QPoint(0, 0), window.size()));
+        }
+        QScreen* screen = window.screen();
+        return screen != nullptr ? screen->grabWindow(window.winId()).toImage() : QImage();
+    }
+
+    // The window as the display server shows it, kept as this step's artefact.
     QImage screenshot(const char* name) {
         QCoreApplication::processEvents();
-        QWidget& window = rig_->graph->window();
-        QScreen* screen = window.screen();
-        const QImage shot = screen != nullptr ? screen->grabWindow(window.winId()).toImage() : QImage();
+        // A Wayland client paints when the compositor asks for a frame, and
+        // the compositor shows it at its next one: a picture taken at once
+        // can be the frame before.
+        if (onWayland()) QTest::qWait(150);
+        const QImage shot = windowShot();
         const QString file = artefactsFolder() + QStringLiteral("/step%1-%2.png").arg(++step_).arg(QString::fromUtf8(name));
         if (!shot.isNull()) shot.save(file);
         return shot;
@@ -172,9 +241,7 @@ class FirstHourTest : public QObject {
     bool shows(const QWidget* widget, const Color& colour, std::optional<QRect> area = std::nullopt) {
         if (widget == nullptr || !widget->isVisible()) return false;
         QWidget& window = rig_->graph->window();
-        QScreen* screen = window.screen();
-        if (screen == nullptr) return false;
-        const QImage shot = screen->grabWindow(window.winId()).toImage();
+        const QImage shot = windowShot();
         const QPoint at = widget->mapTo(&window, area.value_or(widget->rect()).center());
         if (!shot.rect().contains(at)) return false;
         const QColor seen = shot.pixelColor(at);
@@ -248,7 +315,8 @@ class FirstHourTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        const QString platform = QGuiApplication::platformName();
+        QVERIFY2(platform == QStringLiteral("xcb") || platform == QStringLiteral("wayland"), qPrintable(platform));
         QVERIFY2(!qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty(), "run under dbus-run-session");
         QDir().mkpath(artefactsFolder());
         const QByteArray fromEnv = qgetenv("ORVANE_E2E_ROOT");
@@ -301,6 +369,8 @@ private slots:
         QTRY_VERIFY((launcher = rig_->root().launcher()) != nullptr && launcher->isVisible());
         QCOMPARE(launcher->state().kind, SessionKind::claude);
         screenshot("launcher");
+        // A compositor gives the sheet the keyboard once it has mapped it.
+        if (onWayland()) QVERIFY(waitActive(launcher));
         QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : launcher, Qt::Key_Return);
         QCOMPARE(rig_->store().sessions().size(), 1u);
         SessionController* claude = rig_->store().sessions().front();
@@ -364,6 +434,21 @@ private slots:
                           Qt::LeftButton);
         QTRY_VERIFY(!rig_->store().collapsedProjects().contains(project.id));
 
+        if (onWayland()) {
+            // The user is on another workspace and clicks the notification:
+            // the server's activation token brings the window forward.
+            QVERIFY(sway({QStringLiteral("workspace"), QStringLiteral("2")}));
+            QTRY_COMPARE(focusedPid(), std::optional<qint64>());
+            const QString token = compositorToken();
+            QVERIFY(!token.isEmpty());
+            server_->emitToken(notification, token);
+            server_->emitAction(notification, QString::fromUtf8(NotificationContent::defaultAction.data()));
+            QTRY_COMPARE(focusedPid(), std::optional<qint64>(QCoreApplication::applicationPid()));
+            // sway 1.7 changes the workspace for an activation without drawing
+            // the output again; naming the workspace it shows draws it.
+            QVERIFY(sway({QStringLiteral("workspace"), QStringLiteral("1")}));
+            screenshot("notification-brought-forward");
+        }
         const QByteArray typedBefore = claudeKeys(claudeID);
         QCOMPARE(typedBefore, QByteArray("fix the parser\r"));
         // Another connection's forged Approve does nothing.
@@ -459,7 +544,7 @@ private slots:
         const std::size_t claudeSlot = indexOf(savedLeaves, *savedLayout.leafIDOfSession(claude->id()));
         // The user is back in the window: it has the keyboard.
         rig_->graph->window().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&rig_->graph->window()));
+        QVERIFY(waitActive(&rig_->graph->window()));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : &rig_->graph->window(), Qt::Key_Q,
                         Qt::ControlModifier | Qt::ShiftModifier);

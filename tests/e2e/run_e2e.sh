@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Runs the end-to-end test on an X server and a session bus of its own
-# (xvfb-run, dbus-run-session), its folders and screenshots under the given
-# artefacts folder. Whatever fake agent is still running afterwards, as when
-# the test failed half way, is ended here and fails the run.
+# Runs the end-to-end test on a display server and a session bus of its own,
+# its folders and screenshots under the given artefacts folder:
+#   run_e2e.sh TEST-BINARY ARTEFACTS [x11|wayland]
+# x11 is an X server (xvfb-run); wayland a headless sway
+# (tests/wayland/headless_sway.sh).
+# Whatever fake agent is still running afterwards, as when the test failed
+# half way, is ended here and fails the run.
 set -u
 test_binary=$1
 artefacts=$2
+display=${3:-x11}
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
 export ORVANE_E2E_ARTEFACTS="$artefacts"
 export ORVANE_E2E_ROOT="$artefacts/root"
-export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$test_binary"
-status=$?
+case "$display" in
+  x11)
+    export QT_QPA_PLATFORM=xcb
+    xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$test_binary"
+    status=$?
+    ;;
+  wayland)
+    # shellcheck source=../wayland/headless_sway.sh
+    . "$(dirname "$0")/../wayland/headless_sway.sh"
+    start_headless_sway "$artefacts/sway.log" || exit 1
+    export QT_QPA_PLATFORM=wayland
+    dbus-run-session -- "$test_binary"
+    status=$?
+    stop_headless_sway
+    ;;
+  *)
+    echo "run_e2e: unknown display '$display'" >&2
+    exit 2
+    ;;
+esac
 
 left=0
 for f in "$ORVANE_E2E_ROOT"/home/.e2e/pids/*; do

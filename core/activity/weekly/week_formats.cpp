@@ -16,14 +16,14 @@ namespace {
 enum class Style { decimal, percent };
 
 // A fresh formatter per call: these texts are few per screen.
-std::string formatNumber(double value, Style style, int maxFractionDigits, std::string_view locale) {
+std::string formatNumber(double value, Style style, int maxFractionDigits, std::string_view locale, bool grouped) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale loc(std::string(locale).c_str());
     std::unique_ptr<icu::NumberFormat> format(style == Style::percent
                                                   ? icu::NumberFormat::createPercentInstance(loc, status)
                                                   : icu::NumberFormat::createInstance(loc, status));
     if (U_FAILURE(status) || !format) return {};
-    format->setGroupingUsed(true);
+    format->setGroupingUsed(grouped);
     format->setMinimumFractionDigits(0);
     format->setMaximumFractionDigits(maxFractionDigits);
     icu::UnicodeString text;
@@ -51,14 +51,15 @@ std::optional<WeekDelta> formatWeekDelta(double current, std::optional<double> p
     if (!previous || !(*previous > 0) || !(current > 0)) return std::nullopt;
     const double change = (current - *previous) / *previous;
     if (!std::isfinite(change) || std::fabs(change) < 0.05) return std::nullopt;
-    return WeekDelta{formatNumber(std::fabs(change), Style::percent, 0, locale), change > 0};
+    return WeekDelta{formatNumber(std::fabs(change), Style::percent, 0, locale, true), change > 0};
 }
 
 std::string formatCompactCount(std::int64_t count, std::string_view locale) {
     const auto value = static_cast<double>(count);
-    if (count < 10000) return formatNumber(value, Style::decimal, 0, locale);
-    if (count < 1000000) return formatNumber(value / 1000.0, Style::decimal, 0, locale) + " k";
-    return formatNumber(value / 1000000.0, Style::decimal, 1, locale) + " M";
+    if (count < 10000) return formatNumber(value, Style::decimal, 0, locale, true);
+    // The short forms are never grouped: "1000 k", "1234.6 M".
+    if (count < 1000000) return formatNumber(value / 1000.0, Style::decimal, 0, locale, false) + " k";
+    return formatNumber(value / 1000000.0, Style::decimal, 1, locale, false) + " M";
 }
 
 }  // namespace orvane

@@ -32,7 +32,8 @@ struct WeekDelta {
 [[nodiscard]] std::optional<WeekDelta> formatWeekDelta(double current, std::optional<double> previous,
                                                        std::string_view locale);
 
-// "9,999", "12 k", "3.4 M" (grouping and decimal sign of the locale).
+// "9,999", "12 k", "3.4 M": digits grouped below 10,000 only, the
+// decimal sign of the locale.
 [[nodiscard]] std::string formatCompactCount(std::int64_t count, std::string_view locale);
 
 }  // namespace orvane

@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(first.actions, (QStringList{"orvane.action.approve", "Approve", "orvane.action.deny", "Deny",
                                              "default", ""}));
         QCOMPARE(first.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
-        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("orvane"));
+        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.orvane.Orvane"));
         QCOMPARE(first.timeout, -1);
 
         // The same session's next status replaces it and carries no buttons.

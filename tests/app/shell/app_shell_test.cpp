@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <csignal>
 
@@ -21,6 +22,7 @@
 #include "app/shell/confirmations.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
+#include "app/report/shipped_service.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
 #include "tests/app/temporary_home.hpp"
@@ -266,6 +268,32 @@ private slots:
         std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::cost, nullptr));
         QVERIFY(qobject_cast<CostView*>(panel.get()) != nullptr);
         QVERIFY(!rig->shell->cost()->isRefreshing());
+    }
+
+    // Each showing of the weekly report refreshes it; this week's hours reach
+    // the sidebar's number and the settings, which the next start shows at once.
+    void showingTheReportPublishesThisWeeksHours() {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QByteArray lines;
+        for (qint64 t : {now - 60, now}) {
+            lines += "{\"type\":\"user\",\"cwd\":\"/w/shop\",\"timestamp\":\"" +
+                     QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc()).toString(Qt::ISODate).toUtf8() + "\"}\n";
+        }
+        orvane::testing::writeFile(path("home/.claude/projects/-w-shop/a.jsonl"), lines);
+        auto rig = makeRig(false);
+        QVERIFY(rig);
+        QVERIFY(rig->shell->shipped() != nullptr);
+        QCOMPARE(rig->shell->weekHours().value(), std::nullopt);
+        rig->store->setPanelShown(AppStore::Panel::shipped, true);
+        QVERIFY(QTest::qWaitFor([&] { return rig->shell->weekHours().value().has_value(); }, 20000));
+        QCOMPARE(*rig->shell->weekHours().value(), 60.0 / 3600);
+        QVERIFY(QFile::exists(path("data/Orvane/shipped-index.json")));
+        QVERIFY(QTest::qWaitFor([&] { return !rig->shell->shipped()->isCountingCommits(); }, 20000));
+        rig->shell->settings()->sync();
+        rig.reset();
+        auto next = makeRig(false);
+        QVERIFY(next);
+        QCOMPARE(next->shell->weekHours().value(), std::optional<double>(60.0 / 3600));
     }
 
     // The window builds the history panel over the shell's one service;

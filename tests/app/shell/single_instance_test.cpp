@@ -1,5 +1,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -7,6 +8,8 @@
 
 #include <csignal>
 
+#include "app/platform/activation_token.hpp"
+#include "app/platform/application_identity.hpp"
 #include "app/shell/single_instance.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/orvane_process.hpp"
@@ -40,7 +43,7 @@ private:
 };
 
 bool nameOwned(QDBusConnection& bus) {
-    return bus.interface()->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName)).value();
+    return bus.interface()->isServiceRegistered(QString::fromLatin1(orvane::applicationID())).value();
 }
 
 }  // namespace
@@ -75,6 +78,65 @@ private slots:
         // Gone with its owner.
         QTRY_VERIFY(!nameOwned(bus));
         QDBusConnection::disconnectFromBus(QStringLiteral("single-1"));
+    }
+
+    // A launcher starts the second with its token, or calls the bus name
+    // itself with one: the first gets it to raise its window, and lends it
+    // to the platform only while it does.
+    void theDesktopsTokenReachesTheFirst() {
+        PrivateBus privateBus;
+        QVERIFY(!privateBus.address().isEmpty());
+        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-3"));
+        {
+            SingleInstance first;
+            QCOMPARE(first.start(bus), SingleInstance::Role::primary);
+            QSignalSpy activated(&first, &SingleInstance::activateRequested);
+
+            QTemporaryDir home;
+            QProcess second;
+            QProcessEnvironment environment = orvane::testing::orvaneEnvironment(home.path(), privateBus.address());
+            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("wayland-token-1"));
+            second.setProcessEnvironment(environment);
+            second.start(QStringLiteral(ORVANE_BINARY), {});
+            QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, 20000);
+            QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("wayland-token-1"));
+            QVERIFY(second.waitForFinished(20000));
+
+            struct Case {
+                QVariantMap platformData;
+                QString token;
+            };
+            const Case cases[] = {
+                {{{QStringLiteral("desktop-startup-id"), QStringLiteral("x11-id")}}, QStringLiteral("x11-id")},
+                {{{QStringLiteral("activation-token"), QStringLiteral("w")},
+                  {QStringLiteral("desktop-startup-id"), QStringLiteral("x")}},
+                 QStringLiteral("w")},
+                {{{QStringLiteral("activation-token"), 7}}, QString()},
+                {{}, QString()},
+            };
+            QDBusConnection caller = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-3b"));
+            for (const Case& c : cases) {
+                activated.clear();
+                auto call = QDBusMessage::createMethodCall(QString::fromLatin1(orvane::applicationID()),
+                                                           QString::fromLatin1(SingleInstance::kObjectPath),
+                                                           QString::fromLatin1(SingleInstance::kInterface),
+                                                           QStringLiteral("Activate"));
+                call << c.platformData;
+                // Answered by this thread's event loop, so not waited on here.
+                QVERIFY(caller.send(call));
+                QTRY_COMPARE(activated.count(), 1);
+                QCOMPARE(activated.at(0).at(0).toString(), c.token);
+            }
+            QDBusConnection::disconnectFromBus(QStringLiteral("single-3b"));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("single-3"));
+
+        {
+            const orvane::LentActivationToken lent(QStringLiteral("lent"));
+            QCOMPARE(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("lent"));
+        }
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+        QVERIFY(!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"));
     }
 
     // Two real processes: the first keeps running, the second leaves at once.

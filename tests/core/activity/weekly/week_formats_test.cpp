@@ -12,6 +12,8 @@ Date utc(std::int64_t y, int mo, int d, int h = 0, int mi = 0) {
 TEST(WeekStart, MondayMidnightOfTheWeekInTheZone) {
     const TimeZone berlin = *TimeZone::fromIdentifier("Europe/Berlin");
     const TimeZone chatham = *TimeZone::fromIdentifier("Pacific/Chatham");
+    // On Monday 2021-03-22 Tehran's clocks went from 23:59:59 straight to 01:00.
+    const TimeZone tehran = *TimeZone::fromIdentifier("Asia/Tehran");
     struct Case {
         const char* name;
         Date now;
@@ -24,6 +26,14 @@ TEST(WeekStart, MondayMidnightOfTheWeekInTheZone) {
         {"monday midnight itself", utc(2025, 6, 2), TimeZone::utc(), 0, utc(2025, 6, 2)},
         {"sunday night", utc(2025, 6, 8, 23, 59), TimeZone::utc(), 0, utc(2025, 6, 2)},
         {"last week", utc(2025, 6, 4), TimeZone::utc(), -1, utc(2025, 5, 26)},
+        {"two weeks back", utc(2025, 6, 4), TimeZone::utc(), -2, utc(2025, 5, 19)},
+        {"three weeks back", utc(2025, 6, 4), TimeZone::utc(), -3, utc(2025, 5, 12)},
+        {"oldest selectable week", utc(2025, 6, 4), TimeZone::utc(), -4, utc(2025, 5, 5)},
+        {"the week before the oldest", utc(2025, 6, 4), TimeZone::utc(), -5, utc(2025, 4, 28)},
+        {"four weeks back across the autumn change", utc(2025, 11, 12), berlin, -4, utc(2025, 10, 12, 22)},
+        {"five weeks back across new year", utc(2025, 1, 8), berlin, -5, utc(2024, 12, 1, 23)},
+        {"skipped midnight: the first moment of monday", utc(2021, 3, 24, 12), tehran, 0, utc(2021, 3, 21, 20, 30)},
+        {"the week after a skipped midnight", utc(2021, 3, 31, 12), tehran, -1, utc(2021, 3, 21, 20, 30)},
         {"across new year", utc(2025, 1, 1, 9), TimeZone::utc(), 0, utc(2024, 12, 30)},
         // Sunday 22:30 UTC is already Monday in Berlin (summer time: +2).
         {"zone ahead", utc(2025, 6, 8, 22, 30), berlin, 0, utc(2025, 6, 8, 22)},
@@ -75,12 +85,16 @@ TEST(FormatCompactCount, DigitsThenThousandsThenMillions) {
         {9999, "en_US", "9,999"},
         {10000, "en_US", "10 k"},
         {123456, "en_US", "123 k"},
-        {999999, "en_US", "1,000 k"},
+        {999999, "en_US", "1000 k"},
+        {1234567890, "en_US", "1234.6 M"},
+        {12500, "en_US", "12 k"},  // half to even
         {1000000, "en_US", "1 M"},
         {1250000, "en_US", "1.2 M"},  // half to even
         {3460000, "en_US", "3.5 M"},
         {9999, "de_DE", "9.999"},
         {1500000, "de_DE", "1,5 M"},
+        {1234567890, "de_DE", "1234,6 M"},
+        {9999, "fr_FR", "9\u202f999"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatCompactCount(c.count, c.locale), c.out) << c.count << " " << c.locale;
 }
