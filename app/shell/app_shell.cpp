@@ -109,7 +109,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // The weekly report: the sidebar shows its hours of this week, the
     // stored figure from launch on.
     if (options_.startShipped) {
-        shipped_ = new ShippedService::Service(ShippedService::Service::processOptions(settings_.get()), this);
+        shipped_ = new ShippedService::Service(ShippedService::Service::processOptions(*options_.environment, settings_.get()), this);
         connect(shipped_, &ShippedService::Service::pillHoursChanged, this,
                 [this] { weekHours_.set(shipped_->pillHours()); });
         weekHours_.set(shipped_->pillHours());

@@ -243,7 +243,7 @@ private slots:
         const std::string project = QDir(project_).canonicalPath().toStdString();
         auto codex = session(SessionKind::codex);
         codex->start();
-        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, orvane::TimeZone::current())[0];
+        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, codex->zone())[0];
         const QString rollout = home_ + "/.codex/sessions/" + QString::fromStdString(day) +
                                 "/rollout-2025-06-16T10-00-00-" + kSessionID + ".jsonl";
         writeFile(rollout, QByteArray(R"({"type":"session_meta","payload":{"cwd":")") + project.c_str() + "\"}}\n");

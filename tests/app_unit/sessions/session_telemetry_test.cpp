@@ -255,7 +255,7 @@ TEST_F(SessionTelemetryTest, LongClaudeFolderNamesAreFoundByTheirTranscriptsCwd)
 
 TEST_F(SessionTelemetryTest, CodexBindsARolloutOfItsProjectInItsDayFolders) {
     const Date today = now();
-    const std::string folder = home_ + "/.codex/sessions/" + TB::codexDayFolders(today, today, TimeZone::current())[0];
+    const std::string folder = home_ + "/.codex/sessions/" + TB::codexDayFolders(today, today, TimeZone::utc())[0];
     const Date otherBorn = write(folder + "/rollout-1-other.jsonl", codexHead("/elsewhere"));
     write(folder + "/rollout-2-mine.jsonl", codexHead(project_));
     struct Case {
