@@ -35,6 +35,10 @@ public:
 
     WorktreesPanel(AppStore& store, Project project, WorktreeService& service, QWidget* parent = nullptr);
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
+    // Where a folder goes when no file manager answers (the desktop's handler
+    // when empty); false when nothing could show it, which the row then says.
+    using OpenFolder = std::function<bool(const QUrl& folder)>;
+    void setOpenFolder(OpenFolder open) { openFolder_ = std::move(open); }
 
     // "fix-login" for "orvane/fix-login"; the folder's name without a branch.
     [[nodiscard]] static std::string displayName(const WorktreeEntry& entry);
@@ -45,12 +49,16 @@ public:
     void cancelRemoval();
 
     [[nodiscard]] QLabel* countLabel() const { return count_; }
+    // Says that a removal kept the worktree's branch for its commits.
+    [[nodiscard]] QLabel* noticeLabel() const { return notice_; }
     [[nodiscard]] QToolButton* newButton() const { return new_; }
     [[nodiscard]] bool isBusy(const std::string& path) const { return busy_.contains(path); }
     [[nodiscard]] bool isMerged(const std::string& path) const { return merged_.contains(path); }
     [[nodiscard]] std::optional<std::string> error(const std::string& path) const;
     // The concern a pending confirmation names, when one is open.
     [[nodiscard]] std::optional<RemovalConcern> confirming(const std::string& path) const;
+    // The whole verdict that confirmation shows (commits and files it loses).
+    [[nodiscard]] std::optional<RemovalVerdict> confirmingVerdict(const std::string& path) const;
     // The row of a worktree path, for tests and the popover.
     [[nodiscard]] QWidget* row(const std::string& path) const;
     [[nodiscard]] std::vector<std::string> rowNames() const;
@@ -58,13 +66,18 @@ public:
 signals:
     // A merge or removal of a row finished.
     void rowSettled(const QString& path);
+    // The rows were laid out anew (one came or went): a window holding the
+    // panel fits it again.
+    void contentChanged();
 
 private:
     struct Pending {
         std::string path;
-        RemovalConcern concern;
+        // What the confirmation shows, and what "Delete anyway" accepts.
+        RemovalVerdict verdict;
     };
     void rebuild();
+    void revealFolder(const std::string& path);
     QWidget* makeRow(const WorktreeEntry& entry);
     void finish(const std::string& path);
 
@@ -72,12 +85,14 @@ private:
     Project project_;
     WorktreeService& service_;
     Reveal reveal_;
+    OpenFolder openFolder_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> errors_;
     std::set<std::string> merged_;
     std::optional<Pending> confirming_;
 
     QLabel* count_;
+    QLabel* notice_;
     QToolButton* new_;
     QVBoxLayout* list_;
     std::map<std::string, QWidget*> rows_;

@@ -16,11 +16,13 @@
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
 #include "app/shell/state_file_store.hpp"
 #include "app/shell/usage_recorders.hpp"
+#include "app/workspace/terminal_host.hpp"
 #include "core/foundation/text.hpp"
 #include "core/shell/git_head.hpp"
 #include "core/shell/pane_placement.hpp"
@@ -315,22 +317,46 @@ void AppStore::selectProject(const Uuid& projectID) {
 
 void AppStore::sessionFocused(const Uuid& sessionID) {
     SessionController* s = sessionWithID(sessionID);
-    if (s == nullptr || selectedSessionID_ == sessionID) return;
-    selectedSessionID_ = sessionID;
+    if (s == nullptr) return;
+    // Also when it is selected already but another pane is the focused one,
+    // as a restore can leave it: the keys go where the frame says.
+    std::optional<std::pair<Uuid, Uuid>> pane;
     if (const Project* p = projectForSession(*s)) {
-        if (auto leaf = layoutForProject(p->id).leafIDOfSession(sessionID)) focusedPanes_[p->id] = *leaf;
+        if (auto leaf = layoutForProject(p->id).leafIDOfSession(sessionID); leaf && focusedLeafOfProject(p->id) != leaf)
+            pane.emplace(p->id, *leaf);
     }
+    if (selectedSessionID_ == sessionID && !pane) return;
+    selectedSessionID_ = sessionID;
+    if (pane) focusedPanes_[pane->first] = pane->second;
     s->acknowledgeAttention();
     emit changed();
 }
 
+void AppStore::installTerminalCallbacks(SessionController& session) {
+    TerminalHost& host = TerminalHost::of(session);
+    QPointer<AppStore> store = this;
+    QPointer<SessionController> weak = &session;
+    host.onFocus = [store, weak] {
+        if (store && weak) store->sessionFocused(weak->id());
+    };
+    // The selected session's terminal, newly in a pane, takes the keyboard,
+    // and its pane becomes the focused one even while the window waits to
+    // be activated (its focus-in then tells nothing).
+    host.onHostAttached = [store, weak] {
+        if (!store || !weak || store->selectedSessionID() != weak->id()) return;
+        if (TerminalHost* h = TerminalHost::find(*weak); h && h->terminalView()) {
+            h->terminalView()->setFocus(Qt::OtherFocusReason);
+        }
+        store->sessionFocused(weak->id());
+    };
+}
+
 // --- Sessions ------------------------------------------------------------------
 
-SessionController* AppStore::startSession(SessionKind kind, const Project& project, std::optional<std::string> command,
-                                          std::string title, std::optional<std::string> folder, bool restoring) {
-    const Project p = project;  // the reference may point into projects_
-    auto* session = new SessionController(p.id, folder.value_or(p.path), kind, std::move(command), std::move(title),
-                                          services_.sessionInputs(), this);
+SessionController* AppStore::addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                        std::string title, std::optional<std::string> folder) {
+    auto* session = new SessionController(project.id, folder.value_or(project.path), kind, std::move(command),
+                                          std::move(title), services_.sessionInputs(), this);
     SessionHooks hooks;
     hooks.clearDelivered = services_.clearDelivered;
     hooks.notifyResumed = services_.notifyResumed;
@@ -339,7 +365,15 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     hooks.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
     session->setHooks(std::move(hooks));
     connectSession(*session);
+    installTerminalCallbacks(*session);
     sessions_.push_back(session);
+    return session;
+}
+
+SessionController* AppStore::startSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                          std::string title, std::optional<std::string> folder, bool restoring) {
+    const Project p = project;  // the reference may point into projects_
+    SessionController* session = addSession(kind, p, std::move(command), std::move(title), std::move(folder));
     session->start();
     emit changed();
     if (restoring) return session;
@@ -760,9 +794,11 @@ void AppStore::save() {
         values.sessions.push_back(std::move(snap));
     }
     // A failed save leaves the state in memory; the next one tries again.
-    (void)stateFile_->save(savedState(values));
+    lastSaveFailure_ = stateFile_->save(savedState(values));
     emit saved();
 }
+
+std::filesystem::path AppStore::stateFilePath() const { return stateFile_->file(); }
 
 bool AppStore::restoreEnabled() const { return boolSetting("restore.enabled").value_or(true); }
 
@@ -777,7 +813,16 @@ void AppStore::restoreSessions() {
             started.push_back(Uuid{});
             continue;
         }
-        SessionController* s = startSession(start.kind, *p, start.command, start.title, std::nullopt, true);
+        SessionController* s = nullptr;
+        if (start.exitCode) {
+            // A crashed agent keeps its pane: failed, with the command that
+            // continues it, run when the user wants.
+            s = addSession(start.kind, *p, start.command, start.title, std::nullopt);
+            s->showFailedBeforeRestart(static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(*start.exitCode, INT32_MIN, INT32_MAX)));
+        } else {
+            s = startSession(start.kind, *p, start.command, start.title, std::nullopt, true);
+        }
         // A hand-edited tint beyond an int is no tint; a font size outside
         // what the terminal can show is brought within it.
         std::optional<int> tint;

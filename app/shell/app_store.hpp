@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/files.hpp"
 #include "app/sessions/session_inputs.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/activity/usage/quota_window.hpp"
@@ -175,7 +177,8 @@ public:
     // Focuses the leaf, then reveals the session.
     void showSessionInPane(const Uuid& sessionID, const Uuid& leafID);
     void selectProject(const Uuid& projectID);
-    // The session's terminal took the keyboard focus in its pane.
+    // The session's terminal took the keyboard in its pane: it becomes the
+    // selected session and its pane the focused one. Not saved.
     void sessionFocused(const Uuid& sessionID);
 
     void setPanelShown(Panel panel, bool shown);
@@ -252,6 +255,9 @@ public:
     // --- State file ------------------------------------------------------------
 
     void save();
+    // Why the last save wrote nothing; none after one that was written.
+    [[nodiscard]] const std::optional<FileFailure>& lastSaveFailure() const { return lastSaveFailure_; }
+    [[nodiscard]] std::filesystem::path stateFilePath() const;
     // "restore.enabled", on unless it holds false.
     [[nodiscard]] bool restoreEnabled() const;
 
@@ -287,6 +293,9 @@ signals:
     void saved();
 
 private:
+    // Creates, connects and appends the session; runs nothing yet.
+    SessionController* addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                  std::string title, std::optional<std::string> folder);
     struct NotifiedWait {
         std::uint64_t waitID = 0;
         std::optional<ApprovalPolicy::Request> request;
@@ -296,6 +305,8 @@ private:
     void load();
     void restoreSessions();
     void connectSession(SessionController& session);
+    // The click, focus and attach callbacks of the session's terminal.
+    void installTerminalCallbacks(SessionController& session);
     void detachSession(SessionController& session);
     void sessionDidChange(SessionController& session);
     void sessionNeedsAttention(SessionController& session);
@@ -313,6 +324,7 @@ private:
 
     Services services_;
     std::unique_ptr<StateFileStore> stateFile_;
+    std::optional<FileFailure> lastSaveFailure_;
 
     std::vector<Project> projects_;
     std::vector<SessionController*> sessions_;

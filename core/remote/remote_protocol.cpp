@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/foundation/saturating.hpp"
+#include "core/foundation/decimal.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane {
@@ -22,21 +22,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && text::asciiLower(a) == text::asciiLower(b);
 }
 
-// A decimal integer with one optional sign; nothing otherwise. Saturates.
-std::optional<std::int64_t> signedDecimal(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = saturatingAppendDigit(value, c - '0');
-    }
-    return negative ? -value : value;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -236,7 +221,7 @@ std::optional<ParsedRequest> parseHTTPRequest(std::string_view data) {
         request.body = std::string(rest);
         return request;
     }
-    const auto length = signedDecimal(contentLengths.front());
+    const auto length = parseSignedDecimal(contentLengths.front());
     if (!length || *length < 0) return std::nullopt;
     if (static_cast<std::uint64_t>(*length) > rest.size()) return std::nullopt;
     request.body = std::string(rest.substr(0, static_cast<std::size_t>(*length)));
@@ -320,7 +305,7 @@ std::optional<std::pair<bool, Endpoint>> resolve(std::string_view target) {
     } else if (*path == "/api/events") {
         endpoint.kind = Endpoint::Kind::events;
         const auto since = queryValue("since", query);
-        const auto number = since ? signedDecimal(*since) : std::nullopt;
+        const auto number = since ? parseSignedDecimal(*since) : std::nullopt;
         endpoint.since = number ? std::max<std::int64_t>(*number, 0) : 0;
     } else if (*path == "/api/feed") {
         const auto session = queryValue("session", query);
@@ -342,7 +327,7 @@ std::optional<std::pair<bool, Endpoint>> resolve(std::string_view target) {
 std::optional<std::int64_t> declaredContentLength(const std::map<std::string, std::string>& headers) {
     for (const auto& [name, value] : headers) {
         if (!equalsIgnoringCase(name, "content-length")) continue;
-        const auto number = signedDecimal(value);
+        const auto number = parseSignedDecimal(value);
         if (!number || *number < 0) return std::nullopt;
         return number;
     }

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -57,6 +58,7 @@
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "app/workspace/workspace_view.hpp"
+#include "core/activity/terminal/approval_policy.hpp"
 #include "core/model/session_status.hpp"
 #include "core/sessions/notification_content.hpp"
 #include "core/sessions/transcript_binding.hpp"
@@ -162,7 +164,7 @@ class FirstHourTest : public QObject {
     // Qt's own wait does not apply there: the compositor gives it.
     static bool waitActive(QWidget* window) {
         if (!onWayland()) return QTest::qWaitForWindowActive(window);
-        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
     }
 
     // A command to the headless sway the run started.
@@ -311,6 +313,93 @@ class FirstHourTest : public QObject {
         (void)QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotificationsService);
         QVERIFY(orvane::testing::deliverPosted());
         QDBusConnection::disconnectFromBus(QStringLiteral("e2e-forger"));
+    }
+
+
+    // The X server's mouse and keyboard, as a user's: xdotool, with the
+    // event loop running while it types.
+    static bool xdotool(const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForStarted(5000)) return false;
+        if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000)) return false;
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // Every byte each fake agent has read, by its log's name (an empty log
+    // is none).
+    QMap<QString, QByteArray> keyLogs() const {
+        QMap<QString, QByteArray> out;
+        const QDir dir(home() + QStringLiteral("/.e2e"));
+        for (const QString& name : dir.entryList({QStringLiteral("*.keys")}, QDir::Files)) {
+            if (QByteArray bytes = readAll(dir.filePath(name)); !bytes.isEmpty()) out[name] = bytes;
+        }
+        return out;
+    }
+
+    // A click into the terminal of `clicked`, a 40-character line and
+    // Return typed through the X server: exactly those bytes reach that
+    // agent and none any other, the panes stay as they were, and the close
+    // command then names the clicked session.
+    void clickAndType(SessionController& clicked, const Uuid& projectID) {
+        const QByteArray line = "add six tests to the parser and run them";
+        QCOMPARE(line.size(), 40);
+        QVERIFY(clicked.resumeID().has_value());
+        const std::string_view kind = rawValue(clicked.kind());
+        const QString log = QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())) + QLatin1Char('-') +
+                            QString::fromStdString(*clicked.resumeID()) + QStringLiteral(".keys");
+        const QMap<QString, QByteArray> before = keyLogs();
+        const std::size_t panes = rig_->store().layoutForProject(projectID).leafIDs().size();
+        TerminalView* terminal = terminalOf(clicked);
+        QVERIFY(terminal != nullptr && terminal->isVisible());
+        const QPoint at = terminal->mapToGlobal(terminal->rect().center());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(rig_->store().selectedSessionID(), std::optional(clicked.id()));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QString::fromLatin1(line)}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_COMPARE_WITH_TIMEOUT(keyLogs().value(log), before.value(log) + line + "\r", 10000);
+        QMap<QString, QByteArray> after = keyLogs();
+        after.remove(log);
+        QMap<QString, QByteArray> others = before;
+        others.remove(log);
+        QCOMPARE(after, others);
+        QCOMPARE(rig_->store().layoutForProject(projectID).leafIDs().size(), panes);
+        QCOMPARE(rig_->store().focusedLeafOfProject(projectID),
+                 rig_->store().layoutForProject(projectID).leafIDOfSession(clicked.id()));
+        QCOMPARE(QApplication::focusWidget(), terminal);
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+w")}));
+        QTRY_COMPARE(rig_->store().sessionPendingClose(), std::optional(clicked.id()));
+        CloseSessionSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig_->graph->shell().closeSheet()) != nullptr && sheet->isVisible());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(rig_->store().sessionPendingClose(), std::nullopt);
+        QVERIFY(rig_->store().sessionWithID(clicked.id()) != nullptr);
+    }
+
+    // Ctrl+Shift+Q and the quit sheet's Quit: the event loop ends, the store
+    // saves on the way, every agent ends.
+    void quitFromTheSheet() {
+        const std::vector<pid_t> pids = agentPids(home());
+        rig_->graph->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig_->graph->window()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &rig_->graph->window(), Qt::Key_Q,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QuitSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig_->graph->shell().quitSheet()) != nullptr && sheet->isVisible());
+        QTimer::singleShot(0, sheet, [sheet] { QTest::mouseClick(sheet->quitButton(), Qt::LeftButton); });
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QApplication::exec(), 0);
+        rig_.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(pids), 10000);
+    }
+
+    SessionController* sessionOfKind(SessionKind kind) {
+        for (SessionController* s : rig_->store().sessions())
+            if (s->kind() == kind) return s;
+        return nullptr;
     }
 
 private slots:
@@ -595,6 +684,134 @@ private slots:
         QTRY_VERIFY(dotShows(*resumed, SessionStatus::ready));
         QTRY_VERIFY(sidebarShows(*resumed, SessionStatus::ready));
         screenshot("second-start");
+    }
+
+    // Two agents side by side, as the first hour left them plus Codex in the
+    // empty pane: the keys go to the terminal the user clicks, before and
+    // after a quit and a restart.
+    void keysReachTheClickedTerminal() {
+        // The pointer and the keys come from the X server's own test input.
+        if (onWayland()) QSKIP("types through the X server (xdotool)");
+        QVERIFY(rig_ != nullptr);
+        const Project project = rig_->store().projects().front();
+        SessionController* claude = sessionOfKind(SessionKind::claude);
+        QVERIFY(claude != nullptr);
+        SessionController* codex = rig_->store().startSession(SessionKind::codex, project, std::nullopt, "");
+        QCOMPARE(rig_->store().layoutForProject(project.id).leafIDs().size(), 2u);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value(), kAgentTimeoutMs);
+        // The started session's terminal has the keyboard.
+        QTRY_COMPARE(QApplication::focusWidget(), terminalOf(*codex));
+        screenshot("two-agents");
+        clickAndType(*claude, project.id);
+        QTRY_VERIFY_WITH_TIMEOUT(claude->status() != SessionStatus::ready, kAgentTimeoutMs);
+        screenshot("typed-into-the-clicked-pane");
+
+        quitFromTheSheet();
+        QVERIFY(start());
+        QTRY_COMPARE(rig_->store().sessions().size(), 2u);
+        claude = sessionOfKind(SessionKind::claude);
+        codex = sessionOfKind(SessionKind::codex);
+        QVERIFY(claude != nullptr && codex != nullptr);
+        QTRY_COMPARE(rig_->root().content(), Content::workspace);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value() && claude->resumeID().has_value(), kAgentTimeoutMs);
+        // The restored selection's terminal has the keyboard, in the focused pane.
+        SessionController* selected = rig_->store().selectedSession();
+        QVERIFY(selected != nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), terminalOf(*selected));
+        QCOMPARE(rig_->store().focusedLeafOfProject(project.id),
+                 rig_->store().layoutForProject(project.id).leafIDOfSession(selected->id()));
+        SessionController* other = selected == claude ? codex : claude;
+        clickAndType(*other, project.id);
+        screenshot("typed-after-restart");
+    }
+
+    // 7. Codex and Gemini ask as their current releases do: Codex blinks
+    // "[ ! ] Action Required | <task> | <folder>", Gemini keeps its call "scheduled" under a steady
+    // "✋ Action Required" title. Each waits at once and steadily, names
+    // the call it asks about, and takes the Deny or Approve of its
+    // notification as its own keys.
+    void approvalsOfCodexAndGemini() {
+        QVERIFY(rig_ != nullptr);
+        const Project project = rig_->store().projects().front();
+        const auto keysOf = [this](const char* kind, const std::optional<std::string>& id) {
+            return id ? readAll(home() + QStringLiteral("/.e2e/") + QString::fromUtf8(kind) + QLatin1Char('-') +
+                                QString::fromStdString(*id) + QStringLiteral(".keys"))
+                      : QByteArray();
+        };
+        const auto newestActions = [this] {
+            return server_->notifies.empty() ? QStringList() : server_->notifies.back().actions;
+        };
+        const QString approve = QString::fromUtf8(NotificationContent::approveAction.data());
+        const QString deny = QString::fromUtf8(NotificationContent::denyAction.data());
+
+        SessionController* codex = rig_->store().startSession(SessionKind::codex, project, std::nullopt, "");
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(terminalOf(*codex) != nullptr && terminalOf(*codex)->isVisible());
+        active_ = false;
+        std::size_t notesBefore = server_->notifies.size();
+        type(*codex, QStringLiteral("clean the build"));
+        QTRY_VERIFY_WITH_TIMEOUT(codex->status() == SessionStatus::waiting, kAgentTimeoutMs);
+        QTRY_COMPARE(codex->pendingRequest(), std::optional(ApprovalPolicy::Request{
+                                                  "shell", "rm -rf build \xE2\x80\x94 Remove the stale build folder"}));
+        QTRY_VERIFY(server_->notifies.size() > notesBefore && newestActions().contains(deny));
+        const uint codexNote = *server_->visible.rbegin();
+        // Steady through the blinks and past the silence threshold.
+        const auto wait = codex->waitID();
+        for (int sample = 0; sample < 80; ++sample) {
+            QTest::qWait(100);
+            QCOMPARE(codex->status(), SessionStatus::waiting);
+        }
+        QCOMPARE(codex->waitID(), wait);
+        QCOMPARE(codex->displayTitle(), std::string("clean the build"));
+        QTRY_VERIFY(dotShows(*codex, SessionStatus::waiting));
+        // The pane's header names what it asks.
+        QTRY_VERIFY(paneOf(*codex) != nullptr && paneOf(*codex)->findChild<QLabel*>(QStringLiteral("requestLabel")));
+        QCOMPARE(paneOf(*codex)->findChild<QLabel*>(QStringLiteral("requestLabel"))->text(),
+                 QStringLiteral("shell: rm -rf build \u2014 Remove the stale build folder"));
+        screenshot("codex-waiting");
+        QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value(), kAgentTimeoutMs);
+        const QByteArray codexTyped = keysOf("codex", codex->resumeID());
+        server_->emitAction(codexNote, deny);
+        QTRY_COMPARE_WITH_TIMEOUT(keysOf("codex", codex->resumeID()), codexTyped + "\x1B", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("interrupted") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(codex->status() != SessionStatus::waiting);
+
+        SessionController* gemini = rig_->store().startSession(SessionKind::gemini, project, std::nullopt, "");
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Gemini CLI") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(terminalOf(*gemini) != nullptr && terminalOf(*gemini)->isVisible());
+        notesBefore = server_->notifies.size();
+        type(*gemini, QStringLiteral("fix the parser"));
+        QTRY_VERIFY_WITH_TIMEOUT(gemini->status() == SessionStatus::waiting, kAgentTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(gemini->pendingRequest(),
+                                  std::optional(ApprovalPolicy::Request{"Edit", project.path + "/src/parser.c"}),
+                                  kAgentTimeoutMs);
+        QTRY_VERIFY(server_->notifies.size() > notesBefore && newestActions().contains(approve));
+        const uint geminiNote = *server_->visible.rbegin();
+        // Named after the prompt, never after its status title.
+        QTRY_COMPARE_WITH_TIMEOUT(gemini->displayTitle(), std::string("fix the parser"), kAgentTimeoutMs);
+        QTest::qWait(SessionController::statusTickMs * 5);
+        QCOMPARE(gemini->status(), SessionStatus::waiting);
+        QTRY_VERIFY(paneOf(*gemini) != nullptr && paneOf(*gemini)->findChild<QLabel*>(QStringLiteral("requestLabel")));
+        QCOMPARE(paneOf(*gemini)->findChild<QLabel*>(QStringLiteral("requestLabel"))->text(),
+                 QString::fromStdString("Edit: " + project.path + "/src/parser.c"));
+        screenshot("gemini-waiting");
+        QTRY_VERIFY_WITH_TIMEOUT(gemini->resumeID().has_value(), kAgentTimeoutMs);
+        const QByteArray geminiTyped = keysOf("gemini", gemini->resumeID());
+        server_->emitAction(geminiNote, approve);
+        QTRY_COMPARE_WITH_TIMEOUT(keysOf("gemini", gemini->resumeID()), geminiTyped + "\r", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Fixed the parser.") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(gemini->status() == SessionStatus::idle, kAgentTimeoutMs);
+        QCOMPARE(gemini->displayTitle(), std::string("fix the parser"));
+        active_ = true;
+        screenshot("gemini-idle");
     }
 };
 
