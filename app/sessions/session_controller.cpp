@@ -100,8 +100,8 @@ void SessionController::start() {
         // The conversation it resumes is its own until a transcript says
         // otherwise, so a crash before that still keeps the way back.
         resumeID_ = resumeID;
-        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID),
-                                            SessionTelemetry::homeFolder(), conversationID_);
+        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID), inputs_.homeFolder,
+                                            inputs_.zone, conversationID_);
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
         telemetryTimer_ = new QTimer(this);
@@ -427,7 +427,7 @@ bool SessionController::refreshResumeID() {
 }
 
 void SessionController::syncAgentSettings(const std::string& workingDirectory) {
-    const std::string home = SessionTelemetry::homeFolder();
+    const std::string& home = inputs_.homeFolder;
     switch (kind_) {
     case SessionKind::codex: {
         codexCatalog_ = AgentSettingsFiles::codexCatalog(home);
@@ -560,7 +560,7 @@ void SessionController::lookForLimit(std::string_view chunk) {
     auto text = candidate(OutputPrescan::limitNeedles, chunk);
     // Switched off, limits are not even looked for.
     if (!text || !autoResumeEnabled()) return;
-    const TimeZone zone = TimeZone::current();
+    const TimeZone& zone = inputs_.zone;
     auto block = RateLimitSignals::detectInTerminalText(*text, inputs_.now(), Calendar(zone), zone);
     if (!block || rateLimitBlock_ == block) return;
     rateLimitBlock_ = std::move(block);

@@ -84,6 +84,8 @@ public:
     // As given at creation; absent means the kind's default.
     [[nodiscard]] const std::optional<std::string>& command() const { return command_; }
     [[nodiscard]] Date startedAt() const { return startedAt_; }
+    // The user's zone, as the session was given it.
+    [[nodiscard]] const TimeZone& zone() const { return inputs_.zone; }
     [[nodiscard]] const std::string& userTitle() const { return userTitle_; }
     [[nodiscard]] const std::string& autoTitle() const { return autoTitle_; }
     // The user's name, else the automatic title, else the kind's name.

@@ -93,13 +93,8 @@ std::string withoutTrailingSlash(std::string path) {
 
 // --- Construction and shared state -------------------------------------------
 
-std::string SessionTelemetry::homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? withoutTrailingSlash(home) : std::string();
-}
-
 SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& projectPath, Date startedAt,
-                                        std::optional<std::string> resumeID, std::string home,
+                                        std::optional<std::string> resumeID, std::string home, TimeZone zone,
                                         std::optional<std::string> conversationID) {
     SessionTelemetry telemetry;
     telemetry.kind = kind;
@@ -109,6 +104,7 @@ SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& pro
     telemetry.startedAt = startedAt;
     telemetry.resumeID = std::move(resumeID);
     telemetry.home = withoutTrailingSlash(std::move(home));
+    telemetry.zone = std::move(zone);
     telemetry.conversationID = std::move(conversationID);
     if (isAgent(kind)) {
         TB::Contender contender{startedAt, telemetry.conversationID ? telemetry.conversationID : telemetry.resumeID,
@@ -232,7 +228,7 @@ std::vector<TB::Candidate> candidatesOf(SessionTelemetry& t, Date now, bool birt
         if (auto folder = t.claudeProjectDirectory()) listJsonl(*folder, births, files);
         break;
     case SessionKind::codex:
-        for (const std::string& day : TB::codexDayFolders(t.startedAt, now, TimeZone::current()))
+        for (const std::string& day : TB::codexDayFolders(t.startedAt, now, t.zone))
             listJsonl(t.home + "/.codex/sessions/" + day, births, files);
         break;
     case SessionKind::gemini:
@@ -368,7 +364,7 @@ bool SessionTelemetry::switchToSuccessorIfAny(Date boundModified, Date now) {
     if (kind == SessionKind::claude) {
         if (const auto folder = claudeProjectDirectory()) folderDate = fileStamp(*folder).modified;
     } else {
-        for (const std::string& day : TB::codexDayFolders(startedAt, now, TimeZone::current())) {
+        for (const std::string& day : TB::codexDayFolders(startedAt, now, zone)) {
             const auto date = fileStamp(home + "/.codex/sessions/" + day).modified;
             if (date && (!folderDate || *date > *folderDate)) folderDate = date;
         }

@@ -51,6 +51,8 @@ struct SessionTelemetry {
         ~Enlistment();
     };
     std::shared_ptr<const Enlistment> enlistment;
+    // The zone Codex names its day folders in: the user's.
+    TimeZone zone = TimeZone::utc();
 
     std::optional<std::string> boundPath;
     // Stamp of the bound file when it was last read.
@@ -66,9 +68,9 @@ struct SessionTelemetry {
 
     // A telemetry of a session started at `startedAt` in `projectPath`.
     [[nodiscard]] static SessionTelemetry make(SessionKind kind, const std::string& projectPath, Date startedAt,
-                                               std::optional<std::string> resumeID, std::string home = homeFolder(),
+                                               std::optional<std::string> resumeID, std::string home,
+                                               TimeZone zone = TimeZone::utc(),
                                                std::optional<std::string> conversationID = std::nullopt);
-    [[nodiscard]] static std::string homeFolder();
 
     // Binds when unbound, follows successors and reads the bound file when
     // its date or size changed. Blocking file I/O: never on the main thread.

@@ -59,7 +59,12 @@ bool live(const SessionController& s) { return isLive(s.status()); }
 }  // namespace
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
-    if (!services_.sessionInputs) services_.sessionInputs = [] { return currentSessionInputs(); };
+    if (!services_.sessionInputs) {
+        // This process's surroundings, read once for every session.
+        services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment())] {
+            return currentSessionInputs(*environment);
+        };
+    }
     if (!services_.now) services_.now = [] { return orvane::now(); };
     sidebarHidden_ = boolSetting("sidebarHidden").value_or(false);
 

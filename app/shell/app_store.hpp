@@ -51,7 +51,8 @@ class StateSaver;
 
 // What the store reads or calls outside itself.
 struct AppStoreServices {
-    // What each new session reads; currentSessionInputs() when empty.
+    // What each new session reads; currentSessionInputs() over this
+    // process's environment, read once, when empty.
     std::function<SessionInputs()> sessionInputs;
     // The clock a notification's decision is dated by; the wall clock when empty.
     std::function<Date()> now;

@@ -88,12 +88,11 @@ HistoryIndex HistoryService::index() const {
     return library_ ? library_->index() : HistoryIndex(HistoryIndex::currentVersion, {});
 }
 
-HistoryServiceOptions HistoryService::processOptions() {
+HistoryServiceOptions HistoryService::processOptions(const AppEnvironment& environment) {
     HistoryServiceOptions options;
-    const char* home = std::getenv("HOME");
-    options.home = home != nullptr ? home : "";
-    while (options.home.size() > 1 && options.home.back() == '/') options.home.pop_back();
-    options.indexFile = DataFolder::path() / indexFileName;
+    options.home = environment.home;
+    options.indexFile = environment.dataFolder / indexFileName;
+    if (environment.now) options.now = environment.now;
     return options;
 }
 

@@ -21,6 +21,7 @@ class QTimer;
 #include <string>
 #include <vector>
 
+#include "app/platform/app_environment.hpp"
 #include "app/usage/history_files.hpp"
 #include "core/activity/history/history_index.hpp"
 #include "core/activity/history/history_search.hpp"
@@ -48,7 +49,7 @@ public:
     ~HistoryService() override;
 
     // $HOME and the data folder's history.json.
-    [[nodiscard]] static HistoryServiceOptions processOptions();
+    [[nodiscard]] static HistoryServiceOptions processOptions(const AppEnvironment& environment);
 
     // Records scored per slice of a search, between events.
     static constexpr std::size_t searchSlice = 4000;

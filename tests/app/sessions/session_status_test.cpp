@@ -64,8 +64,8 @@ printf '%s\n' "$task" >> "$HOME/allowed"
 read line
 )SH";
 
-// Starts, then ends at once.
-const QByteArray kQuietAgent = "#!/bin/sh\nsleep 0.2\n";
+// Says nothing and lives until its terminal goes.
+const QByteArray kQuietAgent = "#!/bin/sh\nread line\n";
 
 }  // namespace
 
@@ -82,6 +82,7 @@ class SessionStatusTest : public QObject {
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         return in;
     }
@@ -301,6 +302,7 @@ private slots:
         QVERIFY(!s->bypassInCycle());
         s->applyTelemetry(t, bypass);
         QVERIFY(s->bypassInCycle());
+        s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 
@@ -311,7 +313,7 @@ private slots:
         const std::string project = QDir(project_).canonicalPath().toStdString();
         auto codex = session(SessionKind::codex);
         codex->start();
-        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, orvane::TimeZone::current())[0];
+        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, codex->zone())[0];
         const QString rollout = home_ + "/.codex/sessions/" + QString::fromStdString(day) +
                                 "/rollout-2025-06-16T10-00-00-" + kSessionID + ".jsonl";
         writeFile(rollout, QByteArray(R"({"type":"session_meta","payload":{"cwd":")") + project.c_str() + "\"}}\n");
@@ -329,7 +331,10 @@ private slots:
         QVERIFY(gemini->transcriptPath().has_value());
         QTRY_COMPARE(gemini->resumeID(), std::optional<std::string>("g-42"));
         QVERIFY(changed.size() >= 1);
-        for (auto* s : {codex.get(), gemini.get()}) QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        for (auto* s : {codex.get(), gemini.get()}) {
+            s->terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        }
     }
 
     // The agents' own settings, read once at the start.
@@ -370,9 +375,10 @@ private slots:
         auto shell = session(SessionKind::shell);
         shell->start();
         QVERIFY(!shell->telemetry() && !shell->hasStatusTimer());
-        shell->terminate();
-        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()})
+        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()}) {
+            s->terminate();
             QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        }
     }
 };
 

@@ -609,8 +609,9 @@ private slots:
         QVERIFY(!selected->needsAttention());
         QVERIFY(notified_.isEmpty());
 
-        auto* other = store->startSession(SessionKind::service, p, std::string("sleep 0.3; exit 0"), "other");
+        auto* other = store->startSession(SessionKind::service, p, std::string("read line; exit 0"), "other");
         store->selectSession(selected->id());
+        other->engine().sendText("\r");  // ends once another session is selected
         WAIT_FOR_END(other);
         QCOMPARE(notified_, QList<Uuid>{other->id()});
         QVERIFY(other->needsAttention());

@@ -18,6 +18,7 @@
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
+#include "tests/app/posted_events.hpp"
 
 using namespace orvane;
 
@@ -53,6 +54,7 @@ class ActivitySheetTest : public QObject {
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), SessionKind::claude,
                                                      std::nullopt, "A session title long enough to be cut", std::move(in));
@@ -71,8 +73,7 @@ class ActivitySheetTest : public QObject {
         if (!QTest::qWaitFor([&] { return QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
             return nullptr;
         s->telemetryTick();
-        QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
+        if (!orvane::testing::settle()) return nullptr;
         return s->transcriptPath() ? std::move(s) : nullptr;
     }
 
@@ -165,8 +166,8 @@ private slots:
             QVERIFY(loaded.wait(10000));
             QCOMPARE(sheet.loadsShown(), std::uint64_t{2});
             gate->release();
-            QThreadPool::globalInstance()->waitForDone();
-            QTest::qWait(20);
+            // The first load's answer has come back, and was dropped.
+            QVERIFY(orvane::testing::settle());
             QCOMPARE(loaded.size(), 1);
             QCOMPARE(sheet.loadsShown(), std::uint64_t{2});
             QCOMPARE(sheet.events().size(), std::size_t{2});
@@ -179,8 +180,7 @@ private slots:
         sheet->close();
         QTRY_VERIFY(!sheet);
         gate->release();
-        QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
+        QVERIFY(orvane::testing::settle());
         // The session lives on untouched.
         QVERIFY(s->transcriptPath());
     }

@@ -14,6 +14,7 @@
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 #include "tests/app/usage/history_fixture.hpp"
+#include "tests/app/posted_events.hpp"
 
 using namespace orvane;
 using historytest::Bench;
@@ -159,7 +160,8 @@ private slots:
         service->refresh();
         bench.release();
         QVERIFY(reindexed.wait(10000));
-        QTest::qWait(50);
+        // No second walk is under way or still to come.
+        QVERIFY(orvane::testing::settle());
         QCOMPARE(reindexed.size(), 1);
         QVERIFY(worker != nullptr && worker != QThread::currentThread());
         QVERIFY(!service->indexing());

@@ -167,9 +167,9 @@ TEST_F(SessionTelemetryTest, ASessionStartedOnAnIDBindsThatFileAlone) {
     const std::string other = claudeFolder() + "/b.jsonl";
     const Date born = write(own, claudeLine("m1"));
     writeBornAfter(other, claudeLine("m2"), born);
-    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, "0190-own"));
+    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-own"));
     SessionTelemetry& identified = made_.back();
-    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, "0190-none"));
+    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-none"));
     SessionTelemetry& unwritten = made_.back();
     SessionTelemetry& plain = make(SessionKind::claude, plus(born, -1));
     ASSERT_TRUE(plain.poll(now()));
@@ -294,7 +294,7 @@ TEST_F(SessionTelemetryTest, LongClaudeFolderNamesAreFoundByTheirTranscriptsCwd)
 
 TEST_F(SessionTelemetryTest, CodexBindsARolloutOfItsProjectInItsDayFolders) {
     const Date today = now();
-    const std::string folder = home_ + "/.codex/sessions/" + TB::codexDayFolders(today, today, TimeZone::current())[0];
+    const std::string folder = home_ + "/.codex/sessions/" + TB::codexDayFolders(today, today, TimeZone::utc())[0];
     const Date otherBorn = write(folder + "/rollout-1-other.jsonl", codexHead("/elsewhere"));
     write(folder + "/rollout-2-mine.jsonl", codexHead(project_));
     struct Case {
