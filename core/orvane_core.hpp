@@ -115,3 +115,7 @@
 #include "core/sidebar/overlay_toggle.hpp"
 #include "core/sidebar/project_header.hpp"
 #include "core/sidebar/sidebar_width.hpp"
+#include "core/radar/radar_date.hpp"
+#include "core/radar/repo_filters.hpp"
+#include "core/radar/trending_repo.hpp"
+#include "core/radar/discover_query.hpp"
