@@ -119,3 +119,4 @@
 #include "core/radar/repo_filters.hpp"
 #include "core/radar/trending_repo.hpp"
 #include "core/radar/discover_query.hpp"
+#include "core/radar/repo_clone.hpp"

@@ -74,7 +74,8 @@ using Pages = std::map<std::string, Page, std::less<>>;
 struct CloneState {
     enum class Kind { cloning, done, failed };
     Kind kind = Kind::cloning;
-    std::string path;  // with done: the folder of the clone
+    std::string path;     // with done: the folder of the clone
+    std::string message;  // with failed: why, when the folder was refused as a project
     bool operator==(const CloneState&) const = default;
 };
 
