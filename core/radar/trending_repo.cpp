@@ -35,35 +35,64 @@ std::optional<Date> dateOf(const json::Element& element) {
     return Radar::parseDate(*text);
 }
 
+// One pass over the item's members (a cache holds tens of thousands of
+// them); a repeated key keeps its last value, as json::member reads it.
 std::optional<TrendingRepo> decodeRepo(const json::Element& element) {
     auto o = json::asObject(element);
     if (!o) return std::nullopt;
-    TrendingRepo repo;
-    auto id = json::integer(*o, "id");
-    auto fullName = json::string(*o, "full_name");
-    auto stars = json::integer(*o, "stargazers_count");
-    auto forks = json::integer(*o, "forks_count");
-    auto url = json::string(*o, "html_url");
-    auto topics = json::array(*o, "topics");
-    auto created = json::member(*o, "created_at");
+    std::optional<json::Element> id, fullName, description, stars, forks, language, url, topics, created, pushed,
+        owner;
+    for (auto field : *o) {
+        const std::string_view key = field.key;
+        if (key == "id") id = field.value;
+        else if (key == "full_name") fullName = field.value;
+        else if (key == "description") description = field.value;
+        else if (key == "stargazers_count") stars = field.value;
+        else if (key == "forks_count") forks = field.value;
+        else if (key == "language") language = field.value;
+        else if (key == "html_url") url = field.value;
+        else if (key == "topics") topics = field.value;
+        else if (key == "created_at") created = field.value;
+        else if (key == "pushed_at") pushed = field.value;
+        else if (key == "owner") owner = field.value;
+    }
     if (!id || !fullName || !stars || !forks || !url || !topics || !created) return std::nullopt;
-    repo.id = *id;
-    repo.fullName = std::string(*fullName);
-    repo.stars = *stars;
-    repo.forks = *forks;
-    repo.url = std::string(*url);
-    for (auto topic : *topics) {
+    auto idValue = json::asInteger(*id);
+    auto fullNameValue = json::asString(*fullName);
+    auto starsValue = json::asInteger(*stars);
+    auto forksValue = json::asInteger(*forks);
+    auto urlValue = json::asString(*url);
+    auto topicsValue = json::asArray(*topics);
+    auto createdAt = dateOf(*created);
+    if (!idValue || !fullNameValue || !starsValue || !forksValue || !urlValue || !topicsValue || !createdAt) {
+        return std::nullopt;
+    }
+    TrendingRepo repo;
+    repo.id = *idValue;
+    repo.fullName = std::string(*fullNameValue);
+    repo.stars = *starsValue;
+    repo.forks = *forksValue;
+    repo.url = std::string(*urlValue);
+    repo.createdAt = *createdAt;
+    for (auto topic : *topicsValue) {
         auto text = json::asString(topic);
         if (!text) return std::nullopt;
         repo.topics.emplace_back(*text);
     }
-    auto createdAt = dateOf(*created);
-    if (!createdAt) return std::nullopt;
-    repo.createdAt = *createdAt;
-    if (!json::readOptional(*o, "description", repo.descriptionText, json::asString) ||
-        !json::readOptional(*o, "language", repo.language, json::asString) ||
-        !json::readOptional(*o, "pushed_at", repo.pushedAt, dateOf) ||
-        !json::readOptional(*o, "owner", repo.owner, decodeOwner)) {
+    // Absent or null leaves an optional empty; any other mistyped value fails.
+    const auto optional = [](const std::optional<json::Element>& value, auto& out, auto read) {
+        if (!value || json::isNull(*value)) return true;
+        auto got = read(*value);
+        if (!got) return false;
+        out.emplace(std::move(*got));
+        return true;
+    };
+    const auto text = [](const json::Element& e) -> std::optional<std::string> {
+        auto v = json::asString(e);
+        return v ? std::optional<std::string>(std::string(*v)) : std::nullopt;
+    };
+    if (!optional(description, repo.descriptionText, text) || !optional(language, repo.language, text) ||
+        !optional(pushed, repo.pushedAt, dateOf) || !optional(owner, repo.owner, decodeOwner)) {
         return std::nullopt;
     }
     return repo;
@@ -71,6 +100,7 @@ std::optional<TrendingRepo> decodeRepo(const json::Element& element) {
 
 std::optional<std::vector<TrendingRepo>> decodeRepos(const json::Array& items) {
     std::vector<TrendingRepo> out;
+    out.reserve(items.size());
     for (auto item : items) {
         auto repo = decodeRepo(item);
         if (!repo) return std::nullopt;
