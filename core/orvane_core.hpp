@@ -120,3 +120,4 @@
 #include "core/radar/trending_repo.hpp"
 #include "core/radar/discover_query.hpp"
 #include "core/radar/repo_clone.hpp"
+#include "core/radar/skills_hub.hpp"
