@@ -121,3 +121,4 @@
 #include "core/radar/discover_query.hpp"
 #include "core/radar/repo_clone.hpp"
 #include "core/radar/skills_hub.hpp"
+#include "core/radar/news.hpp"
