@@ -1,17 +1,23 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
 
 #include "app/platform/activation_token.hpp"
 #include "app/platform/application_identity.hpp"
-
+#include "app/platform/data_folder.hpp"
+#include "app/platform/files.hpp"
+#include "app/platform/instance_lock.hpp"
+#include "app/platform/settings_store.hpp"
 #include "app/shell/app_graph.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/window_chrome.hpp"
+#include "core/l10n/l10n.hpp"
 
 int main(int argc, char** argv) {
     // Answered before any window system is asked for, so it works anywhere.
@@ -25,6 +31,32 @@ int main(int argc, char** argv) {
     // A second start hands over to the first and leaves.
     orvane::SingleInstance instance;
     if (instance.start() == orvane::SingleInstance::Role::activated) return 0;
+
+    // Whatever the bus said (no bus, a first instance too busy to answer),
+    // one process at a time owns the data folder and its sessions.
+    const auto lock = orvane::InstanceLock::acquire(orvane::DataFolder::path());
+    if (lock.outcome() == orvane::InstanceLock::Outcome::heldElsewhere) {
+        const std::string title = orvane::L10n::t("instance.alreadyRunning");
+        const std::string info = orvane::L10n::t("instance.alreadyRunningInfo");
+        std::fprintf(stderr, "orvane: %s %s\n", title.c_str(), info.c_str());
+        // Nobody would see a box on a platform without a screen.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
+            QGuiApplication::platformName() != QLatin1String("minimal")) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Orvane"), QString::fromStdString(title));
+            box.setTextFormat(Qt::PlainText);
+            box.setInformativeText(QString::fromStdString(info));
+            box.exec();
+        }
+        return 1;
+    }
+    if (lock.outcome() == orvane::InstanceLock::Outcome::failed) {
+        std::fprintf(stderr, "orvane: the data folder cannot be locked: %s\n", std::strerror(lock.error()));
+    } else {
+        // A save cut short by a kill leaves its temporary file; no other
+        // instance is writing now, so every such file is stale.
+        (void)orvane::removeStaleTemporaries(orvane::DataFolder::path());
+        (void)orvane::removeStaleTemporaries(orvane::SettingsStore::defaultPath().parent_path());
+    }
 
     orvane::installQuitOnSignals();
     orvane::applyDarkAppearance(app);

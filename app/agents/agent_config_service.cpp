@@ -15,6 +15,10 @@
 #include "core/agents/claude_settings.hpp"
 #include "core/agents/codex_config.hpp"
 #include "core/foundation/text.hpp"
+#include "core/l10n/format_text.hpp"
+#include "core/l10n/l10n.hpp"
+
+#include <cstring>
 
 namespace orvane {
 namespace {
@@ -28,6 +32,44 @@ nlohmann::json readJSONObject(const std::string& path) {
     const auto file = AgentFiles::read(path);
     if (file.state != AgentFiles::Existing::State::read) return nlohmann::json::object();
     return ClaudeSettings::parseObject(file.bytes).value_or(nlohmann::json::object());
+}
+
+std::string notSaved(std::string_view key, std::initializer_list<FormatArgument> arguments) {
+    return formatText(L10n::t(key), arguments);
+}
+
+std::string problemText(ClaudeSettings::Edit::Problem problem, const std::string& path, const std::string& detail) {
+    switch (problem) {
+    case ClaudeSettings::Edit::Problem::notParsed:
+        return notSaved("config.notSaved.notParsed", {path, detail});
+    case ClaudeSettings::Edit::Problem::inexactNumber:
+        return notSaved("config.notSaved.inexactNumber", {path, detail});
+    case ClaudeSettings::Edit::Problem::changesOthers:
+        break;
+    }
+    return notSaved("config.notSaved.changesOthers", {path});
+}
+
+std::string problemText(CodexConfig::Edit::Problem problem, const std::string& path, const std::string& detail) {
+    switch (problem) {
+    case CodexConfig::Edit::Problem::notParsed:
+        return notSaved("config.notSaved.notParsed", {path, detail});
+    case CodexConfig::Edit::Problem::notEditable:
+        return notSaved("config.notSaved.notEditable", {path, detail});
+    case CodexConfig::Edit::Problem::changesOthers:
+        break;
+    }
+    return notSaved("config.notSaved.changesOthers", {path});
+}
+
+// Writes the checked text; the reason when that failed.
+std::optional<std::string> writeEdited(const std::string& path, const std::string& text) {
+    const std::filesystem::path target(path);
+    auto failed = AgentFiles::createMissingFolders(target.parent_path());
+    if (!failed) failed = AgentFiles::replaceKeepingMode(target, text);
+    if (!failed) return std::nullopt;
+    const std::string reason = failed->step + ": " + std::strerror(failed->error);
+    return notSaved("config.notSaved.writeFailed", {path, reason});
 }
 
 // The catalogue's limits are the one table the sessions' context gauges read.
@@ -55,6 +97,8 @@ AgentConfigService::AgentConfigService(Options options, QObject* parent)
 AgentConfigService::~AgentConfigService() = default;
 
 void AgentConfigService::reload(const std::optional<std::string>& projectPath) {
+    claudeProblem_.reset();
+    codexProblem_.reset();
     claudeSettings_ = readJSONObject(claudeSettingsPath());
     skills_ = SkillScan::scanSkills(home_, projectPath ? std::optional(withoutTrailingSlash(*projectPath))
                                                        : std::nullopt);
@@ -77,30 +121,35 @@ std::optional<std::string> AgentConfigService::claudePermissionMode() const {
 }
 
 void AgentConfigService::setClaudeSetting(std::string_view key, const std::optional<std::string>& value) {
-    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setString(s, key, value); });
+    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setString(s, key, value); }, {"/" + std::string(key)});
 }
 
 void AgentConfigService::setClaudeEffort(const std::optional<std::string>& value) {
-    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setEffort(s, value); });
+    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setEffort(s, value); }, {"/effort", "/effortLevel"});
 }
 
 void AgentConfigService::setClaudePermissionMode(const std::optional<std::string>& value) {
-    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setPermissionMode(s, value); });
+    editClaudeSettings([&](nlohmann::json& s) { ClaudeSettings::setPermissionMode(s, value); },
+                       {"/permissions/defaultMode"});
 }
 
-void AgentConfigService::editClaudeSettings(const std::function<void(nlohmann::json&)>& edit) {
+void AgentConfigService::editClaudeSettings(const std::function<void(nlohmann::json&)>& edit,
+                                            const std::vector<std::string>& changedSettings) {
     const std::string path = claudeSettingsPath();
     // The file as it is now, not as last read: the agent or the editor may
     // have changed it since, and that must survive this one setting.
     const auto file = AgentFiles::read(path);
-    std::optional<nlohmann::json> settings;
-    if (file.state == AgentFiles::Existing::State::missing) settings = nlohmann::json::object();
-    if (file.state == AgentFiles::Existing::State::read) settings = ClaudeSettings::parseObject(file.bytes);
-    if (settings) {
-        edit(*settings);
-        const std::filesystem::path target(path);
-        if (!AgentFiles::createMissingFolders(target.parent_path()))
-            (void)AgentFiles::replaceKeepingMode(target, ClaudeSettings::serialise(*settings));
+    if (file.state == AgentFiles::Existing::State::unusable) {
+        claudeProblem_ = notSaved("config.notSaved.unreadable", {path});
+    } else {
+        const auto text = file.state == AgentFiles::Existing::State::read ? std::optional<std::string_view>(file.bytes)
+                                                                          : std::nullopt;
+        const ClaudeSettings::Edit result = ClaudeSettings::edit(text, edit, changedSettings);
+        if (result.problem) {
+            claudeProblem_ = problemText(*result.problem, path, result.detail);
+        } else {
+            claudeProblem_ = writeEdited(path, *result.text);
+        }
     }
     // What the file holds now, also when nothing could be written.
     claudeSettings_ = readJSONObject(path);
@@ -121,18 +170,25 @@ void AgentConfigService::setCodexValue(std::string_view key, const std::optional
     if (!CodexConfig::isEditableKey(key) || (value && !CodexConfig::isSafeValue(*value))) return;
     const std::string path = codexConfigPath();
     const auto file = AgentFiles::read(path);
-    std::optional<std::string_view> text;
-    if (file.state == AgentFiles::Existing::State::unusable) return;
-    if (file.state == AgentFiles::Existing::State::read) {
-        // Lines of a file we cannot read as text would be lost.
-        if (!text::isValidUtf8(file.bytes)) return;
-        text = file.bytes;
+    if (file.state == AgentFiles::Existing::State::unusable) {
+        codexProblem_ = notSaved("config.notSaved.unreadable", {path});
+    } else {
+        const auto text = file.state == AgentFiles::Existing::State::read ? std::optional<std::string_view>(file.bytes)
+                                                                          : std::nullopt;
+        const CodexConfig::Edit result = CodexConfig::edit(text, key, value);
+        if (result.problem) {
+            codexProblem_ = problemText(*result.problem, path, result.detail);
+        } else if (text && *result.text == *text) {
+            codexProblem_.reset();  // nothing to change
+        } else {
+            codexProblem_ = writeEdited(path, *result.text);
+        }
     }
-    const std::string updated = CodexConfig::withValue(text, key, value);
-    const std::filesystem::path target(path);
-    if (!AgentFiles::createMissingFolders(target.parent_path()))
-        (void)AgentFiles::replaceKeepingMode(target, updated);
     emit changed();
+}
+
+std::optional<std::string> AgentConfigService::editProblem(SessionKind kind) const {
+    return kind == SessionKind::codex ? codexProblem_ : claudeProblem_;
 }
 
 // --- Instruction files --------------------------------------------------------

@@ -61,8 +61,9 @@ public:
     [[nodiscard]] std::optional<std::string> claudeEffort() const;
     [[nodiscard]] std::optional<std::string> claudePermissionMode() const;
     // Each setter reads the file again just before its change and writes
-    // nothing over a file that exists but is not a JSON object; then the
-    // object is read back from the file. None removes the setting.
+    // only when the result reads back with every other setting as it was
+    // (else editProblem says why); then the object is read back from the
+    // file. None removes the setting.
     void setClaudeSetting(std::string_view key, const std::optional<std::string>& value);
     void setClaudeEffort(const std::optional<std::string>& value);
     void setClaudePermissionMode(const std::optional<std::string>& value);
@@ -71,9 +72,14 @@ public:
     [[nodiscard]] std::string codexConfigPath() const;
     [[nodiscard]] std::optional<std::string> codexValue(std::string_view key) const;
     // Only model, model_reasoning_effort and approval_policy, with plain
-    // values; anything else, or a file that exists but is not readable UTF-8,
-    // leaves the file as it is.
+    // values. The file is written only when the edited text parses as TOML
+    // and every other key reads back identical; else it stays as it is and
+    // editProblem says why.
     void setCodexValue(std::string_view key, const std::optional<std::string>& value);
+
+    // Why the agent's last edit wrote nothing, in the interface language;
+    // none after an edit that was written and after reload().
+    [[nodiscard]] std::optional<std::string> editProblem(SessionKind kind) const;
 
     // --- Instruction files and skills ---------------------------------------
     [[nodiscard]] std::string globalInstructionsPath(SessionKind kind) const;
@@ -99,7 +105,9 @@ signals:
     void changed();
 
 private:
-    void editClaudeSettings(const std::function<void(nlohmann::json&)>& edit);
+    // `changedSettings`: the JSON pointers of the settings the edit may change.
+    void editClaudeSettings(const std::function<void(nlohmann::json&)>& edit,
+                            const std::vector<std::string>& changedSettings);
     void refreshCatalog();
     void applyCatalogueAnswer(const QByteArray& body);
 
@@ -110,6 +118,8 @@ private:
     QNetworkAccessManager* network_;
 
     nlohmann::json claudeSettings_ = nlohmann::json::object();
+    std::optional<std::string> claudeProblem_;
+    std::optional<std::string> codexProblem_;
     std::vector<InstalledSkill> skills_;
     ModelCatalog::Catalog modelCatalog_;
     std::optional<Date> catalogFetchedAt_;

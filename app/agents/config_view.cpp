@@ -208,7 +208,11 @@ QWidget* ConfigView::quickSettings() {
     const char* file = tab_ == SessionKind::claude ? "~/.claude/settings.json" : "~/.codex/config.toml";
     QColor faint = qColor(Theme::textSecondary);
     faint.setAlphaF(0.7f);
-    footer_ = plainLabel(qs(formatText(L10n::t("config.writtenTo"), {file})), 11, faint, false, body);
+    // A refused edit says why in place of where edits go.
+    const auto problem = c.editProblem(tab_);
+    footer_ = plainLabel(qs(problem ? *problem : formatText(L10n::t("config.writtenTo"), {file})), 11,
+                         problem ? qColor(failedStatusColor) : faint, false, body);
+    footer_->setObjectName(problem ? QStringLiteral("editProblem") : QString());
     QFont font = footer_->font();
     font.setPointSizeF(11.5);
     footer_->setFont(font);

@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
@@ -20,6 +21,7 @@
 #include "app/workspace/terminal_theme.hpp"
 #include "core/agents/home_path.hpp"
 #include "core/foundation/text.hpp"
+#include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
@@ -140,9 +142,11 @@ void FileEditorSheet::load() {
     const auto got = AgentFiles::read(file_.path.toStdString());
     editable_ = got.state == AgentFiles::Existing::State::missing ||
                 (got.state == AgentFiles::Existing::State::read && text::isValidUtf8(got.bytes));
-    const std::string bytes = editable_ ? got.bytes : std::string();
-    crlf_ = bytes.find("\r\n") != std::string::npos;
-    editor_->setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    existed_ = got.state == AgentFiles::Existing::State::read;
+    original_ = editable_ ? got.bytes : std::string();
+    shown_ = EditedText::load(original_);
+    editor_->setPlainText(QString::fromUtf8(shown_.shown.data(), static_cast<qsizetype>(shown_.shown.size())));
+    editor_->document()->setModified(false);
     editor_->setReadOnly(!editable_);
     save_->setEnabled(editable_);
     notice_->setVisible(!editable_);
@@ -159,20 +163,48 @@ bool FileEditorSheet::isPrivateAgentFile() const {
 
 bool FileEditorSheet::save() {
     if (!editable_) return false;
+    // Nothing typed, nothing written: the file already holds the text.
+    if (existed_ && !editor_->document()->isModified()) {
+        flashSaved();
+        return true;
+    }
     // The raw text: the plain-text form would turn no-break spaces into
-    // spaces. Blocks are separated by U+2029.
+    // spaces. Blocks are separated by U+2029; a U+2028 is the file's own.
     QString text = editor_->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    if (crlf_) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray edited = text.toUtf8();
+    const std::string bytes =
+        EditedText::bytesFor(shown_, std::string_view(edited.constData(), static_cast<std::size_t>(edited.size())));
+    if (existed_ && bytes == original_) {
+        editor_->document()->setModified(false);
+        flashSaved();
+        return true;
+    }
+    // Another program's change since the read is not written over unasked.
+    const auto now = AgentFiles::read(file_.path.toStdString());
+    const bool unchanged = now.state == AgentFiles::Existing::State::missing
+                               ? !existed_
+                               : now.state == AgentFiles::Existing::State::read && existed_ && now.bytes == original_;
+    if (!unchanged) {
+        const Conflict choice = options_.askOnConflict ? options_.askOnConflict(this, file_.path) : askOnConflict();
+        if (choice == Conflict::reload) load();
+        if (choice != Conflict::overwrite) return false;
+    }
     const std::filesystem::path target(file_.path.toStdString());
     // A folder that cannot be made shows itself in the write that follows.
     (void)AgentFiles::createMissingFolders(target.parent_path());
     const unsigned newMode = isPrivateAgentFile() ? 0600 : 0644;
-    if (AgentFiles::replaceKeepingMode(target, std::string_view(bytes.constData(), std::size_t(bytes.size())), newMode))
-        return false;
+    if (AgentFiles::replaceKeepingMode(target, bytes, newMode)) return false;
+    existed_ = true;
+    original_ = bytes;
+    shown_ = EditedText::load(original_);
+    editor_->document()->setModified(false);
     wrote_ = true;
+    flashSaved();
+    return true;
+}
+
+void FileEditorSheet::flashSaved() {
     setFlash(true);
     // Each save puts the flash out on its own, none is cancelled: after two
     // quick saves it goes out with the first one's timer.
@@ -182,7 +214,25 @@ bool FileEditorSheet::save() {
     };
     if (options_.schedule) options_.schedule(options_.flashDuration, this, off);
     else QTimer::singleShot(options_.flashDuration, this, off);
-    return true;
+}
+
+FileEditorSheet::Conflict FileEditorSheet::askOnConflict() {
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(file_.title);
+    box.setText(localized("editor.changedOnDisk"));
+    box.setInformativeText(QString::fromStdString(
+        formatText(L10n::t("editor.changedOnDiskInfo"), {abbreviatingHome(file_.path.toStdString(), options_.home)})));
+    QPushButton* reload = box.addButton(localized("editor.reload"), QMessageBox::DestructiveRole);
+    QPushButton* overwrite = box.addButton(localized("editor.overwrite"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(localized("common.cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload) return Conflict::reload;
+    if (box.clickedButton() == overwrite) return Conflict::overwrite;
+    return Conflict::cancel;
 }
 
 void FileEditorSheet::setFlash(bool on) {

@@ -3,7 +3,10 @@
 // (creating the file and its folders), a short "saved" flash, Close or
 // Escape drops unsaved edits. A file that exists but cannot be shown as
 // UTF-8 text opens empty with a notice and cannot be saved, so content never
-// shown is never replaced.
+// shown is never replaced. A save without an edit writes nothing; one writes
+// back every byte the user did not change (line endings, a byte-order mark,
+// every character), and a file changed on disk since it was read is not
+// written over unasked.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +15,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "core/agents/edited_text.hpp"
 
 class QGraphicsOpacityEffect;
 class QLabel;
@@ -36,6 +41,10 @@ public:
     // lives.
     using Schedule = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> action)>;
 
+    // What to do with a file another program changed since it was read.
+    enum class Conflict { reload, overwrite, cancel };
+    using AskOnConflict = std::function<Conflict(QWidget* parent, const QString& path)>;
+
     struct Options {
         // The home folder: shown as "~", and a new file in its .claude or
         // .codex folder is private (0600).
@@ -43,6 +52,8 @@ public:
         std::chrono::milliseconds flashDuration{1600};
         // QTimer::singleShot when empty.
         Schedule schedule;
+        // A box with Reload, Overwrite and Cancel when empty.
+        AskOnConflict askOnConflict;
     };
 
     static constexpr int kWidth = 720;
@@ -54,7 +65,8 @@ public:
     // Reads the file again into the editor (the sheet does this once, when
     // it is first shown).
     void load();
-    // Writes the editor's text; true when the file was written.
+    // Writes the editor's text; true when the file holds it after (written,
+    // or unedited and left as it is).
     bool save();
 
     [[nodiscard]] bool savedFlashShown() const { return flash_; }
@@ -75,6 +87,8 @@ protected:
 
 private:
     void setFlash(bool on);
+    void flashSaved();
+    [[nodiscard]] Conflict askOnConflict();
     [[nodiscard]] bool isPrivateAgentFile() const;
 
     EditableFile file_;
@@ -89,8 +103,11 @@ private:
     bool editable_ = true;
     bool flash_ = false;
     bool wrote_ = false;
-    // The file's lines ended in CR LF: written back the same way.
-    bool crlf_ = false;
+    // The file as last read or written, to see another program's change
+    // and to write back what the user left alone.
+    bool existed_ = false;
+    std::string original_;
+    EditedText::Loaded shown_;
 };
 
 }  // namespace orvane

@@ -82,17 +82,37 @@ private:
     fs::path folder_;
 };
 
-// User configuration cannot change the paths that go back to git.
-std::vector<std::string> diffCommand() {
-    return {"-c", "core.quotePath=false", "-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false",
-            "--no-pager", "diff", "--no-color"};
+// User configuration cannot change the paths that go back to git. The
+// listing is the same diff as git's NUL-separated names, whose paths are
+// the ones handed back.
+std::vector<std::string> diffCommand(bool listing) {
+    std::vector<std::string> arguments{"-c", "core.quotePath=false", "-c", "diff.noprefix=false",
+                                       "-c", "diff.mnemonicPrefix=false", "--no-pager", "diff", "--no-color"};
+    if (listing) arguments.insert(arguments.end(), {"--name-status", "-z"});
+    return arguments;
 }
 
 void append(std::vector<std::string>& to, std::initializer_list<std::string> more) { to.insert(to.end(), more); }
 
-std::string uncommittedDiff(const Git::Runner& git, const std::string& top) {
-    std::vector<std::string> arguments = diffCommand();
-    append(arguments, {"--no-ext-diff", "--find-renames", "--no-relative", uncommittedBase(git, top)});
+// The patch and the listing of one diff.
+struct DiffTexts {
+    std::string patch;
+    std::string listing;
+};
+
+DiffTexts runBoth(const Git::Runner& git, const std::string& top, std::initializer_list<std::string> rest,
+                  const Git::Runner::Extra& extra = {}) {
+    std::vector<std::string> patch = diffCommand(false);
+    std::vector<std::string> listing = diffCommand(true);
+    append(patch, rest);
+    append(listing, rest);
+    Git::Runner::Extra raw = extra;
+    raw.rawOutput = true;
+    return {git.run(patch, top, extra).text, git.run(listing, top, raw).text};
+}
+
+DiffTexts uncommittedDiff(const Git::Runner& git, const std::string& top) {
+    const std::string base = uncommittedBase(git, top);
     // Untracked files that git does not ignore show as added files, so that
     // "Commit all" commits nothing the review did not show.
     const Git::Output untracked = git.run({"ls-files", "--others", "--exclude-standard", "-z"}, top);
@@ -100,41 +120,32 @@ std::string uncommittedDiff(const Git::Runner& git, const std::string& top) {
         if (auto index = TemporaryIndex::copyOf(git, top)) {
             const Git::Runner::Extra withIndex{{index->variable()}, {}};
             if (git.run({"add", "--all", "--intent-to-add"}, top, withIndex).status == 0)
-                return git.run(arguments, top, withIndex).text;
+                return runBoth(git, top, {"--no-ext-diff", "--find-renames", "--no-relative", base}, withIndex);
         }
     }
-    return git.run(arguments, top).text;
+    return runBoth(git, top, {"--no-ext-diff", "--find-renames", "--no-relative", base});
 }
 
 // A failing git gives an empty or partial text, which parses to no files.
-std::string diffText(const Git::Runner& git, const std::string& folder, Scope scope) {
+DiffTexts diffTexts(const Git::Runner& git, const std::string& folder, Scope scope) {
     const auto top = topLevel(git, folder);
     if (!top) return {};
     if (scope == Scope::uncommitted) return uncommittedDiff(git, *top);
     const std::string base = git.baseBranch(*top);
     const auto current = git.currentBranch(*top);
-    std::vector<std::string> arguments = diffCommand();
     if (current && *current != base) {
         // The branch's own changes since it left the base.
-        append(arguments, {"--no-ext-diff", "--find-renames", "--no-relative", base + "...HEAD"});
-    } else {
-        append(arguments, {"--no-relative", uncommittedBase(git, *top)});
+        return runBoth(git, *top, {"--no-ext-diff", "--find-renames", "--no-relative", base + "...HEAD"});
     }
-    return git.run(arguments, *top).text;
+    return runBoth(git, *top, {"--no-relative", uncommittedBase(git, *top)});
 }
 
-// A rename is undone on both of its paths, so neither file is lost.
-std::vector<std::string> discardPaths(const DiffFile& file) {
-    std::vector<std::string> paths;
-    if (file.status == DiffFileStatus::renamed) {
-        if (file.oldPath) paths.push_back(*file.oldPath);
-        if (file.newPath && file.newPath != file.oldPath) paths.push_back(*file.newPath);
-    } else if (file.newPath) {
-        paths.push_back(*file.newPath);
-    } else if (file.oldPath) {
-        paths.push_back(*file.oldPath);
-    }
-    return paths;
+std::vector<DiffFile> loadFiles(const Git::Runner& git, const std::string& folder, Scope scope) {
+    const DiffTexts texts = diffTexts(git, folder, scope);
+    std::vector<DiffFile> files = UnifiedDiff::parse(texts.patch);
+    const auto listing = UnifiedDiff::parseNameStatus(texts.listing);
+    (void)UnifiedDiff::attachExactPaths(files, listing ? *listing : std::vector<UnifiedDiff::ListedPaths>{});
+    return files;
 }
 
 // A path git knows (in the index or in HEAD) goes back to HEAD in the index
@@ -144,16 +155,26 @@ void discardBlocking(const Git::Runner& git, const std::vector<std::string>& pat
     const auto top = topLevel(git, folder);
     if (!top) return;
     const std::string source = uncommittedBase(git, *top);
-    std::vector<std::string> restore{"restore", "--source=" + source, "--staged", "--worktree", "--"};
+    // The paths go back as git gave them: NUL-separated on standard input
+    // for the restore, whole arguments for the clean, literal either way.
+    Git::Runner::Extra restored;
     std::vector<std::string> clean{"clean", "-f", "--"};
-    const std::size_t restoreBase = restore.size(), cleanBase = clean.size();
+    const std::size_t cleanBase = clean.size();
     for (const std::string& path : paths) {
-        const Git::Output indexed = git.run({"ls-files", "-z", "--cached", "--", path}, *top);
-        const bool known = (indexed.status == 0 && !indexed.text.empty()) ||
+        const Git::Output indexed = git.run({"ls-files", "-z", "--cached", "--", path}, *top, {{}, {}, true});
+        const bool known = (indexed.status == 0 && indexed.text == path + '\0') ||
                            (source == "HEAD" && git.run({"cat-file", "-e", "HEAD:" + path}, *top).status == 0);
-        (known ? restore : clean).push_back(path);
+        if (known) {
+            restored.input.append(path).push_back('\0');
+        } else {
+            clean.push_back(path);
+        }
     }
-    if (restore.size() > restoreBase) (void)git.run(restore, *top);
+    if (!restored.input.empty()) {
+        (void)git.run({"restore", "--source=" + source, "--staged", "--worktree", "--pathspec-from-file=-",
+                       "--pathspec-file-nul"},
+                      *top, restored);
+    }
     if (clean.size() > cleanBase) (void)git.run(clean, *top);
 }
 
@@ -213,9 +234,7 @@ void DiffService::load(const std::string& folder) {
     emit changed();
     // Parsed on the pool too: a diff of many megabytes takes tens of
     // milliseconds.
-    auto work = [git = Git::Runner(gitTimeLimit_), folder, scope = scope_] {
-        return UnifiedDiff::parse(diffText(git, folder, scope));
-    };
+    auto work = [git = Git::Runner(gitTimeLimit_), folder, scope = scope_] { return loadFiles(git, folder, scope); };
     Git::whenReady(QtConcurrent::run(Git::pool(), std::move(work)), this, [this, generation](std::vector<DiffFile> files) {
         if (generation != loadGeneration_) return;
         files_ = std::move(files);
@@ -225,7 +244,8 @@ void DiffService::load(const std::string& folder) {
 }
 
 void DiffService::discard(const DiffFile& file, const std::string& folder, std::function<void()> done) {
-    std::vector<std::string> paths = discardPaths(file);
+    // Only git's own bytes for the file: a shown name may stand for another.
+    std::vector<std::string> paths = file.exactPaths;
     if (paths.empty()) {
         if (done) done();
         return;

@@ -87,7 +87,8 @@ Output Runner::run(const std::vector<std::string>& arguments, const std::string&
     ChildResult result = runChild(request);
     switch (result.outcome) {
         case ChildResult::Outcome::exited:
-            return {result.exitStatus, text::repairUtf8(result.output), text::repairUtf8(result.errorOutput)};
+            return {result.exitStatus, extra.rawOutput ? std::move(result.output) : text::repairUtf8(result.output),
+                    text::repairUtf8(result.errorOutput)};
         case ChildResult::Outcome::timedOut: return {-1, {}, std::string(timedOutError)};
         case ChildResult::Outcome::outputTooLarge: return {-1, {}, std::string(outputTooLargeError)};
         case ChildResult::Outcome::startFailed: break;

@@ -60,6 +60,8 @@ public:
     struct Extra {
         std::vector<std::string> environment;
         std::string input;
+        // Standard output byte for byte, for paths that go back to git.
+        bool rawOutput = false;
     };
 
     // `arguments` without the leading "git".

@@ -1,10 +1,13 @@
 #include "app/git/worktree_service.hpp"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QtConcurrent>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +15,7 @@
 
 #include "app/platform/login_shell.hpp"
 #include "app/shell/usage_recorders.hpp"
+#include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 
@@ -224,11 +228,68 @@ bool hasChanges(const Git::Runner& runner, const std::string& folder) {
     return out.text.find_first_not_of(" \t\r\n") != std::string::npos;
 }
 
+// Same bytes in both files; a file too large to compare counts as different.
+bool sameFile(const fs::path& here, const fs::path& there) {
+    constexpr std::uintmax_t kCompareCap = 16u << 20;
+    std::error_code error;
+    const fs::file_status a = fs::symlink_status(here, error);
+    const fs::file_status b = fs::symlink_status(there, error);
+    if (error || a.type() != b.type()) return false;
+    if (fs::is_symlink(a)) return fs::read_symlink(here, error) == fs::read_symlink(there, error) && !error;
+    if (fs::is_directory(a)) return true;  // a folder the checkout has too, its contents alike
+    if (!fs::is_regular_file(a)) return false;
+    const std::uintmax_t size = fs::file_size(here, error);
+    if (error || size != fs::file_size(there, error) || error || size > kCompareCap) return false;
+    QFile first(QString::fromStdString(here.string())), second(QString::fromStdString(there.string()));
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 16) != second.read(1 << 16)) return false;
+    }
+    return second.atEnd();
+}
+
+// The ignored files and folders of the worktree (a folder counted once) that
+// the source checkout lacks or holds otherwise: what a removal would delete
+// that exists nowhere else.
+std::vector<std::string> ignoredOnlyHere(const Git::Runner& runner, const std::string& worktree,
+                                         const std::string& source) {
+    std::vector<std::string> found;
+    const Git::Output out = runner.run({"ls-files", "-z", "--others", "--ignored", "--exclude-standard", "--directory"},
+                                       worktree, {{}, {}, true});
+    if (out.status != 0) return found;
+    std::string_view rest = out.text;
+    while (!rest.empty()) {
+        const std::size_t nul = std::min(rest.find('\0'), rest.size());
+        std::string_view name = rest.substr(0, nul);
+        rest.remove_prefix(std::min(nul + 1, rest.size()));
+        if (name.empty()) continue;
+        const std::string_view relative = name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
+        if (!sameFile(fs::path(worktree) / relative, fs::path(source) / relative)) found.push_back(text::repairUtf8(name));
+    }
+    return found;
+}
+
+std::optional<std::string> branchTip(const Git::Runner& runner, const std::string& branch, const std::string& folder) {
+    const Git::Output out = runner.run({"rev-parse", "--verify", "--quiet", "refs/heads/" + branch + "^{commit}"}, folder);
+    if (out.status != 0) return std::nullopt;
+    std::string tip = out.text;
+    while (!tip.empty() && (tip.back() == '\n' || tip.back() == '\r')) tip.pop_back();
+    return tip.empty() ? std::nullopt : std::optional(tip);
+}
+
 RemovalVerdict verdictOf(const Git::Runner& runner, const WorktreeEntry& entry, const std::string& projectPath) {
-    const bool changes = hasChanges(runner, entry.path);
-    bool merged = false;
-    if (entry.branch) merged = runner.isAncestor(*entry.branch, runner.baseBranch(projectPath), projectPath);
-    return Worktree::removalIsSafe(entry, changes, merged);
+    Worktree::RemovalFacts facts;
+    facts.hasUncommittedChanges = hasChanges(runner, entry.path);
+    if (entry.branch) {
+        const std::string base = runner.baseBranch(projectPath);
+        facts.isMerged = runner.isAncestor(*entry.branch, base, projectPath);
+        facts.branchTip = branchTip(runner, *entry.branch, projectPath);
+        const Git::Output count = runner.run({"rev-list", "--count", base + "..refs/heads/" + *entry.branch}, projectPath);
+        if (count.status == 0) facts.commitsNotInBase = std::atoll(count.text.c_str());
+    }
+    std::error_code error;
+    if (fs::is_directory(entry.path, error)) facts.ignoredOnlyHere = ignoredOnlyHere(runner, entry.path, projectPath);
+    return Worktree::removalVerdict(entry, facts);
 }
 
 std::string trimmed(std::string text) {
@@ -246,7 +307,7 @@ void WorktreeService::removalVerdict(const WorktreeEntry& entry, const Project& 
 }
 
 void WorktreeService::remove(const WorktreeEntry& entry, const Project& project, bool force,
-                             std::optional<RemovalConcern> confirmed, QObject* context,
+                             std::optional<RemovalVerdict> confirmed, QObject* context,
                              std::function<void(RemoveResult)> done) {
     const Git::Runner runner(options_.gitTimeLimit);
     QPointer<QObject> receiver(context);
@@ -256,8 +317,9 @@ void WorktreeService::remove(const WorktreeEntry& entry, const Project& project,
             RemoveResult result;
             // Checked again just before the forced removal: changes made since
             // the user confirmed another concern are not thrown away unasked.
-            if (force && confirmed != RemovalConcern::uncommittedChanges && hasChanges(runner, entry.path)) {
-                result.askAgain = RemovalConcern::uncommittedChanges;
+            const bool changesConfirmed = confirmed && confirmed->concern == RemovalConcern::uncommittedChanges;
+            if (force && !changesConfirmed && hasChanges(runner, entry.path)) {
+                result.askAgain = verdictOf(runner, entry, path);
                 return result;
             }
             std::vector<std::string> args{"worktree", "remove", entry.path};
@@ -267,7 +329,16 @@ void WorktreeService::remove(const WorktreeEntry& entry, const Project& project,
                 result.error = trimmed(out.error);
                 return result;
             }
-            if (entry.branch) (void)runner.run({"branch", force ? "-D" : "-d", *entry.branch}, path);
+            // The branch goes only merged or with the commits the user saw
+            // counted; else it stays, and its commits with it.
+            if (entry.branch) {
+                const bool merged = runner.isAncestor(*entry.branch, runner.baseBranch(path), path);
+                if (Worktree::mayDeleteBranch(merged, branchTip(runner, *entry.branch, path), confirmed)) {
+                    (void)runner.run({"branch", "-D", *entry.branch}, path);
+                } else {
+                    result.keptBranch = entry.branch;
+                }
+            }
             result.removed = true;
             return result;
         };

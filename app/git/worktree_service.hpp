@@ -59,8 +59,11 @@ public:
         bool removed = false;
         std::string error;  // this removal's own failure text
         // Set when changes appeared after the user confirmed another concern:
-        // nothing was removed, and the user is asked again.
-        std::optional<RemovalConcern> askAgain;
+        // nothing was removed, and the user is asked again with this.
+        std::optional<RemovalVerdict> askAgain;
+        // The branch left in place after its worktree went: it holds commits
+        // that no base has and the user did not confirm losing.
+        std::optional<std::string> keptBranch;
     };
 
     struct MergeResult {
@@ -104,10 +107,12 @@ public:
 
     void removalVerdict(const WorktreeEntry& entry, const Project& project, QObject* context,
                         std::function<void(RemovalVerdict)> done);
-    // `confirmed` names the concern the user accepted for a forced removal:
-    // uncommitted changes that appear since ask again.
+    // `confirmed` is the verdict the user accepted for a forced removal:
+    // uncommitted changes that appear since ask again. The branch is deleted
+    // only when merged into the base or when `confirmed` counted exactly its
+    // commits of now.
     void remove(const WorktreeEntry& entry, const Project& project, bool force,
-                std::optional<RemovalConcern> confirmed, QObject* context, std::function<void(RemoveResult)> done);
+                std::optional<RemovalVerdict> confirmed, QObject* context, std::function<void(RemoveResult)> done);
 
     // Squash-merges the entry's branch into the branch checked out in the
     // project's folder and commits it with `message`.

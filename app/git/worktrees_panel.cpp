@@ -18,6 +18,7 @@
 #include "app/git/worktree_style.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
+#include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
@@ -97,6 +98,13 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     line->setStyleSheet(QStringLiteral("background: %1;").arg(css(Theme::hairline)));
     root->addWidget(line);
 
+    notice_ = label({}, 11, Theme::textSecondary, QFont::Normal, this);
+    notice_->setObjectName(QStringLiteral("notice"));
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(16, 8, 16, 0);
+    notice_->hide();
+    root->addWidget(notice_);
+
     auto* listBox = new QWidget(this);
     list_ = new QVBoxLayout(listBox);
     list_->setContentsMargins(8, 8, 8, 8);
@@ -117,7 +125,12 @@ std::optional<std::string> WorktreesPanel::error(const std::string& path) const 
 }
 
 std::optional<RemovalConcern> WorktreesPanel::confirming(const std::string& path) const {
-    if (confirming_ && confirming_->path == path) return confirming_->concern;
+    if (confirming_ && confirming_->path == path) return confirming_->verdict.concern;
+    return std::nullopt;
+}
+
+std::optional<RemovalVerdict> WorktreesPanel::confirmingVerdict(const std::string& path) const {
+    if (confirming_ && confirming_->path == path) return confirming_->verdict;
     return std::nullopt;
 }
 
@@ -261,10 +274,34 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         confirmColumn->setContentsMargins(14, 14, 14, 14);
         confirmColumn->setSpacing(10);
         confirmColumn->addWidget(label(ui("worktrees.confirm.title"), 12, Theme::textPrimary, QFont::DemiBold, box));
-        auto* concern = label(ui(concernKey(confirming_->concern)), 11, Theme::textSecondary, QFont::Normal, box);
+        const RemovalVerdict& verdict = confirming_->verdict;
+        auto* concern = label(ui(concernKey(verdict.concern.value_or(RemovalConcern::uncommittedChanges))), 11,
+                              Theme::textSecondary, QFont::Normal, box);
         concern->setObjectName(QStringLiteral("concern"));
         concern->setWordWrap(true);
         confirmColumn->addWidget(concern);
+        // What "Delete anyway" takes with it, named.
+        if (verdict.commitsLost > 0 && entry.branch) {
+            const std::string key = verdict.commitsLost == 1 ? "worktrees.confirm.commitsLost.one"
+                                                             : "worktrees.confirm.commitsLost.other";
+            auto* commits = label(qs(formatText(L10n::t(key), {verdict.commitsLost, *entry.branch})), 11, Theme::red,
+                                  QFont::Normal, box);
+            commits->setObjectName(QStringLiteral("commitsLost"));
+            commits->setWordWrap(true);
+            confirmColumn->addWidget(commits);
+        }
+        if (!verdict.ignoredFiles.empty()) {
+            constexpr std::size_t kListed = 8;
+            QStringList lines{ui("worktrees.confirm.ignoredFiles")};
+            for (std::size_t i = 0; i < verdict.ignoredFiles.size() && i < kListed; ++i)
+                lines << QStringLiteral("  ") + qs(verdict.ignoredFiles[i]);
+            if (verdict.ignoredFiles.size() > kListed)
+                lines << qs(formatText(L10n::t("worktrees.confirm.more"), {verdict.ignoredFiles.size() - kListed}));
+            auto* files = label(lines.join(QLatin1Char('\n')), 11, Theme::textSecondary, QFont::Normal, box);
+            files->setObjectName(QStringLiteral("ignoredFiles"));
+            files->setWordWrap(true);
+            confirmColumn->addWidget(files);
+        }
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto* cancel = new QPushButton(ui("common.cancel"), box);
@@ -304,8 +341,8 @@ void WorktreesPanel::startMerge(const WorktreeEntry& entry) {
 void WorktreesPanel::startRemoval(const WorktreeEntry& entry, bool force) {
     if (busy_.contains(entry.path)) return;
     const std::string path = entry.path;
-    const std::optional<RemovalConcern> accepted = confirming_ && confirming_->path == path
-                                                       ? std::optional(confirming_->concern)
+    const std::optional<RemovalVerdict> accepted = confirming_ && confirming_->path == path
+                                                       ? std::optional(confirming_->verdict)
                                                        : std::nullopt;
     busy_.insert(path);
     errors_.erase(path);
@@ -316,6 +353,10 @@ void WorktreesPanel::startRemoval(const WorktreeEntry& entry, bool force) {
             confirming_ = Pending{path, *result.askAgain};
         } else if (result.removed) {
             merged_.erase(path);
+            if (result.keptBranch) {
+                notice_->setText(qs(formatText(L10n::t("worktrees.branchKept"), {*result.keptBranch})));
+                notice_->show();
+            }
         } else {
             errors_[path] = result.error.empty() ? L10n::t("worktrees.error.removeFailed") : result.error;
         }
@@ -328,7 +369,7 @@ void WorktreesPanel::startRemoval(const WorktreeEntry& entry, bool force) {
     service_.removalVerdict(entry, project_, this, [this, entry, path, removed](RemovalVerdict verdict) {
         switch (verdict.kind) {
             case RemovalVerdict::Kind::needsConfirmation:
-                confirming_ = Pending{path, verdict.concern.value_or(RemovalConcern::uncommittedChanges)};
+                confirming_ = Pending{path, verdict};
                 finish(path);
                 return;
             case RemovalVerdict::Kind::blocked:

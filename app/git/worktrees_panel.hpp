@@ -45,12 +45,16 @@ public:
     void cancelRemoval();
 
     [[nodiscard]] QLabel* countLabel() const { return count_; }
+    // Says that a removal kept the worktree's branch for its commits.
+    [[nodiscard]] QLabel* noticeLabel() const { return notice_; }
     [[nodiscard]] QToolButton* newButton() const { return new_; }
     [[nodiscard]] bool isBusy(const std::string& path) const { return busy_.contains(path); }
     [[nodiscard]] bool isMerged(const std::string& path) const { return merged_.contains(path); }
     [[nodiscard]] std::optional<std::string> error(const std::string& path) const;
     // The concern a pending confirmation names, when one is open.
     [[nodiscard]] std::optional<RemovalConcern> confirming(const std::string& path) const;
+    // The whole verdict that confirmation shows (commits and files it loses).
+    [[nodiscard]] std::optional<RemovalVerdict> confirmingVerdict(const std::string& path) const;
     // The row of a worktree path, for tests and the popover.
     [[nodiscard]] QWidget* row(const std::string& path) const;
     [[nodiscard]] std::vector<std::string> rowNames() const;
@@ -62,7 +66,8 @@ signals:
 private:
     struct Pending {
         std::string path;
-        RemovalConcern concern;
+        // What the confirmation shows, and what "Delete anyway" accepts.
+        RemovalVerdict verdict;
     };
     void rebuild();
     QWidget* makeRow(const WorktreeEntry& entry);
@@ -78,6 +83,7 @@ private:
     std::optional<Pending> confirming_;
 
     QLabel* count_;
+    QLabel* notice_;
     QToolButton* new_;
     QVBoxLayout* list_;
     std::map<std::string, QWidget*> rows_;

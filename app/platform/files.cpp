@@ -90,6 +90,25 @@ std::optional<FileFailure> replaceFileAtomically(const fs::path& file, std::stri
     return std::nullopt;
 }
 
+std::size_t removeStaleTemporaries(const fs::path& folder) {
+    // The name mkostemp makes of ".<file>.XXXXXX".
+    const auto isTemporary = [](std::string_view name) {
+        if (name.size() < 9 || name.front() != '.' || name[1] == '.' || name[name.size() - 7] != '.') return false;
+        return std::all_of(name.end() - 6, name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    };
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!isTemporary(name) || !it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 BoundedRead readFileBounded(const fs::path& file, std::size_t cap) {
     BoundedRead result;
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -35,6 +35,13 @@ struct FileFailure {
 [[nodiscard]] std::optional<FileFailure> replaceFileAtomically(const std::filesystem::path& file,
                                                                std::string_view bytes);
 
+// Removes the temporary files replaceFileAtomically leaves when the process
+// dies between creating and renaming one (".state.json.Ab12Cd"): regular
+// files of `folder` named "." + name + "." + six letters or digits. Only
+// for folders no other program writes in, while no other instance runs.
+// Gives how many went.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
+
 struct BoundedRead {
     enum class Status { ok, missing, tooLarge, notRegular, failed };
     Status status = Status::failed;

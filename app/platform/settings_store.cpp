@@ -1,15 +1,17 @@
 #include "app/platform/settings_store.hpp"
 
-#include <QIODevice>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QSettings>
+#include <QDateTime>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,74 +19,116 @@
 #include "app/platform/files.hpp"
 
 namespace orvane {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
 namespace {
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray bytes = device.readAll();
-    if (bytes.trimmed().isEmpty()) return true;  // a file made ready for the first write
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return false;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), it.value().toVariant());
-    return true;
+// A settings file is a few kilobytes; anything past this is not ours to parse.
+constexpr std::size_t kFileCap = 8u << 20;
+
+// What a stat says of the file, to see that another program wrote it.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it) object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    return device.write(bytes) == bytes.size();
+bool onlyWhitespace(std::string_view bytes) {
+    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-QSettings::Format jsonFormat() {
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
-}
-
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isStorable(const QVariant& v) {
+std::optional<Json> jsonOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Bool:
-    case QMetaType::QString:
-        return true;
-    case QMetaType::Double:
-        return std::isfinite(v.toDouble());  // JSON has no NaN or infinity
-    case QMetaType::QStringList:
-        return true;
-    case QMetaType::QVariantList:
-        for (const QVariant& item : v.toList()) {
-            if (!isStorable(item)) return false;
-        }
-        return true;
-    default:
-        return isNumber(v);
+        return Json(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return Json(static_cast<std::int64_t>(v.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return Json(static_cast<std::uint64_t>(v.toULongLong()));
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;  // JSON has no NaN or infinity
+        return Json(d);
     }
+    case QMetaType::QString:
+        return Json(v.toString().toStdString());
+    case QMetaType::QStringList: {
+        Json list = Json::array();
+        for (const QString& s : v.toStringList()) list.push_back(s.toStdString());
+        return list;
+    }
+    case QMetaType::QVariantList: {
+        Json list = Json::array();
+        for (const QVariant& item : v.toList()) {
+            auto j = jsonOf(item);
+            if (!j) return std::nullopt;
+            list.push_back(std::move(*j));
+        }
+        return list;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The link's target when the file is a symbolic link, so that a settings
+// file kept elsewhere (a dotfiles checkout) stays where it is.
+fs::path writeTarget(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_symlink(file, ec)) return file;
+    const fs::path target = fs::weakly_canonical(file, ec);
+    return ec ? file : target;
+}
+
+QString describe(const char* step, int error) {
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(step), QString::fromLocal8Bit(std::strerror(error)));
 }
 
 }  // namespace
 
+struct SettingsStore::State {
+    Json values = Json::object();
+    // Changes not yet on disk: a value, or none for a removal. They are laid
+    // again over whatever another program wrote meanwhile.
+    std::map<std::string, std::optional<Json>> pending;
+    FileIdentity seen;
+    bool writeScheduled = false;
+    std::optional<fs::path> setAside;
+    std::optional<QString> unwritable;
+
+    [[nodiscard]] const Json* find(const QString& key) const {
+        const auto it = values.find(key.toStdString());
+        return it == values.end() ? nullptr : &*it;
+    }
+    void applyPending() {
+        for (const auto& [key, value] : pending) {
+            if (value) values[key] = *value;
+            else values.erase(key);
+        }
+    }
+};
+
 SettingsStore::SettingsStore(std::filesystem::path file, QObject* parent)
-    : QObject(parent),
-      file_(std::move(file)),
-      settings_(std::make_unique<QSettings>(QString::fromStdString(file_.string()), jsonFormat())) {
-    settings_->setFallbacksEnabled(false);
+    : QObject(parent), file_(std::move(file)), state_(std::make_unique<State>()) {
+    load();
 }
 
 SettingsStore::~SettingsStore() {
-    if (prepared_) sync();
+    if (!state_->pending.empty()) sync();
 }
 
 std::filesystem::path SettingsStore::defaultPath() {
@@ -99,93 +143,157 @@ std::filesystem::path SettingsStore::defaultPath() {
     return base / "Orvane" / "settings.json";
 }
 
+void SettingsStore::load() {
+    State& s = *state_;
+    s.values = Json::object();
+    s.unwritable.reset();
+    s.seen = identityOf(file_);
+    const BoundedRead read = readFileBounded(file_, kFileCap);
+    bool broken = false;
+    switch (read.status) {
+    case BoundedRead::Status::missing:
+        break;
+    case BoundedRead::Status::ok: {
+        if (onlyWhitespace(read.bytes)) break;
+        // No comments, no trailing commas, valid UTF-8: what does not parse
+        // as the strict grammar is the user's text, not ours to mend.
+        Json parsed = Json::parse(read.bytes, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            broken = true;
+        } else {
+            s.values = std::move(parsed);
+        }
+        break;
+    }
+    case BoundedRead::Status::tooLarge:
+        broken = true;
+        break;
+    case BoundedRead::Status::notRegular:
+        s.unwritable = describe("open", EINVAL);
+        break;
+    case BoundedRead::Status::failed:
+        s.unwritable = describe("read", read.error);
+        break;
+    }
+    if (!broken) return;
+
+    // Once, under a name of its own that nothing else writes; a second break
+    // in the same second takes the next free number.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const std::string base = file_.filename().string() + ".broken-" + stamp.toStdString();
+    for (int n = 1; n < 100; ++n) {
+        const fs::path aside = file_.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            s.setAside = aside;
+            s.seen = identityOf(file_);
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    s.unwritable = describe("rename", errno);
+}
+
+void SettingsStore::write() {
+    State& s = *state_;
+    if (s.pending.empty() || s.unwritable) return;
+    const fs::path target = writeTarget(file_);
+    // A failure shows in the write that follows.
+    (void)ensurePrivateFolder(file_.parent_path());
+    const std::string bytes = s.values.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    // A failed write keeps the changes for the next try.
+    if (replaceFileAtomically(target, bytes)) return;
+    s.pending.clear();
+    s.seen = identityOf(file_);
+}
+
+void SettingsStore::scheduleWrite() {
+    if (state_->writeScheduled) return;
+    state_->writeScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        state_->writeScheduled = false;
+        sync();
+    });
+}
+
 std::optional<bool> SettingsStore::boolValue(const QString& key) const {
-    const QVariant v = settings_->value(key);
-    if (v.typeId() != QMetaType::Bool) return std::nullopt;
-    return v.toBool();
+    const Json* v = state_->find(key);
+    if (v == nullptr || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
 }
 
 std::optional<double> SettingsStore::doubleValue(const QString& key) const {
-    const QVariant v = settings_->value(key);
-    if (!isNumber(v)) return std::nullopt;
-    return v.toDouble();
+    const Json* v = state_->find(key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    return v->get<double>();
 }
 
 std::optional<qint64> SettingsStore::intValue(const QString& key) const {
-    const QVariant v = settings_->value(key);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return v.toLongLong();
-    case QMetaType::UInt:
-        return static_cast<qint64>(v.toUInt());
-    case QMetaType::ULongLong: {
-        const qulonglong u = v.toULongLong();
-        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    const Json* v = state_->find(key);
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
         return static_cast<qint64>(u);
     }
-    case QMetaType::Double: {
-        const double d = v.toDouble();
+    if (v->is_number_integer()) return static_cast<qint64>(v->get<std::int64_t>());
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
         // 2^63 is the first double past qint64.
         if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
             return std::nullopt;
         }
         return static_cast<qint64>(d);
     }
-    default:
-        return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 std::optional<QString> SettingsStore::stringValue(const QString& key) const {
-    const QVariant v = settings_->value(key);
-    if (v.typeId() != QMetaType::QString) return std::nullopt;
-    return v.toString();
+    const Json* v = state_->find(key);
+    if (v == nullptr || !v->is_string()) return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
-    if (!isStorable(value)) return;
-    preparePrivateFile();
-    settings_->setValue(key, value);
+    auto j = jsonOf(value);
+    if (!j) return;
+    const std::string name = key.toStdString();
+    state_->values[name] = *j;
+    state_->pending[name] = std::move(*j);
+    scheduleWrite();
     emit changed(key);
 }
 
 void SettingsStore::remove(const QString& key) {
-    if (!settings_->contains(key)) return;
-    preparePrivateFile();
-    settings_->remove(key);
+    const std::string name = key.toStdString();
+    if (!state_->values.contains(name)) return;
+    state_->values.erase(name);
+    state_->pending[name] = std::nullopt;
+    scheduleWrite();
     emit changed(key);
 }
 
-bool SettingsStore::contains(const QString& key) const { return settings_->contains(key); }
+bool SettingsStore::contains(const QString& key) const { return state_->find(key) != nullptr; }
 
 void SettingsStore::sync() {
-    settings_->sync();
+    State& s = *state_;
+    if (identityOf(file_) != s.seen) {
+        const auto before = s.setAside;
+        load();
+        s.applyPending();
+        if (s.setAside != before) emit fileSetAside();
+    }
+    write();
     // The file keeps its mode across rewrites; this also mends a file that
     // was made by hand with wider access.
+    const fs::path target = writeTarget(file_);
     struct stat st {};
-    if (::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
-        ::chmod(file_.c_str(), 0600);
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
+        ::chmod(target.c_str(), 0600);
     }
 }
 
-void SettingsStore::preparePrivateFile() {
-    if (prepared_) return;
-    prepared_ = true;
-    // A failure shows in the write that follows; QSettings reports none.
-    (void)ensurePrivateFolder(file_.parent_path());
-    // QSettings writes through a temporary file that takes over the mode of
-    // the file it replaces, and uses the umask's mode when there is none.
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-        return;
-    }
-    struct stat st {};
-    if (::lstat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
-        ::chmod(file_.c_str(), 0600);
-    }
-}
+std::optional<std::filesystem::path> SettingsStore::setAsideFile() const { return state_->setAside; }
+
+std::optional<QString> SettingsStore::unwritableReason() const { return state_->unwritable; }
 
 }  // namespace orvane

@@ -1,12 +1,18 @@
 // The user's settings: one JSON object in $XDG_CONFIG_HOME/Orvane/settings.json
-// (default ~/.config), read and written through QSettings with a JSON format
-// of our own, so that a stored false comes back as the Boolean false and a
-// hand-edited file stays readable. Keys are the dotted names the components
-// use ("notif.enabled") and sit at the top level of the object.
+// (default ~/.config), kept so that a stored false comes back as the Boolean
+// false and a hand-edited file stays readable. Keys are the dotted names the
+// components use ("notif.enabled") and sit at the top level of the object.
 //
 // Reads are typed: a value stored with another JSON type reads as nothing,
 // so "notif.enabled": "no" is no answer and the caller's default applies.
-// The folder is kept at mode 0700 and the file at 0600.
+// Numbers keep their JSON kind and value exactly (a 64-bit integer stays
+// one, -0.0 stays negative), and keys keep the file's order.
+//
+// A file that is not a JSON object (a comment, a trailing comma, a typo) is
+// never written over: it is renamed once to settings.json.broken-<time>,
+// setAsideFile() names it for the user, and the defaults apply. The folder
+// is kept at mode 0700 and the file at 0600; a symbolic link is written
+// through to its target.
 #pragma once
 
 #include <QObject>
@@ -16,8 +22,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-
-class QSettings;
 
 namespace orvane {
 
@@ -48,16 +52,27 @@ public:
     // Writes pending changes and reads what another process wrote.
     void sync();
 
+    // Where an unreadable settings file was moved, once it was; the store
+    // runs on the defaults and the next write starts a new file.
+    [[nodiscard]] std::optional<std::filesystem::path> setAsideFile() const;
+    // Why the file can be neither read nor moved aside (nothing is written
+    // then; the values live until quit).
+    [[nodiscard]] std::optional<QString> unwritableReason() const;
+
 signals:
     void changed(const QString& key);
+    // An unreadable file was just moved aside (at a sync after another
+    // program broke it); setAsideFile() names it.
+    void fileSetAside();
 
 private:
-    // Before QSettings first writes the file, so that it inherits mode 0600.
-    void preparePrivateFile();
+    struct State;
+    void load();
+    void write();
+    void scheduleWrite();
 
     std::filesystem::path file_;
-    std::unique_ptr<QSettings> settings_;
-    bool prepared_ = false;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace orvane

@@ -68,7 +68,8 @@ bool SessionController::answerApproval(ApprovalPolicy::Decision decision, Date n
     if (!ApprovalPolicy::canAct(*approvalAskedAt_, now, status_ == SessionStatus::waiting, waitAnswered_))
         return false;
     waitAnswered_ = true;
-    if (!typeForUser(ApprovalPolicy::keystrokes(decision))) return true;
+    waitWasAnswered();
+    if (!typeForUser(ApprovalWait::keystrokes(kind_, decision))) return true;
     needsAttention_ = false;
     pendingRequest_.reset();
     if (hooks_.clearDelivered) hooks_.clearDelivered(id_);

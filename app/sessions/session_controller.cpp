@@ -16,6 +16,7 @@
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
+#include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/sessions/agent_settings.hpp"
 #include "core/sessions/agent_status.hpp"
@@ -47,7 +48,8 @@ SessionController::SessionController(Uuid projectID, std::string workingDirector
       workingDirectory_(std::move(workingDirectory)),
       command_(std::move(command)),
       userTitle_(std::move(title)),
-      lastRealInputAt_(Date{}) {
+      lastRealInputAt_(Date{}),
+      lastTurnInputAt_(Date{}) {
     if (!inputs_.now) inputs_.now = [] { return orvane::now(); };
     startedAt_ = inputs_.now();
     lastOutputAt_ = startedAt_;
@@ -89,6 +91,9 @@ void SessionController::start() {
         }
         std::optional<std::string> resumeID;
         if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
+        // The conversation it resumes is its own until a transcript says
+        // otherwise, so a crash before that still keeps the way back.
+        resumeID_ = resumeID;
         telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
@@ -100,8 +105,26 @@ void SessionController::start() {
         settleTimer_ = new QTimer(this);
         settleTimer_->setSingleShot(true);
         connect(settleTimer_, &QTimer::timeout, this, &SessionController::pollWrittenTranscript);
+        promptCheckTimer_ = new QTimer(this);
+        promptCheckTimer_->setSingleShot(true);
+        connect(promptCheckTimer_, &QTimer::timeout, this, &SessionController::checkWait);
     }
     syncAgentSettings(workingDirectory_);
+}
+
+void SessionController::showFailedBeforeRestart(std::int32_t exitCode) {
+    if (started_) return;
+    started_ = true;
+    hasExited_ = true;
+    status_ = SessionStatus::failed(exitCode);
+    // The command is the resume command the store kept; a line feed in it
+    // would draw as more than the command.
+    std::string command = command_.value_or(std::string(defaultCommand(kind_).value_or("")));
+    std::ranges::replace(command, '\n', ' ');
+    std::ranges::replace(command, '\r', ' ');
+    const std::string notice = formatText(L10n::t(inputs_.language, "pane.failedBeforeRestart"),
+                                          {std::to_string(exitCode)});
+    engine_.feed(notice + "\r\n\r\n  " + command + "\r\n");
 }
 
 std::string SessionController::displayTitle() const {
@@ -128,6 +151,7 @@ void SessionController::terminate() {
     stopTimer(statusTimer_);
     stopTimer(telemetryTimer_);
     stopTimer(settleTimer_);
+    stopTimer(promptCheckTimer_);
     if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     // resumesAt stays: the pane shows what was planned.
     stopResumeTimer();
@@ -146,6 +170,7 @@ void SessionController::processEnded(std::optional<int> exitCode) {
     // The telemetry timer runs on and checks the end itself.
     stopTimer(statusTimer_);
     stopTimer(settleTimer_);
+    stopTimer(promptCheckTimer_);
     if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     status_ = SessionLaunch::statusAfterExit(exitCode);
     needsAttention_ = true;
@@ -153,7 +178,9 @@ void SessionController::processEnded(std::optional<int> exitCode) {
     emit attentionNeeded(this);
 }
 
-void SessionController::applyStatus(SessionStatus status) {
+void SessionController::applyStatus(SessionStatus status) { applyStatus(status, true); }
+
+void SessionController::applyStatus(SessionStatus status, bool mayCallForAttention) {
     if (status == status_) return;
     const SessionStatus old = status_;
     status_ = status;
@@ -161,11 +188,14 @@ void SessionController::applyStatus(SessionStatus status) {
         approvalAskedAt_ = inputs_.now();
         waitAnswered_ = false;
         ++waitID_;
+        // The transcript may have named the tool before the wait showed.
+        if (!pendingRequest_) pendingRequest_ = readRequest_;
     } else {
         approvalAskedAt_.reset();
         pendingRequest_.reset();
     }
-    if (SessionStatusRules::callsForAttention(old, status, userHasInteracted_, needsAttention_)) {
+    if (mayCallForAttention &&
+        SessionStatusRules::callsForAttention(old, status, userHasInteracted_, needsAttention_)) {
         needsAttention_ = true;
         emit attentionNeeded(this);
     }
@@ -204,9 +234,47 @@ std::optional<std::string> SessionController::transcriptPath() const {
 
 void SessionController::statusTick() {
     if (hasExited_ || !isAgent(kind_)) return;
+    // Claude states its effort on its screen only; until then none is shown.
+    if (kind_ == SessionKind::claude && !effortLevel_) {
+        if (auto effort = AgentSettings::claudeEffortOnScreen(visibleRows(ApprovalWait::promptRows))) {
+            effortLevel_ = std::move(effort);
+            QPointer<SessionController> self(this);
+            emit changed();
+            if (!self) return;
+        }
+    }
+    checkWait();
+    // A wait holds while the agent's prompt stands, however long it is silent.
+    if (status_ == SessionStatus::waiting && ApprovalWait::holds(waitEvidence(true))) return;
     // While the agent prints, the terminal's signals decide.
     if (auto status = AgentStatus::afterSilence(secondsSince(lastOutputAt_), userHasInteracted_, agentPhase_))
         applyStatus(*status);
+}
+
+ApprovalWait::Evidence SessionController::waitEvidence(bool forHold) const {
+    ApprovalWait::Evidence evidence;
+    evidence.kind = kind_;
+    evidence.promptOnScreen = ApprovalWait::promptOnScreen(kind_, visibleRows(ApprovalWait::promptRows));
+    const auto sinceAsked = askingTitleAt_ ? std::optional(secondsSince(*askingTitleAt_)) : std::nullopt;
+    evidence.titleAsks = forHold ? ApprovalWait::titleStillAsks(kind_, titleAsks_, sinceAsked) : titleAsks_;
+    if (phaseClaimsWait_) evidence.phase = AgentPhase::awaitingApproval;
+    evidence.userHasInteracted = userHasInteracted_;
+    if (answeredAt_) evidence.secondsSinceAnswer = secondsSince(*answeredAt_);
+    return evidence;
+}
+
+void SessionController::checkWait() {
+    if (hasExited_ || !isAgent(kind_) || status_ == SessionStatus::waiting) return;
+    // Nothing claims a wait: the screen need not be read.
+    if (!titleAsks_ && !phaseClaimsWait_) return;
+    if (ApprovalWait::waits(waitEvidence(false))) applyStatus(SessionStatus::waiting);
+}
+
+void SessionController::waitWasAnswered() {
+    titleAsks_ = false;
+    askingTitleAt_.reset();
+    phaseClaimsWait_ = false;
+    answeredAt_ = inputs_.now();
 }
 
 void SessionController::telemetryTick() {
@@ -254,15 +322,22 @@ void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::op
         reportedContextWindow_ = reading->contextWindow;
         shownChanged = true;
     }
+    // A reading unlike the one before: a line was written since.
+    const bool written = lastReading_ && *lastReading_ != *reading;
+    const bool fresh = !lastReading_ || written;
+    lastReading_ = *reading;
+    readRequest_.reset();
+    if (reading->pendingToolName)
+        readRequest_ = ApprovalPolicy::summarize(*reading->pendingToolName, reading->pendingToolTarget.value_or(""));
     if (reading->phase) {
         // The status tick applies it once the agent falls silent.
         agentPhase_ = reading->phase;
-        if (*reading->phase == AgentPhase::awaitingApproval && reading->pendingToolName) {
-            auto request = ApprovalPolicy::summarize(*reading->pendingToolName, reading->pendingToolTarget.value_or(""));
-            if (pendingRequest_ != request) {
-                pendingRequest_ = std::move(request);
-                shownChanged = true;
-            }
+        if (fresh) phaseClaimsWait_ = *reading->phase == AgentPhase::awaitingApproval;
+        const bool asks = *reading->phase == AgentPhase::awaitingApproval ||
+                          (status_ == SessionStatus::waiting && !waitAnswered_);
+        if (asks && readRequest_ && pendingRequest_ != readRequest_) {
+            pendingRequest_ = readRequest_;
+            shownChanged = true;
         }
     }
     if (reading->sessionTitle && !claudeTitleFromOSC_ && *reading->sessionTitle != autoTitle_) {
@@ -280,7 +355,23 @@ void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::op
             shownChanged = true;
         }
     }
+    QPointer<SessionController> self(this);
     if (shownChanged) emit changed();
+    if (!self || hasExited_) return;
+    if (written && reading->phase == AgentPhase::turnEnded && reading->endedByUser && userHasInteracted_) {
+        // The user refused or interrupted: the agent prints nothing more, so
+        // the end shows now, and asks for nobody.
+        waitWasAnswered();
+        applyStatus(SessionStatus::idle, false);
+        return;
+    }
+    if (written && reading->phase == AgentPhase::running && !reading->pendingToolName) {
+        const bool holds = status_ == SessionStatus::waiting && ApprovalWait::holds(waitEvidence(true));
+        if (auto status = SessionStatusRules::afterTranscriptWork(status_, userHasInteracted_, holds)) {
+            applyStatus(*status);
+            return;
+        }
+    }
     // A phase read from a written line shows now, when the agent is silent,
     // rather than at the next status tick.
     if (reading->phase) statusTick();
@@ -327,7 +418,8 @@ void SessionController::syncAgentSettings(const std::string& workingDirectory) {
         return;
     }
     case SessionKind::claude: {
-        const auto settings = AgentSettings::claude(AgentSettingsFiles::claudeSettingsTexts(workingDirectory, home));
+        const auto settings = AgentSettings::claude(AgentSettingsFiles::claudeSettingsTexts(workingDirectory, home),
+                                                    command_.value_or(std::string()));
         modelName_ = settings.model;
         effortLevel_ = settings.effort;
         permissionMode_ = settings.permissionMode;
@@ -362,12 +454,17 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
         lastOutputAt_ = inputs_.now();
         if (!hasExited_) {
             const auto target = SessionStatusRules::afterOutput({status_, isAgent(kind_), userHasInteracted_},
-                                                                secondsSince(lastRealInputAt_));
+                                                                secondsSince(isAgent(kind_) ? lastTurnInputAt_
+                                                                                            : lastRealInputAt_));
             if (target) {
                 status_ = *target;
                 emit changed();
                 if (!self) return;
             }
+            // The prompt a title or transcript announced may just have been drawn.
+            if (promptCheckTimer_ != nullptr && status_ != SessionStatus::waiting && (titleAsks_ || phaseClaimsWait_) &&
+                !promptCheckTimer_->isActive())
+                promptCheckTimer_->start(promptCheckMs);
         }
     }
     const std::string_view text = outputCarry_.take(output.bytes);
@@ -390,10 +487,13 @@ void SessionController::inputSent(std::string_view bytes) {
     }
     if (!SessionStatusRules::isTyping(bytes)) return;
     lastRealInputAt_ = inputs_.now();
-    const auto after = SessionStatusRules::afterTyping(status_, userHasInteracted_, waitAnswered_);
+    const bool startsTurn = SessionStatusRules::startsTurn(isAgent(kind_), bytes);
+    if (startsTurn) lastTurnInputAt_ = lastRealInputAt_;
+    const auto after = SessionStatusRules::afterTyping(status_, userHasInteracted_, waitAnswered_, startsTurn);
     if (after.answersWait) {
         waitAnswered_ = true;
         pendingRequest_.reset();
+        waitWasAnswered();
         emit waitAnsweredInTerminal(id_);
     }
     if (after.firstInteraction) userHasInteracted_ = true;
@@ -446,9 +546,24 @@ void SessionController::titleChanged(const std::string& title) {
         return;
     }
     case SessionKind::codex:
-        if (auto status = SessionTitles::statusFromCodexTitle(title, userHasInteracted_)) applyStatus(*status);
+    case SessionKind::gemini: {
+        titleAsks_ = ApprovalWait::titleAsks(kind_, title);
+        if (titleAsks_) {
+            askingTitleAt_ = inputs_.now();
+            // Nobody asked anything of an untouched agent.
+            if (!userHasInteracted_) applyStatus(SessionStatus::ready);
+            else checkWait();
+            return;
+        }
+        auto name = SessionTitles::nameFromAgentTitle(kind_, title);
+        if (!name) return;
+        // The agent names its task: transcript titles give way.
+        claudeTitleFromOSC_ = true;
+        if (*name == autoTitle_) return;
+        autoTitle_ = std::move(*name);
+        emit changed();
         return;
-    case SessionKind::gemini:
+    }
     case SessionKind::shell:
     case SessionKind::service:
         autoTitle_ = title;

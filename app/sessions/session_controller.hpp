@@ -31,6 +31,7 @@
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"
 #include "core/sessions/agent_control.hpp"
+#include "core/sessions/approval_wait.hpp"
 #include "core/sessions/output_prescan.hpp"
 
 class QTimer;
@@ -52,6 +53,9 @@ public:
     // burst of lines costs one read and a status follows within a tick.
     static constexpr int transcriptSettleMs = 250;
     static constexpr std::chrono::milliseconds noticeDuration{5000};
+    // While something claims a wait, output is followed by a look for the
+    // agent's prompt this soon (once per burst).
+    static constexpr int promptCheckMs = 100;
 
     // Runs nothing yet; `workingDirectory` is an absolute folder.
     SessionController(Uuid projectID, std::string workingDirectory, SessionKind kind,
@@ -62,6 +66,10 @@ public:
     // Starts the program; once. A program that cannot start ends at once,
     // its cause shown on the terminal.
     void start();
+    // Instead of start(): a session whose agent failed before the restart
+    // comes back failed, its terminal showing the code and the command that
+    // continues it. It runs nothing.
+    void showFailedBeforeRestart(std::int32_t exitCode);
 
     [[nodiscard]] TerminalEngine& engine() { return engine_; }
     [[nodiscard]] const TerminalEngine& engine() const { return engine_; }
@@ -228,6 +236,17 @@ private:
         if (hooks_.refreshQuota) hooks_.refreshQuota();
     }
     void stopTimer(QTimer*& timer);
+    // The status with attention only when `mayCallForAttention` (a turn the
+    // user ended asks for nobody).
+    void applyStatus(SessionStatus status, bool mayCallForAttention);
+    // What the screen, title and transcript say of a wait; `forHold` counts
+    // a Codex title that asked within its blink.
+    [[nodiscard]] ApprovalWait::Evidence waitEvidence(bool forHold) const;
+    // Enters waiting at once when the agent's prompt and title or
+    // transcript confirm it.
+    void checkWait();
+    // The user answered: what claimed the wait claims it no more.
+    void waitWasAnswered();
     // The bound transcript was written to: read it soon, not at the next tick.
     void transcriptWritten();
     void pollWrittenTranscript();
@@ -303,6 +322,21 @@ private:
     Date lastOutputAt_;
     // The last key that was not an escape sequence; the distant past before.
     Date lastRealInputAt_;
+    // The last key that may start a turn (in an agent: Enter); the distant
+    // past before. Output wakes a resting session only shortly after it.
+    Date lastTurnInputAt_;
+    // The newest title asks for approval (Codex, Gemini), and when one last did.
+    bool titleAsks_ = false;
+    std::optional<Date> askingTitleAt_;
+    // A transcript line newer than the last answer ends in a tool call.
+    bool phaseClaimsWait_ = false;
+    std::optional<Date> answeredAt_;
+    // The tool the newest reading names as pending; it becomes the wait's
+    // request once the session waits.
+    std::optional<ApprovalPolicy::Request> readRequest_;
+    // The reading before; a different one means the transcript was written.
+    std::optional<TranscriptReading> lastReading_;
+    QTimer* promptCheckTimer_ = nullptr;
     bool started_ = false;
     // Never cleared: a new process is a new controller.
     bool hasExited_ = false;

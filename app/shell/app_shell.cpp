@@ -20,6 +20,7 @@
 #include "app/shell/app_menus.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/confirmations.hpp"
+#include "app/shell/file_notices.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
@@ -48,6 +49,10 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     : QObject(parent), window_(window), options_(std::move(options)) {
     settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
+    notices_ = new FileNotices(window_, this);
+    connect(settings_.get(), &SettingsStore::fileSetAside, this, [this] {
+        if (started_) notices_->showSettingsTrouble(*settings_);
+    });
 
     QuitHooks hooks;
     hooks.storeReady = [this] { return started_ && store_ != nullptr; };
@@ -192,6 +197,12 @@ void AppShell::attach(AppStore& store) {
     detach();
     store_ = &store;
     connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
+    // A save that wrote nothing is told once, with why: the run's changes
+    // would be lost at quit.
+    connect(store_, &AppStore::saved, this, [this] {
+        if (store_ != nullptr && store_->lastSaveFailure())
+            notices_->showStateNotSaved(store_->stateFilePath().string(), *store_->lastSaveFailure());
+    });
     connect(store_, &QObject::destroyed, this, &AppShell::detach);
     if (options_.useTray && tray_ == nullptr) {
         TrayHooks trayHooks;
@@ -274,6 +285,7 @@ void AppShell::windowShown() {
     // configuration loads its catalogue. The self-test, the launch count,
     // the daily ping and the remote server join as they are built.
     started_ = true;
+    notices_->showSettingsTrouble(*settings_);
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {

@@ -35,6 +35,7 @@ class HistoryService;
 class MainWindow;
 class Notifier;
 class QuitController;
+class FileNotices;
 class SettingsStore;
 class Tray;
 
@@ -88,6 +89,8 @@ public:
     [[nodiscard]] QuitController& quitController() { return *quit_; }
     [[nodiscard]] AppMenus& menus() { return *menus_; }
     [[nodiscard]] Tray* tray() const { return tray_; }
+    // The boxes that tell of a file that could not be read or written.
+    [[nodiscard]] FileNotices& fileNotices() { return *notices_; }
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
@@ -148,6 +151,7 @@ private:
     QuitController* quit_ = nullptr;
     AppMenus* menus_ = nullptr;
     Tray* tray_ = nullptr;
+    FileNotices* notices_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
     DiffService* diffService_ = nullptr;
     HistoryService* history_ = nullptr;

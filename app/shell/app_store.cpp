@@ -321,11 +321,10 @@ void AppStore::sessionFocused(const Uuid& sessionID) {
 
 // --- Sessions ------------------------------------------------------------------
 
-SessionController* AppStore::startSession(SessionKind kind, const Project& project, std::optional<std::string> command,
-                                          std::string title, std::optional<std::string> folder, bool restoring) {
-    const Project p = project;  // the reference may point into projects_
-    auto* session = new SessionController(p.id, folder.value_or(p.path), kind, std::move(command), std::move(title),
-                                          services_.sessionInputs(), this);
+SessionController* AppStore::addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                        std::string title, std::optional<std::string> folder) {
+    auto* session = new SessionController(project.id, folder.value_or(project.path), kind, std::move(command),
+                                          std::move(title), services_.sessionInputs(), this);
     SessionHooks hooks;
     hooks.clearDelivered = services_.clearDelivered;
     hooks.notifyResumed = services_.notifyResumed;
@@ -335,6 +334,13 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     session->setHooks(std::move(hooks));
     connectSession(*session);
     sessions_.push_back(session);
+    return session;
+}
+
+SessionController* AppStore::startSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                          std::string title, std::optional<std::string> folder, bool restoring) {
+    const Project p = project;  // the reference may point into projects_
+    SessionController* session = addSession(kind, p, std::move(command), std::move(title), std::move(folder));
     session->start();
     emit changed();
     if (restoring) return session;
@@ -755,9 +761,11 @@ void AppStore::save() {
         values.sessions.push_back(std::move(snap));
     }
     // A failed save leaves the state in memory; the next one tries again.
-    (void)stateFile_->save(savedState(values));
+    lastSaveFailure_ = stateFile_->save(savedState(values));
     emit saved();
 }
+
+std::filesystem::path AppStore::stateFilePath() const { return stateFile_->file(); }
 
 bool AppStore::restoreEnabled() const { return boolSetting("restore.enabled").value_or(true); }
 
@@ -772,7 +780,16 @@ void AppStore::restoreSessions() {
             started.push_back(Uuid{});
             continue;
         }
-        SessionController* s = startSession(start.kind, *p, start.command, start.title, std::nullopt, true);
+        SessionController* s = nullptr;
+        if (start.exitCode) {
+            // A crashed agent keeps its pane: failed, with the command that
+            // continues it, run when the user wants.
+            s = addSession(start.kind, *p, start.command, start.title, std::nullopt);
+            s->showFailedBeforeRestart(static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(*start.exitCode, INT32_MIN, INT32_MAX)));
+        } else {
+            s = startSession(start.kind, *p, start.command, start.title, std::nullopt, true);
+        }
         // A hand-edited tint beyond an int is no tint; a font size outside
         // what the terminal can show is brought within it.
         std::optional<int> tint;

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/files.hpp"
 #include "app/sessions/session_inputs.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/activity/usage/quota_window.hpp"
@@ -251,6 +253,9 @@ public:
     // --- State file ------------------------------------------------------------
 
     void save();
+    // Why the last save wrote nothing; none after one that was written.
+    [[nodiscard]] const std::optional<FileFailure>& lastSaveFailure() const { return lastSaveFailure_; }
+    [[nodiscard]] std::filesystem::path stateFilePath() const;
     // "restore.enabled", on unless it holds false.
     [[nodiscard]] bool restoreEnabled() const;
 
@@ -286,6 +291,9 @@ signals:
     void saved();
 
 private:
+    // Creates, connects and appends the session; runs nothing yet.
+    SessionController* addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
+                                  std::string title, std::optional<std::string> folder);
     struct NotifiedWait {
         std::uint64_t waitID = 0;
         std::optional<ApprovalPolicy::Request> request;
@@ -312,6 +320,7 @@ private:
 
     Services services_;
     std::unique_ptr<StateFileStore> stateFile_;
+    std::optional<FileFailure> lastSaveFailure_;
 
     std::vector<Project> projects_;
     std::vector<SessionController*> sessions_;

@@ -302,6 +302,17 @@ QWidget* PaneView::buildHeader(SessionController& s) {
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(title, 1);
 
+    // What a waiting agent asks to do, beside its name.
+    if (const auto& request = s.pendingRequest(); request && s.status() == SessionStatus::waiting) {
+        auto* asks = new QLabel(QString::fromStdString(ApprovalPolicy::line(*request)), header);
+        asks->setObjectName(QStringLiteral("requestLabel"));
+        asks->setTextFormat(Qt::PlainText);
+        asks->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(qColor(color(SessionStatus::waiting)))));
+        asks->setMinimumWidth(0);
+        asks->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(asks, 1);
+    }
+
     if (const auto port = s.detectedPort()) {
         auto* link = new QToolButton(header);
         link->setObjectName(QStringLiteral("portButton"));

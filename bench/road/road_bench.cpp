@@ -10,6 +10,8 @@
 //   road_bench memory       resident memory with 10,000 lines of
 //                           scroll-back in each of the 20 sessions
 //   road_bench transcript   a transcript line written to the status shown
+//   road_bench approval     each agent's approval prompt on screen to
+//                           waiting shown (median, 95th percentile)
 //
 // Each prints its figures on one line; nothing here is a pass or a fail.
 #include <QApplication>
@@ -379,6 +381,138 @@ int benchTranscript() {
     return 0;
 }
 
+// Fake agents that ask on "p" as the real ones do, and take Enter as the
+// answer: Claude writes the tool call to its transcript and draws its
+// prompt; Codex and Gemini draw theirs and title the window.
+const char* const kAskingClaude = R"SH(#!/bin/bash
+stty raw -echo
+folder="$HOME/.claude/projects/$(pwd -P | sed 's/[^A-Za-z0-9]/-/g')"
+mkdir -p "$folder"
+file="$folder/$(</proc/sys/kernel/random/uuid).jsonl"
+printf '%s\n' '{"type":"user","message":{"role":"user","content":"go"}}' >> "$file"
+n=0
+while c=$(dd bs=1 count=1 2>/dev/null; echo .) && [ "$c" != . ]; do
+  case "$c" in
+  p.) n=$((n+1))
+      printf '%s\n' '{"type":"assistant","message":{"model":"claude-sonnet-4-5","content":[{"type":"tool_use","id":"t'$n'","name":"Edit","input":{"file_path":"a'$n'.c"}}]}}' >> "$file"
+      printf '\033[2J\033[20;1H Do you want to make this edit to a%d.c?\r\n \xe2\x9d\xaf 1. Yes\r\n   2. No (esc)\r\n' $n ;;
+  $'\r.') printf '%s\n' '{"type":"user","message":{"role":"user","content":[{"type":"tool_result","tool_use_id":"t'$n'","content":"ok"}]},"toolUseResult":{}}' >> "$file"
+      printf '\033[2J\033[20;1H done %d\r\n' $n ;;
+  esac
+done
+)SH";
+const char* const kAskingCodex = R"SH(#!/bin/bash
+stty raw -echo
+while c=$(dd bs=1 count=1 2>/dev/null; echo .) && [ "$c" != . ]; do
+  case "$c" in
+  p.) printf '\033]0;[ ! ] Action Required | build it | app\007\033[2J\033[20;1H  Would you like to run the following command?\r\n  $ make\r\n\xe2\x80\xba 1. Yes, proceed (y)\r\n' ;;
+  $'\r.') printf '\033]0;build it | app\007\033[2J\033[20;1H done\r\n' ;;
+  esac
+done
+)SH";
+const char* const kAskingGemini = R"SH(#!/bin/bash
+stty raw -echo
+while c=$(dd bs=1 count=1 2>/dev/null; echo .) && [ "$c" != . ]; do
+  case "$c" in
+  p.) printf '\033]0;\xe2\x9c\x8b  Action Required (app)\007\033[2J\033[20;1H Apply this change?\r\n \xe2\x97\x8f 1. Allow once\r\n' ;;
+  $'\r.') printf '\033]0;\xe2\x97\x87  Ready (app)\007\033[2J\033[20;1H done\r\n' ;;
+  esac
+done
+)SH";
+
+bool screenHolds(const SessionController& s, const std::string& needle) {
+    for (int r = 0; r < s.engine().visibleRowCount(); ++r) {
+        if (s.engine().rowText(r).value_or("").find(needle) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Each agent asks 20 times, at spread offsets from the ticks; timed from the
+// moment its prompt is on the screen (looked at every millisecond) to the
+// session's waiting.
+int benchApproval() {
+    Home home(false);
+    const QString bin = home.path("bin");
+    QDir().mkpath(bin);
+    const struct {
+        SessionKind kind;
+        const char* name;
+        const char* script;
+        const char* question;
+    } agents[] = {
+        {SessionKind::claude, "claude", kAskingClaude, "Do you want to make this edit"},
+        {SessionKind::codex, "codex", kAskingCodex, "Would you like to run"},
+        {SessionKind::gemini, "gemini", kAskingGemini, "Apply this change?"},
+    };
+    for (const auto& a : agents) {
+        writeFile(bin + QLatin1Char('/') + QString::fromUtf8(a.name), a.script);
+        QFile::setPermissions(bin + QLatin1Char('/') + QString::fromUtf8(a.name),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    AppGraphOptions o;
+    o.shell.quitApplication = [] {};
+    o.shell.useTray = false;
+    o.store.captureLoginEnvironment = false;
+    const std::string homePath = home.path("home").toStdString();
+    o.store.sessionInputs = [bin, homePath] {
+        SessionInputs in;
+        in.loginEnvironment =
+            std::vector<std::string>{"PATH=" + bin.toStdString() + ":/usr/bin:/bin", "HOME=" + homePath};
+        in.loginShell = "/bin/sh";
+        in.locale = "C.UTF-8";
+        return in;
+    };
+    auto graph = std::make_unique<AppGraph>(std::move(o));
+    graph->window().show();
+    graph->shell().windowShown();
+    const Project project = graph->store().projects().front();
+    for (const auto& a : agents) {
+        SessionController* s = graph->store().startSession(a.kind, project, std::nullopt, "");
+        runFor(500);
+        s->engine().sendText("go\r");
+        if (a.kind == SessionKind::claude &&
+            !runUntil([&] { return s->transcriptPath().has_value(); }, 20000)) {
+            std::printf("approval: %s: the transcript was not bound\n", a.name);
+            return 1;
+        }
+        std::vector<qint64> latencies;
+        for (int i = 0; i < 20; ++i) {
+            runFor(1200 + i * 370 % 1500);
+            s->engine().sendText("p");
+            QElapsedTimer t;
+            bool shown = false;
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (!shown && screenHolds(*s, a.question)) {
+                    shown = true;
+                    t.start();
+                }
+                if (shown && s->status() == SessionStatus::waiting) loop.quit();
+            });
+            poll.start(1);
+            QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (!shown || s->status() != SessionStatus::waiting) {
+                std::printf("approval: %s: prompt %d %s\n", a.name, i, shown ? "never waited" : "never showed");
+                return 1;
+            }
+            latencies.push_back(t.elapsed());
+            s->engine().sendText("\r");
+            if (!runUntil([&] { return s->status() != SessionStatus::waiting && screenHolds(*s, "done"); }, 15000)) {
+                std::printf("approval: %s: the answer never showed\n", a.name);
+                return 1;
+            }
+        }
+        std::sort(latencies.begin(), latencies.end());
+        const auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, std::size_t(q * double(latencies.size())))]; };
+        std::printf("approval: %s: prompt on screen to waiting over %zu prompts: median %lld ms, p95 %lld ms, max %lld ms\n",
+                    a.name, latencies.size(), static_cast<long long>(at(0.5)), static_cast<long long>(at(0.95)),
+                    static_cast<long long>(latencies.back()));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -390,6 +524,7 @@ int main(int argc, char** argv) {
     if (mode == "idle-folded") return benchIdle(true);
     if (mode == "memory") return benchMemory();
     if (mode == "transcript") return benchTranscript();
-    std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript\n");
+    if (mode == "approval") return benchApproval();
+    std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript|approval\n");
     return 2;
 }

@@ -3,9 +3,11 @@
 // setting of it. Text in, text out; nothing here touches the file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/foundation/json_fwd.hpp"
 
@@ -32,5 +34,26 @@ void setPermissionMode(nlohmann::json& settings, const std::optional<std::string
 
 // Indented over several lines with the keys of every object sorted.
 [[nodiscard]] std::string serialise(const nlohmann::json& settings);
+
+// The outcome of one edit of the file's text: the text to write, or why
+// nothing may be.
+struct Edit {
+    enum class Problem {
+        notParsed,      // no JSON object (detail: the parser's reason)
+        inexactNumber,  // an integer past 64 bits, which would come back rounded (detail: it)
+        changesOthers,  // the result would not keep every other setting as it was
+    };
+    std::optional<std::string> text;
+    std::optional<Problem> problem;
+    std::string detail;
+    bool operator==(const Edit&) const = default;
+};
+// `change` applied to the file's object (none: a missing file, an empty
+// object). The text is given only when it reads back to the changed object
+// and, apart from the settings at `changed` (JSON pointers such as
+// "/permissions/defaultMode"; an object they leave empty counts as absent),
+// to the object the file held.
+[[nodiscard]] Edit edit(const std::optional<std::string_view>& text, const std::function<void(nlohmann::json&)>& change,
+                        const std::vector<std::string>& changed);
 
 }  // namespace orvane::ClaudeSettings

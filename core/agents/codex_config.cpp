@@ -1,6 +1,12 @@
 #include "core/agents/codex_config.hpp"
 
+#include <algorithm>
+#include <sstream>
 #include <vector>
+
+// Header-only, without exceptions: a parse gives a result value.
+#define TOML_EXCEPTIONS 0
+#include <toml++/toml.h>
 
 #include "core/foundation/text.hpp"
 
@@ -27,6 +33,50 @@ std::string_view withoutComment(std::string_view value) {
         }
     }
     return value;
+}
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string parseFailure(const toml::parse_error& error) {
+    const auto& at = error.source().begin;
+    return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
+           std::string(error.description());
+}
+
+// The byte offset of a parser position: lines count line feeds, columns count
+// code points from 1, and a byte-order mark is no part of the first line.
+std::size_t offsetOf(std::string_view text, toml::source_position at) {
+    std::size_t offset = text.starts_with(kBom) ? kBom.size() : 0;
+    for (toml::source_index line = 1; line < at.line; ++line) {
+        offset = text.find('\n', offset);
+        if (offset == std::string_view::npos) return offset;
+        ++offset;
+    }
+    for (toml::source_index column = 1; column < at.column; ++column) {
+        if (offset >= text.size()) return std::string_view::npos;
+        ++offset;
+        while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+    }
+    return offset;
+}
+
+// The file's own: CR LF when its first line ends so.
+std::string_view lineEndingOf(std::string_view text) {
+    const std::size_t lf = text.find('\n');
+    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string assignment(std::string_view key, std::string_view value) {
+    return std::string(key) + " = \"" + std::string(value) + "\"";
+}
+
+// Every key but one, in the parser's canonical form.
+std::string formattedWithout(const toml::table& root, std::string_view key) {
+    toml::table rest = root;
+    rest.erase(key);
+    std::ostringstream out;
+    out << toml::toml_formatter(rest);
+    return out.str();
 }
 
 bool isTableHeader(std::string_view trimmedLine) { return trimmedLine.starts_with('['); }
@@ -56,33 +106,56 @@ std::optional<std::string> value(std::string_view configText, std::string_view k
     return std::nullopt;
 }
 
-std::string withValue(const std::optional<std::string_view>& configText, std::string_view key,
-                      const std::optional<std::string_view>& value) {
-    std::vector<std::string_view> lines;
-    if (configText) {
-        bool inTable = false;
-        std::size_t start = 0;
-        while (start <= configText->size()) {
-            std::size_t end = configText->find('\n', start);
-            if (end == std::string_view::npos) end = configText->size();
-            const std::string_view line = configText->substr(start, end - start);
-            start = end + 1;
-            const std::string_view trimmed = text::trimAscii(line, kBlanks);
-            inTable = inTable || isTableHeader(trimmed);
-            if (!inTable && setsKey(trimmed, key)) continue;
-            lines.push_back(line);
+Edit edit(const std::optional<std::string_view>& configText, std::string_view key,
+          const std::optional<std::string_view>& value) {
+    const std::string_view text = configText.value_or("");
+    toml::parse_result before = toml::parse(text);
+    if (!before) return {std::nullopt, Edit::Problem::notParsed, parseFailure(before.error())};
+    const toml::table& root = before.table();
+
+    std::string out;
+    const toml::node* node = root.get(key);
+    const std::size_t bodyStart = text.starts_with(kBom) ? kBom.size() : 0;
+    if (node == nullptr) {
+        if (!value) return {std::string(text), std::nullopt, {}};
+        out.append(text.substr(0, bodyStart)).append(assignment(key, *value)).append(lineEndingOf(text));
+        out.append(text.substr(bodyStart));
+    } else {
+        // A table from a header or dotted keys spans lines that other keys
+        // share; only a plain `key = …` pair is ours to replace.
+        const auto keyAt = std::find_if(root.begin(), root.end(), [&](const auto& pair) { return pair.first == key; });
+        const toml::source_region keyRegion = keyAt->first.source();
+        const toml::source_region valueRegion = node->source();
+        const std::size_t keyStart = offsetOf(text, keyRegion.begin);
+        const std::size_t lineStart = offsetOf(text, {keyRegion.begin.line, 1});
+        const bool isTable = node->is_table() && !node->as_table()->is_inline();
+        // Only blanks before the key: a `[[key]]` header is no pair.
+        const bool pairLine = keyStart != std::string_view::npos && lineStart <= keyStart &&
+                              text.substr(lineStart, keyStart - lineStart).find_first_not_of(" \t") ==
+                                  std::string_view::npos;
+        if (isTable || !pairLine) return {std::nullopt, Edit::Problem::notEditable, std::string(key)};
+        const std::size_t valueEnd = offsetOf(text, valueRegion.end);
+        if (valueEnd == std::string_view::npos) return {std::nullopt, Edit::Problem::notEditable, std::string(key)};
+        out.append(text.substr(0, keyStart));
+        if (value) {
+            out.append(assignment(key, *value)).append(text.substr(valueEnd));
+        } else {
+            // The pair's lines go whole, with what follows the value on its last line.
+            const std::size_t lineEnd = text.find('\n', valueEnd);
+            out.resize(lineStart);
+            if (lineEnd != std::string_view::npos) out.append(text.substr(lineEnd + 1));
         }
     }
-    std::string out;
-    if (value) {
-        out.append(key).append(" = \"").append(*value).append("\"");
-        if (!lines.empty()) out.push_back('\n');
+
+    toml::parse_result after = toml::parse(std::string_view(out));
+    if (!after) return {std::nullopt, Edit::Problem::changesOthers, parseFailure(after.error())};
+    const toml::node* written = after.table().get(key);
+    const bool holdsValue = value ? (written != nullptr && written->value<std::string_view>() == *value) : written == nullptr;
+    if (!holdsValue) return {std::nullopt, Edit::Problem::changesOthers, std::string(key)};
+    if (formattedWithout(root, key) != formattedWithout(after.table(), key)) {
+        return {std::nullopt, Edit::Problem::changesOthers, "other keys"};
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out.push_back('\n');
-        out.append(lines[i]);
-    }
-    return out;
+    return {std::move(out), std::nullopt, {}};
 }
 
 bool isEditableKey(std::string_view key) { return key == modelKey || key == effortKey || key == approvalKey; }

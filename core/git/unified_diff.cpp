@@ -322,5 +322,57 @@ Stats stats(std::span<const DiffFile> files) {
     return s;
 }
 
+std::optional<std::vector<ListedPaths>> parseNameStatus(std::string_view listing) {
+    std::vector<ListedPaths> out;
+    std::size_t at = 0;
+    // The next NUL-ended field; none when the text ends first.
+    auto field = [&]() -> std::optional<std::string> {
+        const std::size_t nul = listing.find('\0', at);
+        if (nul == std::string_view::npos) return std::nullopt;
+        std::string piece(listing.substr(at, nul - at));
+        at = nul + 1;
+        return piece;
+    };
+    while (at < listing.size()) {
+        auto status = field();
+        if (!status || status->empty()) return std::nullopt;
+        const bool twoPaths = status->front() == 'R' || status->front() == 'C';
+        ListedPaths entry{std::move(*status), {}};
+        for (int n = twoPaths ? 2 : 1; n > 0; --n) {
+            auto path = field();
+            if (!path || path->empty()) return std::nullopt;
+            entry.paths.push_back(std::move(*path));
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool attachExactPaths(std::vector<DiffFile>& files, std::span<const ListedPaths> listing) {
+    bool agree = files.size() == listing.size();
+    for (std::size_t i = 0; agree && i < files.size(); ++i) {
+        const char letter = listing[i].status.front();
+        switch (files[i].status) {
+        case DiffFileStatus::renamed:
+            agree = listing[i].paths.size() == 2;
+            break;
+        case DiffFileStatus::added:
+            agree = letter == 'A';
+            break;
+        case DiffFileStatus::deleted:
+            agree = letter == 'D';
+            break;
+        case DiffFileStatus::modified:
+        case DiffFileStatus::binary:
+            agree = listing[i].paths.size() == 1;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].exactPaths = agree ? listing[i].paths : std::vector<std::string>{};
+    }
+    return agree;
+}
+
 }  // namespace UnifiedDiff
 }  // namespace orvane

@@ -61,6 +61,10 @@ struct DiffFile {
     std::int64_t additions = 0;
     std::int64_t deletions = 0;
     bool isBinary = false;
+    // The file's paths byte for byte as git names them in its NUL-separated
+    // listing (the old then the new for a rename, else the one path); the
+    // parser leaves them empty, and only these are handed back to git.
+    std::vector<std::string> exactPaths;
 
     bool operator==(const DiffFile&) const = default;
 
@@ -82,6 +86,23 @@ struct Stats {
 [[nodiscard]] std::vector<DiffFile> parse(std::string_view text);
 
 [[nodiscard]] Stats stats(std::span<const DiffFile> files);
+
+// One entry of `git diff --name-status -z`: its status (a letter, with a
+// score for a rename or copy) and its path, or for a rename or copy the old
+// and the new path, every byte as git wrote it.
+struct ListedPaths {
+    std::string status;
+    std::vector<std::string> paths;
+    bool operator==(const ListedPaths&) const = default;
+};
+// Nothing for a listing that ends inside an entry.
+[[nodiscard]] std::optional<std::vector<ListedPaths>> parseNameStatus(std::string_view listing);
+
+// Gives each file the exact paths of the listing of the same diff, which git
+// writes in the same order. When the two disagree (their counts, or a rename
+// against an entry with one path) no file gets any, so nothing can act on a
+// file named by another's path.
+bool attachExactPaths(std::vector<DiffFile>& files, std::span<const ListedPaths> listing);
 
 }  // namespace UnifiedDiff
 }  // namespace orvane

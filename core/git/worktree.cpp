@@ -19,6 +19,7 @@ std::string_view rawValue(RemovalConcern concern) {
         case RemovalConcern::uncommittedChanges: return "uncommittedChanges";
         case RemovalConcern::detachedHead: return "detachedHead";
         case RemovalConcern::unmergedBranch: return "unmergedBranch";
+        case RemovalConcern::ignoredFiles: return "ignoredFiles";
     }
     return "unmergedBranch";
 }
@@ -174,6 +175,28 @@ RemovalVerdict removalIsSafe(const WorktreeEntry& entry, bool hasUncommittedChan
     if (entry.isDetached || !entry.branch) return RemovalVerdict::confirm(RemovalConcern::detachedHead);
     if (isMerged) return RemovalVerdict::safe();
     return RemovalVerdict::confirm(RemovalConcern::unmergedBranch);
+}
+
+RemovalVerdict removalVerdict(const WorktreeEntry& entry, const RemovalFacts& facts) {
+    RemovalVerdict verdict = removalIsSafe(entry, facts.hasUncommittedChanges, facts.isMerged);
+    if (verdict.kind == RemovalVerdict::Kind::blocked) return verdict;
+    if (verdict.kind == RemovalVerdict::Kind::safe && !facts.ignoredOnlyHere.empty()) {
+        verdict = RemovalVerdict::confirm(RemovalConcern::ignoredFiles);
+    }
+    if (verdict.kind == RemovalVerdict::Kind::needsConfirmation) {
+        if (!facts.isMerged && entry.branch) {
+            verdict.commitsLost = facts.commitsNotInBase;
+            verdict.branchTip = facts.branchTip;
+        }
+        verdict.ignoredFiles = facts.ignoredOnlyHere;
+    }
+    return verdict;
+}
+
+bool mayDeleteBranch(bool isMerged, const std::optional<std::string>& currentTip,
+                     const std::optional<RemovalVerdict>& confirmed) {
+    if (isMerged) return true;
+    return confirmed && currentTip && confirmed->branchTip == currentTip;
 }
 
 std::string branchLeaf(std::string_view task, std::size_t maxLeafLength) {

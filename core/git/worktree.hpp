@@ -7,6 +7,7 @@
 // disk and looks names up in sets built once.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,13 +33,28 @@ struct WorktreeEntry {
     bool operator==(const WorktreeEntry&) const = default;
 };
 
-enum class RemovalConcern { mainWorktree, bareRepository, locked, uncommittedChanges, detachedHead, unmergedBranch };
+enum class RemovalConcern {
+    mainWorktree,
+    bareRepository,
+    locked,
+    uncommittedChanges,
+    detachedHead,
+    unmergedBranch,
+    ignoredFiles,
+};
 [[nodiscard]] std::string_view rawValue(RemovalConcern concern);
 
 struct RemovalVerdict {
     enum class Kind { needsConfirmation, blocked, safe };
     Kind kind = Kind::safe;
     std::optional<RemovalConcern> concern;  // set for needsConfirmation and blocked
+    // What a confirmation must name beside its concern: the branch's commits
+    // that no base holds (with the tip they were counted at, so that a
+    // confirmation covers those commits and no later one), and the ignored
+    // files a removal would delete that the source checkout does not hold.
+    std::int64_t commitsLost = 0;
+    std::optional<std::string> branchTip;
+    std::vector<std::string> ignoredFiles;
     bool operator==(const RemovalVerdict&) const = default;
 
     [[nodiscard]] static RemovalVerdict confirm(RemovalConcern c) { return {Kind::needsConfirmation, c}; }
@@ -71,6 +87,24 @@ inline constexpr long long defaultMaxCopyBytes = 2097152;
 [[nodiscard]] std::vector<WorktreeEntry> parseWorktreeList(std::string_view text);
 
 [[nodiscard]] RemovalVerdict removalIsSafe(const WorktreeEntry& entry, bool hasUncommittedChanges, bool isMerged);
+
+// What a removal would take with it, as git and the folders say.
+struct RemovalFacts {
+    bool hasUncommittedChanges = false;
+    bool isMerged = false;
+    std::int64_t commitsNotInBase = 0;
+    std::optional<std::string> branchTip;
+    // Ignored files and folders of the worktree that the source checkout
+    // lacks or holds with other contents.
+    std::vector<std::string> ignoredOnlyHere;
+};
+// removalIsSafe, and then: a removal that would delete such ignored files
+// asks first; every confirmation carries the commits and files it would lose.
+[[nodiscard]] RemovalVerdict removalVerdict(const WorktreeEntry& entry, const RemovalFacts& facts);
+// Whether the branch may go with its worktree: merged into the base, or the
+// user confirmed the loss of exactly the commits it now has.
+[[nodiscard]] bool mayDeleteBranch(bool isMerged, const std::optional<std::string>& currentTip,
+                                   const std::optional<RemovalVerdict>& confirmed);
 
 // The branch leaf of a task text: folded to ASCII lower case, runs of
 // anything else made one "-", at most `maxLeafLength` characters, no

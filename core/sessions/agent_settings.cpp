@@ -1,6 +1,7 @@
 #include "core/sessions/agent_settings.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,25 @@ std::optional<std::string> firstHit(std::span<const std::optional<std::string>> 
     return std::nullopt;
 }
 
+std::optional<std::string> launchMode(std::string_view command) {
+    std::vector<std::string_view> words;
+    for (std::size_t i = 0; i < command.size();) {
+        const std::size_t start = command.find_first_not_of(" \t", i);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(command.find_first_of(" \t", start), command.size());
+        words.push_back(command.substr(start, end - start));
+        i = end;
+    }
+    std::optional<std::string> mode;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view w = words[i];
+        if (w == "--dangerously-skip-permissions") mode = std::string(bypassPermissionMode);
+        else if (w == "--permission-mode" && i + 1 < words.size()) mode = std::string(words[++i]);
+        else if (w.starts_with("--permission-mode=")) mode = std::string(w.substr(18));
+    }
+    return mode;
+}
+
 }  // namespace
 
 std::optional<std::string> claudeSetting(std::string_view key, std::span<const std::optional<std::string>> texts) {
@@ -33,18 +53,33 @@ std::optional<std::string> claudePermissionMode(std::span<const std::optional<st
     return firstHit(texts, ClaudeSettings::permissionMode);
 }
 
-Claude claude(std::span<const std::optional<std::string>> texts) {
+Claude claude(std::span<const std::optional<std::string>> texts, std::string_view command) {
     Claude settings;
     settings.model = claudeSetting("model", texts);
-    auto effort = claudeSetting("effortLevel", texts);
-    if (!effort) effort = claudeSetting("effort", texts);
-    settings.effort = effort.value_or(std::string(claudeDefaultEffort));
-    std::string mode = claudePermissionMode(texts).value_or(std::string(defaultPermissionMode));
+    settings.effort = claudeSetting("effortLevel", texts);
+    if (!settings.effort) settings.effort = claudeSetting("effort", texts);
+    auto mode = launchMode(command);
+    if (!mode) mode = claudePermissionMode(texts);
     // The agent's "manual" is its default mode under another name.
-    if (mode == "manual") mode = defaultPermissionMode;
+    if (mode == "manual") mode = std::string(defaultPermissionMode);
     settings.permissionMode = std::move(mode);
     settings.bypassInCycle = settings.permissionMode == bypassPermissionMode;
     return settings;
+}
+
+std::optional<std::string> claudeEffortOnScreen(std::span<const std::string> rows) {
+    constexpr std::string_view marker = " \xC2\xB7 /effort";
+    constexpr std::string_view known[] = {"low", "medium", "high", "xhigh", "max"};
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const std::size_t at = row->find(marker);
+        if (at == std::string::npos) continue;
+        std::string_view before = std::string_view(*row).substr(0, at);
+        while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+        const std::size_t space = before.rfind(' ');
+        const std::string_view word = space == std::string_view::npos ? before : before.substr(space + 1);
+        if (std::ranges::find(known, word) != std::end(known)) return std::string(word);
+    }
+    return std::nullopt;
 }
 
 Codex codex(const std::optional<std::string>& configText, std::span<const CodexModel> catalog) {
@@ -60,7 +95,7 @@ Codex codex(const std::optional<std::string>& configText, std::span<const CodexM
         const auto entry = std::ranges::find_if(catalog, [&](const CodexModel& m) { return m.slug == *settings.model; });
         if (entry != catalog.end() && !entry->defaultEffort.empty()) effort = entry->defaultEffort;
     }
-    settings.effort = effort.value_or(std::string(codexDefaultEffort));
+    settings.effort = std::move(effort);
     return settings;
 }
 

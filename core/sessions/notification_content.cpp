@@ -69,10 +69,7 @@ std::optional<Text> statusText(AppLanguage language, SessionStatus status, std::
     switch (*kind) {
     case Kind::waiting:
         text.summary = formatText(L10n::t(language, "notif.waiting"), {displayTitle});
-        if (pendingRequest) {
-            text.body = pendingRequest->toolName;
-            if (!pendingRequest->detail.empty()) text.body += ": " + pendingRequest->detail;
-        }
+        if (pendingRequest) text.body = ApprovalPolicy::line(*pendingRequest);
         break;
     case Kind::idle:
         text.summary = formatText(L10n::t(language, "notif.idle"), {displayTitle});

@@ -1,6 +1,10 @@
 #include "core/sessions/session_titles.hpp"
 
+#include <algorithm>
+
 #include "core/activity/terminal/codex_signals.hpp"
+#include "core/activity/transcripts/tab_title.hpp"
+#include "core/foundation/text.hpp"
 
 namespace orvane::SessionTitles {
 namespace {
@@ -53,11 +57,54 @@ std::string folderPath(std::string_view announced) {
     return *decoded;
 }
 
+bool isAsciiAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The title without a first word that holds no ASCII letter or digit (a
+// spinner, a star, a hand).
+std::string_view withoutGlyph(std::string_view title) {
+    title = text::trimWhitespace(title);
+    const std::size_t space = title.find(' ');
+    if (space == std::string_view::npos) return title;
+    const std::string_view first = title.substr(0, space);
+    if (std::ranges::any_of(first, isAsciiAlphanumeric)) return title;
+    return text::trimWhitespace(title.substr(space + 1));
+}
+
+bool isGeminiStatusTitle(std::string_view title) {
+    for (std::string_view state : {"Action Required", "Working", "Ready"}) {
+        if (!text::startsWith(title, state)) continue;
+        const std::string_view rest = title.substr(state.size());
+        // "Ready", "Working…", or either followed by "(<folder>)".
+        if (rest.empty() || rest == "\xE2\x80\xA6" || rest == "..." || text::endsWith(rest, ")")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-std::optional<SessionStatus> statusFromCodexTitle(std::string_view title, bool userHasInteracted) {
-    if (!CodexSignals::isActionRequired(title)) return std::nullopt;
-    return userHasInteracted ? SessionStatus::waiting : SessionStatus::ready;
+std::optional<std::string> nameFromAgentTitle(SessionKind kind, std::string_view title) {
+    const std::string_view name = withoutGlyph(title);
+    // A spinner frame alone names nothing.
+    if (name.empty() || (text::characterCount(name) == 1 && !std::ranges::any_of(name, isAsciiAlphanumeric)))
+        return std::nullopt;
+    switch (kind) {
+    case SessionKind::codex: {
+        if (CodexSignals::isActionRequired(name)) return std::nullopt;
+        // "<task> | <folder>": the folder alone (before any prompt) is no name.
+        const std::size_t bar = name.rfind(" | ");
+        if (bar == std::string_view::npos) return std::nullopt;
+        return TabTitle::clean(text::trimWhitespace(name.substr(0, bar)));
+    }
+    case SessionKind::gemini:
+        if (isGeminiStatusTitle(name)) return std::nullopt;
+        break;
+    case SessionKind::claude:
+    case SessionKind::shell:
+    case SessionKind::service: return std::nullopt;
+    }
+    return TabTitle::clean(name);
 }
 
 std::optional<std::string> folderTitle(SessionKind kind, std::string_view currentTitle, std::string_view announced,

@@ -11,10 +11,12 @@
 
 namespace orvane::SessionTitles {
 
-// Codex's title names its state, not its task: "Action Required" makes a
-// session the user has typed into wait for them, and one nobody has typed
-// into yet ready. Nothing for any other title.
-[[nodiscard]] std::optional<SessionStatus> statusFromCodexTitle(std::string_view title, bool userHasInteracted);
+// The session's name from a Codex or Gemini window title. Codex names its
+// task before its folder ("⠋ Fix the parser | app"); its folder alone and
+// its "[ ! ] Action Required | …" are no name. Gemini's status titles ("✋ Action Required (app)", "✦ Working…
+// (app)", "◇ Ready (app)") name its state, not the task. A leading spinner
+// or status glyph is dropped. Nothing when the title names nothing.
+[[nodiscard]] std::optional<std::string> nameFromAgentTitle(SessionKind kind, std::string_view title);
 
 // A shell's title from the folder it announced (a URL such as
 // file://host/some%20dir, or a plain path), with `home` shown as "~".

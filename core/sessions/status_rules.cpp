@@ -28,12 +28,22 @@ bool callsForAttention(SessionStatus from, SessionStatus to, bool userHasInterac
 
 bool isTyping(std::string_view input) { return !input.empty() && input.front() != '\x1B'; }
 
-AfterTyping afterTyping(SessionStatus status, bool userHasInteracted, bool waitAnswered) {
+bool startsTurn(bool isAgent, std::string_view input) {
+    return isTyping(input) && (!isAgent || input.find('\r') != std::string_view::npos);
+}
+
+AfterTyping afterTyping(SessionStatus status, bool userHasInteracted, bool waitAnswered, bool startsTurn) {
     AfterTyping after;
     after.answersWait = status == SessionStatus::waiting && !waitAnswered;
     after.firstInteraction = !userHasInteracted;
-    if (after.firstInteraction && status == SessionStatus::ready) after.status = SessionStatus::working;
+    if (startsTurn && status == SessionStatus::ready) after.status = SessionStatus::working;
     return after;
+}
+
+std::optional<SessionStatus> afterTranscriptWork(SessionStatus status, bool userHasInteracted, bool waitHolds) {
+    if (!userHasInteracted || !isResting(status)) return std::nullopt;
+    if (waitHolds && status == SessionStatus::waiting) return std::nullopt;
+    return SessionStatus::working;
 }
 
 }  // namespace orvane::SessionStatusRules

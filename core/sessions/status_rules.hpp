@@ -10,8 +10,8 @@
 namespace orvane::SessionStatusRules {
 
 // Output only wakes a resting session (ready, waiting, idle) within this
-// long of the user's last key press; an agent redrawing its screen on its
-// own is no sign of work.
+// long of the user's last key that may start a turn; an agent redrawing its
+// screen on its own, or echoing a draft, is no sign of work.
 inline constexpr double outputWakeWindowSeconds = 2.0;
 
 struct Session {
@@ -33,6 +33,10 @@ struct Session {
 // Input that counts as the user's typing: anything but an escape sequence
 // (arrow and function keys are no typing).
 [[nodiscard]] bool isTyping(std::string_view input);
+// Typing that may start work: in an agent only Enter does (it sends the
+// prompt or answers a choice); editing a draft is no work. Every key of a
+// shell or service may.
+[[nodiscard]] bool startsTurn(bool isAgent, std::string_view input);
 
 struct AfterTyping {
     // Answers the current wait: its pending request is dropped.
@@ -43,8 +47,17 @@ struct AfterTyping {
     std::optional<SessionStatus> status;
     bool operator==(const AfterTyping&) const = default;
 };
-// Typing answers a waiting session once per wait, and the first key wakes a
-// ready agent (it now works for the user).
-[[nodiscard]] AfterTyping afterTyping(SessionStatus status, bool userHasInteracted, bool waitAnswered);
+// Typing answers a waiting session once per wait; a key that may start a
+// turn wakes a ready session (it now works for the user), a key that edits
+// a draft does not.
+[[nodiscard]] AfterTyping afterTyping(SessionStatus status, bool userHasInteracted, bool waitAnswered,
+                                      bool startsTurn);
+
+// A transcript line that shows the agent at work starts a turn the user's
+// keys did not (an approval answered with one key, a queued prompt): a
+// resting agent the user has typed into works, unless a wait holds (its
+// prompt still stands). Nothing otherwise.
+[[nodiscard]] std::optional<SessionStatus> afterTranscriptWork(SessionStatus status, bool userHasInteracted,
+                                                               bool waitHolds);
 
 }  // namespace orvane::SessionStatusRules

@@ -37,6 +37,11 @@ std::optional<std::string> resumeCommand(const SessionSnapshot& session) {
     return std::nullopt;
 }
 
+bool isKept(const SessionSnapshot& session) {
+    if (isLive(session.status)) return true;
+    return isAgent(session.kind) && session.status.exitCode() && resumeCommand(session).has_value();
+}
+
 RestorableSession makeRestorable(const SessionSnapshot& session, std::span<const Uuid> shown) {
     RestorableSession out;
     out.kind = session.kind;
@@ -45,6 +50,7 @@ RestorableSession makeRestorable(const SessionSnapshot& session, std::span<const
     if (!out.command) out.command = session.command;
     out.tintIndex = session.tintIndex;
     out.fontSize = session.fontSize;
+    if (const auto code = session.status.exitCode()) out.exitCode = *code;
     if (auto it = std::find(shown.begin(), shown.end(), session.id); it != shown.end())
         out.visibleSlot = static_cast<std::int64_t>(it - shown.begin());
     return out;
@@ -60,7 +66,7 @@ RestorableMap restorableSessions(std::span<const Project> projects, const std::m
         if (auto it = layouts.find(project.id); it != layouts.end()) shown = it->second.sessionIDs();
         std::vector<RestorableSession> saved;
         for (const auto& s : sessions) {
-            if (s.projectID == project.id && isLive(s.status)) saved.push_back(makeRestorable(s, shown));
+            if (s.projectID == project.id && isKept(s)) saved.push_back(makeRestorable(s, shown));
         }
         if (!saved.empty()) out.emplace(project.id, std::move(saved));
     }

@@ -32,6 +32,9 @@ struct RestorableSession {
     // Position among the sessions the project's panes showed, depth-first,
     // empty panes skipped; none when no pane showed it.
     std::optional<std::int64_t> visibleSlot;
+    // The code an agent failed with; its pane comes back failed, showing the
+    // command that continues it, and runs nothing until the user does.
+    std::optional<std::int64_t> exitCode;
 
     bool operator==(const RestorableSession&) const = default;
 };
@@ -58,6 +61,10 @@ using RestorableMap = std::map<Uuid, std::vector<RestorableSession>>;
 // ready, working, waiting and idle; done and failed are over.
 [[nodiscard]] bool isLive(SessionStatus status);
 
+// What a restart brings back: a live session, and an agent that failed (it
+// crashed) while the command that continues it is known.
+[[nodiscard]] bool isKept(const SessionSnapshot& session);
+
 // The command that continues the session: an agent's resume command with the
 // id in single quotes (none without an id, or with one that would be taken
 // for an option or cut the line), none for a shell, a service's own command.
@@ -66,7 +73,7 @@ using RestorableMap = std::map<Uuid, std::vector<RestorableSession>>;
 // `shown`: the session ids the project's panes show, depth-first.
 [[nodiscard]] RestorableSession makeRestorable(const SessionSnapshot& session, std::span<const Uuid> shown);
 
-// Per project, the live sessions in store order; a project without any has no
+// Per project, the kept sessions in store order; a project without any has no
 // entry. `layouts` are the store's trees (a project without one shows nothing).
 [[nodiscard]] RestorableMap restorableSessions(std::span<const Project> projects,
                                                const std::map<Uuid, PaneNode>& layouts,

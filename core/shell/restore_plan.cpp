@@ -24,7 +24,8 @@ RestorePlan restorePlan(const RestorableMap& saved, std::span<const Project> pro
         // The start shown in each leaf; a later one for the same leaf takes it.
         std::map<Uuid, std::size_t> shownIn;
         for (const auto& s : entry->second) {
-            RestorePlan::Start start{project.id, s.kind, s.command, s.title, s.tintIndex, s.fontSize, std::nullopt};
+            RestorePlan::Start start{project.id, s.kind, s.command, s.title, s.tintIndex, s.fontSize, std::nullopt,
+                                     s.exitCode};
             if (s.visibleSlot && *s.visibleSlot >= 0 && static_cast<std::uint64_t>(*s.visibleSlot) < leaves.size()) {
                 const Uuid& leaf = leaves[static_cast<std::size_t>(*s.visibleSlot)];
                 if (auto earlier = shownIn.find(leaf); earlier != shownIn.end())

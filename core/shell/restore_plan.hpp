@@ -32,6 +32,8 @@ struct RestorePlan {
         // The leaf of its project's layout that shows it; none: it runs
         // without a pane.
         std::optional<Uuid> leafID;
+        // The agent had failed with this code: it comes back failed, not run.
+        std::optional<std::int64_t> exitCode;
 
         bool operator==(const Start&) const = default;
     };

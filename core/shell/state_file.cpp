@@ -78,6 +78,10 @@ std::optional<std::string> encodeSession(const RestorableSession& s) {
         appendKey(out, "visibleSlot");
         out.append(std::to_string(*s.visibleSlot));
     }
+    if (s.exitCode) {
+        appendKey(out, "exitCode");
+        out.append(std::to_string(*s.exitCode));
+    }
     out.push_back('}');
     return out;
 }
@@ -132,6 +136,7 @@ std::optional<RestorableSession> sessionFromJson(const json::Element& e) {
     if (!json::readOptional(*o, "command", s.command, json::asString)) return std::nullopt;
     if (!json::readOptional(*o, "tintIndex", s.tintIndex, json::asInteger)) return std::nullopt;
     if (!json::readOptional(*o, "visibleSlot", s.visibleSlot, json::asInteger)) return std::nullopt;
+    if (!json::readOptional(*o, "exitCode", s.exitCode, json::asInteger)) return std::nullopt;
     return s;
 }
 

@@ -56,6 +56,7 @@
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "app/workspace/workspace_view.hpp"
+#include "core/activity/terminal/approval_policy.hpp"
 #include "core/model/session_status.hpp"
 #include "core/sessions/notification_content.hpp"
 #include "core/sessions/transcript_binding.hpp"
@@ -586,6 +587,91 @@ private slots:
         QTRY_VERIFY(dotShows(*resumed, SessionStatus::ready));
         QTRY_VERIFY(sidebarShows(*resumed, SessionStatus::ready));
         screenshot("second-start");
+    }
+
+    // 7. Codex and Gemini ask as their current releases do: Codex blinks
+    // "[ ! ] Action Required | <task> | <folder>", Gemini keeps its call "scheduled" under a steady
+    // "✋ Action Required" title. Each waits at once and steadily, names
+    // the call it asks about, and takes the Deny or Approve of its
+    // notification as its own keys.
+    void approvalsOfCodexAndGemini() {
+        QVERIFY(rig_ != nullptr);
+        const Project project = rig_->store().projects().front();
+        const auto keysOf = [this](const char* kind, const std::optional<std::string>& id) {
+            return id ? readAll(home() + QStringLiteral("/.e2e/") + QString::fromUtf8(kind) + QLatin1Char('-') +
+                                QString::fromStdString(*id) + QStringLiteral(".keys"))
+                      : QByteArray();
+        };
+        const auto newestActions = [this] {
+            return server_->notifies.empty() ? QStringList() : server_->notifies.back().actions;
+        };
+        const QString approve = QString::fromUtf8(NotificationContent::approveAction.data());
+        const QString deny = QString::fromUtf8(NotificationContent::denyAction.data());
+
+        SessionController* codex = rig_->store().startSession(SessionKind::codex, project, std::nullopt, "");
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(terminalOf(*codex) != nullptr && terminalOf(*codex)->isVisible());
+        active_ = false;
+        std::size_t notesBefore = server_->notifies.size();
+        type(*codex, QStringLiteral("clean the build"));
+        QTRY_VERIFY_WITH_TIMEOUT(codex->status() == SessionStatus::waiting, kAgentTimeoutMs);
+        QTRY_COMPARE(codex->pendingRequest(), std::optional(ApprovalPolicy::Request{
+                                                  "shell", "rm -rf build \xE2\x80\x94 Remove the stale build folder"}));
+        QTRY_VERIFY(server_->notifies.size() > notesBefore && newestActions().contains(deny));
+        const uint codexNote = *server_->visible.rbegin();
+        // Steady through the blinks and past the silence threshold.
+        const auto wait = codex->waitID();
+        for (int sample = 0; sample < 80; ++sample) {
+            QTest::qWait(100);
+            QCOMPARE(codex->status(), SessionStatus::waiting);
+        }
+        QCOMPARE(codex->waitID(), wait);
+        QCOMPARE(codex->displayTitle(), std::string("clean the build"));
+        QTRY_VERIFY(dotShows(*codex, SessionStatus::waiting));
+        // The pane's header names what it asks.
+        QTRY_VERIFY(paneOf(*codex) != nullptr && paneOf(*codex)->findChild<QLabel*>(QStringLiteral("requestLabel")));
+        QCOMPARE(paneOf(*codex)->findChild<QLabel*>(QStringLiteral("requestLabel"))->text(),
+                 QStringLiteral("shell: rm -rf build \u2014 Remove the stale build folder"));
+        screenshot("codex-waiting");
+        QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value(), kAgentTimeoutMs);
+        const QByteArray codexTyped = keysOf("codex", codex->resumeID());
+        server_->emitAction(codexNote, deny);
+        QTRY_COMPARE_WITH_TIMEOUT(keysOf("codex", codex->resumeID()), codexTyped + "\x1B", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("interrupted") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(codex->status() != SessionStatus::waiting);
+
+        SessionController* gemini = rig_->store().startSession(SessionKind::gemini, project, std::nullopt, "");
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Gemini CLI") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY(terminalOf(*gemini) != nullptr && terminalOf(*gemini)->isVisible());
+        notesBefore = server_->notifies.size();
+        type(*gemini, QStringLiteral("fix the parser"));
+        QTRY_VERIFY_WITH_TIMEOUT(gemini->status() == SessionStatus::waiting, kAgentTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(gemini->pendingRequest(),
+                                  std::optional(ApprovalPolicy::Request{"Edit", project.path + "/src/parser.c"}),
+                                  kAgentTimeoutMs);
+        QTRY_VERIFY(server_->notifies.size() > notesBefore && newestActions().contains(approve));
+        const uint geminiNote = *server_->visible.rbegin();
+        // Named after the prompt, never after its status title.
+        QTRY_COMPARE_WITH_TIMEOUT(gemini->displayTitle(), std::string("fix the parser"), kAgentTimeoutMs);
+        QTest::qWait(SessionController::statusTickMs * 5);
+        QCOMPARE(gemini->status(), SessionStatus::waiting);
+        QTRY_VERIFY(paneOf(*gemini) != nullptr && paneOf(*gemini)->findChild<QLabel*>(QStringLiteral("requestLabel")));
+        QCOMPARE(paneOf(*gemini)->findChild<QLabel*>(QStringLiteral("requestLabel"))->text(),
+                 QString::fromStdString("Edit: " + project.path + "/src/parser.c"));
+        screenshot("gemini-waiting");
+        QTRY_VERIFY_WITH_TIMEOUT(gemini->resumeID().has_value(), kAgentTimeoutMs);
+        const QByteArray geminiTyped = keysOf("gemini", gemini->resumeID());
+        server_->emitAction(geminiNote, approve);
+        QTRY_COMPARE_WITH_TIMEOUT(keysOf("gemini", gemini->resumeID()), geminiTyped + "\r", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Fixed the parser.") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(gemini->status() == SessionStatus::idle, kAgentTimeoutMs);
+        QCOMPARE(gemini->displayTitle(), std::string("fix the parser"));
+        active_ = true;
+        screenshot("gemini-idle");
     }
 };
 

@@ -4,10 +4,6 @@
 
 namespace orvane::ApprovalPolicy {
 
-std::string keystrokes(Decision decision) {
-    return decision == Decision::approve ? std::string("\r") : std::string("\x1B");
-}
-
 bool canAct(Date emittedAt, Date now, bool stillWaiting, bool alreadyAnswered) {
     if (!stillWaiting || alreadyAnswered) return false;
     const double elapsed = secondsSince1970(now) - secondsSince1970(emittedAt);
@@ -34,6 +30,10 @@ Request summarize(std::string_view toolName, std::string_view detail) {
         folded.push_back(c);
     }
     return Request{std::string(toolName), text::ellipsized(std::move(folded), detailLimit)};
+}
+
+std::string line(const Request& request) {
+    return request.detail.empty() ? request.toolName : request.toolName + ": " + request.detail;
 }
 
 }  // namespace orvane::ApprovalPolicy

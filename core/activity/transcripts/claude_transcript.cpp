@@ -15,6 +15,8 @@ constexpr std::string_view kUserNeedle = "\"type\":\"user\"";
 constexpr std::string_view kUsageNeedle = "\"input_tokens\"";
 constexpr std::string_view kModeNeedle = "\"permissionMode\"";
 constexpr std::string_view kClearMarker = "<command-name>/clear</command-name>";
+// What the agent writes when the user stops it (Escape, or refusing a tool).
+constexpr std::string_view kInterruptMarker = "[Request interrupted by user";
 
 constexpr std::array<std::string_view, 11> kTargetKeys = {
     "file_path", "notebook_path", "pattern", "url", "query", "command", "cmd", "path", "skill", "description", "prompt",
@@ -130,7 +132,10 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
             const auto contentText = content ? json::asString(*content) : std::nullopt;
             const bool isClear = contentText && text::contains(*contentText, kClearMarker);
             if (needPhase) {
-                reading.phase = isClear ? AgentPhase::turnEnded : AgentPhase::running;
+                const auto said = message ? TabTitle::detail::claudeMessageText(*message) : std::nullopt;
+                const bool interrupted = said && text::startsWith(text::trimWhitespace(*said), kInterruptMarker);
+                reading.phase = isClear || interrupted ? AgentPhase::turnEnded : AgentPhase::running;
+                reading.endedByUser = interrupted;
                 needPhase = false;
             }
             // Context from before a "/clear" no longer applies.

@@ -1,5 +1,6 @@
 #include "core/activity/transcripts/codex_transcript.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/activity/transcripts/tab_title.hpp"
@@ -19,6 +20,10 @@ constexpr std::string_view kCommentary = "\"phase\":\"commentary\"";
 constexpr std::string_view kTokenUsage = "token_usage";
 constexpr std::string_view kModel = "\"model\"";
 constexpr std::string_view kCwd = "\"cwd\"";
+constexpr std::string_view kFunctionCall = "\"type\":\"function_call\"";
+constexpr std::string_view kFunctionCallOutput = "\"type\":\"function_call_output\"";
+constexpr std::string_view kCustomToolCall = "\"type\":\"custom_tool_call\"";
+constexpr std::string_view kCustomToolCallOutput = "\"type\":\"custom_tool_call_output\"";
 
 // Payloads nest their fields a few objects deep; the top object is depth 0.
 constexpr int kMaxDepth = 4;
@@ -46,6 +51,46 @@ std::optional<std::int64_t> nestedInteger(const json::Object& o, std::string_vie
     return value ? json::asInteger(*value) : std::nullopt;
 }
 
+// What a call acts on: its command line (the script of a "bash -lc"
+// wrapper), then " — " and the reason Codex gives for asking.
+std::string callTarget(std::string_view arguments) {
+    json::Parser parser;
+    const auto root = parser.parse(arguments);
+    const auto args = root ? json::asObject(*root) : std::nullopt;
+    if (!args) return {};
+    std::string command;
+    if (const auto line = json::string(*args, "cmd")) {
+        command = std::string(*line);
+    } else if (const auto commandLine = json::string(*args, "command")) {
+        command = std::string(*commandLine);
+    } else if (const auto argv = json::array(*args, "command")) {
+        std::vector<std::string_view> words;
+        for (auto word : *argv) {
+            if (const auto w = json::asString(word)) words.push_back(*w);
+        }
+        const bool wrapped = words.size() == 3 && (words[1] == "-lc" || words[1] == "-c");
+        if (wrapped) {
+            command = std::string(words[2]);
+        } else {
+            for (std::string_view w : words) command += (command.empty() ? "" : " ") + std::string(w);
+        }
+    }
+    if (const auto why = json::string(*args, "justification"); why && !why->empty())
+        command += (command.empty() ? "" : " \xE2\x80\x94 ") + std::string(*why);
+    return command;
+}
+
+// The first file a patch touches.
+std::string patchTarget(std::string_view patch) {
+    for (std::string_view marker : {"*** Update File: ", "*** Add File: ", "*** Delete File: "}) {
+        const std::size_t at = patch.find(marker);
+        if (at == std::string_view::npos) continue;
+        const std::string_view rest = patch.substr(at + marker.size());
+        return std::string(text::trimWhitespace(rest.substr(0, rest.find('\n'))));
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
@@ -55,6 +100,8 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
     // yields a sentence names the conversation better than the prompt; they
     // are decoded only once a prompt is reached, and oldest first.
     std::vector<std::string_view> commentaries;
+    // Calls answered by an output line newer than the one being read.
+    std::vector<std::string> answeredCalls;
     const auto titleCandidate = [&]() -> std::optional<std::string> {
         for (auto c = commentaries.rbegin(); c != commentaries.rend(); ++c) {
             if (auto title = TabTitle::fromCodexAgentMessageLine(*c)) return title;
@@ -77,6 +124,28 @@ std::optional<TranscriptReading> parse(std::span<const std::string> lines) {
         };
 
         if (needTitle && text::contains(line, kCommentary)) commentaries.push_back(line);
+
+        // A call of the current turn that has no output yet is what Codex
+        // asks about while its approval prompt stands.
+        if (needPhase && !reading.pendingToolName) {
+            const bool isOutput = text::contains(line, kFunctionCallOutput) || text::contains(line, kCustomToolCallOutput);
+            const bool isCall = !isOutput && (text::contains(line, kFunctionCall) || text::contains(line, kCustomToolCall));
+            const auto payload = (isOutput || isCall) && decoded() ? json::object(*object, "payload") : std::nullopt;
+            const auto callID = payload ? json::string(*payload, "call_id") : std::nullopt;
+            if (callID && isOutput) {
+                answeredCalls.emplace_back(*callID);
+            } else if (callID && std::ranges::find(answeredCalls, *callID) == answeredCalls.end()) {
+                const auto name = json::string(*payload, "name");
+                if (name && !name->empty()) {
+                    reading.pendingToolName = std::string(*name);
+                    const auto arguments = json::string(*payload, "arguments");
+                    const auto input = json::string(*payload, "input");
+                    reading.pendingToolTarget = arguments ? callTarget(*arguments)
+                                                : input   ? patchTarget(*input)
+                                                          : std::string();
+                }
+            }
+        }
 
         const bool isUserMessage = text::contains(line, kUserMessage);
         if (needPhase) {

@@ -13,8 +13,10 @@ namespace orvane::CodexTranscript {
 
 // Lines in file order (the first may be a fragment). Gives phase (running or
 // turnEnded only), model, context used, context window and title, each from
-// the newest line that supplies it; never a permission mode or a pending
-// tool. Nothing when no field was found.
+// the newest line that supplies it; never a permission mode. The pending tool
+// is the newest call of the current turn without an output: its name, and
+// its command and justification (a patch: its first file). Nothing when no
+// field was found.
 [[nodiscard]] std::optional<TranscriptReading> parse(std::span<const std::string> lines);
 
 // Whether the first working folder named in the rollout's first lines is

@@ -40,31 +40,69 @@ std::optional<AgentPhase> phaseForUserText(std::string_view text) {
     return AgentPhase::running;
 }
 
-// A missing "toolCalls", or one that holds anything but objects, has no statuses.
-std::vector<std::string_view> toolCallStatuses(const json::Object& message) {
-    std::vector<std::string_view> statuses;
-    const auto calls = json::onlyObjects(message, Schema::toolCalls);
-    if (!calls) return statuses;
-    for (const json::Object& call : *calls) {
-        if (const auto status = json::string(call, Schema::toolCallStatus)) statuses.push_back(*status);
-    }
-    return statuses;
+// A call the user is asked to confirm: Gemini marks it "scheduled" while its
+// confirmation is on screen (older releases: "awaiting_approval").
+bool awaitsConfirmation(std::string_view status) {
+    return status == Schema::awaitingApproval || status == Schema::scheduled;
 }
 
-AgentPhase phaseForModelMessage(const json::Object& message) {
-    const std::vector<std::string_view> statuses = toolCallStatuses(message);
-    if (std::ranges::find(statuses, Schema::awaitingApproval) != statuses.end()) return AgentPhase::awaitingApproval;
-    for (std::string_view status : statuses) {
-        if (std::ranges::find(Schema::pendingToolStatuses, status) != Schema::pendingToolStatuses.end())
-            return AgentPhase::running;
+constexpr std::array<std::string_view, 8> kTargetKeys = {
+    "file_path", "absolute_path", "path", "dir_path", "command", "url", "pattern", "query",
+};
+
+struct ModelMessage {
+    AgentPhase phase = AgentPhase::running;
+    std::optional<std::string> pendingToolName;
+    std::optional<std::string> pendingToolTarget;
+};
+
+// A missing "toolCalls", or one that holds anything but objects, has no calls.
+ModelMessage readModelMessage(const json::Object& message) {
+    ModelMessage read;
+    bool running = false;
+    if (const auto calls = json::onlyObjects(message, Schema::toolCalls)) {
+        for (const json::Object& call : *calls) {
+            const auto status = json::string(call, Schema::toolCallStatus);
+            if (!status) continue;
+            if (awaitsConfirmation(*status)) {
+                read.phase = AgentPhase::awaitingApproval;
+                auto name = json::string(call, "displayName");
+                if (!name || name->empty()) name = json::string(call, "name");
+                if (name && !name->empty()) {
+                    read.pendingToolName = std::string(*name);
+                    read.pendingToolTarget = std::string();
+                    if (const auto args = json::object(call, "args")) {
+                        for (std::string_view key : kTargetKeys) {
+                            const auto value = json::string(*args, key);
+                            if (value && !value->empty()) {
+                                read.pendingToolTarget = std::string(*value);
+                                break;
+                            }
+                        }
+                    }
+                }
+                return read;
+            }
+            if (std::ranges::find(Schema::pendingToolStatuses, *status) != Schema::pendingToolStatuses.end())
+                running = true;
+        }
     }
     // Blanks count as text here: the model did answer.
-    return contentText(json::member(message, Schema::content)).empty() ? AgentPhase::running : AgentPhase::turnEnded;
+    if (!running && !contentText(json::member(message, Schema::content)).empty()) read.phase = AgentPhase::turnEnded;
+    return read;
 }
 
 // One record into the scan; false when the scan must stop.
 bool absorb(const json::Object& record, Scan& scan) {
-    if (json::string(record, Schema::rewind)) return false;
+    if (json::string(record, Schema::rewind)) {
+        // Refusing a tool at its dialog (Escape) rewinds the turn: it is over,
+        // ended by the user.
+        if (scan.needPhase) {
+            scan.reading.phase = AgentPhase::turnEnded;
+            scan.reading.endedByUser = true;
+        }
+        return false;
+    }
     if (!json::string(record, Schema::identifier)) return true;
     const auto type = json::string(record, Schema::kind);
     if (!type) return true;
@@ -82,7 +120,13 @@ bool absorb(const json::Object& record, Scan& scan) {
             }
         }
     } else if (*type == Schema::geminiMessage) {
-        if (scan.needPhase) scan.reading.phase = phaseForModelMessage(record), scan.needPhase = false;
+        if (scan.needPhase) {
+            ModelMessage read = readModelMessage(record);
+            scan.reading.phase = read.phase;
+            scan.reading.pendingToolName = std::move(read.pendingToolName);
+            scan.reading.pendingToolTarget = std::move(read.pendingToolTarget);
+            scan.needPhase = false;
+        }
         if (scan.needUsage) {
             const auto tokens = json::object(record, Schema::tokens);
             const auto input = tokens ? json::integer(*tokens, Schema::promptTokens) : std::nullopt;

@@ -39,8 +39,9 @@ inline constexpr std::string_view geminiMessage = "gemini";
 inline constexpr std::string_view errorMessage = "error";
 inline constexpr std::string_view subagentConversation = "subagent";
 inline constexpr std::string_view awaitingApproval = "awaiting_approval";
-// Tool-call statuses of a call that has not finished.
-inline constexpr std::array<std::string_view, 3> pendingToolStatuses = {"validating", "scheduled", "executing"};
+inline constexpr std::string_view scheduled = "scheduled";
+// Tool-call statuses of a call that runs, or is about to.
+inline constexpr std::array<std::string_view, 2> pendingToolStatuses = {"validating", "executing"};
 inline constexpr std::string_view sessionFilePrefix = "session-";
 inline constexpr std::int64_t defaultContextWindow = 1'048'576;
 inline constexpr std::int64_t gemmaContextWindow = 256'000;
@@ -53,7 +54,9 @@ inline constexpr std::string_view projectRootMarkerName = ".project_root";
 
 // The tail of a JSON-lines session file, in file order. Phase, usage and
 // title each come from the newest record that supplies them; a rewind record
-// ends the scan. Never a permission mode or a pending tool. Nothing when
+// ends the scan, and newer than any message it is a turn the user ended. A call the user is asked to confirm is the pending tool
+// (its display name, and the file or command of its arguments). Never a
+// permission mode. Nothing when
 // neither phase, usage nor title was found.
 [[nodiscard]] std::optional<TranscriptReading> parse(std::span<const std::string> lines);
 

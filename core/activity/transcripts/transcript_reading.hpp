@@ -10,7 +10,7 @@
 namespace orvane {
 
 enum class AgentPhase {
-    running,           // working, or the newest evidence is a prompt, tool result or interruption
+    running,           // working, or the newest evidence is a prompt or tool result
     awaitingApproval,  // the newest assistant message ends in a tool call
     turnEnded,         // answered; waits for the next prompt
 };
@@ -25,6 +25,10 @@ struct TranscriptReading {
     std::optional<std::string> pendingToolName;
     // What the pending tool acts on; may be empty.
     std::optional<std::string> pendingToolTarget;
+    // The phase is a turn the user ended (refused a tool, or interrupted):
+    // the agent prints nothing more, so the turn's end need not wait for
+    // silence.
+    bool endedByUser = false;
 
     bool operator==(const TranscriptReading&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "core/activity/weekly/shipped_git.hpp"
 
-#include <limits>
-
+#include "core/foundation/decimal.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/saturating.hpp"
 #include "core/foundation/text.hpp"
@@ -21,27 +20,6 @@ void forEachPiece(std::string_view s, char separator, F&& f) {
     }
 }
 
-// An optional sign and decimal digits, nothing else, within 64 bits.
-std::optional<std::int64_t> parseInteger(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    // Accumulated negatively so that the minimum fits.
-    std::int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, c - '0', &value))
-            return std::nullopt;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -90,8 +68,8 @@ ShippedGitStats parse(std::string_view log) {
             });
             if (n < 3) return;
             // A binary file has "-" in place of both counts.
-            auto added = parseInteger(fields[0]);
-            auto deleted = parseInteger(fields[1]);
+            auto added = parseSignedDecimal(fields[0]);
+            auto deleted = parseSignedDecimal(fields[1]);
             if (!added || !deleted) return;
             stats.insertions = saturatingAdd(stats.insertions, *added);
             stats.deletions = saturatingAdd(stats.deletions, *deleted);

@@ -167,15 +167,16 @@ private slots:
         QSignalSpy changed(service.get(), &AgentConfigService::changed);
         QCOMPARE(service->codexValue("model"), std::nullopt);
         service->setCodexValue("model", std::string("o3"));
-        QCOMPARE(Fixture::read(path), QByteArray("model = \"o3\""));
+        QCOMPARE(Fixture::read(path), QByteArray("model = \"o3\"\n"));
         QCOMPARE(Fixture::mode(f.home + "/.codex"), 0700);
         QCOMPARE(Fixture::mode(path), 0600);
         service->setCodexValue("approval_policy", std::string("on-request"));
         QCOMPARE(service->codexValue("approval_policy"), std::optional<std::string>("on-request"));
         QCOMPARE(service->codexValue("model"), std::optional<std::string>("o3"));
         service->setCodexValue("model", std::nullopt);
-        QCOMPARE(Fixture::read(path), QByteArray("approval_policy = \"on-request\""));
+        QCOMPARE(Fixture::read(path), QByteArray("approval_policy = \"on-request\"\n"));
         QCOMPARE(changed.size(), 3);
+        QCOMPARE(service->editProblem(orvane::SessionKind::codex), std::nullopt);
     }
 
     void codexLeavesTheFileForUnsafeInputOrUnreadableText() {
@@ -188,12 +189,25 @@ private slots:
         service->setCodexValue("model", std::string("o3\"\n[mcp_servers.x]\ncommand = \"sh"));
         QCOMPARE(Fixture::read(path), QByteArray("<missing>"));
 
-        const QByteArray latin1 = "# caf\xE9\nmodel = \"a\"\n";
-        f.write(path, latin1);
-        service->setCodexValue("model", std::string("o3"));
-        QCOMPARE(Fixture::read(path), latin1);
-        QCOMPARE(service->codexValue("model"), std::nullopt);
         QCOMPARE(changed.size(), 0);
+
+        // A file the edit cannot keep whole stays byte for byte, and the
+        // panel is told why: text that is not UTF-8, a repeated key, the key
+        // as a table.
+        for (const QByteArray& kept : {QByteArray("# caf\xE9\nmodel = \"a\"\n"),
+                                       QByteArray("model = \"a\"\r\nmodel = \"b\"\r\n"),
+                                       QByteArray("[model]\nname = \"a\"\n")}) {
+            f.write(path, kept);
+            service->setCodexValue("model", std::string("o3"));
+            QCOMPARE(Fixture::read(path), kept);
+            const auto problem = service->editProblem(orvane::SessionKind::codex);
+            QVERIFY(problem.has_value());
+            QVERIFY2(problem->starts_with("Not saved: " + path), problem->c_str());
+        }
+        QCOMPARE(service->codexValue("model"), std::nullopt);
+        QCOMPARE(service->editProblem(orvane::SessionKind::claude), std::nullopt);
+        service->reload();
+        QCOMPARE(service->editProblem(orvane::SessionKind::codex), std::nullopt);
     }
 
     // --- Instruction files ------------------------------------------------------

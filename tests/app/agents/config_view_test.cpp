@@ -236,6 +236,25 @@ private slots:
         QCOMPARE(selectedOf(view->chips("config.approvals")), QStringList{"on-request"});
     }
 
+    // A change the file cannot take whole is not written, and the footer says why.
+    void aRefusedEditIsExplainedInTheFooter() {
+        const QByteArray repeated = "model = \"a\"\nmodel = \"b\"\n";
+        orvane::testing::writeFile(homeFile(".codex/config.toml"), repeated);
+        auto view = makeView();
+        QTest::mouseClick(view->pill(SessionKind::codex), Qt::LeftButton);
+        QTest::mouseClick(chipNamed(view->chips("config.approvals"), "never"), Qt::LeftButton);
+        QCOMPARE(read(homeFile(".codex/config.toml")), repeated);
+        const QString note = view->footerNote()->text();
+        QVERIFY2(note.startsWith(QStringLiteral("Not saved: ") + homeFile(".codex/config.toml")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("line 2")), qPrintable(note));
+        settle();
+
+        orvane::testing::writeFile(homeFile(".codex/config.toml"), "model = \"a\"\n");
+        QTest::mouseClick(chipNamed(view->chips("config.approvals"), "never"), Qt::LeftButton);
+        QCOMPARE(view->footerNote()->text(),
+                 QStringLiteral("Written to ~/.codex/config.toml \u2014 applied to new sessions."));
+    }
+
     // The chips wrap onto further rows when the panel is narrow.
     void chipsWrapInANarrowPanel() {
         auto view = makeView();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <sys/stat.h>
 
@@ -48,9 +49,17 @@ private:
     QString home() const { return root_.filePath(QStringLiteral("home")); }
     QString at(const char* relative) const { return home() + QLatin1Char('/') + QString::fromUtf8(relative); }
 
+    // What the sheet asked about a file changed on disk, and the answer it gets.
+    QStringList conflicts_;
+    FileEditorSheet::Conflict answer_ = FileEditorSheet::Conflict::cancel;
+
     // Shown and active, with its timers held here.
     std::unique_ptr<FileEditorSheet> open(const QString& file) {
         FileEditorSheet::Options options;
+        options.askOnConflict = [this](QWidget*, const QString& path) {
+            conflicts_ << path;
+            return answer_;
+        };
         options.home = home().toStdString();
         options.schedule = [this](std::chrono::milliseconds delay, QObject*, std::function<void()> action) {
             timers_.push_back({delay, std::move(action)});
@@ -66,6 +75,8 @@ private slots:
         QDir(home()).removeRecursively();
         QDir().mkpath(home());
         timers_.clear();
+        conflicts_.clear();
+        answer_ = FileEditorSheet::Conflict::cancel;
     }
 
     // Missing file and folders: empty text; Ctrl+S makes both, flashes, and
@@ -134,9 +145,67 @@ private slots:
         QCOMPARE(read(target), QByteArray("one\r\ntwo\r\nthree"));
         QVERIFY(QFileInfo(at(".claude/CLAUDE.md")).isSymLink());
         QCOMPARE(modeOf(target), 0640);
-        sheet->editor()->clear();
+        QTest::keyClick(sheet->editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(sheet->editor(), Qt::Key_Delete);
         QVERIFY(sheet->save());
         QCOMPARE(QFileInfo(target).size(), 0);
+    }
+
+    // A save with no edit writes nothing; an edit writes back every byte it
+    // did not touch: the byte-order mark, each line's own ending, a lone CR,
+    // U+2028 and U+2029 as the characters they are.
+    void unchangedBytesAreNeverRewritten() {
+        const QString file = at(".claude/CLAUDE.md");
+        const QByteArray before = "\xEF\xBB\xBF# a\r\nline\xE2\x80\xA8same\nold\rmac\xE2\x80\xA9para\r\nend\r\n";
+        orvane::testing::writeFile(file, before);
+        struct stat first {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &first) == 0);
+        auto sheet = open(file);
+        QVERIFY(sheet);
+        QVERIFY(sheet->save());
+        struct stat second {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &second) == 0);
+        QCOMPARE(second.st_ino, first.st_ino);
+        QCOMPARE(read(file), before);
+
+        sheet->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(sheet->editor(), QStringLiteral("more"));
+        QTest::keyClick(sheet->editor(), Qt::Key_Return);
+        QVERIFY(sheet->save());
+        QCOMPARE(read(file), before + "more\r\n");
+    }
+
+    // A file another program changed since it was read is not written over
+    // unasked: Cancel keeps both, Reload takes the disk's text, Overwrite ours.
+    void aFileChangedOnDiskAsksFirst() {
+        const QString file = at(".codex/AGENTS.md");
+        orvane::testing::writeFile(file, "mine\n");
+        auto sheet = open(file);
+        QVERIFY(sheet);
+        sheet->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(sheet->editor(), QStringLiteral("edit"));
+        orvane::testing::writeFile(file, "theirs\n");
+
+        QVERIFY(!sheet->save());
+        QCOMPARE(conflicts_, QStringList{file});
+        QCOMPARE(read(file), QByteArray("theirs\n"));
+        QCOMPARE(sheet->editor()->toPlainText(), QStringLiteral("mine\nedit"));
+
+        answer_ = FileEditorSheet::Conflict::overwrite;
+        QVERIFY(sheet->save());
+        QCOMPARE(read(file), QByteArray("mine\nedit"));
+        // Our own write is the new reference: the next save asks nothing.
+        QTest::keyClicks(sheet->editor(), QStringLiteral("!"));
+        QVERIFY(sheet->save());
+        QCOMPARE(conflicts_.size(), 2);
+
+        QTest::keyClicks(sheet->editor(), QStringLiteral("?"));
+        QVERIFY(QFile::remove(file));
+        answer_ = FileEditorSheet::Conflict::reload;
+        QVERIFY(!sheet->save());
+        QCOMPARE(conflicts_.size(), 3);
+        QCOMPARE(read(file), QByteArray("<missing>"));
+        QCOMPARE(sheet->editor()->toPlainText(), QString());
     }
 
     // Escape closes and writes nothing.

@@ -247,6 +247,61 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
+    // Names that a shown path cannot carry reach git byte for byte: each
+    // discard removes or restores its own file and leaves every other as it
+    // was, the tracked "notes" beside the untracked "notes " included.
+    void discardHandsBackGitsOwnPaths() {
+        // A line feed inside a name, and names that are not UTF-8.
+        const QString kOdd = QStringLiteral("nl=$(printf 'new\\nline'); e9=$(printf 'caf\\351'); e8=$(printf 'caf\\350'); ");
+        QTemporaryDir dir;
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        sh(repo, QStringLiteral("printf 'kept\n' > notes && printf 'q\n' > 'say \"hi\".txt' && git add -A && "
+                                "git commit -qm files && printf 'unsaved\n' >> notes && printf 'qq\n' >> 'say \"hi\".txt' && "
+                                "printf 'edit\n' >> a.txt && printf 'space\n' > 'notes ' && printf 'dash\n' > -n && ") + kOdd +
+                           QStringLiteral("printf 'nl\n' > \"$nl\" && printf 'e9\n' > \"$e9\" && printf 'e8\n' > \"$e8\" && "
+                                "ln -s a.txt link"));
+        const auto contents = [&] {
+            return sh(repo, kOdd + QStringLiteral("for f in notes 'say \"hi\".txt' a.txt 'notes ' -n \"$nl\" \"$e9\" "
+                                           "\"$e8\" link; do printf '%s=' \"$f\"; "
+                                           "if [ -L \"$f\" ]; then readlink \"$f\"; elif [ -e \"$f\" ]; then cat -- \"$f\"; "
+                                           "else echo gone; fi; done"));
+        };
+        const QByteArray before = contents();
+        struct Case {
+            std::string path;
+            QByteArray from;  // what the listing shows before, then after
+            QByteArray to;
+        };
+        const Case cases[] = {
+            {"notes ", "notes =space\n", "notes =gone\n"},
+            {"-n", "-n=dash\n", "-n=gone\n"},
+            {"new\nline", "new\nline=nl\n", "new\nline=gone\n"},
+            {"caf\xE9", "caf\xE9=e9\n", "caf\xE9=gone\n"},
+            {"link", "link=a.txt\n", "link=gone\n"},
+            {"say \"hi\".txt", "say \"hi\".txt=q\nqq\n", "say \"hi\".txt=q\n"},
+        };
+        DiffService service;
+        service.load(repo.toStdString());
+        waitUntilLoaded(service);
+        QByteArray expected = before;
+        for (const Case& c : cases) {
+            const auto it = std::ranges::find_if(service.files(), [&](const DiffFile& f) {
+                return f.exactPaths == std::vector<std::string>{c.path};
+            });
+            QVERIFY2(it != service.files().end(), c.path.c_str());
+            bool done = false;
+            service.discard(*it, repo.toStdString(), [&] { done = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+            waitUntilLoaded(service);
+            QVERIFY2(expected.contains(c.from), c.path.c_str());
+            expected.replace(c.from, c.to);
+            QCOMPARE(contents(), expected);
+        }
+        QVERIFY(expected.contains("notes=kept\nunsaved\n"));
+        QVERIFY(expected.contains("caf\xE8=e8\n"));
+        QVERIFY(expected.contains("a.txt=one\ntwo\nedit\n"));
+    }
+
     void commitAll() {
         QTemporaryDir dir;
         const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));

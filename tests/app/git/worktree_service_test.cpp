@@ -206,22 +206,45 @@ private slots:
     void removal() {
         QTemporaryDir dir;
         const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
-        sh(repo, QStringLiteral("for n in gone broken late locked; do git worktree add -q -b orvane/$n ../$n; done && "
-                                "git worktree lock ../locked && (cd ../late && git commit -q --allow-empty -m late) && rm -rf ../gone && printf 'gitdir: /nowhere\\n' > ../broken/.git"));
+        sh(repo, QStringLiteral("printf '.env\\ndev.db\\nnode_modules/\\n' > .gitignore && git add .gitignore && "
+                                "git commit -qm ignore && printf 'A=1\\n' > .env && mkdir node_modules && "
+                                "printf 'm\\n' > node_modules/m.js && "
+                                "for n in gone broken late locked dirty env; do git worktree add -q -b orvane/$n ../$n; done && "
+                                "git worktree lock ../locked && (cd ../late && git commit -q --allow-empty -m late) && rm -rf ../gone && "
+                                "printf 'gitdir: /nowhere\\n' > ../broken/.git && "
+                                "(cd ../dirty && git commit -q --allow-empty -m one && git commit -q --allow-empty -m two && "
+                                "printf 'x\\n' > work.txt) && "
+                                "cp -R .env node_modules ../env/ && printf 'A=2\\n' > ../env/.env && printf 'db\\n' > ../env/dev.db"));
         const Project p = project(repo);
         refreshed(p);
         const auto verdict = [&](const QString& name) {
             const WorktreeEntry e = entryAt(p, (dir.path() + "/" + name).toStdString());
             return awaitDone<RemovalVerdict>([&](auto done) { service_->removalVerdict(e, p, this, done); });
         };
+        const auto tip = [&](const char* branch) {
+            return trimmed(sh(repo, QStringLiteral("git rev-parse refs/heads/orvane/") + QLatin1String(branch))).toStdString();
+        };
         // Folder deleted by hand: prunable, removed unasked.
         QCOMPARE(verdict("gone"), RemovalVerdict::safe());
         // A change check that fails in an existing folder is not "clean".
         QCOMPARE(verdict("broken"), RemovalVerdict::confirm(RemovalConcern::uncommittedChanges));
-        QCOMPARE(verdict("late"), RemovalVerdict::confirm(RemovalConcern::unmergedBranch));
         QCOMPARE(verdict("locked"), RemovalVerdict::block(RemovalConcern::locked));
+        // A confirmation names the commits only the branch has, at its tip.
+        const RemovalVerdict late = verdict("late");
+        QCOMPARE(late.concern, std::optional(RemovalConcern::unmergedBranch));
+        QCOMPARE(late.commitsLost, std::int64_t{1});
+        QCOMPARE(late.branchTip, std::optional(tip("late")));
+        const RemovalVerdict dirty = verdict("dirty");
+        QCOMPARE(dirty.concern, std::optional(RemovalConcern::uncommittedChanges));
+        QCOMPARE(dirty.commitsLost, std::int64_t{2});
+        // A clean, merged worktree asks when it holds ignored files the main
+        // checkout lacks or holds otherwise; identical ones are not named.
+        const RemovalVerdict env = verdict("env");
+        QCOMPARE(env.concern, std::optional(RemovalConcern::ignoredFiles));
+        QCOMPARE(env.ignoredFiles, (std::vector<std::string>{".env", "dev.db"}));
+        QCOMPARE(env.commitsLost, std::int64_t{0});
 
-        const auto remove = [&](const QString& name, bool force, std::optional<RemovalConcern> confirmed) {
+        const auto remove = [&](const QString& name, bool force, std::optional<RemovalVerdict> confirmed) {
             const WorktreeEntry e = entryAt(p, (dir.path() + "/" + name).toStdString());
             return awaitDone<WorktreeService::RemoveResult>(
                 [&](auto done) { service_->remove(e, p, force, confirmed, this, done); });
@@ -230,13 +253,30 @@ private slots:
 
         // Changes made after the user confirmed an unmerged branch ask again.
         sh(dir.path() + "/late", QStringLiteral("printf 'x\\n' > work.txt"));
-        const auto asked = remove("late", true, RemovalConcern::unmergedBranch);
+        const auto asked = remove("late", true, late);
         QVERIFY(!asked.removed);
-        QCOMPARE(asked.askAgain, std::optional(RemovalConcern::uncommittedChanges));
+        QVERIFY(asked.askAgain.has_value());
+        QCOMPARE(asked.askAgain->concern, std::optional(RemovalConcern::uncommittedChanges));
+        QCOMPARE(asked.askAgain->commitsLost, std::int64_t{1});
         QVERIFY(QFile::exists(dir.path() + "/late/work.txt"));
-        QVERIFY(remove("late", true, RemovalConcern::uncommittedChanges).removed);
+        // A commit made after that confirmation is no commit the user saw
+        // counted: the worktree goes, the branch and its commits stay.
+        sh(dir.path() + "/late", QStringLiteral("git commit -q --allow-empty -m later"));
+        const auto kept = remove("late", true, *asked.askAgain);
+        QVERIFY(kept.removed);
+        QCOMPARE(kept.keptBranch, std::optional<std::string>("orvane/late"));
         QVERIFY(!QFileInfo::exists(dir.path() + "/late"));
-        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list orvane/late"))), QString());
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git log -1 --format=%s orvane/late"))), QStringLiteral("later"));
+
+        // "Delete anyway" over changes deletes the branch only with its
+        // commits confirmed: here they were counted and shown.
+        const auto deleted = remove("dirty", true, dirty);
+        QVERIFY(deleted.removed);
+        QCOMPARE(deleted.keptBranch, std::nullopt);
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list orvane/dirty"))), QString());
+        // A merged branch goes with its worktree unasked.
+        QVERIFY(remove("env", true, env).removed);
+        QCOMPARE(trimmed(sh(repo, QStringLiteral("git branch --list orvane/env"))), QString());
 
         // git's refusal is this removal's own text.
         const auto refused = remove("locked", false, std::nullopt);

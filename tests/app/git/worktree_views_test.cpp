@@ -110,6 +110,8 @@ private slots:
         QCOMPARE(panel.confirming(fix), std::optional(RemovalConcern::unmergedBranch));
         QCOMPARE(named<QLabel>(panel.row(fix), "concern")->text(),
                  QStringLiteral("Its branch is not merged yet, commits would be lost"));
+        QCOMPARE(named<QLabel>(panel.row(fix), "commitsLost")->text(),
+                 QStringLiteral("1 commit on orvane/fix-login is in no other branch and will be lost"));
         named<QPushButton>(panel.row(fix), "deleteAnyway")->click();
         QTRY_COMPARE_WITH_TIMEOUT(panel.countLabel()->text(), QStringLiteral("1 worktree"), 30000);
         QVERIFY(!QFileInfo::exists(QString::fromStdString(fix)));

@@ -9,6 +9,10 @@
 
 #include <sys/stat.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -24,6 +28,21 @@ void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
     QFile f(QString::fromStdString(path.string()));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+QByteArray readBytes(const std::filesystem::path& path) {
+    QFile f(QString::fromStdString(path.string()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every settings.json.broken-* beside the file.
+std::vector<std::filesystem::path> brokenFiles(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        if (entry.path().filename().string().starts_with("settings.json.broken-")) found.push_back(entry.path());
+    }
+    return found;
 }
 
 QJsonObject readObject(const std::filesystem::path& path) {
@@ -143,6 +162,104 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("notif.type.quota"));
         QVERIFY(!store.contains(QStringLiteral("notif.type.quota")));
         QVERIFY(!store.contains(QStringLiteral("bad")));
+    }
+
+    // Whatever does not parse as a JSON object is moved aside once, byte for
+    // byte, and the next write starts from the defaults.
+    void unreadableFileIsSetAsideNotWrittenOver() {
+        const QByteArray cases[] = {
+            "{\"sidebarWidth\": 300, // wide\n \"notif.enabled\": false}",
+            "{\"sidebarWidth\": 300, \"notif.enabled\": false,}",
+            "[\"notif.enabled\", false]",
+            "\"notif.enabled\"",
+            "{\"terminal.font\": \"Hack\xff\"}",
+            "{\"sidebarWidth\": 300",
+        };
+        for (const QByteArray& text : cases) {
+            cleanup();
+            QVERIFY(std::filesystem::create_directories(file().parent_path()));
+            writeFile(file(), text);
+            {
+                SettingsStore store;
+                QVERIFY2(store.setAsideFile().has_value(), text.constData());
+                QCOMPARE(store.doubleValue(QStringLiteral("sidebarWidth")), std::nullopt);
+                store.setValue(QStringLiteral("sidebarHidden"), true);
+                store.sync();
+                QCOMPARE(readBytes(*store.setAsideFile()), text);
+            }
+            QCOMPARE(readObject(file()), QJsonObject({{QStringLiteral("sidebarHidden"), true}}));
+            SettingsStore again;  // the new file reads: nothing more is moved
+            QVERIFY(!again.setAsideFile());
+            QCOMPARE(brokenFiles(file()).size(), std::size_t{1});
+        }
+    }
+
+    // A file broken by hand while the program runs is moved aside at the next
+    // write, and the running values go to a new file.
+    void fileBrokenDuringTheRunIsSetAsideAtTheNextWrite() {
+        SettingsStore store;
+        store.setValue(QStringLiteral("sidebarWidth"), 300.0);
+        store.sync();
+        QSignalSpy spy(&store, &SettingsStore::fileSetAside);
+        writeFile(file(), "{\"sidebarWidth\": 310,}");
+        store.setValue(QStringLiteral("sidebarHidden"), true);
+        store.sync();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(store.setAsideFile().has_value());
+        QCOMPARE(readBytes(*store.setAsideFile()), QByteArray("{\"sidebarWidth\": 310,}"));
+        QCOMPARE(readObject(file()), QJsonObject({{QStringLiteral("sidebarHidden"), true}}));
+    }
+
+    // Numbers keep their kind and their exact value through a rewrite, the
+    // ones another program wrote as well as ours; keys keep their order.
+    void numbersRoundTripExactly() {
+        QVERIFY(std::filesystem::create_directories(file().parent_path()));
+        writeFile(file(), R"({"zeta": 9007199254740993, "min": -9223372036854775808, "umax": 18446744073709551615,
+                              "negzero": -0.0, "tiny": 5e-324, "max": 1.7976931348623157e308, "tenth": 0.1,
+                              "whole": 5.0})");
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("mine.big"), qint64{9223372036854775807});
+            store.setValue(QStringLiteral("mine.negzero"), -0.0);
+            store.setValue(QStringLiteral("mine.third"), 1.0 / 3.0);
+            store.sync();
+        }
+        const QByteArray written = readBytes(file());
+        QVERIFY2(written.indexOf("\"zeta\"") < written.indexOf("\"min\""), written.constData());
+        for (const char* text : {"9007199254740993", "-9223372036854775808", "18446744073709551615", "5.0",
+                                 "9223372036854775807"}) {
+            QVERIFY2(written.contains(text), text);
+        }
+        SettingsStore store;
+        QCOMPARE(store.intValue(QStringLiteral("zeta")), std::optional<qint64>(9007199254740993));
+        QCOMPARE(store.intValue(QStringLiteral("min")), std::optional<qint64>(std::numeric_limits<qint64>::min()));
+        QCOMPARE(store.intValue(QStringLiteral("mine.big")), std::optional<qint64>(9223372036854775807));
+        QCOMPARE(store.intValue(QStringLiteral("whole")), std::optional<qint64>(5));
+        const auto bitsOf = [&](const char* key) {
+            return std::bit_cast<std::uint64_t>(store.doubleValue(QString::fromLatin1(key)).value_or(42.0));
+        };
+        QCOMPARE(bitsOf("negzero"), std::bit_cast<std::uint64_t>(-0.0));
+        QCOMPARE(bitsOf("mine.negzero"), std::bit_cast<std::uint64_t>(-0.0));
+        QCOMPARE(bitsOf("tiny"), std::bit_cast<std::uint64_t>(5e-324));
+        QCOMPARE(bitsOf("max"), std::bit_cast<std::uint64_t>(1.7976931348623157e308));
+        QCOMPARE(bitsOf("tenth"), std::bit_cast<std::uint64_t>(0.1));
+        QCOMPARE(bitsOf("mine.third"), std::bit_cast<std::uint64_t>(1.0 / 3.0));
+    }
+
+    // A settings file kept elsewhere through a link stays there.
+    void aLinkedFileIsWrittenThroughTheLink() {
+        QVERIFY(std::filesystem::create_directories(file().parent_path()));
+        const std::filesystem::path kept = std::filesystem::path(config_.path().toStdString()) / "dotfiles.json";
+        writeFile(kept, R"({"sidebarWidth": 300})");
+        std::filesystem::create_symlink(kept, file());
+        {
+            SettingsStore store;
+            store.setValue(QStringLiteral("sidebarHidden"), true);
+        }
+        QVERIFY(std::filesystem::is_symlink(file()));
+        QCOMPARE(readObject(kept).value(QStringLiteral("sidebarHidden")), QJsonValue(true));
+        QCOMPARE(readObject(kept).value(QStringLiteral("sidebarWidth")), QJsonValue(300));
+        std::filesystem::remove(kept);
     }
 
     // Another process's write is seen after sync.

@@ -15,8 +15,8 @@ private slots:
     void answerApproval() {
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
-        s->engine().sendText("x");  // the user typed: a wait then calls for attention
-        QTRY_COMPARE(typed(), QByteArray("x"));
+        s->engine().sendText("x\r");  // the user sent a prompt: a wait then calls for attention
+        QTRY_COMPARE(typed(), QByteArray("x\r"));
         const Request request{"Write", "a.txt"};
 
         // No request known yet: nothing to answer.
@@ -52,7 +52,7 @@ private slots:
         QVERIFY(!s->pendingRequest());
         QCOMPARE(cleared_, std::vector<orvane::Uuid>{s->id()});
         QVERIFY(!s->answerApproval(Decision::approve, plus(asked, 1), wait, request));
-        QTRY_COMPARE(typed(), QByteArray("x\r"));
+        QTRY_COMPARE(typed(), QByteArray("x\r\r"));
 
         // A new wait, denied; then a working session answers nothing.
         s->applyStatus(SessionStatus::working);
@@ -61,8 +61,8 @@ private slots:
         QVERIFY(s->answerApproval(Decision::deny, clock_, s->waitID(), request));
         s->applyStatus(SessionStatus::working);
         QVERIFY(!s->answerApproval(Decision::approve, clock_, s->waitID(), request));
-        QTRY_COMPARE(typed(), QByteArray("x\r\x1B"));
-        QCOMPARE(typedAfterFlush(*s), QByteArray("x\r\x1B"));
+        QTRY_COMPARE(typed(), QByteArray("x\r\r\x1B"));
+        QCOMPARE(typedAfterFlush(*s), QByteArray("x\r\r\x1B"));
     }
 
     // The draft is erased, the prompt sent, the draft typed back 0.4 s

@@ -1,19 +1,24 @@
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <csignal>
+#include <unistd.h>
 
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/shell/file_notices.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
 #include "app/shell/app_shell.hpp"
@@ -244,6 +249,71 @@ private slots:
         rig->shell->activateWindow();
         QTRY_VERIFY(!rig->window.isMinimized());
         QVERIFY(rig->window.isVisible());
+    }
+
+    // A settings file that does not parse is named to the user once, in a box
+    // that leaves the window working, and stays as it was under its new name.
+    void unreadableSettingsAreToldOnce() {
+        orvane::testing::writeFile(path("config/Orvane/settings.json"), "{\"appLanguage\": \"de\",}");
+        auto rig = makeRig();
+        QVERIFY(rig);
+        const auto aside = rig->shell->settings()->setAsideFile();
+        QVERIFY(aside.has_value());
+        QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
+        QVERIFY(rig->shell->fileNotices().shown().front().contains(QString::fromStdString(aside->string())));
+        QVERIFY(rig->shell->fileNotices().openBox() != nullptr);
+        rig->shell->fileNotices().showSettingsTrouble(*rig->shell->settings());
+        QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
+        QFile kept(QString::fromStdString(aside->string()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"appLanguage\": \"de\",}"));
+        rig->shell->fileNotices().openBox()->close();
+        QFile::remove(kept.fileName());
+    }
+
+    // A state save that writes nothing is told once, with its reason: on a
+    // full file system where the test can mount one, else in a read-only
+    // folder.
+    void aFailedSaveIsToldOnceWithItsReason() {
+        const QString data = path("data/Orvane");
+        QDir().mkpath(data);
+        QString reason;
+        const bool mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                          QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                                                          QStringLiteral("tmpfs"), data}) == 0;
+        if (mounted) {
+            QFile filler(data + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            reason = QStringLiteral("No space left on device");
+        } else if (::geteuid() != 0) {
+            // The folder above: the data folder itself would be made private
+            // again, and writable with it.
+            QVERIFY(QDir(data).removeRecursively());
+            QVERIFY(QFile::setPermissions(path("data"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            reason = QStringLiteral("Permission denied");
+        } else {
+            QSKIP("neither a small file system nor a folder that binds this user");
+        }
+        const auto restore = qScopeGuard([&] {
+            if (mounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), data});
+            else QFile::setPermissions(path("data"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        auto rig = makeRig();
+        QVERIFY(rig);
+        AppStore& store = rig->shell->store();
+        store.addProject(folder("api"));
+        store.save();
+        QVERIFY(store.lastSaveFailure().has_value());
+        const QStringList shown = rig->shell->fileNotices().shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.front().startsWith(QStringLiteral("Orvane cannot save its state\nWriting ") + data), qPrintable(shown.front()));
+        QVERIFY2(shown.front().contains(reason), qPrintable(shown.front()));
+        store.save();
+        QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
+        if (auto* box = rig->shell->fileNotices().openBox()) box->close();
     }
 
     // A language chosen in the settings re-titles the menus at once.

@@ -739,9 +739,34 @@ private slots:
         QCOMPARE(store->selectedSessionID(), left->id());
         QVERIFY(store->usageCounts().at("shell") >= 1);
 
-        // Restoring switched off starts nothing.
+        // A Claude that crashed keeps its pane after the restart: failed,
+        // running nothing, showing the command that continues it.
+        writeFile(QDir(bin_).filePath("crashing"), "#!/bin/sh\nexit 3\n", true);
+        auto* crashed = store->startSession(SessionKind::claude, store->projects().front(),
+                                            std::string("crashing --resume 'abc'"), "crashed");
+        WAIT_FOR_END(crashed);
+        QCOMPARE(crashed->status(), SessionStatus::failed(3));
+        const std::size_t before = store->sessions().size();
         store->prepareForTermination();
         store.reset();
+        auto again = makeStore();
+        QCOMPARE(again->sessions().size(), before);
+        auto* kept = again->sessions().back();
+        QCOMPARE(kept->userTitle(), std::string("crashed"));
+        QCOMPARE(kept->status(), SessionStatus::failed(3));
+        QVERIFY(kept->hasExited() && !kept->engine().isRunning());
+        QCOMPARE(kept->command(), std::optional<std::string>("claude --resume 'abc'"));
+        QTRY_VERIFY([&] {
+            for (int r = 0; r < kept->engine().visibleRowCount(); ++r) {
+                if (kept->engine().rowText(r).value_or("").find("claude --resume 'abc'") != std::string::npos) return true;
+            }
+            return false;
+        }());
+        QVERIFY(again->layoutForProject(projectID).leafIDOfSession(kept->id()).has_value());
+
+        // Restoring switched off starts nothing.
+        again->prepareForTermination();
+        again.reset();
         settings_[QStringLiteral("restore.enabled")] = false;
         auto off = makeStore();
         QVERIFY(off->sessions().empty());

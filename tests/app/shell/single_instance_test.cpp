@@ -6,7 +6,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFile>
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "app/platform/activation_token.hpp"
 #include "app/platform/application_identity.hpp"
@@ -41,6 +47,15 @@ private:
     QProcess daemon_;
     QString address_;
 };
+
+// Whether some process holds the flock on `file`.
+bool lockedElsewhere(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 bool nameOwned(QDBusConnection& bus) {
     return bus.interface()->isServiceRegistered(QString::fromLatin1(orvane::applicationID())).value();
@@ -162,6 +177,62 @@ private slots:
         QVERIFY(first.waitForFinished(20000));
         QCOMPARE(first.exitCode(), 0);
         QDBusConnection::disconnectFromBus(QStringLiteral("single-2"));
+    }
+
+    // Without a bus the data folder's lock still lets one process run: the
+    // second says another runs and leaves; the lock goes with the first.
+    void theDataFolderLockHoldsWithoutABus() {
+        QTemporaryDir home;
+        const auto environment =
+            orvane::testing::orvaneEnvironment(home.path(), orvane::testing::noBusAddress(home.path()));
+        const QString lockFile = home.path() + QStringLiteral("/data/Orvane/instance.lock");
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(lockFile), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(second.readAllStandardError().contains("Another Orvane is already running."), "no word of the other");
+        QCOMPARE(first.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!lockedElsewhere(lockFile));
+    }
+
+    // A first instance too frozen to answer on the bus still holds the lock:
+    // the second gives up waiting and leaves rather than run beside it.
+    void aFrozenFirstInstanceStillHoldsTheDataFolder() {
+        PrivateBus privateBus;
+        QVERIFY(!privateBus.address().isEmpty());
+        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address(), QStringLiteral("single-frozen"));
+        QTemporaryDir home;
+        const auto environment = orvane::testing::orvaneEnvironment(home.path(), privateBus.address());
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(ORVANE_BINARY), {});
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(nameOwned(bus), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(home.path() + QStringLiteral("/data/Orvane/instance.lock")), 20000);
+        ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(ORVANE_BINARY), {});
+        const bool finished = second.waitForFinished(40000);
+        ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+        QVERIFY(finished);
+        QCOMPARE(second.exitCode(), 1);
+
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(20000));
+        QDBusConnection::disconnectFromBus(QStringLiteral("single-frozen"));
     }
 
     // No bus to reach: the process runs on its own.

@@ -339,6 +339,8 @@ private slots:
     // A Claude session: its model shortened, the permission badge, the
     // notice banner, the gauge; the menus go dead once it ends.
     void agentFooter() {
+        // What the settings state is shown; nothing else is guessed.
+        writeFile(home_ + "/.claude/settings.json", R"({"effortLevel":"medium","permissions":{"defaultMode":"manual"}})");
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         store_.sessions[s->id()] = s.get();

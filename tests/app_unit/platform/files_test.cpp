@@ -209,6 +209,44 @@ TEST(ReplaceFile, AWriterThatDiesMidWayKeepsTheOldFile) {
     EXPECT_EQ(contentOf(file), "new");
 }
 
+// What a killed writer leaves goes at the next start; nothing else does.
+TEST(ReplaceFile, StaleTemporariesOfAKilledWriterAreRemoved) {
+    ScratchFolder scratch;
+    const fs::path folder = scratch / "data";
+    ::mkdir(folder.c_str(), 0777);
+    ::chmod(folder.c_str(), 0777);  // the child writes as another user
+    const fs::path file = folder / "state.json";
+    writeFile(file, "old and whole");
+    int status = 0;
+    inChild([&] { return replaceFileAtomically(file, std::string(1 << 20, 'n')); },
+            [] {
+                ::signal(SIGXFSZ, SIG_DFL);
+                const rlimit small{4096, 4096}, noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            },
+            &status);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto leftovers = namesIn(folder);
+    ASSERT_EQ(leftovers.size(), 2u) << "the killed writer's temporary file is there";
+
+    const std::vector<std::string> kept{".state.json.Ab3dE", ".state.json.Ab3dE9x", ".notes", "..x.Ab3dE9",
+                                        ".state.json.Ab-dE9", "models.json.Ab3dE9"};
+    for (const auto& name : kept) writeFile(folder / name, "keep");
+    writeFile(folder / ".models.json.Zz09aB", "stale");
+    ASSERT_EQ(::mkdir((folder / ".cache.json.Ab3dE9").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("state.json", (folder / ".link.json.Ab3dE9").c_str()), 0);
+
+    EXPECT_EQ(removeStaleTemporaries(folder), 2u);
+    auto expected = kept;
+    expected.insert(expected.end(), {"state.json", ".cache.json.Ab3dE9", ".link.json.Ab3dE9"});
+    std::ranges::sort(expected);
+    auto names = namesIn(folder);
+    std::ranges::sort(names);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(contentOf(file), "old and whole");
+}
+
 TEST(BoundedRead, ReadsOnlyARegularFileWithinTheCap) {
     ScratchFolder scratch;
     writeFile(scratch / "ten", "0123456789");

@@ -77,3 +77,64 @@ TEST(ClaudeSettings, SerialiseIsIndentedWithSortedKeys) {
 
 }  // namespace
 }  // namespace orvane::ClaudeSettings
+
+namespace orvane::ClaudeSettings {
+namespace {
+
+// A checked edit writes the file only when every other setting reads back as
+// it was: numbers keep their exact form, and a file that is no JSON object,
+// or holds what would come back rounded, is left alone.
+TEST(ClaudeSettings, CheckedEditKeepsNumbersAndRefusesWhatItCannotKeep) {
+    const auto setModel = [](nlohmann::json& s) { setString(s, "model", std::string("opus")); };
+    using P = Edit::Problem;
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> before;
+        std::optional<P> problem;
+        std::vector<std::string> written;  // parts of the new text
+    };
+    const Case cases[] = {
+        {"missing file", std::nullopt, std::nullopt, {"\"model\": \"opus\""}},
+        {"integers stay integers",
+         R"({"cleanupPeriodDays": 30, "big": 9007199254740993, "min": -9223372036854775808, "u": 18446744073709551615})",
+         std::nullopt,
+         {"\"cleanupPeriodDays\": 30,", "9007199254740993", "-9223372036854775808", "18446744073709551615"}},
+        {"fractions and negative zero", R"({"a": 0.1, "b": -0.0, "c": 1e300, "d": 2.5})", std::nullopt,
+         {"0.1", "-0.0", "1e+300", "2.5"}},
+        {"an integer past 64 bits", R"({"n": 123456789012345678901234567890})", P::inexactNumber, {}},
+        {"a comment", "{\"model\": \"a\" // mine\n}", P::notParsed, {}},
+        {"a trailing comma", R"({"model": "a",})", P::notParsed, {}},
+        {"not an object", "[1]", P::notParsed, {}},
+    };
+    for (const auto& c : cases) {
+        const Edit got = edit(c.before, setModel, {"/model"});
+        EXPECT_EQ(got.problem, c.problem) << c.name;
+        EXPECT_EQ(got.text.has_value(), !c.problem.has_value()) << c.name;
+        for (const auto& part : c.written) EXPECT_NE(got.text.value_or("").find(part), std::string::npos) << c.name << ": " << part;
+    }
+    EXPECT_NE(edit(std::string_view("{\"a\":,}"), setModel, {"/model"}).detail.find("line 1"), std::string::npos);
+}
+
+TEST(ClaudeSettings, CheckedEditAllowsOnlyTheNamedSettingsToChange) {
+    const std::string_view before = R"({"permissions": {"allow": ["Bash"], "defaultMode": "plan"}, "x": 1})";
+    const Edit cleared = edit(before, [](nlohmann::json& s) { setPermissionMode(s, std::nullopt); },
+                              {"/permissions/defaultMode"});
+    ASSERT_TRUE(cleared.text.has_value());
+    EXPECT_EQ(parseObject(*cleared.text), object(R"({"permissions": {"allow": ["Bash"]}, "x": 1})"));
+    // An object the edit empties counts as gone.
+    const Edit emptied = edit(std::string_view(R"({"permissions": {"defaultMode": "plan"}})"),
+                              [](nlohmann::json& s) { setPermissionMode(s, std::nullopt); }, {"/permissions/defaultMode"});
+    EXPECT_EQ(emptied.text, std::optional<std::string>("{}"));
+    // A change past the named settings is refused.
+    const Edit stray = edit(before,
+                            [](nlohmann::json& s) {
+                                setString(s, "model", std::string("opus"));
+                                s["x"] = 2;
+                            },
+                            {"/model"});
+    EXPECT_EQ(stray.problem, Edit::Problem::changesOthers);
+    EXPECT_EQ(stray.text, std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvane::ClaudeSettings

@@ -244,3 +244,57 @@ TEST(UnifiedDiff, RawValues) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(UnifiedDiff, NameStatusListingKeepsEveryByte) {
+    const std::string listing = "M\0notes \0A\0-n\0R087\0old\nname\0new \"q\"\0D\0caf\xE9\0"s;
+    const auto entries = UnifiedDiff::parseNameStatus(listing);
+    ASSERT_TRUE(entries.has_value());
+    const std::vector<UnifiedDiff::ListedPaths> expected{
+        {"M", {"notes "}}, {"A", {"-n"}}, {"R087", {"old\nname", "new \"q\""}}, {"D", {"caf\xE9"}}};
+    EXPECT_EQ(*entries, expected);
+    for (const std::string& cut : {"M\0notes"s, "R100\0old\0"s, "\0a\0"s, "M\0\0"s}) {
+        EXPECT_EQ(UnifiedDiff::parseNameStatus(cut), std::nullopt) << cut;
+    }
+    EXPECT_EQ(UnifiedDiff::parseNameStatus(""), std::vector<UnifiedDiff::ListedPaths>{});
+}
+
+// Paths go to the file in the same place only while both lists agree.
+TEST(UnifiedDiff, ExactPathsAttachOnlyWhenTheListingAgrees) {
+    const auto file = [](DiffFileStatus status) {
+        DiffFile f;
+        f.newPath = "shown";
+        f.status = status;
+        return f;
+    };
+    using L = UnifiedDiff::ListedPaths;
+    struct Case {
+        const char* name;
+        std::vector<DiffFileStatus> files;
+        std::vector<L> listing;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"in order", {DiffFileStatus::added, DiffFileStatus::renamed, DiffFileStatus::modified},
+         {{"A", {"notes "}}, {"R100", {"a", "b"}}, {"M", {"notes"}}}, true},
+        {"a binary file and a deletion", {DiffFileStatus::binary, DiffFileStatus::deleted}, {{"M", {"x"}}, {"D", {"y"}}}, true},
+        {"one file missing", {DiffFileStatus::added, DiffFileStatus::added}, {{"A", {"a"}}}, false},
+        {"a rename against one path", {DiffFileStatus::renamed}, {{"M", {"a"}}}, false},
+        {"an addition against a modification", {DiffFileStatus::added}, {{"M", {"a"}}}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<DiffFile> files;
+        for (const auto status : c.files) files.push_back(file(status));
+        EXPECT_EQ(UnifiedDiff::attachExactPaths(files, c.listing), c.agree) << c.name;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i].exactPaths, c.agree ? c.listing[i].paths : std::vector<std::string>{}) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane

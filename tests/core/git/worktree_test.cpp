@@ -74,6 +74,49 @@ TEST(WorktreeVerdict, FirstMatchingRuleWins) {
     for (const Case& c : cases) EXPECT_EQ(Worktree::removalIsSafe(c.entry, c.changes, c.merged), c.expected) << c.name;
 }
 
+// A confirmation names what it would lose; the branch goes only merged or
+// with the very commits the user saw counted.
+TEST(WorktreeRemoval, ConfirmationsCarryTheLossAndTheBranchGoesOnlyWhenItMay) {
+    WorktreeEntry task;
+    task.path = "/r/.orvane-worktrees/fix";
+    task.branch = "orvane/fix";
+    const std::vector<std::string> ignored{".env", "dev.db", "cache/"};
+    const Worktree::RemovalFacts dirty{true, false, 3, "abc", ignored};
+    RemovalVerdict expected = RemovalVerdict::confirm(RemovalConcern::uncommittedChanges);
+    expected.commitsLost = 3;
+    expected.branchTip = "abc";
+    expected.ignoredFiles = ignored;
+    EXPECT_EQ(Worktree::removalVerdict(task, dirty), expected);
+
+    // Merged and clean but for ignored files: asked, nothing about commits.
+    RemovalVerdict onlyFiles = RemovalVerdict::confirm(RemovalConcern::ignoredFiles);
+    onlyFiles.ignoredFiles = ignored;
+    EXPECT_EQ(Worktree::removalVerdict(task, {false, true, 0, "abc", ignored}), onlyFiles);
+    EXPECT_EQ(Worktree::removalVerdict(task, {false, true, 0, "abc", {}}), RemovalVerdict::safe());
+    WorktreeEntry locked = task;
+    locked.isLocked = true;
+    EXPECT_EQ(Worktree::removalVerdict(locked, dirty), RemovalVerdict::block(RemovalConcern::locked));
+
+    const std::optional<RemovalVerdict> confirmed = expected;
+    struct Case {
+        const char* name;
+        bool merged;
+        std::optional<std::string> tip;
+        std::optional<RemovalVerdict> confirmed;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {"merged, unasked", true, "abc", std::nullopt, true},
+        {"the confirmed commits", false, "abc", confirmed, true},
+        {"a commit made since", false, "def", confirmed, false},
+        {"unmerged, unasked", false, "abc", std::nullopt, false},
+        {"a confirmation of changes only", false, "abc", RemovalVerdict::confirm(RemovalConcern::uncommittedChanges),
+         false},
+        {"no tip", false, std::nullopt, confirmed, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Worktree::mayDeleteBranch(c.merged, c.tip, c.confirmed), c.deletes) << c.name;
+}
+
 TEST(WorktreeBranch, LeafFromTaskText) {
     const std::pair<const char*, const char*> cases[] = {
         {"Fix login on mobile!", "orvane/fix-login-on-mobile"},

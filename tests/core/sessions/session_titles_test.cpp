@@ -5,11 +5,23 @@
 namespace orvane::SessionTitles {
 namespace {
 
-TEST(SessionTitles, StatusFromCodexTitle) {
-    EXPECT_EQ(statusFromCodexTitle("codex - Action Required", true), SessionStatus::waiting);
-    EXPECT_EQ(statusFromCodexTitle("codex - Action Required", false), SessionStatus::ready);
-    EXPECT_EQ(statusFromCodexTitle("codex - action required", true), std::nullopt);
-    EXPECT_EQ(statusFromCodexTitle("codex - fixing tests", true), std::nullopt);
+TEST(SessionTitles, NameFromAgentTitle) {
+    struct Case { const char* name; SessionKind kind; const char* title; std::optional<std::string> expected; };
+    const Case cases[] = {
+        {"codex names its task", SessionKind::codex, "\xE2\xA0\x8B Fix the parser | app", "Fix the parser"},
+        {"codex without a spinner", SessionKind::codex, "Fix the parser | app", "Fix the parser"},
+        {"a task with a bar of its own", SessionKind::codex, "a | b | app", "a | b"},
+        {"codex asking is no name", SessionKind::codex, "[ ! ] Action Required | Fix the parser | app", std::nullopt},
+        {"codex's folder alone", SessionKind::codex, "\xE2\xA0\x99 app", std::nullopt},
+        {"gemini asking", SessionKind::gemini, "\xE2\x9C\x8B  Action Required (app)", std::nullopt},
+        {"gemini working", SessionKind::gemini, "\xE2\x9C\xA6  Working\xE2\x80\xA6 (app)", std::nullopt},
+        {"gemini ready", SessionKind::gemini, "\xE2\x97\x87  Ready (app)", std::nullopt},
+        {"gemini's other titles", SessionKind::gemini, "Readying the docs", "Readying the docs"},
+        {"only a spinner", SessionKind::gemini, "\xE2\xA0\x8B", std::nullopt},
+        {"blank", SessionKind::gemini, "   ", std::nullopt},
+        {"claude's titles are read elsewhere", SessionKind::claude, "Fix it", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nameFromAgentTitle(c.kind, c.title), c.expected) << c.name;
 }
 
 TEST(SessionTitles, FolderTitle) {

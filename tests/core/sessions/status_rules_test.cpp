@@ -51,26 +51,53 @@ TEST(SessionStatusRules, IsTyping) {
     EXPECT_FALSE(isTyping(""));
 }
 
+TEST(SessionStatusRules, StartsTurn) {
+    struct Case { const char* name; bool agent; const char* input; bool expected; };
+    const Case cases[] = {
+        {"agent: Enter sends the prompt", true, "\r", true},
+        {"agent: a pasted line with its Enter", true, "fix it\r", true},
+        {"agent: a letter of a draft", true, "f", false},
+        {"agent: Ctrl+U clears the draft", true, "\x15", false},
+        {"agent: Backspace", true, "\x7f", false},
+        {"agent: Escape", true, "\x1b", false},
+        {"shell: any key", false, "l", true},
+        {"shell: an arrow key is no typing", false, "\x1b[A", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startsTurn(c.agent, c.input), c.expected) << c.name;
+}
+
 TEST(SessionStatusRules, AfterTyping) {
     struct Case {
         const char* name;
         SessionStatus status;
         bool interacted;
         bool waitAnswered;
+        bool startsTurn;
         AfterTyping expected;
     };
     const Case cases[] = {
-        {"first key of a ready agent", kReady, false, false, {false, true, kWorking}},
-        {"later key of a ready agent", kReady, true, false, {false, false, std::nullopt}},
-        {"first key of a waiting session", kWaiting, false, false, {true, true, std::nullopt}},
-        {"answering a wait", kWaiting, true, false, {true, false, std::nullopt}},
-        {"a wait answered already", kWaiting, true, true, {false, false, std::nullopt}},
-        {"working", kWorking, true, false, {false, false, std::nullopt}},
-        {"first key of a working shell", kWorking, false, false, {false, true, std::nullopt}},
+        {"prompt sent to a ready agent", kReady, false, false, true, {false, true, kWorking}},
+        {"later prompt to a ready agent", kReady, true, false, true, {false, false, kWorking}},
+        {"draft typed into a ready agent", kReady, false, false, false, {false, true, std::nullopt}},
+        {"first key of a waiting session", kWaiting, false, false, false, {true, true, std::nullopt}},
+        {"answering a wait", kWaiting, true, false, true, {true, false, std::nullopt}},
+        {"a wait answered already", kWaiting, true, true, false, {false, false, std::nullopt}},
+        {"working", kWorking, true, false, true, {false, false, std::nullopt}},
+        {"first key of a working shell", kWorking, false, false, true, {false, true, std::nullopt}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(afterTyping(c.status, c.interacted, c.waitAnswered), c.expected) << c.name;
+        EXPECT_EQ(afterTyping(c.status, c.interacted, c.waitAnswered, c.startsTurn), c.expected) << c.name;
     }
+}
+
+TEST(SessionStatusRules, AfterTranscriptWork) {
+    EXPECT_EQ(afterTranscriptWork(kIdle, true, false), kWorking);
+    EXPECT_EQ(afterTranscriptWork(kWaiting, true, false), kWorking);  // answered with one key
+    EXPECT_EQ(afterTranscriptWork(kWaiting, true, true), std::nullopt);  // its prompt still stands
+    EXPECT_EQ(afterTranscriptWork(kReady, true, false), kWorking);
+    EXPECT_EQ(afterTranscriptWork(kReady, false, false), std::nullopt);  // nobody asked for anything
+    EXPECT_EQ(afterTranscriptWork(kWorking, true, false), std::nullopt);
+    EXPECT_EQ(afterTranscriptWork(SessionStatus::failed(1), true, false), std::nullopt);
 }
 
 }  // namespace

@@ -62,6 +62,37 @@ TEST(RestorableSession, KeepsTheUserTitleTintAndSize) {
     EXPECT_EQ(makeRestorable(s, shown), (RestorableSession{SessionKind::shell, "logs", std::nullopt, 4, 14.5, 1}));
 }
 
+// A crashed agent comes back failed with the command that continues it;
+// what cannot be continued, or ended well, stays over.
+TEST(RestorableSession, KeepsACrashedAgentThatCanBeContinued) {
+    using K = SessionKind;
+    const struct {
+        const char* name;
+        K kind;
+        SessionStatus status;
+        std::optional<std::string> resumeID;
+        bool kept;
+    } cases[] = {
+        {"crashed claude", K::claude, SessionStatus::failed(3), "abc", true},
+        {"crashed codex", K::codex, SessionStatus::failed(-1), "0190ab", true},
+        {"crashed before any conversation", K::gemini, SessionStatus::failed(1), std::nullopt, false},
+        {"ended well", K::claude, SessionStatus::done, "abc", false},
+        {"a failed shell", K::shell, SessionStatus::failed(2), "abc", false},
+        {"live", K::claude, SessionStatus::idle, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        auto s = session(1, 9, c.kind, c.status);
+        s.resumeID = c.resumeID;
+        EXPECT_EQ(isKept(s), c.kept) << c.name;
+    }
+    auto crashed = session(1, 9, K::claude, SessionStatus::failed(3));
+    crashed.resumeID = "abc";
+    const RestorableSession saved = makeRestorable(crashed, {});
+    EXPECT_EQ(saved.command, "claude --resume 'abc'");
+    EXPECT_EQ(saved.exitCode, 3);
+    EXPECT_EQ(makeRestorable(session(1, 9, K::claude), {}).exitCode, std::nullopt);
+}
+
 TEST(RestorableSessions, LiveSessionsPerProjectWithTheirSlots) {
     const std::vector<Project> projects = {
         {id(1), "a", "/a", 0, std::nullopt}, {id(2), "b", "/b", 0, std::nullopt}, {id(3), "c", "/c", 0, std::nullopt}};

@@ -48,12 +48,16 @@ TEST(RestorePlan, PutsEachSessionInTheLeafOfItsSlot) {
 
 TEST(RestorePlan, StartsWhatWasSaved) {
     const std::vector<Project> projects = {project(1)};
-    RestorableMap map{{id(1), {RestorableSession{SessionKind::codex, "t", "codex resume 'x'", 3, 15.5, 0}}}};
+    RestorableMap map{{id(1),
+                       {RestorableSession{SessionKind::codex, "t", "codex resume 'x'", 3, 15.5, 0},
+                        RestorableSession{SessionKind::claude, "", "claude --resume 'y'", {}, 11, {}, 139}}}};
     Counter ids{40};
     auto plan = restorePlan(map, projects, {}, std::nullopt, true, ids.source());
     // Without a stored layout the project gets one new pane, and slot 0 is it.
-    ASSERT_EQ(plan.starts.size(), 1u);
+    ASSERT_EQ(plan.starts.size(), 2u);
     EXPECT_EQ(plan.starts[0], (RestorePlan::Start{id(1), SessionKind::codex, "codex resume 'x'", "t", 3, 15.5, id(40)}));
+    // A crashed agent comes back failed, not run.
+    EXPECT_EQ(plan.starts[1].exitCode, 139);
     EXPECT_EQ(plan.layouts, (std::map<Uuid, PaneNode>{{id(1), L(40)}}));
 }
 

@@ -98,6 +98,7 @@ TEST(StateFile, RoundTripsEveryValueExactly) {
     state.collapsedProjects = {id(2), id(1)};
     state.restorable[id(1)] = {
         RestorableSession{SessionKind::claude, "a\nb\t\"c\" \\ d/e", "claude --resume 'a'\\''b'", 3, 5e-324, 0},
+        RestorableSession{SessionKind::codex, "", "codex resume '0190ab'", std::nullopt, 11, 2, -9},
         RestorableSession{SessionKind::gemini, "", std::nullopt, std::nullopt, 1.7976931348623157e308, -1},
         RestorableSession{SessionKind::service, "s", "API_KEY=x npm run dev", -2, 0.1 + 0.2, std::nullopt},
     };

@@ -55,9 +55,12 @@ TEST(ApprovalPolicy, SummarizeShortensAt120Characters) {
     EXPECT_EQ(summarize("Read", "  " + exact + "  ").detail, exact);
 }
 
-TEST(ApprovalPolicy, DecisionsAndKeystrokes) {
-    EXPECT_EQ(keystrokes(Decision::approve), "\r");
-    EXPECT_EQ(keystrokes(Decision::deny), "\x1B");
+TEST(ApprovalPolicy, Line) {
+    EXPECT_EQ(line({"Edit", "src/a.c"}), "Edit: src/a.c");
+    EXPECT_EQ(line({"WebSearch", ""}), "WebSearch");
+}
+
+TEST(ApprovalPolicy, Decisions) {
     EXPECT_EQ(rawValue(Decision::approve), "approve");
     EXPECT_EQ(fromRawValue<Decision>("deny"), Decision::deny);
     EXPECT_EQ(fromRawValue<Decision>("approve"), Decision::approve);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <vector>
 
 namespace orvane {
@@ -207,7 +209,47 @@ TEST(ClaudeTranscriptParse, TitleFromTheNewestRealPrompt) {
               R"({"type":"user","message":{"content":[{"type":"image"},{"type":"text","text":"[Request interrupted by user]"}]}})"});
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->sessionTitle, "Fix the build");
-    EXPECT_EQ(reading->phase, AgentPhase::running);
+    EXPECT_EQ(reading->phase, AgentPhase::turnEnded);
+}
+
+// Refusing a tool (Escape at its prompt) or interrupting ends the turn: the
+// agent writes its notice and prints nothing more.
+// Claude Code 2.1 refusing a Write at its prompt, recorded against a loopback
+// model (tests/fixtures/agents/claude): the notice, then its own records.
+TEST(ClaudeTranscriptParse, RecordedRefusal) {
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/agents/claude/transcript-after-deny.jsonl");
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    const auto reading = ClaudeTranscript::parse(lines);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->phase, AgentPhase::turnEnded);
+    EXPECT_TRUE(reading->endedByUser);
+    EXPECT_EQ(reading->permissionMode, "default");
+    EXPECT_EQ(reading->sessionTitle, "write hi to a.txt");
+}
+
+TEST(ClaudeTranscriptParse, TurnEndedByTheUser) {
+    const std::string toolUse = assistant(R"([{"type":"tool_use","name":"Edit","input":{"file_path":"a.c"}}])");
+    const std::string refused =
+        R"({"type":"user","message":{"role":"user","content":[{"type":"tool_result","content":"The user doesn't want to proceed with this tool use.","is_error":true}]},"toolUseResult":"Error: rejected"})";
+    struct Case { const char* name; Lines lines; AgentPhase phase; bool endedByUser; };
+    const Case cases[] = {
+        {"tool refused", {toolUse, refused, R"({"type":"user","message":{"role":"user","content":[{"type":"text","text":"[Request interrupted by user for tool use]"}]}})"},
+         AgentPhase::turnEnded, true},
+        {"interrupted while working", {prompt("fix it"), prompt("[Request interrupted by user]")}, AgentPhase::turnEnded,
+         true},
+        {"the refusal alone, notice not yet written", {toolUse, refused}, AgentPhase::running, false},
+        {"a prompt that mentions it", {prompt("why [Request interrupted by user]?")}, AgentPhase::running, false},
+        {"a new prompt after the notice", {prompt("[Request interrupted by user]"), prompt("go on")},
+         AgentPhase::running, false},
+    };
+    for (const auto& c : cases) {
+        const auto reading = ClaudeTranscript::parse(c.lines);
+        ASSERT_TRUE(reading) << c.name;
+        EXPECT_EQ(reading->phase, c.phase) << c.name;
+        EXPECT_EQ(reading->endedByUser, c.endedByUser) << c.name;
+    }
 }
 
 TEST(ClaudeTranscriptParse, NewestLineWinsPerField) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -115,6 +117,78 @@ TEST(CodexTranscriptParse, PhaseFromTheNewestEvent) {
         ASSERT_TRUE(reading) << c.name;
         EXPECT_EQ(reading->phase, c.phase) << c.name;
     }
+}
+
+std::string item(const std::string& payload) {
+    return R"({"timestamp":"2025-09-12T10:00:02.000Z","type":"response_item","payload":)" + payload + "}";
+}
+
+std::string call(const std::string& id, const std::string& name, const std::string& arguments) {
+    return item(R"({"type":"function_call","name":")" + name + R"(","arguments":")" + arguments +
+                R"(","call_id":")" + id + R"("})");
+}
+
+std::string callOutput(const std::string& id) {
+    return item(R"({"type":"function_call_output","call_id":")" + id + R"(","output":"ok"})");
+}
+
+// While Codex's approval prompt stands, the rollout ends in the call it asks
+// about, with no output for it yet.
+TEST(CodexTranscriptParse, PendingCall) {
+    const std::string escalated =
+        R"({\"command\":[\"bash\",\"-lc\",\"rm -rf build\"],\"with_escalated_permissions\":true,\"justification\":\"Remove the stale build folder\"})";
+    struct Case {
+        const char* name;
+        Lines lines;
+        std::optional<std::string> tool, target;
+    };
+    const Case cases[] = {
+        {"shell call with its justification", {kTaskStarted, call("c1", "shell", escalated)}, "shell",
+         "rm -rf build \xE2\x80\x94 Remove the stale build folder"},
+        {"exec_command with a command line",
+         {kTaskStarted, call("c1", "exec_command", R"({\"cmd\":\"npm test\",\"justification\":\"Run the tests\"})")},
+         "exec_command", "npm test \xE2\x80\x94 Run the tests"},
+        {"argv without a wrapper", {kTaskStarted, call("c1", "shell", R"({\"command\":[\"ls\",\"-la\"]})")}, "shell",
+         "ls -la"},
+        {"newest unanswered call after an answered one",
+         {kTaskStarted, call("c1", "shell", R"({\"command\":[\"ls\"]})"), callOutput("c1"),
+          call("c2", "shell", R"({\"command\":[\"make\"]})"), tokenCount(10, 5)},
+         "shell", "make"},
+        {"patch names its first file",
+         {kTaskStarted, item(R"({"type":"custom_tool_call","name":"apply_patch","call_id":"p1","input":"*** Begin Patch\n*** Update File: src/a.c\n@@"})")},
+         "apply_patch", "src/a.c"},
+        {"answered call", {kTaskStarted, call("c1", "shell", escalated), callOutput("c1")}, std::nullopt, std::nullopt},
+        {"call of a finished turn", {call("c1", "shell", escalated), kTaskComplete}, std::nullopt, std::nullopt},
+        {"arguments that are no JSON", {kTaskStarted, call("c1", "shell", "not json")}, "shell", ""},
+    };
+    for (const auto& c : cases) {
+        const auto reading = CodexTranscript::parse(c.lines);
+        ASSERT_TRUE(reading) << c.name;
+        EXPECT_EQ(reading->pendingToolName, c.tool) << c.name;
+        EXPECT_EQ(reading->pendingToolTarget, c.target) << c.name;
+    }
+}
+
+// A rollout Codex CLI 0.177 wrote against a loopback model
+// (tests/fixtures/agents/codex), its own instructions shortened.
+Lines recordedRollout(const std::string& name) {
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/agents/codex/" + name);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << name;
+    return lines;
+}
+
+TEST(CodexTranscriptParse, RecordedPendingCall) {
+    const auto asking = CodexTranscript::parse(recordedRollout("rollout-at-prompt.jsonl"));
+    ASSERT_TRUE(asking);
+    EXPECT_EQ(asking->phase, AgentPhase::running);
+    EXPECT_EQ(asking->pendingToolName, "exec_command");
+    EXPECT_EQ(asking->pendingToolTarget, "rm -rf build \xE2\x80\x94 Remove the stale build folder");
+    // Refused: the call has its output and the turn was aborted.
+    const auto refused = CodexTranscript::parse(recordedRollout("rollout-after-deny.jsonl"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->pendingToolName, std::nullopt);
 }
 
 TEST(CodexTranscriptParse, UsageModelAndWindow) {

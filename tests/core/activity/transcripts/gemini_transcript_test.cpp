@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/foundation/json.hpp"
@@ -35,7 +37,7 @@ std::string usage(std::int64_t input, const std::string& model = "gemini-2.5-pro
                   model + "\"");
 }
 
-// A full reading; Gemini never names a permission mode or a pending tool.
+// A full reading; Gemini never names a permission mode.
 TranscriptReading liveReading(std::string model, std::int64_t used, std::int64_t window, AgentPhase phase,
                               std::string title) {
     TranscriptReading r;
@@ -73,8 +75,37 @@ TEST(GeminiTranscriptParse, WholeSession) {
         usage(5000),
         answer(R"([{"id":"c1","name":"run_shell_command","status":"awaiting_approval"}])", R"("")"),
     };
-    EXPECT_EQ(GeminiTranscript::parse(lines),
-              liveReading("gemini-2.5-pro", 5000, 1'048'576, AgentPhase::awaitingApproval, "fix the build"));
+    TranscriptReading expected =
+        liveReading("gemini-2.5-pro", 5000, 1'048'576, AgentPhase::awaitingApproval, "fix the build");
+    expected.pendingToolName = "run_shell_command";
+    expected.pendingToolTarget = "";
+    EXPECT_EQ(GeminiTranscript::parse(lines), expected);
+}
+
+// While "Apply this change?" stands, the chat file holds the call as
+// "scheduled"; the request names it as the dialog does.
+TEST(GeminiTranscriptParse, PendingToolOfACallToConfirm) {
+    struct Case { const char* name; std::string calls; std::optional<std::string> tool, target; };
+    const Case cases[] = {
+        {"edit with its display name and file",
+         R"([{"id":"c1","name":"replace","displayName":"Edit","status":"scheduled","args":{"file_path":"/p/App/a.c","old_string":"x"}}])",
+         "Edit", "/p/App/a.c"},
+        {"shell command without a display name",
+         R"([{"id":"c1","name":"run_shell_command","status":"scheduled","args":{"command":"make test","description":"x"}}])",
+         "run_shell_command", "make test"},
+        {"the call to confirm, not the finished one before it",
+         R"([{"name":"read_file","status":"success","args":{"absolute_path":"/p/b"}},{"name":"write_file","status":"awaiting_approval","args":{"file_path":"/p/c"}}])",
+         "write_file", "/p/c"},
+        {"no arguments", R"([{"name":"web_fetch","status":"scheduled"}])", "web_fetch", ""},
+        {"a running call names nothing", R"([{"name":"run_shell_command","status":"executing"}])", std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto reading = GeminiTranscript::parse(Lines{prompt("fix it"), answer(c.calls, R"("")")});
+        ASSERT_TRUE(reading) << c.name;
+        EXPECT_EQ(reading->pendingToolName, c.tool) << c.name;
+        EXPECT_EQ(reading->pendingToolTarget, c.target) << c.name;
+    }
 }
 
 TEST(GeminiTranscriptParse, PhaseFromTheNewestMessage) {
@@ -87,7 +118,8 @@ TEST(GeminiTranscriptParse, PhaseFromTheNewestMessage) {
         {"empty prompt leaves it open", {answer("[]"), prompt("  ")}, AgentPhase::turnEnded},
         {"approval wins over a running call",
          {answer(R"([{"status":"executing"},{"status":"awaiting_approval"}])")}, AgentPhase::awaitingApproval},
-        {"scheduled call with text", {answer(R"([{"status":"scheduled"}])")}, AgentPhase::running},
+        {"scheduled call waits for its confirmation", {answer(R"([{"status":"scheduled"}])")},
+         AgentPhase::awaitingApproval},
         {"validating call", {answer(R"([{"status":"validating"}])")}, AgentPhase::running},
         {"finished calls with text", {answer(R"([{"status":"success"},{"status":"error"},{"name":"x"}])")},
          AgentPhase::turnEnded},
@@ -156,9 +188,39 @@ TEST(GeminiTranscriptParse, TitleFromTheNewestRealPrompt) {
     }
 }
 
+// The lines of a chat file Gemini CLI 0.72 wrote against a loopback model
+// (tests/fixtures/agents/gemini).
+Lines recordedChat(const std::string& name) {
+    std::ifstream in(std::string(ORVANE_FIXTURES_DIR) + "/agents/gemini/" + name);
+    Lines lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty()) << name;
+    return lines;
+}
+
+TEST(GeminiTranscriptParse, RecordedDialogAndRefusal) {
+    // While "Apply this change?" stands, the call is "scheduled".
+    const auto asking = GeminiTranscript::parse(recordedChat("chat-at-dialog.jsonl"));
+    ASSERT_TRUE(asking);
+    EXPECT_EQ(asking->phase, AgentPhase::awaitingApproval);
+    EXPECT_EQ(asking->pendingToolName, "WriteFile");
+    EXPECT_EQ(asking->pendingToolTarget, "/tmp/status-rec/proj/a.txt");
+    EXPECT_EQ(asking->sessionTitle, "write hi to a.txt");
+    // Escape at the dialog rewinds the turn.
+    const auto refused = GeminiTranscript::parse(recordedChat("chat-after-deny.jsonl"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->phase, AgentPhase::turnEnded);
+    EXPECT_TRUE(refused->endedByUser);
+    EXPECT_EQ(refused->pendingToolName, std::nullopt);
+}
+
 TEST(GeminiTranscriptParse, RewindStopsTheScan) {
-    // Newer than every message: nothing is read.
-    EXPECT_EQ(GeminiTranscript::parse(Lines{prompt("fix the build"), usage(5000), kRewind}), std::nullopt);
+    // Newer than every message: the user refused the tool and the turn is over.
+    const auto refused = GeminiTranscript::parse(Lines{prompt("fix the build"), usage(5000), kRewind});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->phase, AgentPhase::turnEnded);
+    EXPECT_TRUE(refused->endedByUser);
+    EXPECT_EQ(refused->contextUsed, std::nullopt);
 
     // Below a known phase a rewind without a message type is not even decoded.
     const auto past = GeminiTranscript::parse(Lines{prompt("fix the build"), kRewind, usage(5000)});
