@@ -1,21 +1,36 @@
-// Terminal output through the emulator, the screen model and the output
-// scanner, headless, at 120×40: 100 MB of mixed output (text, colour changes,
-// cursor moves, wide characters, line feeds that scroll), fed in the
-// engine's read slices.
+// Terminal output through the emulator and the screen model, headless, at
+// 120×40, fed in the engine's read slices (64 KiB): mixed output (text,
+// colour changes, cursor moves, wide characters, line feeds that scroll)
+// with the output scanner, plain ASCII lines, the real programs' recordings
+// of the fidelity tests one after another, and CJK and emoji text. Where
+// libvterm's development package is installed, the same bytes go through
+// libvterm's screen too (BM_Libvterm*), for the ratio in one run. Qt-free.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/platform/terminal/screen.hpp"
-#include "app/platform/terminal/terminal_engine.hpp"
 #include "core/activity/terminal/terminal_output_scanner.hpp"
+
+#if defined(ORVANE_HAVE_LIBVTERM)
+extern "C" {
+#include <vterm.h>
+}
+#endif
 
 namespace {
 
 constexpr std::size_t kTotal = 100u * 1000u * 1000u;
 constexpr std::size_t kBlock = 4u * 1024u * 1024u;
+// What the engine reads from the pty in one turn.
+constexpr std::size_t kSlice = 64u * 1024u;
 
 std::string mixedOutput(std::size_t bytes) {
     std::mt19937 rng(42);
@@ -62,7 +77,7 @@ std::string mixedOutput(std::size_t bytes) {
 
 void feedAll(orvane::terminal::Screen& screen, orvane::TerminalOutputScanner& scanner, const std::string& block,
              benchmark::State& state) {
-    constexpr std::size_t slice = orvane::TerminalEngine::kReadBudget;
+    constexpr std::size_t slice = kSlice;
     std::size_t fed = 0;
     while (fed < kTotal) {
         for (std::size_t at = 0; at < block.size() && fed < kTotal; at += slice) {
@@ -108,23 +123,105 @@ std::string asciiOutput(std::size_t bytes) {
     return out;
 }
 
-void BM_TerminalAsciiText(benchmark::State& state) {
-    const std::string block = asciiOutput(kBlock);
-    constexpr std::size_t slice = orvane::TerminalEngine::kReadBudget;
+// Feeds `block` again and again, `total` bytes in all, in read slices.
+template <class Feed>
+void feedRepeatedly(const std::string& block, benchmark::State& state, Feed&& feed, std::size_t total = kTotal) {
+    std::size_t fed = 0;
+    while (fed < total) {
+        for (std::size_t at = 0; at < block.size() && fed < total; at += kSlice) {
+            std::string_view chunk(block.data() + at, std::min(kSlice, block.size() - at));
+            feed(chunk);
+            fed += chunk.size();
+        }
+    }
+    state.SetBytesProcessed(state.bytes_processed() + static_cast<std::int64_t>(fed));
+}
+
+// The recordings of real programs (vim, less, man, git log, an agent's
+// screen...) that the fidelity tests replay, one after another.
+std::string recordings() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVANE_FIXTURES_DIR "/terminal")) {
+        if (entry.path().extension() == ".bin") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        all += bytes.str();
+    }
+    std::string block;
+    while (block.size() < kBlock) block += all;
+    return block;
+}
+
+// Lines of CJK text and emoji, as a translated interface or an agent's
+// status line prints them.
+std::string wideOutput(std::size_t bytes) {
+    std::mt19937 rng(11);
+    static const char* const words[] = {"中文字符", "日本語の", "한국어", "测试通过", "编译", "エラー", "😀", "👍🏽", "✅",
+                                        "🚀", "❤️", "文件", "，", "。", "：", "ｆｕｌｌ"};
+    std::string out;
+    out.reserve(bytes + 256);
+    while (out.size() < bytes) {
+        int cells = 0;
+        const int length = 20 + static_cast<int>(rng() % 90);
+        while (cells < length) {
+            out += words[rng() % std::size(words)];
+            cells += 4;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void feedScreen(benchmark::State& state, const std::string& block) {
     for (auto _ : state) {
         orvane::terminal::Screen screen(40, 120);
-        std::size_t fed = 0;
-        while (fed < kTotal) {
-            for (std::size_t at = 0; at < block.size() && fed < kTotal; at += slice) {
-                std::string_view chunk(block.data() + at, std::min(slice, block.size() - at));
-                screen.feed(chunk);
-                fed += chunk.size();
-            }
-        }
-        state.SetBytesProcessed(state.bytes_processed() + static_cast<std::int64_t>(fed));
+        feedRepeatedly(block, state, [&](std::string_view chunk) { screen.feed(chunk); });
         benchmark::DoNotOptimize(screen.rowText(0));
     }
 }
+
+void BM_TerminalAsciiText(benchmark::State& state) { feedScreen(state, asciiOutput(kBlock)); }
 BENCHMARK(BM_TerminalAsciiText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TerminalRecordings(benchmark::State& state) { feedScreen(state, recordings()); }
+BENCHMARK(BM_TerminalRecordings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TerminalWideText(benchmark::State& state) { feedScreen(state, wideOutput(kBlock)); }
+BENCHMARK(BM_TerminalWideText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+#if defined(ORVANE_HAVE_LIBVTERM)
+// The same bytes through libvterm's parser, state and screen, with its
+// scroll-back callback taking each line, as a view over it would.
+void feedLibvterm(benchmark::State& state, const std::string& block) {
+    for (auto _ : state) {
+        VTerm* vt = vterm_new(40, 120);
+        vterm_set_utf8(vt, 1);
+        VTermScreen* vs = vterm_obtain_screen(vt);
+        static VTermScreenCallbacks callbacks{};
+        callbacks.sb_pushline = [](int, const VTermScreenCell*, void*) { return 1; };
+        vterm_screen_set_callbacks(vs, &callbacks, nullptr);
+        vterm_screen_enable_altscreen(vs, 1);
+        vterm_screen_reset(vs, 1);
+        // A tenth of the bytes: libvterm is that much slower.
+        feedRepeatedly(block, state, [&](std::string_view chunk) { vterm_input_write(vt, chunk.data(), chunk.size()); },
+                       kTotal / 10);
+        vterm_free(vt);
+    }
+}
+
+void BM_LibvtermAsciiText(benchmark::State& state) { feedLibvterm(state, asciiOutput(kBlock)); }
+BENCHMARK(BM_LibvtermAsciiText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LibvtermRecordings(benchmark::State& state) { feedLibvterm(state, recordings()); }
+BENCHMARK(BM_LibvtermRecordings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LibvtermWideText(benchmark::State& state) { feedLibvterm(state, wideOutput(kBlock)); }
+BENCHMARK(BM_LibvtermWideText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+#endif
 
 }  // namespace

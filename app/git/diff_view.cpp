@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -397,6 +398,15 @@ QWidget* DiffView::buildHeader() {
     }
     row->addWidget(picker, 0, Qt::AlignTop);
 
+    // What the last commit or discard did, for a few seconds.
+    notice_ = plainLabel({}, 12, qColor(Theme::green), false, header);
+    notice_->setObjectName(QStringLiteral("reviewNotice"));
+    notice_->setVisible(false);
+    row->addWidget(notice_, 0, Qt::AlignVCenter);
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, notice_, &QWidget::hide);
+
     auto* commit = new ChipButton(header);
     commit->setLook({11, QFont::DemiBold, 12, 6, 7, qColor(Theme::cardFill), qColor(Theme::hairline), qColor(Theme::textPrimary)});
     connect(commit, &QAbstractButton::clicked, this, &DiffView::openCommitPopover);
@@ -558,7 +568,7 @@ void DiffView::storeChanged() {
 void DiffView::refresh() {
     const std::vector<DiffFile>& files = service_.files();
     const UnifiedDiff::Stats stats = UnifiedDiff::stats(files);
-    filesLabel_->setText(localized("diff.stats.files").replace(QStringLiteral("%d"), QString::number(stats.files)));
+    filesLabel_->setText(QString::fromStdString(L10n::plural("diff.stats.files", stats.files)));
     additionsLabel_->setText(QStringLiteral("+%1").arg(stats.additions));
     additionsLabel_->setVisible(stats.additions > 0);
     deletionsLabel_->setText(QStringLiteral("-%1").arg(stats.deletions));
@@ -621,6 +631,7 @@ void DiffView::commit() {
                                             if (outcome.ok) {
                                                 self->commitMessage_.clear();
                                                 if (popover != nullptr) popover->close();
+                                                self->showNotice(localized("diff.commit.done"));
                                                 return;
                                             }
                                             if (popover == nullptr) return;
@@ -643,7 +654,19 @@ void DiffView::openDiscardPopover() {
 
 void DiffView::discard(const DiffFile& file) {
     if (discardPopover_) discardPopover_->close();
-    if (const auto path = projectPath()) service_.discard(file, *path);
+    const auto path = projectPath();
+    if (!path) return;
+    QPointer<DiffView> self(this);
+    const QString name = DiffFileRow::namesOf(file.displayPath()).name;
+    service_.discard(file, *path, [self, name] {
+        if (self) self->showNotice(localized("diff.discard.done").replace(QStringLiteral("%@"), name));
+    });
+}
+
+void DiffView::showNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setVisible(true);
+    noticeTimer_->start(noticeMs);
 }
 
 }  // namespace orvane

@@ -28,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace orvane {
 
@@ -121,6 +122,9 @@ public:
     [[nodiscard]] DiffFileList* fileList() const { return list_; }
     [[nodiscard]] DiffContent* content() const { return content_; }
     [[nodiscard]] QLabel* pathLabel() const { return pathLabel_; }
+    // The line that says what a commit or a discard did; hidden after noticeMs.
+    [[nodiscard]] QLabel* noticeLabel() const { return notice_; }
+    static constexpr int noticeMs = 4000;
     [[nodiscard]] QAbstractButton* wrapButton() const { return wrapButton_; }
     [[nodiscard]] HoverButton* discardButton() const { return discardButton_; }
     [[nodiscard]] CommitPopover* commitPopover() const { return commitPopover_; }
@@ -132,6 +136,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showNotice(const QString& text);
     void storeChanged();
     void refresh();
     void retranslate();
@@ -163,6 +168,8 @@ private:
     DiffFileList* list_ = nullptr;
     QWidget* filePane_ = nullptr;
     QLabel* pathLabel_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QTimer* noticeTimer_ = nullptr;
     QAbstractButton* wrapButton_ = nullptr;
     HoverButton* discardButton_ = nullptr;
     DiffContent* content_ = nullptr;

@@ -12,18 +12,30 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 #include "app/shell/app_store.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/git/worktree_style.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/format_text.hpp"
+#include "core/git/task_agents.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
 
 namespace {
+
+// The kinds a task may run, in the order of their chips.
+constexpr std::array kTaskKinds{SessionKind::claude, SessionKind::codex, SessionKind::gemini, SessionKind::shell};
+
+std::string kindName(SessionKind kind) {
+    const DisplayText name = displayName(kind);
+    return name.isKey ? L10n::t(name.text) : std::string(name.text);
+}
 
 using namespace worktree_style;
 
@@ -59,8 +71,10 @@ std::string abbreviatedHome(const std::string& path, const std::string& home) {
 }
 
 WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& service,
-                             std::function<std::unordered_set<int>()> takenPorts, QWidget* parent)
-    : QDialog(parent), store_(store), project_(std::move(project)), service_(service) {
+                             std::function<std::unordered_set<int>()> takenPorts, AgentCheck isInstalled,
+                             QWidget* parent)
+    : QDialog(parent), store_(store), project_(std::move(project)), service_(service),
+      isInstalled_(std::move(isInstalled)) {
     setFixedSize(540, 520);
     setObjectName(QStringLiteral("worktreeSheet"));
     setStyleSheet(QStringLiteral("#worktreeSheet { background: %1; }").arg(css(Theme::panelBackground, 1)));
@@ -110,10 +124,9 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
-    for (SessionKind kind : {SessionKind::claude, SessionKind::codex, SessionKind::gemini}) {
+    for (SessionKind kind : kTaskKinds) {
         auto* chip = new QToolButton(body);
-        const DisplayText name = displayName(kind);
-        chip->setText(qs(name.isKey ? L10n::t(name.text) : std::string(name.text)));
+        chip->setText(qs(kindName(kind)));
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QToolButton::clicked, this, [this, kind] {
             kind_ = kind;
@@ -123,7 +136,13 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
         chips_.push_back(chip);
     }
     chips->addStretch(1);
-    column->addLayout(chips);
+    auto* agents = new QVBoxLayout;
+    agents->setSpacing(6);
+    agents->addLayout(chips);
+    missing_ = label({}, 11, Theme::textSecondary, QFont::Normal, body);
+    missing_->setWordWrap(true);
+    agents->addWidget(missing_);
+    column->addLayout(agents);
 
     card_ = new QFrame(body);
     card_->setObjectName(QStringLiteral("planCard"));
@@ -216,6 +235,19 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
                              input_ = std::move(input);
                              redraw();
                          });
+    refreshAgents();
+}
+
+void WorktreeSheet::refreshAgents() {
+    const TaskAgents::Offer offer = TaskAgents::offer(isInstalled_);
+    kind_ = TaskAgents::chosen(offer, kind_);
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        chips_[i]->setVisible(std::find(offer.kinds.begin(), offer.kinds.end(), kTaskKinds[i]) != offer.kinds.end());
+    }
+    std::vector<std::string> names;
+    for (SessionKind kind : offer.missing) names.push_back(kindName(kind));
+    missing_->setText(qs(formatText(L10n::t("worktree.new.missing"), {joinedList(names, ", ")})));
+    missing_->setVisible(!names.empty());
     redraw();
 }
 
@@ -249,7 +281,7 @@ void WorktreeSheet::redraw() {
         }
     }
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        const SessionKind kind = std::array{SessionKind::claude, SessionKind::codex, SessionKind::gemini}[i];
+        const SessionKind kind = kTaskKinds[i];
         const bool chosen = kind == kind_;
         chips_[i]->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
@@ -281,6 +313,12 @@ void WorktreeSheet::createAndLaunch() {
     if (working_ || task_->text().isEmpty()) return;
     const std::optional<WorktreePlan> current = plan();
     if (!current) return;
+    // An agent that cannot start gets no worktree either.
+    if (isInstalled_ && isInstalled_(kind_) != std::optional(true)) {
+        failure_ = formatText(L10n::t("worktree.new.cannotStart"), {kindName(kind_)});
+        refreshAgents();
+        return;
+    }
     working_ = true;
     failure_.reset();
     redraw();

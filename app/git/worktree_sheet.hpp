@@ -1,4 +1,5 @@
-// The new isolated task sheet: a task line, the agent to run, a live
+// The new isolated task sheet: a task line, the agent to run (an installed
+// one or a shell; the missing ones are named), a live
 // preview of the planned branch, folder, copied files, ports moved aside
 // and setup commands, and "Create and launch", which has the worktree
 // service make the worktree and then starts the agent in it. The plan is
@@ -28,9 +29,15 @@ class AppStore;
 class WorktreeSheet : public QDialog {
     Q_OBJECT
 public:
-    // `takenPorts` is asked once, as the sheet opens.
+    // Whether an agent is installed, none while that is being looked for;
+    // without one every agent counts as installed.
+    using AgentCheck = std::function<std::optional<bool>(SessionKind)>;
+
+    // `takenPorts` is asked once, as the sheet opens; `isInstalled` whenever
+    // the chips are drawn.
     WorktreeSheet(AppStore& store, Project project, WorktreeService& service,
-                  std::function<std::unordered_set<int>()> takenPorts, QWidget* parent = nullptr);
+                  std::function<std::unordered_set<int>()> takenPorts, AgentCheck isInstalled = {},
+                  QWidget* parent = nullptr);
 
     // The preview of now; none until the context arrived.
     [[nodiscard]] std::optional<WorktreePlan> plan() const;
@@ -40,7 +47,12 @@ public:
     [[nodiscard]] QLineEdit* taskField() const { return task_; }
     [[nodiscard]] QPushButton* createButton() const { return create_; }
     [[nodiscard]] QPushButton* cancelButton() const { return cancel_; }
+    // One chip per kind that may be offered (Claude, Codex, Gemini, shell);
+    // those not offered are hidden.
     [[nodiscard]] const std::vector<QToolButton*>& agentChips() const { return chips_; }
+    [[nodiscard]] QLabel* missingLabel() const { return missing_; }
+    // The tools' states changed: the chips and the missing line follow.
+    void refreshAgents();
     [[nodiscard]] QWidget* planCard() const { return card_; }
     // The shown value of a plan row by its label key; empty when hidden.
     [[nodiscard]] QString planRow(std::string_view labelKey) const;
@@ -53,6 +65,7 @@ private:
     AppStore& store_;
     Project project_;
     WorktreeService& service_;
+    AgentCheck isInstalled_;
     SessionKind kind_ = SessionKind::claude;
     // The planner's input from the context, once it arrived.
     mutable std::optional<Worktree::PlanInput> input_;
@@ -62,6 +75,7 @@ private:
 
     QLineEdit* task_;
     std::vector<QToolButton*> chips_;
+    QLabel* missing_;
     QWidget* card_;
     QVBoxLayout* cardRows_;
     std::vector<std::pair<std::string, QLabel*>> rowValues_;

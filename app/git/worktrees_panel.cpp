@@ -1,6 +1,8 @@
 #include "app/git/worktrees_panel.hpp"
 
 #include <QDBusConnection>
+#include <QPointer>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -118,6 +120,20 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     rebuild();
 }
 
+void WorktreesPanel::revealFolder(const std::string& path) {
+    if (reveal_) {
+        reveal_(qs(path));
+        return;
+    }
+    QPointer<WorktreesPanel> self(this);
+    revealWorktree(qs(path), QDBusConnection::sessionBus(), [self, path](const QUrl& folder) {
+        const bool shown = self && self->openFolder_ ? self->openFolder_(folder) : QDesktopServices::openUrl(folder);
+        if (shown || !self) return;
+        self->errors_[path] = L10n::t("worktrees.revealFailed");
+        self->rebuild();
+    });
+}
+
 std::optional<std::string> WorktreesPanel::error(const std::string& path) const {
     auto it = errors_.find(path);
     if (it == errors_.end()) return std::nullopt;
@@ -159,7 +175,8 @@ void WorktreesPanel::rebuild() {
         auto* column = new QVBoxLayout(empty);
         column->setContentsMargins(20, 24, 20, 24);
         column->setSpacing(8);
-        column->setAlignment(Qt::AlignHCenter);
+        // Each item is centred on its own: a column aligned as a whole
+        // would give the wrapped body its one-line width and cut it.
         auto* icon = new QLabel(empty);
         QColor ink = qColor(Theme::textSecondary);
         ink.setAlphaF(0.6f);
@@ -182,6 +199,7 @@ void WorktreesPanel::rebuild() {
         list_->addWidget(r);
     }
     adjustSize();
+    emit contentChanged();
 }
 
 QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
@@ -243,10 +261,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         open->setToolTip(ui("worktrees.action.open"));
         open->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
                                 .arg(css(Theme::cardFill)));
-        connect(open, &QToolButton::clicked, this, [this, path] {
-            if (reveal_) reveal_(qs(path));
-            else revealWorktree(qs(path));
-        });
+        connect(open, &QToolButton::clicked, this, [this, path] { revealFolder(path); });
         main->addWidget(open);
         auto* mergeButton = textButton(ui("worktrees.action.merge"), Theme::textPrimary, row);
         mergeButton->setObjectName(QStringLiteral("merge"));

@@ -35,6 +35,10 @@ public:
 
     WorktreesPanel(AppStore& store, Project project, WorktreeService& service, QWidget* parent = nullptr);
     void setReveal(Reveal reveal) { reveal_ = std::move(reveal); }
+    // Where a folder goes when no file manager answers (the desktop's handler
+    // when empty); false when nothing could show it, which the row then says.
+    using OpenFolder = std::function<bool(const QUrl& folder)>;
+    void setOpenFolder(OpenFolder open) { openFolder_ = std::move(open); }
 
     // "fix-login" for "orvane/fix-login"; the folder's name without a branch.
     [[nodiscard]] static std::string displayName(const WorktreeEntry& entry);
@@ -62,6 +66,9 @@ public:
 signals:
     // A merge or removal of a row finished.
     void rowSettled(const QString& path);
+    // The rows were laid out anew (one came or went): a window holding the
+    // panel fits it again.
+    void contentChanged();
 
 private:
     struct Pending {
@@ -70,6 +77,7 @@ private:
         RemovalVerdict verdict;
     };
     void rebuild();
+    void revealFolder(const std::string& path);
     QWidget* makeRow(const WorktreeEntry& entry);
     void finish(const std::string& path);
 
@@ -77,6 +85,7 @@ private:
     Project project_;
     WorktreeService& service_;
     Reveal reveal_;
+    OpenFolder openFolder_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> errors_;
     std::set<std::string> merged_;

@@ -23,6 +23,7 @@
 #include "core/sessions/output_prescan.hpp"
 #include "core/sessions/session_launch.hpp"
 #include "core/sessions/session_titles.hpp"
+#include "core/sessions/shell_status.hpp"
 #include "core/sessions/status_rules.hpp"
 #include "core/sessions/transcript_binding.hpp"
 
@@ -109,6 +110,16 @@ void SessionController::start() {
         promptCheckTimer_->setSingleShot(true);
         connect(promptCheckTimer_, &QTimer::timeout, this, &SessionController::checkWait);
     }
+    if (!isAgent(kind_) && !hasExited_) {
+        foregroundRecheck_ = new QTimer(this);
+        foregroundRecheck_->setSingleShot(true);
+        connect(foregroundRecheck_, &QTimer::timeout, this, [this] {
+            if (hasExited_) return;
+            const SessionStatus before = status_;
+            followForeground(false);
+            if (status_ != before) emit changed();
+        });
+    }
     syncAgentSettings(workingDirectory_);
 }
 
@@ -149,6 +160,7 @@ void SessionController::stopTimer(QTimer*& timer) {
 
 void SessionController::terminate() {
     stopTimer(statusTimer_);
+    stopTimer(foregroundRecheck_);
     stopTimer(telemetryTimer_);
     stopTimer(settleTimer_);
     stopTimer(promptCheckTimer_);
@@ -171,6 +183,7 @@ void SessionController::processEnded(std::optional<int> exitCode) {
     stopTimer(statusTimer_);
     stopTimer(settleTimer_);
     stopTimer(promptCheckTimer_);
+    stopTimer(foregroundRecheck_);
     if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
     status_ = SessionLaunch::statusAfterExit(exitCode);
     needsAttention_ = true;
@@ -453,11 +466,15 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
     if (output.printable) {
         lastOutputAt_ = inputs_.now();
         if (!hasExited_) {
-            const auto target = SessionStatusRules::afterOutput({status_, isAgent(kind_), userHasInteracted_},
-                                                                secondsSince(isAgent(kind_) ? lastTurnInputAt_
-                                                                                            : lastRealInputAt_));
-            if (target) {
-                status_ = *target;
+            const SessionStatus before = status_;
+            // A shell's own prompt is output too: who holds its terminal decides.
+            if (isAgent(kind_) || !followForeground(true)) {
+                if (auto target = SessionStatusRules::afterOutput(
+                        {status_, isAgent(kind_), userHasInteracted_},
+                        secondsSince(isAgent(kind_) ? lastTurnInputAt_ : lastRealInputAt_)))
+                    status_ = *target;
+            }
+            if (status_ != before) {
                 emit changed();
                 if (!self) return;
             }
@@ -471,6 +488,25 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
     if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(text);
     if (self && isAgent(kind_)) lookForLimit(text);
     if (self && kind_ == SessionKind::claude) lookForModel(text);
+}
+
+bool SessionController::followForeground(bool afterOutput) {
+    const auto shell = engine_.processId();
+    const auto group = engine_.foregroundProcessGroup();
+    if (!shell || !group) return false;
+    SessionStatus status = status_;
+    // Output after the user's answer ends a wait, as it does for agents.
+    if (afterOutput && status == SessionStatus::waiting) {
+        if (auto target = SessionStatusRules::afterOutput({status, false, userHasInteracted_},
+                                                          secondsSince(lastRealInputAt_)))
+            status = *target;
+    }
+    if (auto next = ShellStatus::afterForegroundCheck(status, *shell, *group)) status = *next;
+    status_ = status;
+    // Looked at again once the output pauses: a command that starts without
+    // a word holds the terminal by then.
+    if (afterOutput && foregroundRecheck_ != nullptr) foregroundRecheck_->start(foregroundRecheckMs);
+    return true;
 }
 
 void SessionController::bellRang() {
@@ -489,6 +525,8 @@ void SessionController::inputSent(std::string_view bytes) {
     lastRealInputAt_ = inputs_.now();
     const bool startsTurn = SessionStatusRules::startsTurn(isAgent(kind_), bytes);
     if (startsTurn) lastTurnInputAt_ = lastRealInputAt_;
+    // A command may start without a word.
+    if (foregroundRecheck_ != nullptr) foregroundRecheck_->start(foregroundRecheckMs);
     const auto after = SessionStatusRules::afterTyping(status_, userHasInteracted_, waitAnswered_, startsTurn);
     if (after.answersWait) {
         waitAnswered_ = true;

@@ -52,6 +52,9 @@ public:
     // A write to the bound transcript is read this long after it, so a
     // burst of lines costs one read and a status follows within a tick.
     static constexpr int transcriptSettleMs = 250;
+    // A shell's terminal is looked at again this long after output, so a
+    // command that starts without printing still counts as work.
+    static constexpr int foregroundRecheckMs = 250;
     static constexpr std::chrono::milliseconds noticeDuration{5000};
     // While something claims a wait, output is followed by a look for the
     // agent's prompt this soon (once per burst).
@@ -250,6 +253,9 @@ private:
     // The bound transcript was written to: read it soon, not at the next tick.
     void transcriptWritten();
     void pollWrittenTranscript();
+    // Shells and services: the status from who holds the terminal now;
+    // false when that cannot be read.
+    bool followForeground(bool afterOutput);
 
     // agent_control.cpp
     void runLater(std::chrono::milliseconds delay, std::function<void()> body);
@@ -317,6 +323,7 @@ private:
     QTimer* telemetryTimer_ = nullptr;
     WatchedFile* transcriptWatch_ = nullptr;
     QTimer* settleTimer_ = nullptr;
+    QTimer* foregroundRecheck_ = nullptr;
     // A write came while a poll ran: read once more when it ends.
     bool pollAgain_ = false;
     Date lastOutputAt_;

@@ -16,11 +16,13 @@
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
 #include "app/shell/state_file_store.hpp"
 #include "app/shell/usage_recorders.hpp"
+#include "app/workspace/terminal_host.hpp"
 #include "core/foundation/text.hpp"
 #include "core/shell/git_head.hpp"
 #include "core/shell/pane_placement.hpp"
@@ -310,13 +312,38 @@ void AppStore::selectProject(const Uuid& projectID) {
 
 void AppStore::sessionFocused(const Uuid& sessionID) {
     SessionController* s = sessionWithID(sessionID);
-    if (s == nullptr || selectedSessionID_ == sessionID) return;
-    selectedSessionID_ = sessionID;
+    if (s == nullptr) return;
+    // Also when it is selected already but another pane is the focused one,
+    // as a restore can leave it: the keys go where the frame says.
+    std::optional<std::pair<Uuid, Uuid>> pane;
     if (const Project* p = projectForSession(*s)) {
-        if (auto leaf = layoutForProject(p->id).leafIDOfSession(sessionID)) focusedPanes_[p->id] = *leaf;
+        if (auto leaf = layoutForProject(p->id).leafIDOfSession(sessionID); leaf && focusedLeafOfProject(p->id) != leaf)
+            pane.emplace(p->id, *leaf);
     }
+    if (selectedSessionID_ == sessionID && !pane) return;
+    selectedSessionID_ = sessionID;
+    if (pane) focusedPanes_[pane->first] = pane->second;
     s->acknowledgeAttention();
     emit changed();
+}
+
+void AppStore::installTerminalCallbacks(SessionController& session) {
+    TerminalHost& host = TerminalHost::of(session);
+    QPointer<AppStore> store = this;
+    QPointer<SessionController> weak = &session;
+    host.onFocus = [store, weak] {
+        if (store && weak) store->sessionFocused(weak->id());
+    };
+    // The selected session's terminal, newly in a pane, takes the keyboard,
+    // and its pane becomes the focused one even while the window waits to
+    // be activated (its focus-in then tells nothing).
+    host.onHostAttached = [store, weak] {
+        if (!store || !weak || store->selectedSessionID() != weak->id()) return;
+        if (TerminalHost* h = TerminalHost::find(*weak); h && h->terminalView()) {
+            h->terminalView()->setFocus(Qt::OtherFocusReason);
+        }
+        store->sessionFocused(weak->id());
+    };
 }
 
 // --- Sessions ------------------------------------------------------------------
@@ -333,6 +360,7 @@ SessionController* AppStore::addSession(SessionKind kind, const Project& project
     hooks.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
     session->setHooks(std::move(hooks));
     connectSession(*session);
+    installTerminalCallbacks(*session);
     sessions_.push_back(session);
     return session;
 }

@@ -176,7 +176,8 @@ public:
     // Focuses the leaf, then reveals the session.
     void showSessionInPane(const Uuid& sessionID, const Uuid& leafID);
     void selectProject(const Uuid& projectID);
-    // The session's terminal took the keyboard focus in its pane.
+    // The session's terminal took the keyboard in its pane: it becomes the
+    // selected session and its pane the focused one. Not saved.
     void sessionFocused(const Uuid& sessionID);
 
     void setPanelShown(Panel panel, bool shown);
@@ -303,6 +304,8 @@ private:
     void load();
     void restoreSessions();
     void connectSession(SessionController& session);
+    // The click, focus and attach callbacks of the session's terminal.
+    void installTerminalCallbacks(SessionController& session);
     void detachSession(SessionController& session);
     void sessionDidChange(SessionController& session);
     void sessionNeedsAttention(SessionController& session);

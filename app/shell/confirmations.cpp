@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/shell/brand_icon.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
@@ -268,11 +270,15 @@ CloseSessionSheet::CloseSessionSheet(QWidget* window) : QDialog(window) {
                      this);
     // Return closes the session, Escape keeps it (QDialog's reject).
     close_->setDefault(true);
+    // No button gives up room its text needs; a longer translation widens
+    // the sheet instead.
+    for (QPushButton* button : {stopAsking_, cancel_, close_}) button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(stopAsking_);
     buttons->addStretch(1);
     buttons->addWidget(cancel_);
     buttons->addWidget(close_);
     column->addLayout(buttons);
+    setFixedWidth(std::max(width(), column->sizeHint().width()));
 
     connect(stopAsking_, &QPushButton::clicked, this, [this] { finish(Outcome::closeAndStopAsking); });
     connect(cancel_, &QPushButton::clicked, this, [this] { finish(Outcome::keep); });

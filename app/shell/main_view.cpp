@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/agents/tools_manager.hpp"
 #include "app/git/worktree_service.hpp"
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
@@ -444,7 +445,22 @@ void MainView::syncWorktree() {
     if (shown && !worktreeSheet_) {
         QDialog* sheet = nullptr;
         if (const Project* project = store_.selectedProject()) {
-            sheet = new WorktreeSheet(store_, *project, WorktreeService::shared(), {}, window());
+            // The agents the tools service found; a tool still being looked
+            // for is neither offered nor called missing.
+            QPointer<ToolsManager> tools = sources_.sidebar.tools;
+            WorktreeSheet::AgentCheck installed;
+            if (tools) {
+                installed = [tools](SessionKind kind) -> std::optional<bool> {
+                    const AgentTool* tool = AgentTool::forKind(kind);
+                    if (!tools || tool == nullptr) return true;
+                    const auto it = tools->states().find(tool->id);
+                    if (it == tools->states().end() || it->second.state == ToolState::Case::checking) return std::nullopt;
+                    return it->second.state == ToolState::Case::installed;
+                };
+            }
+            auto* taskSheet = new WorktreeSheet(store_, *project, WorktreeService::shared(), {}, installed, window());
+            if (tools) connect(tools, &ToolsManager::statesChanged, taskSheet, &WorktreeSheet::refreshAgents);
+            sheet = taskSheet;
         } else {
             sheet = new QDialog(window());
             sheet->setFixedSize(540, 520);

@@ -140,7 +140,6 @@ QWidget* CostView::buildHero() {
     top->addWidget(total, 0, Qt::AlignBottom);
     QWidget* caption = stack(card, 2);
     caption->layout()->addWidget(costLabel(l10n("cost.hero.label"), costFont(14, QFont::DemiBold), qColor(Theme::textPrimary), caption));
-    caption->layout()->addWidget(costLabel(l10n("shipped.week.this"), costFont(12), qColor(Theme::textSecondary), caption));
     top->addWidget(caption, 0, Qt::AlignBottom);
     top->addStretch();
     if (const auto delta = formatWeekDelta(s.week.total(), s.previousWeek.total(), uiLocale())) {
@@ -276,7 +275,7 @@ QWidget* CostView::buildSessions() {
     }
     const CostPanel::Rest rest = CostPanel::rest(sessions, CostPanel::sessionRows);
     if (rest.count > 0) {
-        QLabel* more = costLabel(q(formatText(L10n::t("cost.sessions.more"), {rest.count})), costFont(12),
+        QLabel* more = costLabel(q(L10n::plural("cost.sessions.more", rest.count)), costFont(12),
                                  qColor(Theme::textSecondary), rows);
         more->setObjectName(QStringLiteral("costSessionsMore"));
         layout->addWidget(more);

@@ -108,7 +108,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     case MetaPartsRole: {
         QStringList parts{qs(r.projectName()), QStringLiteral("·"), qs(historyTimeLabel(r.lastActivityAt, zone_, language_))};
         if (r.messageCount > 0) {
-            parts << QStringLiteral("·") << qs(formatText(L10n::t(language_, "history.messages"), {r.messageCount}));
+            parts << QStringLiteral("·") << qs(L10n::plural(language_, "history.messages", r.messageCount));
         }
         return parts;
     }

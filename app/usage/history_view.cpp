@@ -27,7 +27,7 @@ namespace {
 QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QString subtitleText(std::size_t count) {
-    return QString::fromStdString(formatText(L10n::t("history.subtitle"), {count}));
+    return QString::fromStdString(L10n::plural("history.subtitle", static_cast<std::int64_t>(count)));
 }
 
 SessionKind kindOf(SessionHistory::Provider provider) {

@@ -152,12 +152,12 @@ void TracePanel::buildSummary(QVBoxLayout* column) {
     section->setSpacing(9);
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(textLabel(localized("trace.title"), 14, qColor(Theme::textPrimary), this, QFont::DemiBold));
-    title->addStretch();
-    auto* calls = textLabel(qs(formatText(L10n::t("trace.summary.calls"), {model_.summary.total})), 11.5,
+    // The sheet around the panel carries its title: the count leads here.
+    auto* calls = textLabel(qs(L10n::plural("trace.summary.calls", model_.summary.total)), 11.5,
                             qColor(Theme::textSecondary), this, QFont::Normal, true);
     calls->setObjectName(QStringLiteral("traceCalls"));
     title->addWidget(calls);
+    title->addStretch();
     section->addLayout(title);
 
     const std::vector<TraceBadgeLook> badges = model_.badges(L10n::language());

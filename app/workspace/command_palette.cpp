@@ -76,7 +76,7 @@ protected:
         const QFont titleFont = sized(this, 14, QFont::Medium);
         const QFontMetrics tm(titleFont);
         const int room = std::max(0, right - x);
-        const QString title = tm.elidedText(title_, Qt::ElideRight, std::min(room, tm.horizontalAdvance(title_)));
+        const QString title = textToFit(tm, title_, room);
         p.setFont(titleFont);
         p.setPen(qColor(Theme::textPrimary));
         p.drawText(QRect(x, inner.top(), room, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
@@ -85,8 +85,7 @@ protected:
         const QFont projectFont = sized(this, 13);
         p.setFont(projectFont);
         p.setPen(qColor(Theme::textSecondary));
-        const QString project =
-            QFontMetrics(projectFont).elidedText(project_, Qt::ElideRight, std::max(0, right - x));
+        const QString project = textToFit(QFontMetrics(projectFont), project_, std::max(0, right - x));
         p.drawText(QRect(x, inner.top(), std::max(0, right - x), inner.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    project);
 
@@ -269,6 +268,11 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString textToFit(const QFontMetrics& metrics, const QString& text, int room) {
+    if (metrics.horizontalAdvance(text) <= room) return text;
+    return metrics.elidedText(text, Qt::ElideRight, room);
 }
 
 }  // namespace orvane

@@ -17,6 +17,8 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
+class QFontMetrics;
+
 namespace orvane {
 
 class AppStore;
@@ -59,5 +61,9 @@ private:
     std::vector<QPointer<QAbstractButton>> buttons_;
     std::vector<Uuid> shown_;
 };
+
+// `text` as it fits in `room` pixels: whole when its advance fits (eliding
+// to exactly its own width may cut a letter), else cut with an ellipsis.
+[[nodiscard]] QString textToFit(const QFontMetrics& metrics, const QString& text, int room);
 
 }  // namespace orvane

@@ -20,6 +20,7 @@
 #include "app/shell/brand_icon.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
+#include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
@@ -179,6 +180,18 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     kindRow_ = new QHBoxLayout;
     kindRow_->setSpacing(9);
     kinds->addLayout(kindRow_);
+    noAgent_ = new QLabel(this);
+    noAgent_->setObjectName(QStringLiteral("launcherNoAgent"));
+    noAgent_->setTextFormat(Qt::PlainText);
+    noAgent_->setWordWrap(true);
+    // The command is there to be copied.
+    noAgent_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont nf = noAgent_->font();
+    nf.setPointSizeF(11.5);
+    noAgent_->setFont(nf);
+    noAgent_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::amber, 1)));
+    noAgent_->setVisible(false);
+    kinds->addWidget(noAgent_);
     root->addLayout(kinds);
 
     // Sign-ins.
@@ -200,7 +213,9 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
         showConnectable_ = !showConnectable_;
         rebuildConnect();
     });
-    connectColumn->addWidget(connectToggle_, 0, Qt::AlignLeft);
+    // Its own direction is right to left (the chevron follows the text): an
+    // absolute left keeps the button itself at the leading edge.
+    connectColumn->addWidget(connectToggle_, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     connectChipsRow_ = new QWidget(connectSection_);
     auto* chipRow = new QHBoxLayout(connectChipsRow_);
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -306,6 +321,14 @@ Launcher::Tools LauncherSheet::tools() const {
         const auto it = states.find(id);
         return it == states.end() ? std::nullopt : std::optional(it->second);
     };
+    if (tools) {
+        t.toolState = [tools](std::string_view id) -> std::optional<ToolState> {
+            if (!tools) return std::nullopt;
+            const auto& states = tools->states();
+            const auto it = states.find(id);
+            return it == states.end() ? std::nullopt : std::optional(it->second);
+        };
+    }
     return t;
 }
 
@@ -418,6 +441,10 @@ void LauncherSheet::rebuildKinds() {
         kindRow_->addWidget(card, 1);
         kindCards_.push_back(card);
     }
+    const auto suggestion = Launcher::installSuggestion(tools());
+    noAgent_->setText(suggestion ? QString::fromStdString(formatText(L10n::t("launcher.noAgent"), {*suggestion}))
+                                 : QString());
+    noAgent_->setVisible(suggestion.has_value());
 }
 
 void LauncherSheet::rebuildConnect() {

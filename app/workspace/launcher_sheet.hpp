@@ -61,6 +61,8 @@ public:
     [[nodiscard]] const std::vector<QAbstractButton*>& projectChips() const { return projectChips_; }
     [[nodiscard]] QToolButton* addFolderButton() const { return addFolder_; }
     [[nodiscard]] const std::vector<QAbstractButton*>& kindCards() const { return kindCards_; }
+    // Shown when the tools service found no agent: how to install one.
+    [[nodiscard]] QLabel* noAgentLabel() const { return noAgent_; }
     [[nodiscard]] QToolButton* connectToggle() const { return connectToggle_; }
     [[nodiscard]] QWidget* connectSection() const { return connectSection_; }
     [[nodiscard]] const std::vector<QAbstractButton*>& connectChips() const { return connectChips_; }
@@ -98,6 +100,7 @@ private:
     QToolButton* addFolder_;
     QHBoxLayout* kindRow_;
     std::vector<QAbstractButton*> kindCards_;
+    QLabel* noAgent_;
     QWidget* connectSection_;
     QToolButton* connectToggle_;
     QWidget* connectChipsRow_;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/workspace/pane_leaf_factory.hpp"
@@ -14,6 +15,7 @@
 #include "core/model/pane_axis.hpp"
 #include "core/model/pane_drop_zone.hpp"
 #include "core/model/pane_node.hpp"
+#include "core/workspace/pane_chrome.hpp"
 
 class QDialog;
 class QLabel;
@@ -74,7 +76,8 @@ public:
     void setLeaf(const PaneNode& node) override {
         if (const PaneNode::Leaf* leaf = node.asLeaf()) setLeaf(*leaf);
     }
-    // After any change of the store: focus, search, leaf count.
+    // After any change of the store or the session: sets the column's
+    // widgets in place (a new column only for another session).
     void refresh();
     // The same on the next turn; any number of calls before it give one.
     void scheduleRefresh();
@@ -111,11 +114,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The widgets of the column, made once per session (or once for the
+    // empty pane) and then only set from the session's state.
+    struct Column;
+
+    // Makes the column anew: only when the pane starts showing another
+    // session (or none). The terminal's host survives it while the session stays.
     void rebuild();
+    // Sets the column's widgets from the store and the session.
+    void updateColumn(SessionController& session);
+    void updateEmpty();
     QWidget* buildHeader(SessionController& session);
-    QWidget* buildControls(SessionController* session);
+    QWidget* buildControls();
     QWidget* buildFooter(SessionController& session);
     QWidget* buildEmpty();
+    void updateHeader(SessionController& session, bool focused);
+    void updateFooter(SessionController& session, bool focused);
+    void updateSearch(SessionController& session);
     void showClosePopover(QWidget* anchor);
     void showKillPopover();
     [[nodiscard]] bool acceptsDrag(const QDropEvent& event) const;
@@ -126,8 +141,11 @@ private:
     PaneNode::Leaf leaf_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* content_ = nullptr;
+    std::unique_ptr<Column> column_;
+    // The session the column was made for; none for the empty pane.
+    std::optional<Uuid> shownSession_;
+    bool built_ = false;
     QPointer<TerminalHostView> host_;
-    std::optional<Uuid> hostSession_;
     QPointer<QWidget> popover_;
     // A QObject pointer, so this header needs no sheet type.
     QPointer<QDialog> activitySheet_;
@@ -136,7 +154,10 @@ private:
     QMetaObject::Connection sessionConnection_;
     QPoint pressAt_;
     bool headerPressed_ = false;
-    bool rebuildQueued_ = false;
+    bool refreshQueued_ = false;
+    // What the frame was last asked to paint.
+    std::optional<StatusChrome> paintedChrome_;
+    bool paintedFocus_ = false;
 };
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <vector>
 
 // The resources live in a static library: they are registered by hand.
 static void initSymbolResources() { Q_INIT_RESOURCE(icons); }
@@ -50,18 +51,35 @@ public:
         const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side);
         paintSymbol(*painter, path_, square, color);
     }
+    // A button asks on every paint: the drawing is kept per size and mode,
+    // so a repaint does not parse the SVG again.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        for (const Drawn& d : drawn_) {
+            if (d.size == size && d.mode == mode && d.state == state) return d.pixmap;
+        }
         QPixmap pm(size);
         pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter p(&pm);
+            paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        }
+        if (drawn_.size() >= kKept) drawn_.erase(drawn_.begin());
+        drawn_.push_back({size, mode, state, pm});
         return pm;
     }
     QIconEngine* clone() const override { return new SymbolIconEngine(path_, color_); }
 
 private:
+    struct Drawn {
+        QSize size;
+        QIcon::Mode mode;
+        QIcon::State state;
+        QPixmap pixmap;
+    };
+    static constexpr std::size_t kKept = 4;
     QString path_;
     QColor color_;
+    std::vector<Drawn> drawn_;
 };
 
 }  // namespace

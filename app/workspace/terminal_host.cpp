@@ -1,5 +1,6 @@
 #include "app/workspace/terminal_host.hpp"
 
+#include <QFocusEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -27,10 +28,25 @@ TerminalHost::TerminalHost(SessionController& session) : QObject(&session), sess
     styledFontSize_ = session.fontSize();
     styledTint_ = session.tintIndex();
     styleTerminalView(*view_, styledFontSize_, styledTint_);
+    view_->installEventFilter(this);
     connect(&session, &SessionController::changed, this, &TerminalHost::restyle);
 }
 
-TerminalHost::~TerminalHost() { delete view_.data(); }
+bool TerminalHost::eventFilter(QObject* watched, QEvent* event) {
+    // Only our own hand-over of the keyboard (a press reached onFocus through
+    // the container already). A window's activation, a closed menu or a
+    // hidden neighbour passing the focus on must not select a session.
+    if (event->type() == QEvent::FocusIn && onFocus && watched == view_.get() &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason) {
+        onFocus();
+    }
+    return false;
+}
+
+TerminalHost::~TerminalHost() {
+    if (view_) view_->removeEventFilter(this);
+    delete view_.data();
+}
 
 void TerminalHost::restyle() {
     if (!view_) return;
@@ -106,13 +122,14 @@ void TerminalHost::reconcileHost() {
         emit reconciled();
         return;
     }
-    if (view_ && view_->parentWidget() != chosen) {
+    const bool moved = view_ && view_->parentWidget() != chosen;
+    if (moved) {
         if (hostView_ && hostView_ != chosen) hostView_->releaseContent();
         chosen->hostContent(view_);
     }
     hostView_ = chosen;
     emit reconciled();
-    if (onHostAttached) onHostAttached();
+    if (moved && onHostAttached) onHostAttached();
 }
 
 void TerminalHost::typeDroppedPaths(const std::vector<std::string>& paths) {

@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/terminal_container_view.hpp"
+
 namespace orvane {
 
 class SessionController;
-class TerminalContainerView;
 class TerminalView;
 
 class TerminalHost : public QObject {
@@ -54,14 +55,23 @@ public:
     // the session; a drop with an unsafe name types nothing.
     void typeDroppedPaths(const std::vector<std::string>& paths);
 
-    // Installed by whoever starts the session: a press on the terminal, and
-    // every reconciliation that found a host.
+    // Installed by whoever starts the session. onFocus: a left press on the
+    // terminal, a drop, or the program handing the terminal the keyboard
+    // (setFocus with Qt::OtherFocusReason); a window's activation or a
+    // closed menu giving it back calls nothing, so no session is selected
+    // behind the user's back.
+    // onHostAttached: a reconciliation put the view into a container; one
+    // that leaves it where it was calls nothing, so a pane's updates never
+    // take the keyboard from another widget.
     std::function<void()> onFocus;
     std::function<void()> onHostAttached;
 
 signals:
     // After each reconciliation.
     void reconciled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit TerminalHost(SessionController& session);

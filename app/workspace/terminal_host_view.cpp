@@ -33,15 +33,27 @@ void TerminalHostView::installClosures() {
 }
 
 void TerminalHostView::setFocused(bool focused) {
+    const bool became = focused && !focused_;
     focused_ = focused;
-    refresh();
+    if (!host_) return;
+    installClosures();
+    host_->registerHost(this);
+    if (became) focusTerminal();
+    else if (focused_ && keyboardAdrift()) focusTerminal();
 }
 
 void TerminalHostView::refresh() {
     if (!host_) return;
     installClosures();
     host_->registerHost(this);
-    if (focused_) focusTerminal();
+    if (focused_ && keyboardAdrift()) focusTerminal();
+}
+
+bool TerminalHostView::keyboardAdrift() const {
+    TerminalView* view = host_ ? host_->terminalView() : nullptr;
+    if (view == nullptr || view->window() == view) return false;
+    QWidget* holder = view->window()->focusWidget();
+    return holder == nullptr || !holder->isVisible() || (holder != view && qobject_cast<TerminalView*>(holder));
 }
 
 void TerminalHostView::focusTerminal() {

@@ -23,17 +23,22 @@ public:
     [[nodiscard]] SessionController* session() const { return session_; }
 
     // Whether the terminal should take the keyboard focus: its pane is the
-    // focused one and its session the selected one.
+    // focused one and its session the selected one. Becoming focused hands
+    // the terminal the keyboard (once, on a later turn).
     void setFocused(bool focused);
     [[nodiscard]] bool isFocused() const { return focused_; }
-    // The pane's update: registered again and, when focused
-    // and holding the terminal, the focus given (once, on a later turn).
+    // The pane's update: registered again and, when focused, the keyboard
+    // taken back only when it went adrift (to no widget, a hidden one, or
+    // another session's terminal), so a search field or a rename keeps it.
     void refresh();
     [[nodiscard]] bool focusQueued() const { return focusQueued_; }
+    // Hands the terminal the keyboard on a later turn, while it is here.
+    void takeKeyboard() { focusTerminal(); }
 
 private:
     void installClosures();
     void focusTerminal();
+    [[nodiscard]] bool keyboardAdrift() const;
 
     QPointer<SessionController> session_;
     QPointer<TerminalHost> host_;

@@ -208,6 +208,14 @@ void TerminalSearchBar::close() {
     if (onClose) onClose();
 }
 
+void TerminalSearchBar::reset() {
+    field_->clear();
+    if (engine_) engine_->clearSearch();
+    matchIndex_ = 0;
+    matchTotal_ = 0;
+    showCounts();
+}
+
 void TerminalSearchBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     QTimer::singleShot(0, field_, [field = field_] { field->setFocus(Qt::OtherFocusReason); });

@@ -37,6 +37,9 @@ public:
     void stepBackward() { step(false); }
     void toggleCase();
     void close();
+    // Empties the query and clears the engine's search, for a bar hidden
+    // to be shown again later.
+    void reset();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

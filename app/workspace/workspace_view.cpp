@@ -15,6 +15,7 @@
 #include "app/shell/app_store.hpp"
 #include "app/sidebar/project_edit_popover.hpp"
 #include "app/workspace/pane_tree_view.hpp"
+#include "app/workspace/popover_position.hpp"
 #include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
@@ -52,6 +53,32 @@ QPixmap swatch(const Color& color) {
     return pixmap;
 }
 
+// The project's colour square and its name, 8 px apart whatever the
+// style's own gap between an icon and a text.
+class SwatchButton : public QToolButton {
+public:
+    static constexpr int kSquare = 10;
+    static constexpr int kGap = 8;
+    using QToolButton::QToolButton;
+
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {kSquare + kGap + metrics.horizontalAdvance(text()) + 2, std::max(kSquare, metrics.height()) + 4};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int top = (height() - kSquare) / 2;
+        if (!icon().isNull()) p.drawPixmap(0, top, icon().pixmap(kSquare, kSquare));
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.setFont(font());
+        p.drawText(QRect(kSquare + kGap, 0, width() - kSquare - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
 QToolButton* plainButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -88,15 +115,17 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     row->setSpacing(10);
     row->setContentsMargins(12, 7, 12, 7);
 
-    projectButton_ = plainButton(this);
-    projectButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    projectButton_->setIconSize(QSize(10, 10));
+    projectButton_ = new SwatchButton(this);
+    projectButton_->setAutoRaise(true);
+    projectButton_->setCursor(Qt::PointingHandCursor);
     projectButton_->setToolTip(text("project.editHelp"));
     QFont nameFont = projectButton_->font();
     nameFont.setPixelSize(14);
     nameFont.setWeight(QFont::DemiBold);
     projectButton_->setFont(nameFont);
-    projectButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(css(Theme::textPrimary, 1)));
+    QPalette namePalette = projectButton_->palette();
+    namePalette.setColor(QPalette::ButtonText, qColor(Theme::textPrimary));
+    projectButton_->setPalette(namePalette);
     row->addWidget(projectButton_);
     connect(projectButton_, &QToolButton::clicked, this, [this] {
         if (const Project* project = projectWithID(store_, projectID_)) {
@@ -216,10 +245,14 @@ void ProjectBar::openWorktrees() {
     connect(&store_, &AppStore::changed, popup, [this, popup] {
         if (store_.isPanelShown(AppStore::Panel::worktree)) popup->close();
     });
+    // The list may shrink to its empty text while open: the popup follows,
+    // once the new rows are polished and measure as they will show.
+    connect(
+        panel, &WorktreesPanel::contentChanged, popup,
+        [this, popup] { placePopover(popup, worktreeButton_, PopoverPlacement::Align::leading, 4); },
+        Qt::QueuedConnection);
     worktreesPopup_ = popup;
-    popup->adjustSize();
-    popup->move(worktreeButton_->mapToGlobal(QPoint(0, worktreeButton_->height() + 4)));
-    popup->show();
+    showPopover(popup, worktreeButton_, PopoverPlacement::Align::leading, 4);
 }
 
 void ProjectBar::setWorktreeCount(int count) {

@@ -98,4 +98,25 @@ std::string hexFromHSB(const HSB& hsb) {
     return hexFromRGB(c);
 }
 
+namespace {
+
+double relativeLuminance(const Color& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+}  // namespace
+
+double contrastRatio(const Color& a, const Color& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color composited(const Color& over, const Color& under) {
+    const double a = std::clamp(over.opacity, 0.0, 1.0);
+    return {over.red * a + under.red * (1 - a), over.green * a + under.green * (1 - a),
+            over.blue * a + under.blue * (1 - a), 1};
+}
+
 }  // namespace orvane

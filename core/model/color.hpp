@@ -43,4 +43,9 @@ struct HSB {
 // The same rounding for sRGB components; opacity is ignored.
 [[nodiscard]] std::string hexFromRGB(const Color& color);
 
+// The WCAG contrast ratio of two opaque colours (1 to 21); opacity is ignored.
+[[nodiscard]] double contrastRatio(const Color& a, const Color& b);
+// `over` laid at its opacity on the opaque `under`.
+[[nodiscard]] Color composited(const Color& over, const Color& under);
+
 }  // namespace orvane

@@ -58,6 +58,29 @@ inline constexpr Color failedStatusColor{0.97, 0.44, 0.44};
 inline constexpr Color terminalForegroundColor{0.93, 0.935, 0.95};
 inline constexpr Color terminalBaseBackground{0.035, 0.037, 0.045};
 
+// The 16 system colours of the terminal, by ANSI index (black, red, green,
+// yellow, blue, magenta, cyan, white, then their bright forms). Each but
+// black stands out 4.5 : 1 or more from the terminal's background, tinted or
+// not, so that coloured listings read on it.
+inline constexpr std::array<Color, 16> terminalSystemColors{{
+    {0x2a / 255.0, 0x2d / 255.0, 0x33 / 255.0},
+    {0xef / 255.0, 0x5b / 255.0, 0x5b / 255.0},
+    {0x5f / 255.0, 0xcf / 255.0, 0x6f / 255.0},
+    {0xe5 / 255.0, 0xc1 / 255.0, 0x5a / 255.0},
+    {0x5c / 255.0, 0x9c / 255.0, 0xf5 / 255.0},
+    {0xc6 / 255.0, 0x78 / 255.0, 0xdd / 255.0},
+    {0x4f / 255.0, 0xc1 / 255.0, 0xd6 / 255.0},
+    {0xc8 / 255.0, 0xcc / 255.0, 0xd4 / 255.0},
+    {0x7f / 255.0, 0x85 / 255.0, 0x90 / 255.0},
+    {0xff / 255.0, 0x7b / 255.0, 0x7b / 255.0},
+    {0x7e / 255.0, 0xe0 / 255.0, 0x8a / 255.0},
+    {0xf5 / 255.0, 0xd7 / 255.0, 0x7a / 255.0},
+    {0x82 / 255.0, 0xb4 / 255.0, 0xff / 255.0},
+    {0xdc / 255.0, 0x9c / 255.0, 0xf0 / 255.0},
+    {0x7a / 255.0, 0xd8 / 255.0, 0xe8 / 255.0},
+    {1, 1, 1},
+}};
+
 struct TerminalTint {
     std::string_view nameKey;
     Color color;

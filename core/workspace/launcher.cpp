@@ -30,6 +30,15 @@ std::vector<AgentTool> connectableTools(const Tools& tools) {
     return out;
 }
 
+std::optional<std::string_view> installSuggestion(const Tools& tools) {
+    if (!tools.toolState) return std::nullopt;
+    for (const AgentTool& tool : AgentTool::all()) {
+        const auto state = tools.toolState(tool.id);
+        if (!state || state->state != ToolState::Case::missing) return std::nullopt;
+    }
+    return AgentTool::all().front().installCommand;
+}
+
 SessionKind defaultKind(const Tools& tools) {
     const auto kinds = availableKinds(tools);
     return kinds.empty() ? SessionKind::shell : kinds.front();

@@ -25,6 +25,8 @@ struct Tools {
     std::function<bool(SessionKind)> isConnected;
     // None for a tool that has not been looked at yet.
     std::function<std::optional<AuthState>(std::string_view toolID)> authState;
+    // None for a tool that has not been looked at yet; may be empty.
+    std::function<std::optional<ToolState>(std::string_view toolID)> toolState;
 };
 
 // What the user has picked so far.
@@ -49,6 +51,11 @@ struct Request {
 [[nodiscard]] std::vector<SessionKind> availableKinds(const Tools& tools);
 // The installed agents whose sign-in is known to be missing ("checking" is not).
 [[nodiscard]] std::vector<AgentTool> connectableTools(const Tools& tools);
+
+// The install command to offer when the probe found no agent tool at all:
+// the first tool's. None while any tool is installed, being installed or
+// still being looked for.
+[[nodiscard]] std::optional<std::string_view> installSuggestion(const Tools& tools);
 
 // The first available kind.
 [[nodiscard]] SessionKind defaultKind(const Tools& tools);

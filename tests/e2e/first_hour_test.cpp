@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -161,7 +162,7 @@ class FirstHourTest : public QObject {
     // Qt's own wait does not apply there: the compositor gives it.
     static bool waitActive(QWidget* window) {
         if (!onWayland()) return QTest::qWaitForWindowActive(window);
-        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
     }
 
     // A command to the headless sway the run started.
@@ -310,6 +311,93 @@ class FirstHourTest : public QObject {
         (void)QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotificationsService);
         QTest::qWait(200);
         QDBusConnection::disconnectFromBus(QStringLiteral("e2e-forger"));
+    }
+
+
+    // The X server's mouse and keyboard, as a user's: xdotool, with the
+    // event loop running while it types.
+    static bool xdotool(const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForStarted(5000)) return false;
+        if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000)) return false;
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // Every byte each fake agent has read, by its log's name (an empty log
+    // is none).
+    QMap<QString, QByteArray> keyLogs() const {
+        QMap<QString, QByteArray> out;
+        const QDir dir(home() + QStringLiteral("/.e2e"));
+        for (const QString& name : dir.entryList({QStringLiteral("*.keys")}, QDir::Files)) {
+            if (QByteArray bytes = readAll(dir.filePath(name)); !bytes.isEmpty()) out[name] = bytes;
+        }
+        return out;
+    }
+
+    // A click into the terminal of `clicked`, a 40-character line and
+    // Return typed through the X server: exactly those bytes reach that
+    // agent and none any other, the panes stay as they were, and the close
+    // command then names the clicked session.
+    void clickAndType(SessionController& clicked, const Uuid& projectID) {
+        const QByteArray line = "add six tests to the parser and run them";
+        QCOMPARE(line.size(), 40);
+        QVERIFY(clicked.resumeID().has_value());
+        const std::string_view kind = rawValue(clicked.kind());
+        const QString log = QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())) + QLatin1Char('-') +
+                            QString::fromStdString(*clicked.resumeID()) + QStringLiteral(".keys");
+        const QMap<QString, QByteArray> before = keyLogs();
+        const std::size_t panes = rig_->store().layoutForProject(projectID).leafIDs().size();
+        TerminalView* terminal = terminalOf(clicked);
+        QVERIFY(terminal != nullptr && terminal->isVisible());
+        const QPoint at = terminal->mapToGlobal(terminal->rect().center());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(rig_->store().selectedSessionID(), std::optional(clicked.id()));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QString::fromLatin1(line)}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_COMPARE_WITH_TIMEOUT(keyLogs().value(log), before.value(log) + line + "\r", 10000);
+        QMap<QString, QByteArray> after = keyLogs();
+        after.remove(log);
+        QMap<QString, QByteArray> others = before;
+        others.remove(log);
+        QCOMPARE(after, others);
+        QCOMPARE(rig_->store().layoutForProject(projectID).leafIDs().size(), panes);
+        QCOMPARE(rig_->store().focusedLeafOfProject(projectID),
+                 rig_->store().layoutForProject(projectID).leafIDOfSession(clicked.id()));
+        QCOMPARE(QApplication::focusWidget(), terminal);
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+w")}));
+        QTRY_COMPARE(rig_->store().sessionPendingClose(), std::optional(clicked.id()));
+        CloseSessionSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig_->graph->shell().closeSheet()) != nullptr && sheet->isVisible());
+        QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(rig_->store().sessionPendingClose(), std::nullopt);
+        QVERIFY(rig_->store().sessionWithID(clicked.id()) != nullptr);
+    }
+
+    // Ctrl+Shift+Q and the quit sheet's Quit: the event loop ends, the store
+    // saves on the way, every agent ends.
+    void quitFromTheSheet() {
+        const std::vector<pid_t> pids = agentPids(home());
+        rig_->graph->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig_->graph->window()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &rig_->graph->window(), Qt::Key_Q,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QuitSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig_->graph->shell().quitSheet()) != nullptr && sheet->isVisible());
+        QTimer::singleShot(0, sheet, [sheet] { QTest::mouseClick(sheet->quitButton(), Qt::LeftButton); });
+        QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QApplication::exec(), 0);
+        rig_.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!anyAlive(pids), 10000);
+    }
+
+    SessionController* sessionOfKind(SessionKind kind) {
+        for (SessionController* s : rig_->store().sessions())
+            if (s->kind() == kind) return s;
+        return nullptr;
     }
 
 private slots:
@@ -587,6 +675,49 @@ private slots:
         QTRY_VERIFY(dotShows(*resumed, SessionStatus::ready));
         QTRY_VERIFY(sidebarShows(*resumed, SessionStatus::ready));
         screenshot("second-start");
+    }
+
+    // Two agents side by side, as the first hour left them plus Codex in the
+    // empty pane: the keys go to the terminal the user clicks, before and
+    // after a quit and a restart.
+    void keysReachTheClickedTerminal() {
+        // The pointer and the keys come from the X server's own test input.
+        if (onWayland()) QSKIP("types through the X server (xdotool)");
+        QVERIFY(rig_ != nullptr);
+        const Project project = rig_->store().projects().front();
+        SessionController* claude = sessionOfKind(SessionKind::claude);
+        QVERIFY(claude != nullptr);
+        SessionController* codex = rig_->store().startSession(SessionKind::codex, project, std::nullopt, "");
+        QCOMPARE(rig_->store().layoutForProject(project.id).leafIDs().size(), 2u);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value(), kAgentTimeoutMs);
+        // The started session's terminal has the keyboard.
+        QTRY_COMPARE(QApplication::focusWidget(), terminalOf(*codex));
+        screenshot("two-agents");
+        clickAndType(*claude, project.id);
+        QTRY_VERIFY_WITH_TIMEOUT(claude->status() != SessionStatus::ready, kAgentTimeoutMs);
+        screenshot("typed-into-the-clicked-pane");
+
+        quitFromTheSheet();
+        QVERIFY(start());
+        QTRY_COMPARE(rig_->store().sessions().size(), 2u);
+        claude = sessionOfKind(SessionKind::claude);
+        codex = sessionOfKind(SessionKind::codex);
+        QVERIFY(claude != nullptr && codex != nullptr);
+        QTRY_COMPARE(rig_->root().content(), Content::workspace);
+        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
+                                 kAgentTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value() && claude->resumeID().has_value(), kAgentTimeoutMs);
+        // The restored selection's terminal has the keyboard, in the focused pane.
+        SessionController* selected = rig_->store().selectedSession();
+        QVERIFY(selected != nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), terminalOf(*selected));
+        QCOMPARE(rig_->store().focusedLeafOfProject(project.id),
+                 rig_->store().layoutForProject(project.id).leafIDOfSession(selected->id()));
+        SessionController* other = selected == claude ? codex : claude;
+        clickAndType(*other, project.id);
+        screenshot("typed-after-restart");
     }
 
     // 7. Codex and Gemini ask as their current releases do: Codex blinks

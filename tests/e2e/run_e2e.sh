@@ -2,8 +2,8 @@
 # Runs the end-to-end test on a display server and a session bus of its own,
 # its folders and screenshots under the given artefacts folder:
 #   run_e2e.sh TEST-BINARY ARTEFACTS [x11|wayland]
-# x11 is an X server (xvfb-run); wayland a headless sway
-# (tests/wayland/headless_sway.sh).
+# x11 is an X server (xvfb-run) with a window manager (openbox); wayland a
+# headless sway (tests/wayland/headless_sway.sh).
 # Whatever fake agent is still running afterwards, as when the test failed
 # half way, is ended here and fails the run.
 set -u
@@ -18,7 +18,21 @@ export ORVANE_E2E_ROOT="$artefacts/root"
 case "$display" in
   x11)
     export QT_QPA_PLATFORM=xcb
-    xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$test_binary"
+    # The window manager first, as on a desktop: focus follows clicks, and
+    # a window is managed (framed, activated) when it shows.
+    with_window_manager='
+      openbox --sm-disable >"$ORVANE_E2E_ARTEFACTS/openbox.log" 2>&1 &
+      wm=$!
+      for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+      done
+      "$@"
+      status=$?
+      kill "$wm" 2>/dev/null
+      wait "$wm" 2>/dev/null
+      exit "$status"'
+    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "$with_window_manager" _ dbus-run-session -- "$test_binary"
     status=$?
     ;;
   wayland)

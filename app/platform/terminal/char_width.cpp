@@ -15,6 +15,9 @@ std::uint8_t computeInfo(char32_t ch) {
     std::uint8_t bits = 0;
     if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) bits |= B::Pictographic;
     if (u_hasBinaryProperty(c, UCHAR_EMOJI)) bits |= B::Emoji;
+    // SOFT HYPHEN is a format character, but terminals (and wcwidth) give
+    // it a cell.
+    if (ch == 0xAD) return 1;
     switch (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK)) {
         case U_GCB_ZWJ: return bits | B::Extends | B::Joiner;
         case U_GCB_EXTEND:
@@ -56,12 +59,16 @@ CharInfo charInfoSlow(char32_t ch) {
 
 }  // namespace detail
 
+bool widensToEmoji(char32_t base, char32_t mark) {
+    if (mark == kVariationSelector16) return charInfo(base).has(CharInfo::Emoji);
+    return isSkinTone(mark) && u_hasBinaryProperty(static_cast<UChar32>(base), UCHAR_EMOJI_MODIFIER_BASE);
+}
+
 int clusterWidth(std::u32string_view cluster) {
     if (cluster.empty()) return 0;
-    const CharInfo first = charInfo(cluster[0]);
-    int width = first.width();
+    int width = charInfo(cluster[0]).width();
     for (char32_t c : cluster.substr(1)) {
-        if (c == kVariationSelector16 && first.has(CharInfo::Emoji)) width = 2;
+        if (width == 1 && widensToEmoji(cluster[0], c)) width = 2;
     }
     return width;
 }

@@ -2,6 +2,20 @@
 // Width, Emoji_Presentation), and how it joins the grapheme cluster before
 // it: combining marks, variation selectors, skin tones, ZWJ sequences and
 // flag pairs take no cell of their own. Qt-free.
+//
+// The width rule, as today's terminals and the agents' own width libraries
+// (Node's string-width under Ink, Rust's unicode-width under ratatui) count,
+// so that the boxes an agent draws line up:
+// - East Asian Wide and Fullwidth characters, and characters with
+//   Emoji_Presentation, take two cells; other printable characters one.
+// - A cluster takes the cells of its first character, never the sum of its
+//   parts: combining marks, ZWJ and what follows it, a flag's second half
+//   take none.
+// - The emoji form of a narrow character takes two: VS16 (U+FE0F) after a
+//   character with the Emoji property ("✔️", "❤️", "1️⃣"), or a skin tone
+//   (U+1F3FB to U+1F3FF) after an Emoji_Modifier_Base ("☝🏽").
+// - Format characters (ZWSP U+200B, WORD JOINER U+2060, bidi marks) take
+//   none but are kept with the cell before them; SOFT HYPHEN takes one.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +67,11 @@ extern const std::uint8_t* infoTable;
 }
 
 constexpr char32_t kVariationSelector16 = 0xFE0F;
+
+[[nodiscard]] constexpr bool isSkinTone(char32_t ch) { return ch >= 0x1F3FB && ch <= 0x1F3FF; }
+
+// Whether `mark`, joining a cluster that starts with `base`, asks for the
+// two-cell emoji form of it.
+[[nodiscard]] bool widensToEmoji(char32_t base, char32_t mark);
 
 }  // namespace orvane::terminal

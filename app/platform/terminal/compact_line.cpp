@@ -234,7 +234,8 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
         if (c.width != 0) {
             for (char32_t mark : line.marksOf(c)) p = putScalar(p, mark);
         }
-        const auto width = static_cast<std::uint8_t>(c.width == 2 && col + 1 < kept ? 2 : 1);
+        // A wide character on a one-column screen has no right half.
+        const auto width = static_cast<std::uint8_t>(c.width == 2 && (col + 1 < kept || line.cols() == 1) ? 2 : 1);
         *span++ = {static_cast<std::uint16_t>(p - start), width};
     }
     out.runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
@@ -261,15 +262,23 @@ int compactLine(const Line& line, CompactLine& out) {
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.
         int kept = line.uniformEnd;
-        if (line.uniformStyle.blankIsInvisible()) {
-            while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
+        if (line.lazy) {
+            // The text as it is: a copy.
+            if (line.uniformStyle.blankIsInvisible()) {
+                while (kept > 0 && line.ascii[static_cast<std::size_t>(kept - 1)] == ' ') --kept;
+            }
+            out.text.assign(line.ascii.data(), static_cast<std::size_t>(kept));
+        } else {
+            if (line.uniformStyle.blankIsInvisible()) {
+                while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
+            }
+            out.text.resize(static_cast<std::size_t>(kept));
+            char* text = out.text.data();
+            for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
         }
-        out.text.resize(static_cast<std::size_t>(kept));
-        char* text = out.text.data();
-        for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
         if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
         out.cells.clear();
-        return line.uniformEnd;
+        return line.lazy ? std::max(line.uniformEnd, line.staleEnd) : line.uniformEnd;
     }
     const Tail tail = tailOf(cells, line.cols());
     const int kept = tail.kept;
@@ -307,6 +316,8 @@ void expandLine(const CompactLine& line, int cols, Line& out) {
         if (width == 2 && col + 1 < cols) {
             cell.width = 2;
             out.cells[static_cast<std::size_t>(col + 1)].width = 0;
+        } else if (width == 2 && cols == 1) {
+            cell.width = 2;  // kept whole: the screen is too narrow for it
         }
     });
     int col = 0;

@@ -56,7 +56,10 @@ public:
     // The first n elements move to the back, in order (a full ring only).
     void rotate(std::size_t n) {
         if (capacity_ == 0) return;
-        zero_ = (zero_ + n) % capacity_;
+        // A subtraction in place of a division: the screen turns once a line.
+        if (n >= capacity_) n %= capacity_;
+        zero_ += n;
+        if (zero_ >= capacity_) zero_ -= capacity_;
     }
 
     void swapElements(std::size_t a, std::size_t b) {

@@ -231,6 +231,8 @@ std::optional<int> PtyProcess::tryReap() {
     return exitCode_;
 }
 
+pid_t PtyProcess::foregroundGroup() const { return master_.valid() ? ::tcgetpgrp(master_.get()) : -1; }
+
 void PtyProcess::signalGroup(int signal) {
     if (exited_ || pid_ <= 0) return;
     ::kill(-pid_, signal);

@@ -40,6 +40,8 @@ public:
 
     [[nodiscard]] int masterFd() const { return master_.get(); }
     [[nodiscard]] pid_t pid() const { return pid_; }
+    // The terminal's foreground process group; -1 when it cannot be read.
+    [[nodiscard]] pid_t foregroundGroup() const;
     // Readable once the child has ended; -1 where the kernel offers none.
     [[nodiscard]] int exitFd() const { return pidfd_.get(); }
 

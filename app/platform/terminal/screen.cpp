@@ -80,6 +80,9 @@ void Screen::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
+    // The primary screen's rows keep their numbers when only its height
+    // changes; the alternate screen's move with the lines pushed or pulled.
+    if (cols != cols_ || modes_.altScreen) ++layoutGeneration_;
     if (cols != cols_) {
         reflow(rows, cols);
         return;
@@ -285,10 +288,16 @@ void Screen::clearWideAt(Line& line, int col) {
 }
 
 void Screen::blankCells(Line& line, int from, int to) {
-    line.uniform = false;
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     if (from >= to) return;
+    if (from == 0 && to == line.cols() && line.cols() == cols_ && erasePen() == Style{}) {
+        // A whole line erased: a lazy line of no text, nothing written.
+        clearLine(line, cols_);
+        return;
+    }
+    line.materialize();
+    line.uniform = false;
     // An erased last cell ends the logical line there.
     if (to == line.cols()) line.end = LineEnd::Hard;
     if (line.cells[static_cast<std::size_t>(from)].width == 0) clearWideAt(line, from);
@@ -324,21 +333,24 @@ int Screen::pushToScrollback(const Line& line) {
         prefetchForWrite(next->runs.data(), next->runs.size() * sizeof(CompactLine::Run));
         prefetchForWrite(next->cells.data(), next->cells.size() * sizeof(CompactLine::CellSpan));
     }
-    if (const CompactLine* after = scrollback_.reusedBy(2)) prefetchForWrite(after, sizeof(CompactLine));
+    if (const CompactLine* after = scrollback_.reusedBy(3)) prefetchForWrite(after, sizeof(CompactLine));
     return pristineFrom;
 }
 
 void Screen::clearLine(Line& line, int pristineFrom) {
     const Style blank = erasePen();
     if (blank == Style{} && line.cols() == cols_) {
-        // Cells from pristineFrom on are blank in this style already.
-        fillCells(line.cells.data(), line.cells.data() + std::clamp(pristineFrom, 0, cols_), Cell{});
+        // Cells a lazy line never touched keep what they held.
+        if (!line.lazy) line.staleEnd = std::clamp(pristineFrom, 0, cols_);
+        // Every cell is a never-written one now: a lazy line of no text,
+        // with nothing to clear.
         line.extras.clear();
         line.complex = false;
         line.end = LineEnd::Hard;
-        // Every cell is a never-written one now.
         line.uniform = true;
         line.uniformEnd = 0;
+        line.lazy = true;
+        if (line.ascii.size() != static_cast<std::size_t>(cols_)) line.ascii.resize(static_cast<std::size_t>(cols_));
     } else {
         line.reset(cols_, blank);
     }
@@ -360,7 +372,7 @@ void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
         }
         // The new top line is the next to be compacted; it was written a
         // screenful ago and has left the nearest cache since.
-        if (keep && scrollback_.capacity() > 0) {
+        if (keep && scrollback_.capacity() > 0 && !ring[0].lazy) {
             const Line& next = ring[0];
             prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
         }
@@ -406,6 +418,7 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
     } else {
         std::move_backward(first, last + leftward, last);
         std::fill(first, first - leftward, blankCell(erasePen()));
+        if (right == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     }
     repairWideAt(line, left);
     repairWideAt(line, right);
@@ -420,7 +433,10 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
 int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback) {
     std::vector<Line> lines;
     lines.reserve(static_cast<std::size_t>(std::max(rows, rows_)));
-    for (int r = 0; r < rows_; ++r) lines.push_back(std::move(ring[static_cast<std::size_t>(r)]));
+    for (int r = 0; r < rows_; ++r) {
+        lines.push_back(std::move(ring[static_cast<std::size_t>(r)]));
+        lines.back().materialize();
+    }
     int delta = 0;
     if (rows < rows_) {
         int excess = rows_ - rows;
@@ -466,7 +482,7 @@ int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, 
 int Screen::lastUsedPrimaryRow(int cursorRow) const {
     int last = cursorRow;
     for (int r = rows_ - 1; r > last; --r) {
-        if (!lineIsBlank(primary_[static_cast<std::size_t>(r)])) return r;
+        if (!lineIsBlank(filled(primary_[static_cast<std::size_t>(r)]))) return r;
     }
     return last;
 }
@@ -476,6 +492,10 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     // Behind the alternate screen, the primary one keeps its last written
     // line in place of the cursor.
     const int primaryKeep = alt ? lastUsedPrimaryRow(0) : cursor_.row;
+    // Rows keep their numbers when only the height changes: a reader
+    // scrolled back keeps the same row at the top.
+    const std::int64_t viewTop = viewportTop().value;
+    const bool scrolledBack = scrollOffset_ > 0;
     int primaryDelta = resizeRing(primary_, rows, cols, primaryKeep, true);
     int altDelta = resizeRing(alternate_, rows, cols, alt ? cursor_.row : 0, false);
     cursorRowDelta = alt ? altDelta : primaryDelta;
@@ -483,7 +503,8 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     saved_[1].row += altDelta;
     rows_ = rows;
     cols_ = cols;
-    scrollOffset_ = std::clamp(scrollOffset_, 0, maxScrollOffset());
+    const std::int64_t offset = scrolledBack ? pushed_ - viewTop : 0;
+    scrollOffset_ = static_cast<int>(std::clamp<std::int64_t>(offset, 0, maxScrollOffset()));
     cursor_.row = std::clamp(cursor_.row + cursorRowDelta, 0, rows_ - 1);
     cursor_.col = std::clamp(cursor_.col, 0, cols_ - 1);
     markAll();

@@ -106,7 +106,7 @@ public:
     [[nodiscard]] std::vector<ScreenEvent> takeEvents();
 
     // --- Content ---
-    [[nodiscard]] const Line& screenLine(ScreenRow row) const { return active()[static_cast<std::size_t>(row.value)]; }
+    [[nodiscard]] const Line& screenLine(ScreenRow row) const { return filled(active()[static_cast<std::size_t>(row.value)]); }
     // A screen row's text with trailing blanks removed (wide characters once).
     [[nodiscard]] std::string rowText(ScreenRow row) const;
 
@@ -145,6 +145,10 @@ public:
     }
     // Scrolls so that `row` is in view, centred when it was not.
     void revealRow(StableRow row);
+    // Changes whenever a StableRow may come to name other text than before:
+    // the rows were cut anew at another width, the other screen shows, or
+    // the alternate screen's rows moved with a resize.
+    [[nodiscard]] std::uint64_t layoutGeneration() const { return layoutGeneration_; }
 
     [[nodiscard]] const CursorState& cursor() const { return cursor_; }
     [[nodiscard]] const ScreenModes& modes() const { return modes_; }
@@ -157,6 +161,7 @@ private:
     // --- Parser events (terminal_state.cpp) ---
     void printAscii(const char* bytes, std::size_t count) override;
     void print(char32_t ch) override;
+    void printRun(const char32_t* chars, std::size_t count) override;
     void execute(unsigned char control) override;
     void escDispatch(const VtSequence& seq, unsigned char final) override;
     void csiDispatch(const VtSequence& seq, unsigned char final) override;
@@ -177,6 +182,7 @@ private:
     void printWide(char32_t ch, int width);
     void attachToLastCell(char32_t ch, CharInfo info);
     void writeAsciiRun(const char* bytes, int count);
+    void writeCells(Line& line, int row, int col, const char* from, int take);
     void wrapIfPending();
     // Whether a line feed now moves to another line (the cursor is not on
     // the last row below the scroll region).
@@ -190,14 +196,15 @@ private:
     [[nodiscard]] int regionBottom() const { return originMode_ ? scrollBottom_ : rows_ - 1; }
     void scrollUp(int n, bool toScrollback);
     void scrollDown(int n);
-    void eraseInDisplay(int mode);
-    void eraseInLine(int mode);
+    // Selective (DECSED, DECSEL): cells protected by DECSCA stay.
+    void eraseInDisplay(int mode, bool selective = false);
+    void eraseInLine(int mode, bool selective = false);
+    void eraseCells(int row, int from, int to, bool selective);
     void insertLines(int n);
     void deleteLines(int n);
     void insertBlanks(int n);
     void deleteChars(int n);
     void eraseChars(int n);
-    void repeatLast(int count);
     void tabForward(int n);
     void tabBackward(int n);
     void resetTabStops();
@@ -219,7 +226,17 @@ private:
     // --- Model operations (screen.cpp) ---
     [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
-    [[nodiscard]] Line& lineAt(int row) { return active()[static_cast<std::size_t>(row)]; }
+    [[nodiscard]] Line& lineAt(int row) {
+        Line& line = active()[static_cast<std::size_t>(row)];
+        line.materialize();
+        return line;
+    }
+    // A line of the rings with its cells filled: a lazy line is one in
+    // content, so filling it changes nothing a reader could tell.
+    static const Line& filled(const Line& line) {
+        const_cast<Line&>(line).materialize();
+        return line;
+    }
     [[nodiscard]] Style erasePen() const;
     void markRow(int row) {
         // Glyphs and cursor moves mark the same row again and again.
@@ -258,6 +275,7 @@ private:
     LineRing<CompactLine> scrollback_;
     // Every line ever pushed into scroll-back: the StableRow of screen row 0.
     std::int64_t pushed_ = 0;
+    std::uint64_t layoutGeneration_ = 0;
     int scrollOffset_ = 0;
     // The pen as the cell a narrow glyph leaves: drawing copies it whole.
     Cell penCell_;
@@ -268,6 +286,7 @@ private:
         bool marked = false;
     };
     LastGlyph lastGlyph_;
+    void repeatLast(const LastGlyph& glyph, int count);
     std::u32string lastGlyphMarks_;
     // The cell the last character went to, while the next one may still
     // join its cluster.

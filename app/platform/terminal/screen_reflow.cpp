@@ -43,7 +43,7 @@ public:
     // `n` narrow ASCII cells in one style.
     void appendAscii(const char* p, int n, const Style& style) {
         while (n > 0) {
-            if (col_ == cols_) finish(LineEnd::Wrapped);
+            if (col_ >= cols_) finish(LineEnd::Wrapped);
             const int take = std::min(n, cols_ - col_);
             row_.text.append(p, static_cast<std::size_t>(take));
             addRun(take, style);
@@ -61,10 +61,12 @@ public:
         for (; n > 0; n -= kRun) appendAscii(kSpaces, std::min(n, kRun), Style{});
     }
 
-    // One cell: a scalar with its marks, narrow or wide.
+    // One cell: a scalar with its marks, narrow or wide. A wide character
+    // wider than the screen has a row to itself and stays wide, so that it
+    // is whole again when the screen widens.
     void appendCell(std::string_view text, int width, const Style& style) {
-        width = std::clamp(width, 1, std::min(2, cols_));
-        if (col_ + width > cols_) finish(col_ < cols_ ? LineEnd::WrappedPadded : LineEnd::Wrapped);
+        width = std::clamp(width, 1, 2);
+        if (col_ > 0 && col_ + width > cols_) finish(col_ < cols_ ? LineEnd::WrappedPadded : LineEnd::Wrapped);
         const bool single = text::decodeScalar(text, 0).length >= text.size();
         if (!irregular_ && (width != 1 || !single)) {
             // From here on the row needs its cell table: one entry per

@@ -112,7 +112,7 @@ bool before(const SearchMatch& a, const SearchMatch& b) {
 }  // namespace
 
 std::optional<SearchMatch> ScreenSearch::current(const Screen& screen) const {
-    if (!current_ || current_->row < screen.oldestRow() || current_->endRow > screen.lastRow()) return std::nullopt;
+    if (!current_ || stale(screen) || current_->row < screen.oldestRow() || current_->endRow > screen.lastRow()) return std::nullopt;
     return current_;
 }
 
@@ -133,6 +133,7 @@ void ScreenSearch::start(const Screen& screen) {
     complete_ = false;
     searchedFrom_ = StableRow{screen.lastRow().value + 1};
     screenTopAtSearch_ = screen.firstScreenRow();
+    generation_ = screen.layoutGeneration();
     searchOlder(screen, kFirstRows);
 }
 
@@ -178,6 +179,10 @@ void ScreenSearch::searchAll(const Screen& screen) {
 }
 
 bool ScreenSearch::runSlice(const Screen& screen) {
+    if (active() && stale(screen)) {
+        restart(screen);
+        return !complete();
+    }
     if (complete()) return false;
     searchOlder(screen, kSliceRows);
     return !complete();
@@ -185,6 +190,10 @@ bool ScreenSearch::runSlice(const Screen& screen) {
 
 void ScreenSearch::refresh(const Screen& screen) {
     if (query_.empty()) return;
+    if (stale(screen)) {
+        restart(screen);
+        return;
+    }
     // From the logical line holding the oldest row that was on the screen
     // when last searched, to the end.
     StableRow from = screen.logicalLineStart(std::max(std::min(screenTopAtSearch_, screen.firstScreenRow()), screen.oldestRow()));
@@ -234,7 +243,7 @@ std::optional<SearchMatch> ScreenSearch::find(const Screen& screen, std::string_
         return std::nullopt;
     }
     const std::optional<SearchMatch> from = current(screen);
-    if (newQuery) {
+    if (newQuery || stale(screen)) {
         start(screen);
     } else {
         refresh(screen);
@@ -290,7 +299,7 @@ SearchSummary ScreenSearch::summary(const Screen& screen, std::string_view query
     std::u32string folded = foldQuery(query, options.caseSensitive);
     if (folded.empty() || limit <= 0) return {};
     SearchSummary out;
-    if (folded == query_ && options == options_) {
+    if (folded == query_ && options == options_ && !stale(screen)) {
         const auto first = matches_.begin() + static_cast<std::ptrdiff_t>(firstKept(screen));
         const auto kept = matches_.end() - first;
         out.total = static_cast<int>(std::min<std::ptrdiff_t>(kept, limit));
@@ -326,7 +335,7 @@ std::vector<SearchMatch> ScreenSearch::matchesInRow(const Screen& screen, Stable
     std::vector<SearchMatch> out;
     if (query_.empty() || row < screen.oldestRow() || row > screen.lastRow()) return out;
     const StableRow start = screen.logicalLineStart(row);
-    if (start >= searchedFrom_) {
+    if (start >= searchedFrom_ && !stale(screen)) {
         auto it = std::lower_bound(matches_.begin(), matches_.end(), start,
                                    [](const SearchMatch& m, StableRow r) { return m.row < r; });
         for (; it != matches_.end() && it->row <= row; ++it) {

@@ -65,7 +65,8 @@ public:
     bool runSlice(const Screen& screen);
     [[nodiscard]] bool complete() const { return query_.empty() || complete_; }
     // The screen's rows, and what scrolled off it, changed since the last
-    // search: they are searched again.
+    // search: they are searched again. Rows laid out anew since (a resize,
+    // the other screen) start the search over.
     void refresh(const Screen& screen);
     // The rows were laid out anew (a resize): the active query starts over.
     void restart(const Screen& screen);
@@ -85,6 +86,8 @@ private:
     void searchAll(const Screen& screen);
     void settlePending(const Screen& screen);
     [[nodiscard]] std::size_t firstKept(const Screen& screen) const;
+    // The matches kept name rows of another layout than the screen's.
+    [[nodiscard]] bool stale(const Screen& screen) const { return generation_ != screen.layoutGeneration(); }
 
     std::u32string query_;  // folded unless case-sensitive
     SearchOptions options_;
@@ -94,6 +97,8 @@ private:
     std::vector<SearchMatch> matches_;
     StableRow searchedFrom_;
     StableRow screenTopAtSearch_;
+    // The screen's layout the matches were found in.
+    std::uint64_t generation_ = 0;
     bool complete_ = true;
     bool capped_ = false;
     // A new query's first match is still to be found, older than the bound.

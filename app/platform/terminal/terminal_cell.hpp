@@ -3,6 +3,7 @@
 // data only; no Qt.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <compare>
@@ -41,6 +42,9 @@ struct Style {
         Dim = 1 << 8,
         Hidden = 1 << 9,
         Overline = 1 << 10,
+        // DECSCA: the selective erases leave the cell alone. Not a look:
+        // SGR neither sets nor clears it.
+        Protected = 1 << 11,
     };
     enum Underline { NoUnderline, SingleUnderline, DoubleUnderline, CurlyUnderline, DottedUnderline, DashedUnderline };
     // The flags that show on a blank cell.
@@ -120,6 +124,15 @@ struct Line {
     bool uniform = false;
     int uniformEnd = 0;
     Style uniformStyle;
+    // Set, the line is uniform and its text before uniformEnd is in `ascii`,
+    // not in `cells`, which hold nothing of meaning: a line of plain text
+    // scrolls through the screen without a cell written or cleared. Only
+    // the screen sets it, and hands out a line only once its cells are
+    // filled (materialize()).
+    bool lazy = false;
+    std::string ascii;
+    // While lazy, the cells from here on are never-written ones already.
+    int staleEnd = 0;
 
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
@@ -127,7 +140,20 @@ struct Line {
         extras.clear();
         complex = false;
         uniform = false;
+        lazy = false;
         end = LineEnd::Hard;
+    }
+    // Fills the cells of a lazy line from its text.
+    void materialize() {
+        if (!lazy) return;
+        lazy = false;
+        Cell cell{0, uniformStyle, 1, 0};
+        const int written = std::min(uniformEnd, cols());
+        for (int col = 0; col < written; ++col) {
+            cell.ch = static_cast<unsigned char>(ascii[static_cast<std::size_t>(col)]);
+            cells[static_cast<std::size_t>(col)] = cell;
+        }
+        if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, cols()), Cell{});
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
     // The combining marks of a cell of this line; empty for none.

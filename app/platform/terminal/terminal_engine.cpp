@@ -41,7 +41,9 @@ TerminalEngine::TerminalEngine(QObject* parent)
     searchRefresh_->setInterval(kSearchRefreshMs);
     connect(searchRefresh_, &QTimer::timeout, this, [this] {
         if (!search_.active()) return;
+        // Output may have switched screens: the search then starts over.
         search_.refresh(screen_);
+        scheduleSearchSlice();
         emit searchChanged();
     });
 }
@@ -100,6 +102,13 @@ bool TerminalEngine::isRunning() const { return process_ && !process_->hasExited
 std::optional<pid_t> TerminalEngine::processId() const {
     if (!process_) return std::nullopt;
     return process_->pid();
+}
+
+std::optional<pid_t> TerminalEngine::foregroundProcessGroup() const {
+    if (!process_ || process_->hasExited()) return std::nullopt;
+    const pid_t group = process_->foregroundGroup();
+    if (group <= 0) return std::nullopt;
+    return group;
 }
 
 // --- Output ----------------------------------------------------------------
@@ -268,12 +277,11 @@ void TerminalEngine::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == screen_.rows() && cols == screen_.cols()) return;
-    const bool reflowed = cols != screen_.cols();
     screen_.resize(rows, cols);
     if (process_) process_->resize({rows, cols});
-    if (reflowed && search_.active()) {
-        // The rows were cut anew: the search starts over on them.
-        search_.restart(screen_);
+    if (search_.active()) {
+        // Rows cut anew start the search over; others are searched again.
+        search_.refresh(screen_);
         scheduleSearchSlice();
         emit searchChanged();
     }

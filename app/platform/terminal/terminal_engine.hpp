@@ -60,6 +60,9 @@ public:
     void terminate();
     [[nodiscard]] bool isRunning() const;
     [[nodiscard]] std::optional<pid_t> processId() const;
+    // Who holds the terminal: the program's own group at a shell's prompt,
+    // a command's while it runs; nothing when no program runs.
+    [[nodiscard]] std::optional<pid_t> foregroundProcessGroup() const;
 
     // Replaces the one observer; an empty one drops the events.
     void setObserver(TerminalObserver observer) { observer_ = std::move(observer); }

@@ -76,6 +76,7 @@ void TerminalPainter::setFont(const QFont& font) {
         }
     }
     fits_.assign(0x10000, 0);
+    fallback_.reset(fonts_[0], cell_, ascent_);
 }
 
 bool TerminalPainter::fitsOneCell(char32_t c) const {
@@ -239,11 +240,30 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
             continue;
         }
         flush();
-        p.setFont(font);
         p.setPen(cellPair.text);
-        p.drawText(QPointF(col * w, baseline), glyphOf(ch, line.marksOf(cell)));
+        paintCell(p, font, cell, line.marksOf(cell), col, y);
     }
     flush();
+}
+
+void TerminalPainter::paintCell(QPainter& p, const QFont& font, const Cell& cell, std::u32string_view marks, int col,
+                                double y) {
+    const double w = cell_.width();
+    const char32_t ch = cell.ch == 0 ? U' ' : cell.ch;
+    const int cells = cell.width == 2 ? 2 : 1;
+    const GlyphFallback::Glyph* fallback = ch > U' ' ? fallback_.glyphFor(ch, cells) : nullptr;
+    if (fallback == nullptr) {
+        p.setFont(font);
+        p.drawText(QPointF(col * w, y + ascent_), glyphOf(ch, marks));
+        return;
+    }
+    p.save();
+    p.setClipRect(QRectF(col * w, y, cells * w, cell_.height()), Qt::IntersectClip);
+    p.setFont(fallback->font);
+    p.translate(col * w + fallback->offset, y + ascent_);
+    if (fallback->scale != 1.0) p.scale(fallback->scale, fallback->scale);
+    p.drawText(QPointF(0, 0), glyphOf(ch, marks));
+    p.restore();
 }
 
 void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const Frame& frame) {
@@ -266,9 +286,8 @@ void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const
     }
     p.fillRect(rect, colors.caret);
     if (!cell.isBlank()) {
-        p.setFont(fontFor(cell.style));
         p.setPen(opaque(colors.background));
-        p.drawText(QPointF(rect.left(), y + ascent_), glyphOf(cell.ch, line.marksOf(cell)));
+        paintCell(p, fontFor(cell.style), cell, line.marksOf(cell), cursor.col, y);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/terminal/glyph_fallback.hpp"
 #include "app/platform/terminal/screen.hpp"
 #include "app/platform/terminal/screen_search.hpp"
 
@@ -68,6 +69,10 @@ private:
     void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const Frame& frame);
     void paintText(QPainter& p, const terminal::Line& line, double y, bool reverseVideo);
     void paintCursor(QPainter& p, const terminal::Line& line, double y, const Frame& frame);
+    // One cell's character and marks at its column, from a fallback font
+    // clipped to its cells where the terminal font lacks it.
+    void paintCell(QPainter& p, const QFont& font, const terminal::Cell& cell, std::u32string_view marks, int col,
+                   double y);
 
     QFont fonts_[4];  // regular, bold, italic, bold italic
     QSizeF cell_{8, 16};
@@ -76,6 +81,7 @@ private:
     double strikeY_ = 8;
     // Per BMP scalar: 0 not known yet, 1 drawn at one cell's width, 2 not.
     mutable std::vector<std::uint8_t> fits_;
+    GlyphFallback fallback_;
     QString run_;
 };
 

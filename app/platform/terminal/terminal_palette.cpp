@@ -1,18 +1,21 @@
 #include "app/platform/terminal/terminal_palette.hpp"
 
 #include <array>
+#include <cmath>
+
+#include "core/model/theme.hpp"
 
 namespace orvane {
 namespace {
 
-constexpr std::array<QRgb, 16> kSystem{
-    0xff000000, 0xffcd0000, 0xff00cd00, 0xffcdcd00, 0xff0000ee, 0xffcd00cd, 0xff00cdcd, 0xffe5e5e5,
-    0xff7f7f7f, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff5c5cff, 0xffff00ff, 0xff00ffff, 0xffffffff,
-};
+int channel(double fraction) { return static_cast<int>(std::lround(fraction * 255)); }
 
 std::array<QRgb, 256> buildPalette() {
     std::array<QRgb, 256> out{};
-    for (int i = 0; i < 16; ++i) out[static_cast<std::size_t>(i)] = kSystem[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < terminalSystemColors.size(); ++i) {
+        const Color& c = terminalSystemColors[i];
+        out[i] = qRgb(channel(c.red), channel(c.green), channel(c.blue));
+    }
     auto level = [](int v) { return v == 0 ? 0 : 55 + 40 * v; };
     for (int i = 0; i < 216; ++i) {
         out[static_cast<std::size_t>(16 + i)] = qRgb(level(i / 36), level((i / 6) % 6), level(i % 6));

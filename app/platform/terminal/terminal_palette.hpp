@@ -1,5 +1,5 @@
-// The 256-colour palette of xterm: 16 system colours, a 6×6×6 cube and a
-// grey ramp.
+// The 256-colour palette: the theme's 16 system colours, then xterm's
+// 6×6×6 cube and grey ramp.
 #pragma once
 
 #include <QColor>

@@ -105,7 +105,7 @@ void Screen::writeAsciiRun(const char* p, int n) {
         wrapIfPending();
         const int row = cursor_.row;
         int col = cursor_.col;
-        Line& line = lineAt(row);
+        Line& line = active()[static_cast<std::size_t>(row)];
         const int room = cols_ - col;
         if (!autowrap_ && n > room) {
             // Past the margin each character overwrites the last column:
@@ -116,39 +116,17 @@ void Screen::writeAsciiRun(const char* p, int n) {
         }
         const int take = std::min(n, room);
         const char* from = p;
-        if (insertMode_) shiftCells(row, col, cols_, -take);
-        Cell* cells = line.cells.data();
-        if (cells[col].width != 1) clearWideAt(line, col);
-        if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
-        if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
-        // The pen as three words with the character in the low bits of the
-        // first: three aligned stores a cell.
-        static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
-        // Read from the pen in place, word by word: a copy patched and read
-        // back would stall on store forwarding in every run.
-        std::uint64_t words[3];
-        const auto* pen = reinterpret_cast<const unsigned char*>(&penCell_);
-        std::memcpy(&words[0], pen, 8);
-        std::memcpy(&words[1], pen + 8, 8);
-        std::memcpy(&words[2], pen + 16, 8);
-        words[0] &= ~std::uint64_t{0xFFFFFFFFu};
-        auto* out = reinterpret_cast<unsigned char*>(cells + col);
-        for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
-            const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
-            std::memcpy(out, &first, 8);
-            std::memcpy(out + 8, &words[1], 8);
-            std::memcpy(out + 16, &words[2], 8);
-        }
-        if (line.uniform) {
-            // Written from the left without a gap, in one style (or all of
-            // it again in a new one): the line stays uniform.
-            const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
-            if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
-                line.uniformEnd = std::max(line.uniformEnd, col + take);
-                line.uniformStyle = penCell_.style;
-            } else {
-                line.uniform = false;
-            }
+        if (line.lazy && !insertMode_ && col <= line.uniformEnd &&
+            (line.uniformEnd == 0 || line.uniformStyle == penCell_.style || (col == 0 && take >= line.uniformEnd))) {
+            // Plain text from the left of a plain line: its bytes, and no
+            // cell, until someone reads the cells.
+            std::memcpy(line.ascii.data() + col, from, static_cast<std::size_t>(take));
+            line.uniformEnd = std::max(line.uniformEnd, col + take);
+            line.uniformStyle = penCell_.style;
+            if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+        } else {
+            line.materialize();
+            writeCells(line, row, col, from, take);
         }
         markRow(row);
         col += take;
@@ -165,6 +143,46 @@ void Screen::writeAsciiRun(const char* p, int n) {
     }
 }
 
+// `take` narrow ASCII cells at `col`, in the pen.
+void Screen::writeCells(Line& line, int row, int col, const char* from, int take) {
+    if (insertMode_) shiftCells(row, col, cols_, -take);
+    Cell* cells = line.cells.data();
+    if (cells[col].width != 1) clearWideAt(line, col);
+    if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
+    if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
+    // The pen as three words with the character in the low bits of the
+    // first: three aligned stores a cell.
+    static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
+    // Read from the pen in place, word by word: a copy patched and read
+    // back would stall on store forwarding in every run.
+    std::uint64_t words[3];
+    const auto* pen = reinterpret_cast<const unsigned char*>(&penCell_);
+    std::memcpy(&words[0], pen, 8);
+    std::memcpy(&words[1], pen + 8, 8);
+    std::memcpy(&words[2], pen + 16, 8);
+    words[0] &= ~std::uint64_t{0xFFFFFFFFu};
+    auto* out = reinterpret_cast<unsigned char*>(cells + col);
+    for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
+        const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + 8, &words[1], 8);
+        std::memcpy(out + 16, &words[2], 8);
+    }
+    // The pad a wide character left is text now.
+    if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+    if (line.uniform) {
+        // Written from the left without a gap, in one style (or all of
+        // it again in a new one): the line stays uniform.
+        const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
+        if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
+            line.uniformEnd = std::max(line.uniformEnd, col + take);
+            line.uniformStyle = penCell_.style;
+        } else {
+            line.uniform = false;
+        }
+    }
+}
+
 void Screen::print(char32_t ch) {
     // C1 controls decoded from UTF-8 draw nothing.
     if (ch < 0xA0) return;
@@ -174,12 +192,25 @@ void Screen::print(char32_t ch) {
         return;
     }
     if (info.width() == 0) {
-        // Nothing to join and nothing to draw: REP has nothing to repeat.
-        lastCell_.row = -1;
+        // A zero-width character (ZWSP, word joiner) has nothing to draw but
+        // is text: it stays in the cell before it, for copy and search. REP
+        // has nothing to repeat after it.
+        if (lastCell_.row >= 0) {
+            const LastCell cluster = lastCell_;
+            attachToLastCell(ch, info);
+            lastCell_ = cluster;
+        } else {
+            lastCell_.row = -1;
+        }
         lastGlyph_ = {};
         return;
     }
     printCluster(ch, info);
+}
+
+// A run of characters without a virtual call each.
+void Screen::printRun(const char32_t* chars, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Screen::print(chars[i]);
 }
 
 void Screen::printCluster(char32_t ch, CharInfo info) {
@@ -210,6 +241,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     drawn.ch = ch;
     drawn.width = static_cast<std::uint16_t>(width);
     cells[col] = drawn;
+    if (col + width == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     if (width == 2) {
         cells[col + 1] = Cell{0, penCell_.style, 0, 0};
         line.complex = true;
@@ -259,7 +291,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     lastCell_.afterJoiner = info.has(CharInfo::Joiner);
     if (info.has(CharInfo::Regional)) ++lastCell_.regional;
     const int col = lastCell_.col;
-    if (ch == kVariationSelector16 && cell.width == 1 && col + 1 < cols_ && charInfo(cell.ch).has(CharInfo::Emoji)) {
+    if (cell.width == 1 && col + 1 < cols_ && widensToEmoji(cell.ch, ch)) {
         // The emoji form of a narrow character takes two cells.
         if (line.cells[static_cast<std::size_t>(col + 1)].width == 2) clearWideAt(line, col + 1);
         if (col + 2 < cols_ && line.cells[static_cast<std::size_t>(col + 2)].width == 0) clearWideAt(line, col + 2);
@@ -282,9 +314,8 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
 // As xterm does: the last graphic character printed again, wrapping at the
 // margin; nothing when there is none. At most a screenful, so 14 bytes
 // cannot ask for a billion cells.
-void Screen::repeatLast(int count) {
-    if (lastGlyph_.width < 1 || lastGlyph_.ch == 0) return;
-    const LastGlyph glyph = lastGlyph_;
+void Screen::repeatLast(const LastGlyph& glyph, int count) {
+    if (glyph.width < 1 || glyph.ch == 0) return;
     const std::u32string marks = glyph.marked ? lastGlyphMarks_ : std::u32string{};
     long n = std::min<long>(count, static_cast<long>(rows_) * cols_);
     if (glyph.ch < 0x80 && !glyph.marked && charsets_[shift_] == kAscii) {
@@ -314,7 +345,8 @@ void Screen::wrapIfPending() {
     if (!pendingWrap_) return;
     pendingWrap_ = false;
     cursor_.col = 0;
-    if (lineFeedAdvances()) lineAt(cursor_.row).end = LineEnd::Wrapped;
+    // How a line ends needs none of its cells.
+    if (lineFeedAdvances()) active()[static_cast<std::size_t>(cursor_.row)].end = LineEnd::Wrapped;
     lineFeed();
 }
 
@@ -374,28 +406,47 @@ void Screen::scrollUp(int n, bool toScrollback) { scrollLines(scrollTop_, scroll
 
 void Screen::scrollDown(int n) { scrollLines(scrollTop_, scrollBottom_ + 1, -n, false); }
 
-void Screen::eraseInDisplay(int mode) {
+void Screen::eraseCells(int row, int from, int to, bool selective) {
+    // A whole line is erased without filling its cells first.
+    Line& line = !selective && from <= 0 && to >= cols_ ? active()[static_cast<std::size_t>(row)] : lineAt(row);
+    if (!selective) {
+        blankCells(line, from, to);
+    } else {
+        // Runs of unprotected cells; the half of a wide character goes
+        // with its other half.
+        from = std::max(from, 0);
+        to = std::min(to, cols_);
+        for (int col = from; col < to;) {
+            auto isProtected = [&](int c) { return line.cells[static_cast<std::size_t>(c)].style.has(Style::Protected); };
+            if (isProtected(col)) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < to && !isProtected(end)) ++end;
+            blankCells(line, col, end);
+            col = end;
+        }
+    }
+    markRow(row);
+}
+
+void Screen::eraseInDisplay(int mode, bool selective) {
     switch (mode) {
         case 0:
-            eraseInLine(0);
-            for (int r = cursor_.row + 1; r < rows_; ++r) {
-                blankCells(lineAt(r), 0, cols_);
-                markRow(r);
-            }
+            eraseInLine(0, selective);
+            for (int r = cursor_.row + 1; r < rows_; ++r) eraseCells(r, 0, cols_, selective);
             break;
         case 1:
-            for (int r = 0; r < cursor_.row; ++r) {
-                blankCells(lineAt(r), 0, cols_);
-                markRow(r);
-            }
-            eraseInLine(1);
+            for (int r = 0; r < cursor_.row; ++r) eraseCells(r, 0, cols_, selective);
+            eraseInLine(1, selective);
             break;
         case 2:
-            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            for (int r = 0; r < rows_; ++r) eraseCells(r, 0, cols_, selective);
             markAll();
             break;
         case 3:
-            if (!modes_.altScreen) {
+            if (!modes_.altScreen && !selective) {
                 scrollback_.clear();
                 scrollOffset_ = 0;
                 markAll();
@@ -405,15 +456,13 @@ void Screen::eraseInDisplay(int mode) {
     }
 }
 
-void Screen::eraseInLine(int mode) {
-    Line& line = lineAt(cursor_.row);
+void Screen::eraseInLine(int mode, bool selective) {
     switch (mode) {
-        case 0: blankCells(line, cursor_.col, cols_); break;
-        case 1: blankCells(line, 0, cursor_.col + 1); break;
-        case 2: blankCells(line, 0, cols_); break;
+        case 0: eraseCells(cursor_.row, cursor_.col, cols_, selective); break;
+        case 1: eraseCells(cursor_.row, 0, cursor_.col + 1, selective); break;
+        case 2: eraseCells(cursor_.row, 0, cols_, selective); break;
         default: return;
     }
-    markRow(cursor_.row);
 }
 
 void Screen::insertLines(int n) {
@@ -449,6 +498,8 @@ void Screen::resetTabStops() {
     for (int c = 8; c < cols_; c += 8) tabStops_[static_cast<std::size_t>(c)] = 1;
 }
 
+// At the last column the cursor stays, and so does a pending wrap: the next
+// glyph goes to the next line, as in xterm and tmux.
 void Screen::tabForward(int n) {
     int col = cursor_.col;
     for (int i = 0; i < n && col < cols_ - 1; ++i) {
@@ -456,7 +507,6 @@ void Screen::tabForward(int n) {
         while (col < cols_ - 1 && tabStops_[static_cast<std::size_t>(col)] == 0) ++col;
     }
     cursor_.col = col;
-    pendingWrap_ = false;
 }
 
 void Screen::tabBackward(int n) {
@@ -499,17 +549,18 @@ void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
         if (withCursor) saveCursor();
         modes_.altScreen = true;
         if (clear) {
-            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            for (int r = 0; r < rows_; ++r) blankCells(active()[static_cast<std::size_t>(r)], 0, cols_);
         }
     } else {
         if (clear) {
-            for (int r = 0; r < rows_; ++r) blankCells(lineAt(r), 0, cols_);
+            for (int r = 0; r < rows_; ++r) blankCells(active()[static_cast<std::size_t>(r)], 0, cols_);
         }
         modes_.altScreen = false;
         if (withCursor) restoreCursor();
     }
     scrollOffset_ = 0;
     lastCell_.row = -1;
+    ++layoutGeneration_;
     markAll();
 }
 
@@ -562,8 +613,9 @@ void Screen::fullReset() {
 
 void Screen::execute(unsigned char control) {
     lastCell_.row = -1;
+    lastGlyph_ = {};
     switch (control) {
-        case 0x07: events_.push_back(BellRang{}); break;
+        case 0x07: events_.emplace_back(std::in_place_type<BellRang>); break;
         case 0x08:
             pendingWrap_ = false;
             if (cursor_.col > 0) --cursor_.col;
@@ -585,6 +637,7 @@ void Screen::execute(unsigned char control) {
 
 void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
     lastCell_.row = -1;
+    lastGlyph_ = {};
     const char inter = seq.intermediate();
     if (inter == '(' || inter == ')') {
         charsets_[inter == '(' ? 0 : 1] = final == '0' ? kGraphics : kAscii;
@@ -632,6 +685,15 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     const VtParams& ps = seq.params;
     const char inter = seq.intermediate();
     if (final != 'm') lastCell_.row = -1;
+    // REP repeats a glyph printed just before it; any sequence between,
+    // a colour change or REP itself included, leaves nothing to repeat.
+    const LastGlyph glyph = lastGlyph_;
+    lastGlyph_ = {};
+    if (final == 'b' && seq.marker == 0 && inter == 0) {
+        repeatLast(glyph, ps.count1(0));
+        lastGlyph_ = {};
+        return;
+    }
     if (seq.marker == '?') {
         if (inter == '$' && final == 'p') {
             reportMode(seq);
@@ -640,9 +702,9 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
         } else if (final == 'h' || final == 'l') {
             setMode(seq, final == 'h');
         } else if (final == 'J') {
-            eraseInDisplay(ps.at(0, 0));
+            eraseInDisplay(ps.at(0, 0), true);
         } else if (final == 'K') {
-            eraseInLine(ps.at(0, 0));
+            eraseInLine(ps.at(0, 0), true);
         } else if (final == 'n' && ps.at(0, 0) == 6) {
             const int row = cursor_.row - (originMode_ ? scrollTop_ : 0);
             reply("\x1b[?" + num(row + 1) + ";" + num(cursor_.col + 1) + "R");
@@ -662,6 +724,12 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     }
     if (inter == '$' && final == 'p') {
         reportMode(seq);
+        return;
+    }
+    if (inter == '"' && final == 'q') {
+        // DECSCA: 1 protects what is drawn next; 0 and 2 end it.
+        const int p = ps.at(0, 0);
+        if (p <= 2) penCell_.style.set(Style::Protected, p == 1);
         return;
     }
     if (inter == '!' && final == 'p') {
@@ -716,7 +784,6 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
             break;
         case 'X': eraseChars(n); break;
         case 'Z': tabBackward(std::min(n, cols_)); break;
-        case 'b': repeatLast(n); break;
         case 'c':
             if (ps.at(0, 0) == 0) reply("\x1b[?1;2c");
             break;
@@ -766,6 +833,14 @@ void Screen::setMode(const VtSequence& seq, bool on) {
         }
         switch (mode) {
             case 1: input_.cursorKeysApplication = on; break;
+            case 3:
+                // DECCOLM: the pane keeps its width, but the screen is
+                // cleared and the cursor homed, as the program expects.
+                scrollTop_ = 0;
+                scrollBottom_ = rows_ - 1;
+                eraseInDisplay(2);
+                moveTo(0, 0);
+                break;
             case 5:
                 if (modes_.reverseVideo != on) {
                     modes_.reverseVideo = on;
@@ -856,10 +931,16 @@ void Screen::reportMode(const VtSequence& seq) {
 
 void Screen::setPen(const VtParams& ps) {
     Style& pen = penCell_.style;
-    if (ps.count == 0) {
+    // A reset keeps the link and the protection, which are no look.
+    auto reset = [&pen] {
         const std::uint16_t link = pen.link;
+        const bool protect = pen.has(Style::Protected);
         pen = Style{};
         pen.link = link;
+        pen.set(Style::Protected, protect);
+    };
+    if (ps.count == 0) {
+        reset();
         return;
     }
     for (int i = 0; i < ps.count;) {
@@ -868,12 +949,7 @@ void Screen::setPen(const VtParams& ps) {
         const int p = ps.at(i, 0);
         int step = 1 + subs;
         switch (p) {
-            case 0: {
-                const std::uint16_t link = pen.link;
-                pen = Style{};
-                pen.link = link;
-                break;
-            }
+            case 0: reset(); break;
             case 1: pen.set(Style::Bold, true); break;
             case 2: pen.set(Style::Dim, true); break;
             case 3: pen.set(Style::Italic, true); break;
@@ -944,14 +1020,15 @@ std::string Screen::penAsSgr() const {
 }
 
 void Screen::oscDispatch(std::string_view payload) {
+    lastGlyph_ = {};
     const std::size_t semi = payload.find(';');
     if (semi == std::string_view::npos) return;
     const std::string_view command = payload.substr(0, semi);
     const std::string_view rest = payload.substr(semi + 1);
     if (command == "0" || command == "2") {
-        events_.push_back(TitleChanged{std::string(rest)});
+        events_.emplace_back(std::in_place_type<TitleChanged>, std::string(rest));
     } else if (command == "7") {
-        events_.push_back(DirectoryChanged{std::string(rest)});
+        events_.emplace_back(std::in_place_type<DirectoryChanged>, std::string(rest));
     } else if (command == "8") {
         // OSC 8 ; params ; URI: the link the next cells carry; an empty URI
         // ends it.
@@ -983,6 +1060,7 @@ std::string_view Screen::linkTarget(std::uint16_t link) const {
 }
 
 void Screen::dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) {
+    lastGlyph_ = {};
     // DECRQSS: DCS $ q setting ST, answered with the setting or as invalid.
     if (final != 'q' || seq.intermediate() != '$' || seq.marker != 0) return;
     std::string value;

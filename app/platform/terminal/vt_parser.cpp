@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +49,32 @@ const char* printableRunEnd(const char* p, const char* end) {
     }
     while (p < end && isPrintable(static_cast<unsigned char>(*p))) ++p;
     return p;
+}
+
+// The character at `p` when it is whole and valid UTF-8 of two to four
+// bytes: its length, else 0 (a bad or cut character goes the long way).
+inline int decodeWhole(const char* p, const char* end, char32_t& out) {
+    const auto b = static_cast<unsigned char>(p[0]);
+    const std::ptrdiff_t left = end - p;
+    auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    auto cont = [&](std::ptrdiff_t i) { return (at(i) & 0xC0) == 0x80; };
+    if (left < 2 || !cont(1)) return 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        out = ((b & 0x1Fu) << 6) | (at(1) & 0x3Fu);
+        return 2;
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    const unsigned char second = at(1);
+    if (b >= 0xE0 && b <= 0xEF && (b != 0xE0 || second >= 0xA0) && (b != 0xED || second <= 0x9F) && left >= 3 && cont(2)) {
+        out = ((b & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) | (at(2) & 0x3Fu);
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4 && (b != 0xF0 || second >= 0x90) && (b != 0xF4 || second <= 0x8F) && left >= 4 && cont(2) &&
+        cont(3)) {
+        out = ((b & 0x07u) << 18) | ((second & 0x3Fu) << 12) | ((at(2) & 0x3Fu) << 6) | (at(3) & 0x3Fu);
+        return 4;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -172,23 +199,18 @@ const char* VtParser::ground(const char* p, const char* end) {
             continue;
         }
         if (b >= 0x80 && utf8Need_ == 0) {
-            // A whole, valid character within the chunk, decoded at once.
-            auto cont = [&](std::ptrdiff_t i) { return (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80; };
-            if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && cont(1)) {
-                handler_.print(((b & 0x1Fu) << 6) | (static_cast<unsigned char>(p[1]) & 0x3Fu));
-                p += 2;
-                continue;
+            // Whole, valid characters within the chunk, decoded at once and
+            // handed over as a run.
+            char32_t run[256];
+            std::size_t n = 0;
+            while (n < std::size(run) && p < end && static_cast<unsigned char>(*p) >= 0x80) {
+                const int length = decodeWhole(p, end, run[n]);
+                if (length == 0) break;
+                p += length;
+                ++n;
             }
-            if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - p >= 3 && cont(1) && cont(2)) {
-                handler_.print(((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
-                               (static_cast<unsigned char>(p[2]) & 0x3Fu));
-                p += 3;
-                continue;
-            }
-            if (b >= 0xF1 && b <= 0xF3 && end - p >= 4 && cont(1) && cont(2) && cont(3)) {
-                handler_.print(((b & 0x07u) << 18) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 12) |
-                               ((static_cast<unsigned char>(p[2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(p[3]) & 0x3Fu));
-                p += 4;
+            if (n > 0) {
+                handler_.printRun(run, n);
                 continue;
             }
         }

@@ -51,6 +51,10 @@ public:
     virtual void printAscii(const char* bytes, std::size_t count) = 0;
     // One decoded character above ASCII (U+FFFD for a bad byte).
     virtual void print(char32_t ch) = 0;
+    // Characters above ASCII decoded in one go: one call for the run.
+    virtual void printRun(const char32_t* chars, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) print(chars[i]);
+    }
     // A C0 control.
     virtual void execute(unsigned char control) = 0;
     virtual void escDispatch(const VtSequence& seq, unsigned char final) = 0;

@@ -38,7 +38,7 @@ std::vector<TraceBadgeLook> TracePanelModel::badges(AppLanguage language) const 
     }
     const auto counted = [&](std::int64_t n, const char* key, const char* icon, Color tint, std::string_view textKey) {
         if (n < 1) return;
-        out.push_back({key, icon, tint, formatText(L10n::t(language, textKey), {n})});
+        out.push_back({key, icon, tint, L10n::plural(language, textKey, n)});
     };
     counted(summary.failures, "failures", "xmark.octagon.fill", Theme::red, "trace.summary.failures");
     counted(summary.running, "running", "hourglass", Theme::blue, "trace.summary.running");

@@ -429,7 +429,7 @@ private slots:
         sh(repo, QStringLiteral("rm a.txt"));
         rig->view->reload();
         waitUntilLoaded(*rig->service);
-        QCOMPARE(rig->view->filesLabel()->text(), QStringLiteral("1 files"));
+        QCOMPARE(rig->view->filesLabel()->text(), QStringLiteral("1 file"));
         QVERIFY(!rig->view->additionsLabel()->isVisible());
         QCOMPARE(rig->view->deletionsLabel()->text(), QStringLiteral("-2"));
     }
@@ -451,6 +451,9 @@ private slots:
         QTest::mouseClick(view.discardPopover()->discardButton(), Qt::LeftButton);
         QTRY_VERIFY(!view.discardPopover());
         QTRY_VERIFY_WITH_TIMEOUT(listed(view).size() == before.size() - 1, 20000);
+        // The header says what happened.
+        QTRY_VERIFY(view.noticeLabel()->isVisible());
+        QCOMPARE(view.noticeLabel()->text(), QStringLiteral("Discarded the changes to %1").arg(name));
         waitUntilLoaded(*rig->service);
         QCOMPARE(view.selectedFile()->displayPath(), listed(view).front());
         // The path stays chosen: the file listed again is selected again.
@@ -478,6 +481,7 @@ private slots:
         QTest::mouseClick(popover->commitButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(popover->errorLabel()->isVisible(), 20000);
         QCOMPARE(popover->errorLabel()->text(), QStringLiteral("refused by hook"));
+        QVERIFY(!view.noticeLabel()->isVisible());
         QCOMPARE(popover->errorLabel()->textFormat(), Qt::PlainText);
         QVERIFY(view.commitPopover());
         QCOMPARE(popover->messageField()->text(), QStringLiteral("Keep the change"));
@@ -487,6 +491,8 @@ private slots:
         QTest::mouseClick(popover->commitButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!view.commitPopover(), 20000);
         QVERIFY(view.commitMessage().empty());
+        QVERIFY(view.noticeLabel()->isVisible());
+        QCOMPARE(view.noticeLabel()->text(), QStringLiteral("Committed"));
         waitUntilLoaded(*rig->service);
         QTRY_VERIFY(view.emptyState()->isVisible());
         QCOMPARE(sh(repo, QStringLiteral("git log -1 --format=%s")).trimmed(), QByteArray("Keep the change"));

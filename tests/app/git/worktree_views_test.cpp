@@ -31,6 +31,18 @@ W* named(QWidget* row, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The first visible label whose text starts with `start`.
+QLabel* findLabel(QWidget* root, const QString& start) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith(start)) return label;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 class WorktreeViewsTest : public QObject {
     Q_OBJECT
 private:
@@ -192,6 +204,33 @@ private slots:
         QCOMPARE(store->sessions().size(), std::size_t(0));
     }
 
+    // An agent that went missing since the chips were drawn gets no worktree.
+    void anAgentThatCannotStartMakesNothing() {
+        QTemporaryDir dir(home() + "/XXXXXX");
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        auto store = makeStore();
+        const Project p = *store->addProject(repo.toStdString());
+        bool claudeThere = true;
+        WorktreeSheet sheet(*store, p, *service_, {}, [&claudeThere](SessionKind kind) -> std::optional<bool> {
+            if (kind == SessionKind::claude) return claudeThere;
+            return kind == SessionKind::shell ? std::optional(true) : std::nullopt;
+        });
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.planCard()->isVisible(), 30000);
+        QCOMPARE(sheet.kind(), SessionKind::claude);
+        QVERIFY(sheet.missingLabel()->isHidden());  // codex and gemini are still being looked for
+        claudeThere = false;
+        sheet.taskField()->setText(QStringLiteral("Fix login"));
+        sheet.createAndLaunch();
+        QVERIFY(!sheet.working());
+        QCOMPARE(sheet.statusLabel()->text(), QStringLiteral("Claude Code is not installed: nothing was created."));
+        QVERIFY(!QDir(dir.path() + "/.orvane-worktrees").exists());
+        QCOMPARE(store->sessions().size(), std::size_t(0));
+        // The chips follow: a shell is what is left.
+        QCOMPARE(sheet.kind(), SessionKind::shell);
+        QCOMPARE(sheet.missingLabel()->text(), QStringLiteral("Not installed: Claude Code"));
+    }
+
     // A failed setup command still launches the agent, and says so there.
     void setupFailureReachesTheSession() {
         QTemporaryDir dir(home() + "/XXXXXX");
@@ -230,6 +269,26 @@ private slots:
         auto* panel = bar.worktreesPopup()->findChild<WorktreesPanel*>();
         QVERIFY(panel);
         QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
+        // No file manager answers and nothing else can show the folder: the row says so.
+        panel->setOpenFolder([](const QUrl&) { return false; });
+        const std::string taskPath = WorktreeService::shared().appWorktrees(p).front().path;
+        panel->row(taskPath)->findChild<QToolButton*>(QStringLiteral("open"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(panel->error(taskPath), std::optional<std::string>("No file manager could show this folder"), 10000);
+        QWidget* popup = bar.worktreesPopup();
+        const QRect screen = bar.screen()->availableGeometry();
+        QVERIFY(screen.contains(popup->frameGeometry()));
+        const int withRow = popup->height();
+
+        // The last worktree goes: the popup fits its empty text, all of it.
+        const auto entries = WorktreeService::shared().appWorktrees(p);
+        QCOMPARE(entries.size(), std::size_t(1));
+        panel->startRemoval(entries.front(), true);
+        QLabel* body = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((body = findLabel(popup, QStringLiteral("Each task gets"))) != nullptr, 30000);
+        QTRY_VERIFY(popup->height() != withRow);
+        QTRY_VERIFY(body->height() >= body->heightForWidth(body->width()));
+        QVERIFY(popup->rect().contains(QRect(body->mapTo(popup, QPoint(0, 0)), body->size())));
+        QVERIFY(screen.contains(popup->frameGeometry()));
         panel->newButton()->click();
         QVERIFY(store->isPanelShown(AppStore::Panel::worktree));
         QTRY_VERIFY(!bar.worktreesPopup());

@@ -330,7 +330,9 @@ private slots:
         QTest::addColumn<int>("changes");  // the end is one
         QTest::newRow("claude") << SessionKind::claude << true << true << 3;
         QTest::newRow("codex") << SessionKind::codex << true << false << 2;
-        QTest::newRow("service") << SessionKind::service << false << false << 1;
+        // The service's shell holds its terminal (the pause is bash's own):
+        // it is idle from its first line.
+        QTest::newRow("service") << SessionKind::service << false << false << 2;
     }
     void limitAndModelByKind() {
         QFETCH(SessionKind, kind);
@@ -338,7 +340,7 @@ private slots:
         QFETCH(bool, model);
         QFETCH(int, changes);
         const std::string say = "printf '\\342\\216\\277 Set model to Opus 4.1\\r\\n"
-                            "You\\047ve hit your usage limit \\302\\267 resets 3pm\\r\\n'; sleep 0.2; ";
+                            "You\\047ve hit your usage limit \\302\\267 resets 3pm\\r\\n'; read -r -t 0.2 _; ";
         SessionController s(orvane::Uuid::random(), project(), kind, say + say + "exit 0", "", inputs());
         QSignalSpy changed(&s, &SessionController::changed);
         s.start();

@@ -16,7 +16,11 @@
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
 #include "app/workspace/pane_store.hpp"
+#include "app/workspace/pane_tree_view.hpp"
+#include "app/workspace/pane_view.hpp"
+#include "app/workspace/terminal_host.hpp"
 #include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
@@ -280,6 +284,49 @@ private slots:
         QCOMPARE(saves.count(), 1);
         QCOMPARE(store->layoutForProject(p.id).sessionIDOfLeaf(leaf), std::nullopt);
         QVERIFY(store->sessionWithID(a->id()));
+    }
+
+    // A press anywhere in a session's terminal selects it and focuses its
+    // pane, also when it was selected already and another pane had the
+    // focus; the started session's terminal has the keyboard from the start.
+    void aClickInATerminalFocusesItsPaneAndSelectsItsSession() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("focus"));
+        auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
+        const Uuid leafA = *store->layoutForProject(p.id).leafIDOfSession(a->id());
+        store->splitPane(leafA, PaneAxis::horizontal, p.id);
+        auto* b = store->startSession(SessionKind::shell, p, std::nullopt, "b");
+        const Uuid leafB = *store->layoutForProject(p.id).leafIDOfSession(b->id());
+        QVERIFY(leafA != leafB);
+        QCOMPARE(store->selectedSessionID(), std::optional(b->id()));
+        QCOMPARE(store->focusedLeafOfProject(p.id), std::optional(leafB));
+
+        orvane::PaneTreeView window(p.id, orvane::paneLeafFactory(*store), {});
+        window.setTree(store->layoutForProject(p.id));
+        connect(store.get(), &AppStore::changed, &window, [&] { window.setTree(store->layoutForProject(p.id)); });
+        window.resize(1000, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        orvane::TerminalView* termA = orvane::TerminalHost::find(*a)->terminalView();
+        orvane::TerminalView* termB = orvane::TerminalHost::find(*b)->terminalView();
+        QTRY_COMPARE(window.focusWidget(), termB);
+
+        QTest::mouseClick(termA, Qt::LeftButton, {}, termA->rect().center());
+        QCOMPARE(store->selectedSessionID(), std::optional(a->id()));
+        QCOMPARE(store->focusedLeafOfProject(p.id), std::optional(leafA));
+        QCOMPARE(window.focusWidget(), termA);
+        // The updates that follow leave the keyboard where the click put it.
+        QTest::qWait(50);
+        QCOMPARE(window.focusWidget(), termA);
+
+        // Selected, but another pane focused (as a restore can leave it).
+        store->hideSessionFromPane(leafB, p.id);
+        store->focusPane(leafB, p.id);
+        QCOMPARE(store->selectedSessionID(), std::optional(a->id()));
+        QCOMPARE(store->focusedLeafOfProject(p.id), std::optional(leafB));
+        QTest::mouseClick(termA, Qt::LeftButton, {}, termA->rect().center());
+        QCOMPARE(store->focusedLeafOfProject(p.id), std::optional(leafA));
+        QCOMPARE(store->selectedSessionID(), std::optional(a->id()));
     }
 
     // Closing empties the pane (same id) and selects the last session of any

@@ -109,6 +109,11 @@ private slots:
         QSignalSpy decided(&sheet, &CloseSessionSheet::decided);
         sheet.open();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        // No button is squeezed below the room its text needs.
+        for (QPushButton* b : {sheet.stopAskingButton(), sheet.cancelButton(), sheet.closeButton()}) {
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+            QVERIFY(sheet.rect().contains(QRect(b->mapTo(&sheet, QPoint(0, 0)), b->size())));
+        }
         switch (how) {
             case 0: QTest::keyClick(&sheet, Qt::Key_Return); break;
             case 1: QTest::keyClick(&sheet, Qt::Key_Escape); break;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/sessions/session_controller.hpp"
@@ -105,6 +106,9 @@ private slots:
         QCOMPARE(sheet.events().size(), std::size_t{2});
         QCOMPARE(sheet.panel()->timeline()->rowCount(), 2);
         QCOMPARE(sheet.findChild<QLabel*>("traceCalls")->text(), QString("2 calls"));
+        // The sheet's title, said once.
+        const auto labels = sheet.findChildren<QLabel*>();
+        QCOMPARE(std::count_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Activity"; }), 1);
 
         QFile file(transcript());
         QVERIFY(file.open(QIODevice::Append));

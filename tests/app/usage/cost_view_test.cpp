@@ -171,6 +171,8 @@ private slots:
         auto view = show(s);
         QCOMPARE(texts(view.get(), QStringLiteral("costTotal")), QStringList{QStringLiteral("<$0.01")});
         QVERIFY(texts(view.get()).contains(QStringLiteral("1,500 tokens")));
+        // The hero names the week once.
+        QCOMPARE(texts(view.get()).count(QStringLiteral("This week")), 1);
     }
 
     void projectRowsMatchTheStoresProjects() {
@@ -229,7 +231,7 @@ private slots:
 
         const auto sessions = named<QWidget>(view.get(), "costSessionRow");
         QCOMPARE(sessions.size(), 20);
-        QCOMPARE(texts(view.get(), QStringLiteral("costSessionsMore")), QStringList{QStringLiteral("+1 more sessions")});
+        QCOMPARE(texts(view.get(), QStringLiteral("costSessionsMore")), QStringList{QStringLiteral("+1 more session")});
         // A detail equal to the title is not repeated.
         QCOMPARE(named<QLabel>(sessions[0], "costSessionDetail").size(), 0);
         QCOMPARE(texts(sessions[1], QStringLiteral("costSessionDetail")), QStringList{QStringLiteral("proj")});

@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(model.index(1).data(HistoryListModel::MetaPartsRole).toStringList(),
                  (QStringList{"shop", "·", "3:04\u202FPM"}));
         QCOMPARE(model.index(2).data(HistoryListModel::MetaPartsRole).toStringList(),
-                 (QStringList{"shop", "·", "2:00\u202FPM", "·", "1 messages"}));
+                 (QStringList{"shop", "·", "2:00\u202FPM", "·", "1 message"}));
         QCOMPARE(model.index(1).data(HistoryListModel::ResumeCommandRole).toString(), QString("claude --resume 'a'"));
         // No command, no button.
         QVERIFY(HistoryRowDelegate::resumeButtonRect(QRect(0, 0, 800, 80), model.index(3)).isEmpty());

@@ -31,6 +31,25 @@ private slots:
         for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
     }
 
+    // A title with the room it needs shows whole, at any size; a longer one
+    // is cut with an ellipsis.
+    void titlesShowWholeWhenTheyFit() {
+        for (int pixels = 9; pixels <= 24; ++pixels) {
+            QFont font = QApplication::font();
+            font.setPixelSize(pixels);
+            font.setWeight(QFont::Medium);
+            const QFontMetrics metrics(font);
+            for (const QString& text : {QStringLiteral("Shell"), QStringLiteral("Service"), QStringLiteral("Claude Code")}) {
+                QCOMPARE(textToFit(metrics, text, metrics.horizontalAdvance(text)), text);
+                QCOMPARE(textToFit(metrics, text, 400), text);
+            }
+        }
+        const QFontMetrics metrics(QApplication::font());
+        const QString cut = textToFit(metrics, QStringLiteral("A rather long session title"), 60);
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+        QVERIFY(metrics.horizontalAdvance(cut) <= 60);
+    }
+
     // Ctrl+Shift+K toggles it; each opening starts empty and focused; a
     // query that matches nothing keeps Return from doing anything; Return
     // chooses the first match, which the store selects; the backdrop closes.

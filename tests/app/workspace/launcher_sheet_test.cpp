@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/sessions/session_controller.hpp"
+#include "app/git/worktree_sheet.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/workspace/launcher_sheet.hpp"
@@ -104,8 +106,12 @@ private slots:
         QCOMPARE(texts(sheet->kindCards()),
                  (QStringList{QStringLiteral("Claude Code"), QStringLiteral("Shell"), QStringLiteral("Service")}));
         QCOMPARE(sheet->state().kind, SessionKind::claude);
+        QVERIFY(sheet->noAgentLabel()->isHidden());
         QVERIFY(sheet->connectSection()->isVisible());
         QCOMPARE(sheet->connectToggle()->text(), QStringLiteral("TO CONNECT (1)"));
+        // The toggle leads its row, at the sheet's margin.
+        QCOMPARE(sheet->connectToggle()->x(), 0);
+        QCOMPARE(sheet->connectToggle()->mapTo(sheet, QPoint(0, 0)).x(), sheet->layout()->contentsMargins().left());
         QVERIFY(sheet->connectChips().empty() || !sheet->connectChips().front()->isVisible());
         sheet->connectToggle()->click();
         QCOMPARE(sheet->connectChips().size(), 1u);
@@ -125,6 +131,38 @@ private slots:
         QVERIFY(sheet->connectChips().empty() || !sheet->connectChips().front()->isVisible());
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(rig->root().launcher() == nullptr);
+    }
+
+    // With no agent found the launcher says how to install one, and the task
+    // sheet offers a shell, names the missing agents and makes nothing for
+    // an agent that cannot start.
+    void withoutAnAgentTheSheetsSaySo() {
+        QTemporaryDir root;
+        GraphRig rig(root, GraphRig::Options{.tools = true});
+        QVERIFY(rig.show() && rig.toolsSettled());
+        AppStore& store = rig.store();
+        const Project web = *store.addProject(rig.folder("web"));
+        store.selectProject(web.id);
+        LauncherSheet* sheet = open(rig);
+        QVERIFY(sheet != nullptr);
+        QCOMPARE(texts(sheet->kindCards()), (QStringList{QStringLiteral("Shell"), QStringLiteral("Service")}));
+        QVERIFY(sheet->noAgentLabel()->isVisible());
+        QCOMPARE(sheet->noAgentLabel()->text(),
+                 QStringLiteral("No agent found. Install one with npm, for example: npm install -g @anthropic-ai/claude-code"));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(rig.root().launcher() == nullptr);
+
+        store.setPanelShown(AppStore::Panel::worktree, true);
+        auto* task = qobject_cast<WorktreeSheet*>(rig.root().worktreeSheet());
+        QVERIFY(task != nullptr);
+        QStringList shown;
+        for (QToolButton* chip : task->agentChips()) {
+            if (!chip->isHidden()) shown << chip->text();
+        }
+        QCOMPARE(shown, QStringList{QStringLiteral("Shell")});
+        QCOMPARE(task->kind(), SessionKind::shell);
+        QCOMPARE(task->missingLabel()->text(), QStringLiteral("Not installed: Claude Code, Codex, Gemini"));
+        store.setPanelShown(AppStore::Panel::worktree, false);
     }
 
     // A service needs its command (blanks count, passed as typed) and puts

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -133,6 +134,14 @@ private slots:
         QCOMPARE(before[13]->parentWidget(), view.widgetOf(id(50)));
         QCOMPARE(pane->hostView(), host.data());
         QCOMPARE(host->findChild<TerminalView*>(), terminal.data());
+
+        // The terminal's own pane splits: the keyboard stays with it.
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        terminal->setFocus();
+        view.setTree(split.splittingLeaf(id(10), PaneAxis::horizontal, ids.source()));
+        QCOMPARE(view.widgetOf(id(10)), before[10].data());
+        QCOMPARE(QApplication::focusWidget(), terminal.data());
 
         // The top-left pane goes: its row collapses into the other pane, which
         // keeps its widget; the vanished ids lose theirs.

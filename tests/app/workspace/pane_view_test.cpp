@@ -1,11 +1,16 @@
+#include <QApplication>
 #include <QDragEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 
+#include "app/platform/terminal/terminal_view.hpp"
 #include "app/workspace/pane_view.hpp"
+#include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_host_view.hpp"
 #include "app/usage/activity_sheet.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -26,6 +31,7 @@ struct FakeStore {
     std::optional<Uuid> focused;
     int leaves = 1;
     std::optional<Uuid> searching;
+    std::optional<Uuid> selected;
     std::optional<PaneDropZone> droppedZone;
     std::optional<Uuid> droppedSession;
     QString opened;
@@ -40,7 +46,7 @@ struct FakeStore {
         p.leafCount = [this](const Uuid&) { return leaves; };
         p.searchingSessionID = [this] { return searching; };
         p.closeSearch = [this] { calls.push_back("closeSearch"); };
-        p.selectedSessionID = [] { return std::optional<Uuid>(); };
+        p.selectedSessionID = [this] { return selected; };
         p.focusPane = [this](const Uuid& leaf, const Uuid&) {
             focused = leaf;
             calls.push_back("focusPane");
@@ -98,6 +104,32 @@ void click(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::mouseClick(target, Qt::LeftButton, modifiers, QPoint(target->width() / 2, target->height() / 2));
 }
 
+// The part of the pane by that name while it shows (parts are made once
+// and shown or hidden).
+template <class T = QWidget>
+T* shown(const QWidget* view, const char* name) {
+    T* part = view->findChild<T*>(QString::fromLatin1(name));
+    return part != nullptr && part->isVisibleTo(view) ? part : nullptr;
+}
+
+// Counts the focus events a widget receives.
+struct FocusEvents : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) ++count;
+        return false;
+    }
+};
+
+QSet<QWidget*> allWidgets() {
+    const QWidgetList all = QApplication::allWidgets();
+    return QSet<QWidget*>(all.begin(), all.end());
+}
+
+// An agent that turns focus reports on, says "ready", then echoes every byte
+// it reads and logs it.
+const QByteArray kEchoAgent = "stty raw -echo\nprintf '\\033[?1004hready\\r\\n'\nexec tee \"$1\"\n";
+
 QAction* actionNamed(QMenu* menu, const QString& text) {
     for (QAction* a : menu->actions()) {
         if (a->text() == text) return a;
@@ -126,6 +158,25 @@ private:
         view->show();
         return view;
     }
+    // A Claude session running kEchoAgent into `log`.
+    std::unique_ptr<SessionController> echoAgent(const QString& log) {
+        const QString script = root_.path() + "/echo-agent.sh";
+        writeFile(script, kEchoAgent);
+        SessionInputs in;
+        in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
+        in.loginShell = "/bin/sh";
+        in.locale = "C.UTF-8";
+        auto s = std::make_unique<SessionController>(
+            Uuid::random(), project_.toStdString(), SessionKind::claude,
+            "exec sh '" + script.toStdString() + "' '" + log.toStdString() + "'", "", std::move(in));
+        s->setHooks(hooks());
+        s->start();
+        return s;
+    }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     std::unique_ptr<SessionController> shell(SessionKind kind = SessionKind::shell) {
         SessionInputs in;
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
@@ -151,24 +202,29 @@ private slots:
         auto view = pane(Uuid::random());
         QVERIFY(view->findChild<QWidget*>("emptyPane"));
         QVERIFY(!view->findChild<QWidget*>("paneHeader"));
-        QVERIFY(!view->findChild<QWidget*>("closeButton"));
+        QVERIFY(!shown(view.get(), "closeButton"));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(500, 300));
         QCOMPARE(store_.calls, (std::vector<std::string>{"focusPane", "openLauncher"}));
         QVERIFY(view->isFocused());
     }
 
     // Qt hands an enter event to the pane, then to the children under the
-    // pointer: hover must not delete those children while it does.
-    void hoverKeepsTheChildrenTheEnterEventStillReaches() {
+    // pointer: hover restyles the empty pane and keeps those children.
+    void hoverRestylesTheEmptyPaneInPlace() {
         auto view = pane(Uuid::random());
         QPointer<QWidget> empty = view->findChild<QWidget*>("emptyPane");
         QVERIFY(empty);
+        const QString resting = empty->styleSheet();
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(view.get(), &enter);
         QVERIFY(empty);
         QCoreApplication::sendEvent(empty.data(), &enter);
-        QTRY_VERIFY(!empty);  // redrawn on a later turn
-        QVERIFY(view->findChild<QWidget*>("emptyPane"));
+        QCoreApplication::processEvents();
+        QCOMPARE(view->findChild<QWidget*>("emptyPane"), empty.data());
+        QVERIFY(empty->styleSheet() != resting);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view.get(), &leave);
+        QCOMPARE(empty->styleSheet(), resting);
     }
 
     // A shell has a header and terminal but no footer; the search bar shows
@@ -181,20 +237,20 @@ private slots:
         QVERIFY(!view->findChild<QWidget*>("emptyPane"));
         QVERIFY(view->findChild<QWidget*>("paneHeader"));
         QVERIFY(view->findChild<orvane::TerminalHostView*>());
-        QVERIFY(!view->findChild<QWidget*>("paneFooter"));
+        QVERIFY(!shown(view.get(), "paneFooter"));
         QVERIFY(!view->findChild<QWidget*>("activityButton"));
-        QVERIFY(!view->findChild<QWidget*>("searchBar"));
+        QVERIFY(!shown(view.get(), "searchBar"));
         QPointer<orvane::TerminalHostView> host = view->findChild<orvane::TerminalHostView*>();
 
         store_.searching = s->id();
         view->refresh();
-        QVERIFY(view->findChild<QWidget*>("searchBar"));
+        QVERIFY(shown(view.get(), "searchBar"));
         QCOMPARE(view->findChild<orvane::TerminalHostView*>(), host.data());  // not rebuilt
 
         store_.searching.reset();
         s->applyStatus(SessionStatus::done);
         view->refresh();
-        QVERIFY(!view->findChild<QWidget*>("searchBar"));
+        QVERIFY(!shown(view.get(), "searchBar"));
         QVERIFY(view->findChild<QWidget*>("paneHeader"));
 
         // The tree hands the same pane its leaf emptied: the terminal leaves it.
@@ -253,11 +309,11 @@ private slots:
         auto s = shell(SessionKind::service);  // a plain shell announces no ports
         store_.sessions[s->id()] = s.get();
         auto view = pane(s->id());
-        QVERIFY(!view->findChild<QToolButton*>("closeButton"));
-        QVERIFY(!view->findChild<QToolButton*>("portButton"));
+        QVERIFY(!shown(view.get(), "closeButton"));
+        QVERIFY(!shown(view.get(), "portButton"));
         // A server announcing itself gets a link to its port.
         s->engine().sendText("echo Local: http://localhost:$((5000+173))/\r");
-        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QToolButton*>("portButton"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.get(), "portButton"), 10000);
         QCOMPARE(view->findChild<QToolButton*>("portButton")->text(), QString(":5173"));
         click(view->findChild<QToolButton*>("portButton"));
         QCOMPARE(store_.opened, QString("http://localhost:5173"));
@@ -268,7 +324,7 @@ private slots:
         store_.leaves = 2;
         store_.calls.clear();
         view->refresh();
-        QVERIFY(view->findChild<QToolButton*>("closeButton"));
+        QVERIFY(shown(view.get(), "closeButton"));
         view->activateClose(/*alt=*/false);
         QWidget* popover = view->findChild<QWidget*>("closePopover");
         QVERIFY(popover);
@@ -299,7 +355,7 @@ private slots:
         auto s = shell();
         store_.sessions[s->id()] = s.get();
         auto view = pane(s->id());
-        QVERIFY(!view->findChild<QWidget*>("tintDot"));
+        QVERIFY(!shown(view.get(), "tintDot"));
         std::unique_ptr<QMenu> menu(view->buildContextMenu(nullptr));
         QStringList titles;
         for (QAction* a : menu->actions()) titles << a->text();
@@ -310,9 +366,10 @@ private slots:
         QCOMPARE(tints, (QStringList{"None", "Blue", "Purple", "Green", "Amber", "Pink", "Cyan"}));
         actionNamed(colours, "Cyan")->trigger();
         QCOMPARE(s->tintIndex(), std::optional(5));
-        QTRY_VERIFY(view->findChild<QWidget*>("tintDot"));
+        QTRY_VERIFY(shown(view.get(), "tintDot"));
         actionNamed(colours, "None")->trigger();
         QCOMPARE(s->tintIndex(), std::nullopt);
+        QTRY_VERIFY(!shown(view.get(), "tintDot"));
 
         actionNamed(menu.get(), "Hide from this pane")->trigger();
         actionNamed(menu.get(), "Close session…")->trigger();  // live: asks
@@ -345,11 +402,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         store_.sessions[s->id()] = s.get();
         auto view = pane(s->id());
-        QVERIFY(view->findChild<QWidget*>("paneFooter"));
+        QVERIFY(shown(view.get(), "paneFooter"));
         QCOMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("Claude Code"));
-        QVERIFY(view->findChild<QWidget*>("contextGauge"));
+        QVERIFY(shown(view.get(), "contextGauge"));
         QCOMPARE(view->findChild<QWidget*>("contextGauge")->property("percent").toInt(), 0);
-        QVERIFY(!view->findChild<QWidget*>("noticeBanner"));
+        QVERIFY(!shown(view.get(), "noticeBanner"));
 
         // The activity button opens the session's sheet over the window.
         auto* activity = view->findChild<QToolButton*>("activityButton");
@@ -377,20 +434,128 @@ private slots:
         s->setEffort("high");
         while (runNext()) {
         }
-        QTRY_VERIFY(view->findChild<QToolButton*>("effortMenu"));
+        QTRY_VERIFY(shown(view.get(), "effortMenu"));
         auto* effort = view->findChild<QToolButton*>("effortMenu");
         QCOMPARE(effort->property("barCount").toInt(), 5);
         QCOMPARE(effort->property("levelIndex").toInt(), 2);
         QCOMPARE(effort->text(), QString("high"));
 
         s->showNotice("Send or clear");
-        QTRY_VERIFY(view->findChild<QLabel*>("noticeBanner"));
+        QTRY_VERIFY(shown(view.get(), "noticeBanner"));
         QCOMPARE(view->findChild<QLabel*>("noticeBanner")->text(), QString("Send or clear"));
 
         QVERIFY(view->findChild<QToolButton*>("modelMenu")->isEnabled());
         s->applyStatus(SessionStatus::done);
         QTRY_VERIFY(!view->findChild<QToolButton*>("modelMenu")->isEnabled());
         QVERIFY(!view->findChild<QToolButton*>("permissionMenu")->isEnabled());
+    }
+
+    // A status change or a notice sets the column's widgets where they
+    // are: the same terminal view, header and footer, no widget made, the
+    // keyboard left on the terminal with no focus event, an open menu open.
+    void aStateChangeUpdatesTheColumnInPlace() {
+        auto s = session(SessionKind::claude, kEmpty);
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
+        s->setPermissionMode("plan");
+        while (runNext()) {
+        }
+        store_.sessions[s->id()] = s.get();
+        store_.focused = leaf_;
+        store_.selected = s->id();
+        auto view = pane(s->id());
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QPointer<orvane::TerminalView> terminal = orvane::TerminalHost::find(*s)->terminalView();
+        QTRY_COMPARE(QApplication::focusWidget(), terminal.data());
+        QTRY_VERIFY(shown(view.get(), "permissionMenu"));
+        QPointer<QWidget> header = view->findChild<QWidget*>("paneHeader");
+        QPointer<QWidget> footer = view->findChild<QWidget*>("paneFooter");
+        QMenu* menu = view->findChild<QToolButton*>("permissionMenu")->menu();
+        menu->popup(view->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(menu->isVisible());
+        terminal->setFocus(Qt::OtherFocusReason);  // the menu took it; the user typed on
+        QCoreApplication::processEvents();
+        FocusEvents focus;
+        terminal->installEventFilter(&focus);
+        const QSet<QWidget*> before = allWidgets();
+        auto* dot = view->findChild<QLabel*>("statusDot");
+
+        for (const SessionStatus status : {SessionStatus::working, SessionStatus::idle, SessionStatus::working}) {
+            const qint64 was = dot->pixmap().cacheKey();
+            s->applyStatus(status);
+            QTRY_VERIFY(dot->pixmap().cacheKey() != was);
+        }
+        s->showNotice("Send or clear");
+        QTRY_VERIFY(shown(view.get(), "noticeBanner"));
+
+        QCOMPARE(orvane::TerminalHost::find(*s)->terminalView(), terminal.data());
+        QCOMPARE(terminal->parentWidget(), view->findChild<orvane::TerminalHostView*>());
+        QCOMPARE(view->findChild<QWidget*>("paneHeader"), header.data());
+        QCOMPARE(view->findChild<QWidget*>("paneFooter"), footer.data());
+        QCOMPARE(allWidgets(), before);
+        QVERIFY(menu->isVisible());
+        QCOMPARE(focus.count, 0);
+        QCOMPARE(QApplication::focusWidget(), terminal.data());
+        menu->close();
+    }
+
+    // 200 keys, one each 5 ms, into an agent whose status flips with every
+    // echo, beside another pane: each key reaches it once and in order, none
+    // reaches the other agent, and no focus report is among them.
+    void aBurstOfKeysArrivesWholeWhileTheStatusFlips() {
+        const QString logA = root_.path() + "/a.keys";
+        const QString logB = root_.path() + "/b.keys";
+        QFile::remove(logA);
+        QFile::remove(logB);
+        auto a = echoAgent(logA);
+        auto b = echoAgent(logB);
+        store_.sessions[a->id()] = a.get();
+        store_.sessions[b->id()] = b.get();
+        store_.focused = leaf_;
+        store_.selected = a->id();
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* paneA = new PaneView(store_.make(), projectID_, PaneNode::Leaf{leaf_, a->id()}, &window);
+        auto* paneB = new PaneView(store_.make(), projectID_, PaneNode::Leaf{Uuid::random(), b->id()}, &window);
+        row->addWidget(paneA);
+        row->addWidget(paneB);
+        window.resize(1200, 600);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        orvane::TerminalView* terminal = orvane::TerminalHost::find(*a)->terminalView();
+        QTRY_COMPARE(QApplication::focusWidget(), terminal);
+        for (auto* s : {a.get(), b.get()}) {
+            QTRY_VERIFY_WITH_TIMEOUT(s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
+        }
+        // Whatever the start sent (a focus report before the burst is a real one).
+        const QByteArray startA = contents(logA);
+        const QByteArray startB = contents(logB);
+
+        bool flip = false;
+        connect(&a->engine(), &orvane::TerminalEngine::screenChanged, a.get(), [&] {
+            flip = !flip;
+            a->applyStatus(flip ? SessionStatus::working : SessionStatus::ready);
+        });
+        QByteArray keys;
+        const QByteArray words = "write six tests for the parser and run them ";
+        while (keys.size() < 200) keys += words;
+        keys.truncate(200);
+        int sent = 0;
+        QTimer typist;
+        typist.setInterval(5);
+        connect(&typist, &QTimer::timeout, &window, [&] {
+            if (sent == keys.size()) return typist.stop();
+            QTest::keyClick(window.windowHandle(), keys[sent++]);
+        });
+        typist.start();
+        QTRY_VERIFY_WITH_TIMEOUT(sent == keys.size() && !typist.isActive(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(contents(logA), startA + keys, 10000);
+        QTest::qWait(100);
+        QCOMPARE(contents(logA), startA + keys);
+        QCOMPARE(contents(logB), startB);
+        QVERIFY(!startA.contains("\x1b[O"));
+        QCOMPARE(QApplication::focusWidget(), terminal);
     }
 };
 

@@ -168,7 +168,8 @@ private slots:
     }
 
     // Registrations of one turn are one reconciliation; a repeated one
-    // keeps its place.
+    // keeps its place. Only a reconciliation that moves the view tells of
+    // an attachment, so a pane's updates never take the keyboard.
     void registrationsOfOneTurnReconcileOnce() {
         auto s = shell();
         QWidget window;
@@ -189,9 +190,12 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!host.hostReconcilePending());
         QCOMPARE(reconciled.count(), 1);
-        QCOMPARE(attached, 1);
+        QCOMPARE(attached, 0);
         QCOMPARE(host.hostCandidates(), (std::vector<TerminalContainerView*>{a, b}));
         QCOMPARE(host.hostView(), static_cast<TerminalContainerView*>(b));
+        delete b;
+        QTRY_COMPARE(host.hostView(), static_cast<TerminalContainerView*>(a));
+        QCOMPARE(attached, 1);
     }
 
     // A left press focuses the session first, then reaches the terminal;

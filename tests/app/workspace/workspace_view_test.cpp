@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "app/shell/main_window.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/split_container.hpp"
+#include "app/workspace/terminal_theme.hpp"
 #include "app/workspace/workspace_view.hpp"
 #include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -190,6 +192,27 @@ private slots:
         QVERIFY(view.bar()->worktreeButton()->text().isEmpty());
         view.bar()->setWorktreeCount(3);
         QCOMPARE(view.bar()->worktreeButton()->text(), QStringLiteral("3"));
+
+        // The project's colour square stands 8 px from its name.
+        QToolButton* name = view.bar()->projectButton();
+        QPalette dark = name->palette();
+        dark.setColor(QPalette::Window, Qt::black);
+        name->setPalette(dark);
+        const QImage shot = name->grab().toImage();
+        const QRgb square = qColor(color(p)).rgb();
+        int squareRight = -1;
+        int textLeft = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.rgb() == square) squareRight = x;
+                // The name's ink: bright, unlike the square and the background.
+                if (textLeft < 0 && squareRight >= 0 && x > squareRight + 1 && c.lightness() > 120) textLeft = x;
+            }
+        }
+        QVERIFY(squareRight >= 0 && textLeft >= 0);
+        const int gap = textLeft - squareRight - 1;
+        QVERIFY2(gap >= 7 && gap <= 9, qPrintable(QString::number(gap)));
 
         store->setPendingPane(AppStore::PendingPane{p.id, Uuid::random()});
         QTest::mouseClick(view.bar()->newSessionButton(), Qt::LeftButton);

@@ -84,6 +84,32 @@ TEST_F(L10nTest, PluralPicksOneOnlyForExactlyOne) {
     EXPECT_EQ(L10n::t("servers.group.other"), "Outside your projects");
 }
 
+// The counts the panels show read "1 call", not "1 calls", in every
+// language that has a singular; Japanese and Chinese have one wording.
+TEST(L10nPlural, ShownCountsHaveTheirSingular) {
+    struct Case { AppLanguage language; const char* key; const char* one; const char* two; };
+    const Case cases[] = {
+        {AppLanguage::en, "history.subtitle", "1 past conversation, indexed locally", "2 past conversations, indexed locally"},
+        {AppLanguage::en, "trace.summary.calls", "1 call", "2 calls"},
+        {AppLanguage::en, "trace.summary.files", "1 file", "2 files"},
+        {AppLanguage::en, "trace.summary.subagents", "1 subagent", "2 subagents"},
+        {AppLanguage::en, "history.messages", "1 message", "2 messages"},
+        {AppLanguage::en, "diff.stats.files", "1 file", "2 files"},
+        {AppLanguage::en, "cost.sessions.more", "+1 more session", "+2 more sessions"},
+        {AppLanguage::de, "trace.summary.calls", "1 Aufruf", "2 Aufrufe"},
+        {AppLanguage::de, "trace.summary.running", "1 läuft", "2 laufen"},
+        {AppLanguage::es, "history.messages", "1 mensaje", "2 mensajes"},
+        {AppLanguage::fr, "diff.stats.files", "1 fichier", "2 fichiers"},
+        {AppLanguage::pt, "history.subtitle", "1 conversa anterior, indexada localmente", "2 conversas anteriores, indexadas localmente"},
+        {AppLanguage::ja, "trace.summary.calls", "1 回の呼び出し", "2 回の呼び出し"},
+        {AppLanguage::zhHans, "diff.stats.files", "1 个文件", "2 个文件"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(L10n::plural(c.language, c.key, 1), c.one) << rawValue(c.language) << " " << c.key;
+        EXPECT_EQ(L10n::plural(c.language, c.key, 2), c.two) << rawValue(c.language) << " " << c.key;
+    }
+}
+
 TEST_F(L10nTest, TextsComposeAndFormatAsShown) {
     EXPECT_EQ(L10n::plural("quit.subtitle", 1) + L10n::plural("quit.working", 1),
               "1 active session will be stopped. One of them is still working.");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace orvane {
 namespace {
 
@@ -53,6 +55,31 @@ TEST(Theme, HeaderFontSize) {
         {2399, 11.25},        {2400, 12.5}, {5120, 12.5},
     };
     for (const auto& c : cases) EXPECT_EQ(headerFontSize(c.width), c.expected) << c.width.value_or(-1);
+}
+
+// Every system colour but black reads on the terminal's background, as it
+// is drawn over the window, with and without each tint.
+TEST(Theme, SystemColoursReadOnTheTerminalBackground) {
+    std::vector<std::optional<int>> tints{std::nullopt};
+    for (int i = 0; i < static_cast<int>(terminalTints.size()); ++i) tints.emplace_back(i);
+    for (const auto& tint : tints) {
+        const Color background = composited(terminalBackground(tint), Theme::windowBackground);
+        for (std::size_t i = 1; i < terminalSystemColors.size(); ++i) {
+            EXPECT_GE(contrastRatio(terminalSystemColors[i], background), 4.5)
+                << "colour " << i << ", tint " << tint.value_or(-1);
+        }
+    }
+}
+
+TEST(Color, ContrastRatio) {
+    const Color black{0, 0, 0};
+    const Color white{1, 1, 1};
+    EXPECT_NEAR(contrastRatio(white, black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(white, white), 1.0, 1e-9);
+    // xterm's blue on the near-black background: the listing nobody could read.
+    EXPECT_LT(contrastRatio({0, 0, 238 / 255.0}, terminalBaseBackground), 2.5);
+    EXPECT_EQ(composited({1, 1, 1, 0.5}, black), (Color{0.5, 0.5, 0.5, 1}));
 }
 
 }  // namespace

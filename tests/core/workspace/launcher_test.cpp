@@ -79,6 +79,37 @@ TEST(Launcher, KindsAndSignInsFollowInstallAndSignInStates) {
     }
 }
 
+// Only a probe that found no agent tool at all suggests installing one.
+TEST(Launcher, InstallSuggestionOnlyWhenEveryToolIsMissing) {
+    using C = ToolState::Case;
+    struct Case {
+        const char* name;
+        std::map<std::string, C, std::less<>> states;
+        bool suggests;
+    };
+    const Case cases[] = {
+        {"all missing", {{"claude", C::missing}, {"codex", C::missing}, {"gemini", C::missing}}, true},
+        {"one installed", {{"claude", C::missing}, {"codex", C::installed}, {"gemini", C::missing}}, false},
+        {"one installing", {{"claude", C::installing}, {"codex", C::missing}, {"gemini", C::missing}}, false},
+        {"still checking", {{"claude", C::missing}, {"codex", C::checking}, {"gemini", C::missing}}, false},
+        {"not looked at yet", {{"claude", C::missing}}, false},
+    };
+    for (const auto& c : cases) {
+        Tools t = FakeTools{}.tools();
+        t.toolState = [&c](std::string_view id) -> std::optional<ToolState> {
+            const auto it = c.states.find(id);
+            if (it == c.states.end()) return std::nullopt;
+            return ToolState{it->second, std::nullopt};
+        };
+        const auto suggestion = installSuggestion(t);
+        EXPECT_EQ(suggestion.has_value(), c.suggests) << c.name;
+        if (suggestion) {
+            EXPECT_EQ(*suggestion, "npm install -g @anthropic-ai/claude-code") << c.name;
+        }
+    }
+    EXPECT_EQ(installSuggestion(FakeTools{}.tools()), std::nullopt) << "no tools service";
+}
+
 TEST(Launcher, DefaultProjectPrefersTheSelectionThenTheSessionsThenTheFirst) {
     const Project a{Uuid::random(), "a", "/a"};
     const Project b{Uuid::random(), "b", "/b"};

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include "app/platform/terminal/terminal_palette.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/platform/terminal/process_probe.hpp"
@@ -92,7 +93,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.engine()->feed(
-            "\x1b[41m  \x1b[0m\x1b[48;5;21m \x1b[0m\x1b[48;2;0;200;0m \x1b[0m\x1b[7m \x1b[0m\x1b[44m😀\x1b[0m\x1b[41mx\x1b[0m\r\n"
+            "\x1b[41m  \x1b[0m\x1b[48;5;21m \x1b[0m\x1b[48;2;0;200;0m \x1b[0m\x1b[7m \x1b[0m\x1b[44m😀\x1b[0m\x1b[41mx\x1b[0m\x1b[1;31m█\x1b[0m\r\n"
             "\x1b[38;2;255;255;0m█\x1b[0m\x1b[1mB\x1b[0mB\x1b[4m \x1b[0m");
         QImage img = view.grab().toImage();
         if (qEnvironmentVariableIsSet("ORVANE_SAVE_SHOT")) img.save(qEnvironmentVariable("ORVANE_SAVE_SHOT"));
@@ -105,15 +106,18 @@ private slots:
         auto centre = [&](int row, int col) { return img.pixelColor(rect(row, col).center()); };
         auto corner = [&](int row, int col) { return img.pixelColor(rect(row, col).topLeft()); };
 
-        QCOMPARE(centre(0, 0), QColor(205, 0, 0));   // basic colour
-        QCOMPARE(centre(0, 1), QColor(205, 0, 0));
+        const QColor red = orvane::terminalPaletteColor(1);
+        const QColor blue = orvane::terminalPaletteColor(4);
+        QCOMPARE(centre(0, 0), red);   // basic colour
+        QCOMPARE(centre(0, 1), red);
         QCOMPARE(centre(0, 2), QColor(0, 0, 255));   // 256 colours
         QCOMPARE(centre(0, 3), QColor(0, 200, 0));   // true colour
         QCOMPARE(centre(0, 4), QColor(Qt::white));   // inverse
-        QCOMPARE(corner(0, 5), QColor(0, 0, 238));   // a wide character fills two cells
-        QCOMPARE(corner(0, 6), QColor(0, 0, 238));
-        QVERIFY(inkIn(img, rect(0, 6), QColor(0, 0, 238)) > 0);  // and its glyph reaches the second
-        QCOMPARE(corner(0, 7), QColor(205, 0, 0));   // the next character starts after both
+        QCOMPARE(corner(0, 5), blue);   // a wide character fills two cells
+        QCOMPARE(corner(0, 6), blue);
+        QVERIFY(inkIn(img, rect(0, 6), blue) > 0);  // and its glyph reaches the second
+        QCOMPARE(corner(0, 7), red);   // the next character starts after both
+        QCOMPARE(centre(0, 8), red);   // bold red is red, not bright red
         QCOMPARE(centre(1, 0), QColor(255, 255, 0)); // true-colour text
         QVERIFY(inkIn(img, rect(1, 1), Qt::black) > inkIn(img, rect(1, 2), Qt::black));  // bold
         QVERIFY(inkIn(img, rect(1, 3), Qt::black) > 0);  // underline under a blank

@@ -302,9 +302,12 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
 
 // Every right half has its left half and the other way round, on the
 // screen and in what scroll-back gives back.
+// A wide character has its right half, but on a one-column screen, where
+// it stands alone.
 bool widePairsIntact(const Line& line) {
     for (int col = 0; col < line.cols(); ++col) {
         const Cell& c = line.cells[static_cast<std::size_t>(col)];
+        if (c.width == 2 && line.cols() == 1) continue;
         if (c.width == 2 && (col + 1 >= line.cols() || line.cells[static_cast<std::size_t>(col + 1)].width != 0)) return false;
         if (c.width == 0 && (col == 0 || line.cells[static_cast<std::size_t>(col - 1)].width != 2)) return false;
     }
@@ -347,6 +350,42 @@ TEST(ScreenRobustness, ArbitrarySequencesAndResizesKeepTheModelSound) {
             ASSERT_TRUE(widePairsIntact(*line));
         }
         (void)t.screen.takeEvents();
+    }
+}
+
+// Lines that scrolled or were erased keep plain text without cells until
+// read; whatever reaches them next, they read as a fresh screen would.
+TEST(ScreenText, LinesReusedByScrollingReadAsFreshOnes) {
+    struct Case {
+        const char* name;
+        const char* edit;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"text from the left", "ab", {"", "", "", "ab"}},
+        {"text after a gap", "\x1b[4;4Hxy", {"", "", "", "   xy"}},
+        {"another colour after the first", "ab\x1b[31mcd\x1b[0m", {"", "", "", "abcd"}},
+        {"a wide character", "a中b", {"", "", "", "a中b"}},
+        {"a combining mark", "e\xcc\x81", {"", "", "", "e\xcc\x81"}},
+        {"insert mode", "abc\r\x1b[4hX\x1b[4l", {"", "", "", "Xabc"}},
+        {"an erase in the line", "abcdef\x1b[3D\x1b[K", {"", "", "", "abc"}},
+        {"the alternate screen and back", "ab\x1b[?1049hzz\x1b[?1049lc", {"", "", "", "abc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestScreen t(4, 10, 50);
+        // Every row has scrolled and been erased since it was first written.
+        for (int i = 0; i < 30; ++i) t.feed("old " + std::to_string(i) + "\r\n");
+        t.feed("\x1b[2J\x1b[4;1H");
+        t.feed(c.edit);
+        EXPECT_EQ(t.visible(), c.expected);
+        for (int r = 0; r < 4; ++r) {
+            const Line& line = t.screen.screenLine(r);
+            for (const Cell& cell : line.cells) EXPECT_LE(cell.width, 2);
+        }
+        // What scrolls off next keeps the same text.
+        t.feed("\r\n\r\n\r\n\r\n");
+        EXPECT_EQ(t.all().end()[-5], c.expected[3]);
     }
 }
 

@@ -142,6 +142,58 @@ TEST(Reflow, ScrolledBackViewAndPromptAfterALongLine) {
     EXPECT_EQ(t.screen.text(t.screen.viewportTop()).substr(0, 8), top);
 }
 
+TEST(Reflow, TheViewportKeepsTheLogicalLineAtItsTop) {
+    struct Case {
+        const char* name;
+        int rows, cols, back;
+        int toRows, toCols;
+    };
+    const Case cases[] = {
+        {"fewer rows, scrolled back a little", 41, 32, 11, 32, 32},
+        {"fewer rows, scrolled back far", 40, 120, 100, 30, 120},
+        {"more rows", 30, 80, 40, 45, 80},
+        {"narrower", 40, 80, 50, 40, 30},
+        {"narrower and shorter", 40, 80, 50, 25, 50},
+        {"wider and taller", 24, 40, 300, 40, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestScreen t(c.rows, c.cols, 5000);
+        // Logical lines of one to three rows, each naming itself first.
+        for (int i = 0; i < 300; ++i) t.feed("L" + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 70), 'x') + "\r\n");
+        t.screen.setScrollOffset(c.back);
+        auto topLine = [&] {
+            const std::string text = t.screen.text(t.screen.logicalLineStart(t.screen.viewportTop()));
+            return text.substr(0, text.find(' '));
+        };
+        const std::string before = topLine();
+        t.screen.resize(c.toRows, c.toCols);
+        EXPECT_GT(t.screen.scrollOffset(), 0);
+        EXPECT_EQ(topLine(), before);
+    }
+}
+
+TEST(Reflow, AWideCharacterOnAOneColumnScreenIsWideAgainWhenTheWidthReturns) {
+    for (bool inScrollback : {false, true}) {
+        SCOPED_TRACE(inScrollback ? "in scroll-back" : "on the screen");
+        TestScreen t(4, 40, 100);
+        t.feed("a中b😀c");
+        if (inScrollback) t.feed("\r\n1\r\n2\r\n3\r\n4");
+        for (int cols : {1, 40, 1, 2, 1, 7, 40}) {
+            SCOPED_TRACE("cols " + std::to_string(cols));
+            t.screen.resize(4, cols);
+            EXPECT_EQ(copyAll(t.screen).substr(0, 10), "a中b😀c");
+        }
+        Line scratch;
+        const Line* line = t.screen.line(t.screen.oldestRow(), scratch);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->cells[1].width, 2);
+        EXPECT_EQ(line->cells[2].width, 0);
+        EXPECT_EQ(line->cells[4].width, 2);
+        EXPECT_TRUE(intact(*line));
+    }
+}
+
 // The slices a new query leaves are run by hand here; the engine runs them
 // on the event loop.
 class SearchSlices : public ::testing::Test {

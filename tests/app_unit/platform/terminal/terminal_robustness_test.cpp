@@ -24,7 +24,8 @@ void expectSound(const Screen& s) {
         ASSERT_EQ(line.cols(), s.cols());
         for (int c = 0; c < line.cols(); ++c) {
             const Cell& cell = line.cells[static_cast<std::size_t>(c)];
-            if (cell.width == 2) {
+            // On a one-column screen a wide character stands alone.
+            if (cell.width == 2 && line.cols() > 1) {
                 ASSERT_TRUE(c + 1 < line.cols() && line.cells[static_cast<std::size_t>(c + 1)].width == 0);
             }
             if (cell.width == 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/platform/terminal/screen.hpp"
+#include "app/platform/terminal/screen_search.hpp"
 #include "tests/app_unit/platform/terminal/test_screen.hpp"
 
 namespace orvane::terminal {
@@ -108,7 +109,7 @@ TEST(TerminalState, RepeatIsBoundedAndNeedsAPrintedGraphic) {
         {"after ESC and a skipped byte", "a\x1b\xc3\xa9[b", {"a\xc3\xa9[b", "", ""}},
         {"after ESC and an intermediate", "a\x1b([b", {"ab", "", ""}},
         {"before any glyph", "\x1b[5bx", {"x", "", ""}},
-        {"after a zero-width character", "a\xe2\x80\x8b\x1b[5bx", {"ax", "", ""}},
+        {"after a zero-width character, which stays", "a\xe2\x80\x8b\x1b[5bx", {"a\xe2\x80\x8bx", "", ""}},
         {"a huge count writes one screenful", "a\x1b[999999999b", {"aaaaaa", "aaaaaa", "a"}},
         {"line drawing repeats as drawn", "\x1b(0q\x1b[3b", {"────", "", ""}},
         {"a wide glyph", "中\x1b[2b", {"中中中", "", ""}},
@@ -123,6 +124,42 @@ TEST(TerminalState, RepeatIsBoundedAndNeedsAPrintedGraphic) {
     big.feed("e\xcc\x81\xcc\x82\x1b[2147483647b");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(big.screen.rowText(0).substr(0, 10), "e\xcc\x81\xcc\x82" "e\xcc\x81\xcc\x82");
+}
+
+// Where xterm and tmux agree and we once did not.
+TEST(TerminalState, AsXtermAndTmuxDraw) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"TAB on a full line keeps the pending wrap", "abcdef\tX", {"abcdef", "X", ""}},
+        {"CHT too", "abcdef\x1b[2IX", {"abcdef", "X", ""}},
+        {"TAB before the margin moves and writes there", "ab\tX", {"ab   X", "", ""}},
+        {"REP after a cursor move repeats nothing", "ab\x1b[C\x1b[3bc", {"ab c", "", ""}},
+        {"REP after a colour change repeats nothing", "ab\x1b[31m\x1b[3bc", {"abc", "", ""}},
+        {"REP right after REP repeats nothing", "ab\x1b[2b\x1b[2bc", {"abbbc", "", ""}},
+        {"REP after a line feed repeats nothing", "ab\r\n\x1b[2bc", {"ab", "c", ""}},
+        {"DECSEL keeps protected cells", "ab\x1b[1\"qcd\x1b[0\"qef\x1b[?2K", {"  cd", "", ""}},
+        {"DECSED keeps protected cells", "\x1b[1\"qP\x1b[2\"qxx\r\nyy\x1b[1\"qQ\x1b[0\"q\x1b[?2J", {"P", "  Q", ""}},
+        {"SGR 0 does not end the protection", "\x1b[1\"q\x1b[0mab\x1b[?2K", {"ab", "", ""}},
+        {"EL and ED erase protected cells", "\x1b[1\"qab\r\ncd\x1b[K\x1b[2J", {"", "", ""}},
+        {"SOFT HYPHEN takes a cell", "a\xc2\xad" "b", {"a\xc2\xad" "b", "", ""}},
+        {"DECCOLM clears and homes", "abc\r\ndef\x1b[2;5r\x1b[?3hX", {"X", "", ""}},
+        {"DECCOLM reset too", "abc\x1b[?3lY", {"Y", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectVisible(3, 6, c.bytes, c.expected);
+    }
+    // The pane keeps its width.
+    TestScreen t(3, 6);
+    t.feed("\x1b[?3h");
+    EXPECT_EQ(t.screen.cols(), 6);
+    TestScreen shy(1, 6);
+    shy.feed("a\xc2\xad");
+    EXPECT_EQ(shy.screen.cursor().col, 2);
 }
 
 TEST(TerminalState, PenAttributesAndColoursInEveryForm) {
@@ -254,7 +291,9 @@ TEST(TerminalState, LinksAreKeptOnTheirCells) {
     EXPECT_EQ(t.screen.linkTarget(line->cells[1].style.link), "https://x");
 }
 
-// Widths come from the cluster, not the sum of its parts.
+// Widths come from the cluster, not the sum of its parts. The emoji widths
+// are those Node's string-width 7 (under the agents' Ink screens) gives the
+// same strings, but where a case says otherwise.
 TEST(TerminalState, GraphemeClustersTakeTheirClusterWidth) {
     struct Case {
         const char* name;
@@ -276,7 +315,15 @@ TEST(TerminalState, GraphemeClustersTakeTheirClusterWidth) {
          "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab\xf0\x9f\x87\xb7"},
         {"skin tone", "\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbdx", 3, "\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbdx"},
         {"VS16 makes a narrow symbol an emoji", "\xe2\x9d\xa4\xef\xb8\x8fx", 3, "\xe2\x9d\xa4\xef\xb8\x8fx"},
-        {"zero-width space takes nothing", "a\xe2\x80\x8b" "b", 2, "ab"},
+        {"zero-width space takes nothing and stays in the text", "a\xe2\x80\x8b" "b", 2, "a\xe2\x80\x8b" "b"},
+        {"word joiner too", "a\xe2\x81\xa0" "b", 2, "a\xe2\x81\xa0" "b"},
+        {"VS16 after a check mark", "\xe2\x9c\x94\xef\xb8\x8fx", 3, "\xe2\x9c\x94\xef\xb8\x8fx"},
+        {"a skin tone on a narrow modifier base", "\xe2\x98\x9d\xf0\x9f\x8f\xbdx", 3, "\xe2\x98\x9d\xf0\x9f\x8f\xbdx"},
+        {"keycap", "1\xef\xb8\x8f\xe2\x83\xa3x", 3, "1\xef\xb8\x8f\xe2\x83\xa3x"},
+        {"warning sign with VS16 and a space", "\xe2\x9a\xa0\xef\xb8\x8f x", 4, "\xe2\x9a\xa0\xef\xb8\x8f x"},
+        // Where string-width differs, the terminals' count holds: a bare
+        // check mark is text, one cell (string-width: 2).
+        {"a check mark without VS16", "\xe2\x9c\x94x", 2, "\xe2\x9c\x94x"},
         {"C1 control from UTF-8 draws nothing", "a\xc2\x9b" "b", 2, "ab"},
     };
     for (const auto& c : cases) {
@@ -288,6 +335,29 @@ TEST(TerminalState, GraphemeClustersTakeTheirClusterWidth) {
     }
     // A wide character that does not fit in the last column goes to the next line.
     expectVisible(2, 3, "ab中", {"ab", "中"});
+}
+
+// Zero-width characters stay in the text that copying and search read, on
+// the screen and in scroll-back.
+TEST(TerminalState, ZeroWidthCharactersAreKeptForCopyAndSearch) {
+    for (const char* zw : {"\xe2\x80\x8b", "\xe2\x81\xa0"}) {
+        SCOPED_TRACE(zw);
+        const std::string text = std::string("a") + zw + "b";
+        TestScreen t(2, 10, 10);
+        t.feed(text);
+        EXPECT_EQ(t.cell(0, 1).ch, U'b');
+        auto copy = [&] { return t.screen.text(t.screen.oldestRow(), Column{0}, t.screen.oldestRow(), Column{10}); };
+        ScreenSearch search;
+        EXPECT_EQ(copy(), text);
+        ASSERT_TRUE(search.findNext(t.screen, text, {}).has_value());
+        t.feed("\r\n1\r\n2");
+        ASSERT_EQ(t.screen.scrollbackSize(), 1u);
+        EXPECT_EQ(copy(), text);
+        search.clear();
+        const auto found = search.findNext(t.screen, text, {});
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->end.value, 2);
+    }
 }
 
 // A line rewritten with marked characters again and again keeps only the
