@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,5 +84,84 @@ void BM_HistoryListRows(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SessionHistory::dayRows(all, calendar));
 }
 BENCHMARK(BM_HistoryListRows)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A history of `n` conversations with texts of the usual lengths.
+HistoryIndex largeIndex(int n) {
+    HistoryIndex index(HistoryIndex::currentVersion, {});
+    const char* words[] = {"fix", "build", "café", "checkout", "refactor", "tests", "deploy", "parser",
+                           "cache", "login", "migrate", "docs", "review", "flaky", "endpoint", "schema"};
+    for (int i = 0; i < n; ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "%08x-1c2d-4e5f-8a9b-%012x", i, i * 7);
+        std::string title, preview;
+        for (int w = 0; w < 7; ++w) title += std::string(words[(i * 7 + w * 3) % 16]) + " ";
+        while (preview.size() < 270) preview += std::string(words[(i + preview.size()) % 16]) + " ";
+        const std::string path = "/home/ana/.claude/projects/-home-ana-code-project-" + std::to_string(i % 60) + "/" +
+                                 id + ".jsonl";
+        index.entries.emplace(path, HistoryIndex::Entry{1.75e9 + i, 40'000 + i,
+                                                        SessionRecord{.id = id,
+                                                                      .projectPath = "/home/ana/code/project-" +
+                                                                                     std::to_string(i % 60),
+                                                                      .title = title,
+                                                                      .firstPromptAt = dateFromSeconds(1.75e9 + i),
+                                                                      .lastActivityAt = dateFromSeconds(1.75e9 + i),
+                                                                      .messageCount = 24,
+                                                                      .approximateTokens = 30'000,
+                                                                      .filePath = path,
+                                                                      .preview = preview}});
+    }
+    return index;
+}
+
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// What a keystroke costs on the main thread over 100,000 records: the first
+// slice scored and its results published; the rest follows in slices.
+void BM_HistoryKeystroke(benchmark::State& state) {
+    const auto library = HistoryService::build(largeIndex(static_cast<int>(state.range(0))), "en_US");
+    const SessionHistory::SearchCorpus& folded = library->corpus;
+    const std::vector<SessionRecord>& all = folded.records();
+    for (auto _ : state) {
+        SessionHistory::SearchRun run(folded, HistoryQuery{.text = "checkout tests", .locale = "en_US"});
+        run.advance(HistoryService::searchSlice);
+        benchmark::DoNotOptimize(run.results());
+    }
+    state.counters["records"] = static_cast<double>(all.size());
+}
+BENCHMARK(BM_HistoryKeystroke)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// One slice that follows, between events.
+void BM_HistorySearchSlice(benchmark::State& state) {
+    const auto library = HistoryService::build(largeIndex(static_cast<int>(state.range(0))), "en_US");
+    const SessionHistory::SearchCorpus& folded = library->corpus;
+    for (auto _ : state) {
+        SessionHistory::SearchRun run(folded, HistoryQuery{.text = "checkout tests", .locale = "en_US"});
+        run.advance(HistoryService::searchSlice);
+        benchmark::DoNotOptimize(run.advance(HistoryService::searchSlice));
+    }
+}
+BENCHMARK(BM_HistorySearchSlice)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the records kept for 100,000 conversations, folded for
+// searching (the index they were built from freed), as the counter
+// "resident_MB" of the whole process.
+void BM_HistoryResidentMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        std::shared_ptr<const HistoryService::Library> library;
+        {
+            const HistoryIndex index = largeIndex(static_cast<int>(state.range(0)));
+            library = HistoryService::build(index, "en_US");
+        }
+        ::malloc_trim(0);
+        state.counters["resident_MB"] = static_cast<double>(residentBytes()) / (1 << 20);
+        benchmark::DoNotOptimize(library);
+    }
+}
+BENCHMARK(BM_HistoryResidentMemory)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The state file is encoded and written on the GUI thread after every store
-// action and decoded once at start-up: a large but plausible state, 15
-// projects with grid layouts, 20 live sessions and 10 templates.
+// The state file is decoded once at start-up; a save takes its snapshot on
+// the GUI thread (once per turn of the loop) and is encoded and written on
+// the saver's thread: a large but plausible state, 15 projects with grid
+// layouts, 20 live sessions and 10 templates, and one of 5,000 projects.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -44,6 +45,31 @@ StoreValues largeStore() {
     }
     return store;
 }
+
+StoreValues manyProjects(int count) {
+    StoreValues store;
+    for (int p = 0; p < count; ++p) {
+        auto project = Project::make("/home/user/src/project-" + std::to_string(p), p);
+        store.layouts.emplace(project.id, PaneNode::onePlusTwo());
+        store.projects.push_back(std::move(project));
+    }
+    store.selectedProjectID = store.projects.front().id;
+    return store;
+}
+
+// What a save costs the GUI thread: the snapshot handed to the saver.
+void BM_StateSaveSnapshot(benchmark::State& state) {
+    const auto store = manyProjects(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(savedState(store));
+}
+BENCHMARK(BM_StateSaveSnapshot)->Arg(15)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// What the saver's thread does with it, before the write.
+void BM_StateSaveEncode(benchmark::State& state) {
+    const auto saved = savedState(manyProjects(static_cast<int>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(StateFile::encode(saved));
+}
+BENCHMARK(BM_StateSaveEncode)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_StateFileEncode(benchmark::State& state) {
     const auto store = largeStore();

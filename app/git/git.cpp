@@ -9,6 +9,7 @@
 
 #include "app/platform/child_process.hpp"
 #include "core/foundation/text.hpp"
+#include "core/git/git_arguments.hpp"
 
 extern char** environ;
 
@@ -66,12 +67,26 @@ Output Runner::run(const std::vector<std::string>& arguments, const std::string&
 }
 
 Output Runner::run(const std::vector<std::string>& arguments, const std::string& folder, const Extra& extra) const {
+    // A display call empties every filter driver the configuration names,
+    // which one call of git's own configuration reader lists first.
+    std::vector<std::string> drivers;
+    if (GitArguments::needsFilterDrivers(arguments)) {
+        const Output names =
+            runGuarded(GitArguments::guarded(GitArguments::filterDriverQuery(), {}).value(), folder, {extra.environment, {}});
+        if (names.status == -1) return names;
+        drivers = GitArguments::filterDrivers(names.text);
+    }
+    const auto guarded = GitArguments::guarded(arguments, drivers);
+    if (!guarded) return {-1, {}, std::string(refusedFilterError)};
+    return runGuarded(*guarded, folder, extra);
+}
+
+Output Runner::runGuarded(const std::vector<std::string>& arguments, const std::string& folder, const Extra& extra) const {
     ChildRequest request;
     // Started directly from PATH: through /usr/bin/env a missing git would
     // look like an exit with status 127.
-    request.argv.reserve(arguments.size() + 2);
+    request.argv.reserve(arguments.size() + 1);
     request.argv.emplace_back("git");
-    request.argv.emplace_back("--literal-pathspecs");
     request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
     request.environment = environment_;
     if (!extra.environment.empty()) {

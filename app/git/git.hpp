@@ -2,7 +2,9 @@
 // from PATH with an argument vector (never a shell), in a given folder, with
 // this process's environment minus the variables that would point git at
 // another repository, plus three that keep it from prompting, taking optional
-// locks or opening an editor. Pathspecs are always literal. A run never
+// locks or opening an editor. Pathspecs are always literal; no
+// call runs an external diff, textconv or fsmonitor, and one that only reads
+// for display runs no filter driver (core/git/git_arguments). A run never
 // fails: a git that cannot start, or that outlives its time limit, comes back
 // as status -1 with a fixed text. The queries turn every failure into a
 // neutral answer (no branch, an empty set, false).
@@ -39,6 +41,8 @@ inline constexpr std::string_view notFoundError = "git introuvable";
 inline constexpr std::string_view timedOutError = "git: délai dépassé";
 // Past the output cap git is stopped; a diff that large cannot be reviewed.
 inline constexpr std::string_view outputTooLargeError = "git: sortie trop volumineuse";
+// A filter driver whose name cannot be turned off on the command line.
+inline constexpr std::string_view refusedFilterError = "git: filtre refusé";
 
 inline constexpr std::chrono::milliseconds defaultTimeLimit{30000};
 // After the limit git gets a terminate request, then this long before a kill.
@@ -82,6 +86,9 @@ public:
     [[nodiscard]] std::chrono::milliseconds timeLimit() const { return timeLimit_; }
 
 private:
+    [[nodiscard]] Output runGuarded(const std::vector<std::string>& arguments, const std::string& folder,
+                                    const Extra& extra) const;
+
     std::vector<std::string> environment_;
     std::chrono::milliseconds timeLimit_;
 };

@@ -64,7 +64,14 @@ void get(QNetworkAccessManager& network, const QUrl& url, const Headers& request
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(limits.timeLimit.count()));
     for (const auto& [name, value] : requestHeaders) request.setRawHeader(name, value);
+    // HTTP/2 streams are read off the socket whether or not the reply's
+    // buffer has room; HTTP/1.1 stops reading when it is full.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply* reply = network.get(request);
+    // Qt reads the network on a thread of its own: bounded, that thread stops
+    // once this much waits unread, however long this thread is busy, so the
+    // body never takes more than the cap and this buffer.
+    reply->setReadBufferSize(readBufferSize);
 
     // The transfer timeout only measures silence; this bounds the whole.
     auto* deadline = new QTimer(reply);

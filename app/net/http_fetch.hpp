@@ -1,5 +1,6 @@
 // One GET to a web service with the limits every fetch of ours needs: a time
-// limit on the whole transfer (Qt sets none), a cap on the body, and no
+// limit on the whole transfer (Qt sets none), a cap on the body that holds
+// however long the main thread is busy, and no
 // redirects followed. Only HTTPS leaves the machine; plain HTTP is taken for
 // a loopback address only, which is how tests serve answers.
 #pragma once
@@ -20,6 +21,8 @@ namespace orvane::HttpFetch {
 
 inline constexpr std::chrono::milliseconds defaultTimeLimit{30000};
 inline constexpr qint64 defaultBodyCap = 20 << 20;
+// What the network thread may hold beyond what this thread has taken.
+inline constexpr qint64 readBufferSize = 1 << 20;
 
 struct Limits {
     std::chrono::milliseconds timeLimit = defaultTimeLimit;

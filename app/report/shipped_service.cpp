@@ -68,9 +68,9 @@ void runOffMainThread(QObject* context, Work work, Done done) {
 
 }  // namespace
 
-Service::Options Service::processOptions(SettingsStore* settings) {
-    return {DataFolder::path(), CostService::homeFolder(), settings, [] { return orvane::now(); },
-            [] { return TimeZone::current(); }, 0, {}};
+Service::Options Service::processOptions(const AppEnvironment& environment, SettingsStore* settings) {
+    return {environment.dataFolder, environment.home, settings, environment.now,
+            [zone = environment.zone] { return zone; }, 0, {}};
 }
 
 Service::Service(Options options, QObject* parent)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/app_environment.hpp"
 #include "app/report/shipped_files.hpp"
 #include "core/activity/weekly/shipped_report.hpp"
 #include "core/foundation/time.hpp"
@@ -46,7 +47,7 @@ public:
         TranscriptReader reader;
     };
     // The data folder, $HOME, the system clock and zone.
-    [[nodiscard]] static Options processOptions(SettingsStore* settings);
+    [[nodiscard]] static Options processOptions(const AppEnvironment& environment, SettingsStore* settings);
 
     static constexpr const char* pillHoursKey = "shipped.pillHours";
     static constexpr const char* pillWeekStartKey = "shipped.pillWeekStart";

@@ -204,7 +204,7 @@ void SessionController::setEffort(const std::string& effort) {
 }
 
 void SessionController::pickCodexModel(const std::string& modelID, const std::optional<std::string>& effort) {
-    if (codexCatalog_.empty()) codexCatalog_ = AgentSettingsFiles::codexCatalog(SessionTelemetry::homeFolder());
+    if (codexCatalog_.empty()) codexCatalog_ = AgentSettingsFiles::codexCatalog(inputs_.homeFolder);
     std::optional<std::string_view> asked;
     if (effort) asked = *effort;
     const auto digits = CodexPicker::digits(modelID, asked, codexCatalog_);

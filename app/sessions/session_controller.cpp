@@ -16,6 +16,7 @@
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
+#include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/sessions/agent_settings.hpp"
@@ -80,6 +81,10 @@ void SessionController::start() {
     if (!inputs_.loginShell.empty()) request.shell = inputs_.loginShell;
     request.userStatusLineConfigured =
         inputs_.hasStatusLine && SessionLaunch::wantsStatusLineOverride(kind_, command_);
+    // Claude writes its transcript under the id we give it (lower case, as
+    // its own), so the session knows its file whatever else runs in the folder.
+    if (SessionLaunch::takesConversationID(kind_, command_)) conversationID_ = text::asciiLower(Uuid::random().text());
+    request.conversationID = conversationID_;
     const SessionLaunch::Plan plan = SessionLaunch::plan(request);
     engine_.startProcess(plan.executable, plan.arguments, plan.environment, workingDirectory_);
 
@@ -95,7 +100,8 @@ void SessionController::start() {
         // The conversation it resumes is its own until a transcript says
         // otherwise, so a crash before that still keeps the way back.
         resumeID_ = resumeID;
-        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID));
+        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID), inputs_.homeFolder,
+                                            inputs_.zone, conversationID_);
         poller_ = new TranscriptPoller(this);
         connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
         telemetryTimer_ = new QTimer(this);
@@ -421,7 +427,7 @@ bool SessionController::refreshResumeID() {
 }
 
 void SessionController::syncAgentSettings(const std::string& workingDirectory) {
-    const std::string home = SessionTelemetry::homeFolder();
+    const std::string& home = inputs_.homeFolder;
     switch (kind_) {
     case SessionKind::codex: {
         codexCatalog_ = AgentSettingsFiles::codexCatalog(home);
@@ -554,7 +560,7 @@ void SessionController::lookForLimit(std::string_view chunk) {
     auto text = candidate(OutputPrescan::limitNeedles, chunk);
     // Switched off, limits are not even looked for.
     if (!text || !autoResumeEnabled()) return;
-    const TimeZone zone = TimeZone::current();
+    const TimeZone& zone = inputs_.zone;
     auto block = RateLimitSignals::detectInTerminalText(*text, inputs_.now(), Calendar(zone), zone);
     if (!block || rateLimitBlock_ == block) return;
     rateLimitBlock_ = std::move(block);

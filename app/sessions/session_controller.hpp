@@ -84,6 +84,8 @@ public:
     // As given at creation; absent means the kind's default.
     [[nodiscard]] const std::optional<std::string>& command() const { return command_; }
     [[nodiscard]] Date startedAt() const { return startedAt_; }
+    // The user's zone, as the session was given it.
+    [[nodiscard]] const TimeZone& zone() const { return inputs_.zone; }
     [[nodiscard]] const std::string& userTitle() const { return userTitle_; }
     [[nodiscard]] const std::string& autoTitle() const { return autoTitle_; }
     // The user's name, else the automatic title, else the kind's name.
@@ -112,6 +114,8 @@ public:
     [[nodiscard]] const std::optional<std::string>& permissionMode() const { return permissionMode_; }
     [[nodiscard]] bool bypassInCycle() const { return bypassInCycle_; }
     [[nodiscard]] const std::vector<CodexModel>& codexCatalog() const { return codexCatalog_; }
+    // The id Claude was started on, when its command could take one.
+    [[nodiscard]] const std::optional<std::string>& conversationID() const { return conversationID_; }
     // The agent's own id of the conversation, saved to resume it.
     [[nodiscard]] const std::optional<std::string>& resumeID() const { return resumeID_; }
     // Agent sessions only.
@@ -312,6 +316,7 @@ private:
     bool bypassInCycle_ = false;
     std::vector<CodexModel> codexCatalog_;
     std::optional<std::string> resumeID_;
+    std::optional<std::string> conversationID_;
     // The transcript resumeID_ was read from; each file is read once.
     std::optional<std::string> resumeIDSourcePath_;
     // The agent set a usable window title of its own; transcript titles

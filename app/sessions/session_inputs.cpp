@@ -6,7 +6,6 @@
 #include "app/platform/files.hpp"
 #include "app/platform/installed_locale.hpp"
 #include "app/platform/login_shell.hpp"
-#include "app/platform/process_environment.hpp"
 #include "app/sessions/login_env.hpp"
 #include "core/l10n/l10n.hpp"
 
@@ -26,16 +25,16 @@ bool userStatusLineConfigured(const QString& home) {
 
 }  // namespace
 
-SessionInputs currentSessionInputs() {
+SessionInputs currentSessionInputs(const AppEnvironment& environment) {
     SessionInputs inputs;
-    inputs.now = [] { return orvane::now(); };
-    inputs.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
+    inputs.now = environment.now ? environment.now : [] { return orvane::now(); };
+    inputs.environment = SessionLaunch::inheritedEnvironment(environment.processEnvironment);
     inputs.loginEnvironment = LoginEnv::captured();
     inputs.loginShell = loginShellPath();
     inputs.language = L10n::language();
-    const QString home = QDir::homePath();
-    inputs.homeFolder = home.toStdString();
-    inputs.hasStatusLine = userStatusLineConfigured(home);
+    inputs.homeFolder = environment.home;
+    inputs.zone = environment.zone;
+    inputs.hasStatusLine = userStatusLineConfigured(QFile::decodeName(environment.home.c_str()));
     inputs.locale = localeInstalled(SessionLaunch::preferredLanguage.data()) ? SessionLaunch::preferredLanguage
                                                                               : SessionLaunch::fallbackLanguage;
     return inputs;

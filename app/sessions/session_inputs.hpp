@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/app_environment.hpp"
 #include "core/foundation/time.hpp"
 #include "core/l10n/app_language.hpp"
 #include "core/sessions/session_launch.hpp"
@@ -21,17 +22,20 @@ struct SessionInputs {
     bool hasStatusLine = false;     // the user configured a Claude status line
     // LANG in the session's terminal.
     std::string locale{SessionLaunch::fallbackLanguage};
-    // Shown as "~" in a shell's folder title; empty: never abbreviated.
+    // The user's home: where the agents keep their transcripts and settings,
+    // and "~" in a shell's folder title. Empty: none is read or abbreviated.
     std::string homeFolder;
+    // The user's zone: limit messages' times and Codex's day folders.
+    TimeZone zone = TimeZone::utc();
     // The base of every session's environment: this program's own, less its
     // process's variables (SessionLaunch::inheritedEnvironment).
     std::vector<std::string> environment;
 };
 
-// This process's values: the wall clock, its environment, the login
-// environment captured so far, the user's shell, UI language and home, whether ~/.claude/settings.json
-// defines a status line, and the preferred locale when it is installed.
-// Main thread only.
-[[nodiscard]] SessionInputs currentSessionInputs();
+// The program's values: the clock, environment, home and zone of
+// `environment`, the login environment captured so far, the user's shell
+// and UI language, whether ~/.claude/settings.json defines a status line,
+// and the preferred locale when it is installed. Main thread only.
+[[nodiscard]] SessionInputs currentSessionInputs(const AppEnvironment& environment);
 
 }  // namespace orvane

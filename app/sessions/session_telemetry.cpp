@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "app/platform/files.hpp"
@@ -24,9 +25,18 @@ namespace {
 
 namespace TB = TranscriptBinding;
 
+// A session that has not bound its transcript yet.
+struct Waiting {
+    SessionKind kind;
+    std::string projectPath;
+    TB::Contender contender;
+};
+
 struct Claims {
     std::mutex lock;
     std::set<std::string> paths;
+    std::map<std::uint64_t, Waiting> waiting;
+    std::uint64_t lastContender = 0;
 };
 
 Claims& claims() {
@@ -83,13 +93,9 @@ std::string withoutTrailingSlash(std::string path) {
 
 // --- Construction and shared state -------------------------------------------
 
-std::string SessionTelemetry::homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? withoutTrailingSlash(home) : std::string();
-}
-
 SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& projectPath, Date startedAt,
-                                        std::optional<std::string> resumeID, std::string home) {
+                                        std::optional<std::string> resumeID, std::string home, TimeZone zone,
+                                        std::optional<std::string> conversationID) {
     SessionTelemetry telemetry;
     telemetry.kind = kind;
     char resolved[PATH_MAX];
@@ -98,6 +104,17 @@ SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& pro
     telemetry.startedAt = startedAt;
     telemetry.resumeID = std::move(resumeID);
     telemetry.home = withoutTrailingSlash(std::move(home));
+    telemetry.zone = std::move(zone);
+    telemetry.conversationID = std::move(conversationID);
+    if (isAgent(kind)) {
+        TB::Contender contender{startedAt, telemetry.conversationID ? telemetry.conversationID : telemetry.resumeID,
+                                telemetry.conversationID.has_value()};
+        std::lock_guard guard(claims().lock);
+        auto enlistment = std::make_shared<Enlistment>();
+        enlistment->id = ++claims().lastContender;
+        claims().waiting.emplace(enlistment->id, Waiting{kind, telemetry.projectPath, std::move(contender)});
+        telemetry.enlistment = std::move(enlistment);
+    }
     return telemetry;
 }
 
@@ -109,6 +126,11 @@ void SessionTelemetry::setKnownContextWindows(AgentStatus::ContextWindows known)
 
 const AgentStatus::ContextWindows& SessionTelemetry::knownContextWindows() { return windows(); }
 
+SessionTelemetry::Enlistment::~Enlistment() {
+    std::lock_guard guard(claims().lock);
+    claims().waiting.erase(id);
+}
+
 std::set<std::string> SessionTelemetry::claimedPaths() {
     std::lock_guard guard(claims().lock);
     return claims().paths;
@@ -116,6 +138,7 @@ std::set<std::string> SessionTelemetry::claimedPaths() {
 
 void SessionTelemetry::release() const {
     std::lock_guard guard(claims().lock);
+    claims().waiting.erase(contender());
     if (boundPath) claims().paths.erase(*boundPath);
     if (abandonedPath) claims().paths.erase(*abandonedPath);
 }
@@ -125,6 +148,7 @@ void SessionTelemetry::releaseBeyond(const SessionTelemetry& released) const {
         return released.boundPath == path || released.abandonedPath == path;
     };
     std::lock_guard guard(claims().lock);
+    claims().waiting.erase(contender());
     if (boundPath && !heldBefore(*boundPath)) claims().paths.erase(*boundPath);
     if (abandonedPath && !heldBefore(*abandonedPath)) claims().paths.erase(*abandonedPath);
 }
@@ -204,7 +228,7 @@ std::vector<TB::Candidate> candidatesOf(SessionTelemetry& t, Date now, bool birt
         if (auto folder = t.claudeProjectDirectory()) listJsonl(*folder, births, files);
         break;
     case SessionKind::codex:
-        for (const std::string& day : TB::codexDayFolders(t.startedAt, now, TimeZone::current()))
+        for (const std::string& day : TB::codexDayFolders(t.startedAt, now, t.zone))
             listJsonl(t.home + "/.codex/sessions/" + day, births, files);
         break;
     case SessionKind::gemini:
@@ -228,14 +252,31 @@ std::vector<std::string> SessionTelemetry::candidateFiles(Date now) {
 
 // --- Binding -------------------------------------------------------------------------
 
+// Under the lock: the path is this session's now, and it waits no more.
+void SessionTelemetry::claim(const std::string& path) {
+    claims().paths.insert(path);
+    claims().waiting.erase(contender());
+    boundPath = path;
+}
+
+bool SessionTelemetry::bindByConversationID() {
+    const auto folder = claudeProjectDirectory();
+    if (!folder) return false;
+    const std::string path = *folder + "/" + *conversationID + ".jsonl";
+    if (!openRegularFile(path)) return false;
+    std::lock_guard guard(claims().lock);
+    if (claims().paths.contains(path)) return false;
+    claim(path);
+    return true;
+}
+
 bool SessionTelemetry::bindByResumeID(Date now) {
     if (!resumeID || resumeID->empty()) return false;
     std::lock_guard guard(claims().lock);
     const auto files = candidatesOf(*this, now, false);
     const auto match = TB::resumeMatch(files, claims().paths, *resumeID);
     if (!match) return false;
-    claims().paths.insert(files[*match].path);
-    boundPath = files[*match].path;
+    claim(files[*match].path);
     return true;
 }
 
@@ -255,15 +296,21 @@ bool SessionTelemetry::accepts(const std::string& path) const {
 }
 
 bool SessionTelemetry::bind(Date now) {
+    // Started on our id: that file or none, however the others were born.
+    if (conversationID) return bindByConversationID();
     if (bindByResumeID(now)) return true;
     // Held through the head reads, so no other session binds the file between
     // the choice and the claim.
     std::lock_guard guard(claims().lock);
+    std::vector<TB::Contender> others;
+    for (const auto& [id, waiting] : claims().waiting) {
+        if (id != contender() && waiting.kind == kind && waiting.projectPath == projectPath)
+            others.push_back(waiting.contender);
+    }
     const auto files = candidatesOf(*this, now, true);
-    for (std::size_t index : TB::bindingOrder(files, claims().paths, startedAt)) {
+    for (std::size_t index : TB::unambiguousOrder(files, claims().paths, startedAt, others)) {
         if (!accepts(files[index].path)) continue;
-        claims().paths.insert(files[index].path);
-        boundPath = files[index].path;
+        claim(files[index].path);
         return true;
     }
     return false;
@@ -288,13 +335,20 @@ void SessionTelemetry::reviveAbandonedIfGrown() {
 
 std::optional<std::string> SessionTelemetry::findSuccessor(Date boundModified, Date now) {
     std::set<std::string> claimed;
+    std::vector<TB::Contender> waiting;
     {
         std::lock_guard guard(claims().lock);
         claimed = claims().paths;
+        for (const auto& [id, other] : claims().waiting) {
+            if (other.kind == kind && other.contender.bindsByIDOnly) waiting.push_back(other.contender);
+        }
     }
     const auto files = candidatesOf(*this, now, true);
     for (std::size_t index : TB::successorOrder(files, *boundPath, claimed, boundModified, startedAt, now)) {
         const std::string& path = files[index].path;
+        // The file another session was started on, before it binds it.
+        if (std::ranges::any_of(waiting, [&](const TB::Contender& c) { return TB::couldOwn(c, files[index]); }))
+            continue;
         const bool passes = kind == SessionKind::claude
                                 ? ClaudeTranscript::isClearSuccessor(readHead(path, TB::clearHeadBytes))
                                 : CodexTranscript::belongsToProject(readHead(path, TB::headBytes), projectPath);
@@ -310,7 +364,7 @@ bool SessionTelemetry::switchToSuccessorIfAny(Date boundModified, Date now) {
     if (kind == SessionKind::claude) {
         if (const auto folder = claudeProjectDirectory()) folderDate = fileStamp(*folder).modified;
     } else {
-        for (const std::string& day : TB::codexDayFolders(startedAt, now, TimeZone::current())) {
+        for (const std::string& day : TB::codexDayFolders(startedAt, now, zone)) {
             const auto date = fileStamp(home + "/.codex/sessions/" + day).modified;
             if (date && (!folderDate || *date > *folderDate)) folderDate = date;
         }

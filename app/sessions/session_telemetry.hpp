@@ -1,5 +1,7 @@
 // Follows an agent session's transcript file: binds the session to the file
 // the agent writes (by the resume id in its command, else by birth time),
+// or, where the agent was started on a conversation id we chose, by that
+// name alone; a file another waiting session could own is left alone),
 // moves to the agent's new file after a Claude /clear or a new Codex rollout
 // and back when the old one grows, and reads the end of the bound file when
 // it changed. Standard library and POSIX only, so it runs on a worker thread
@@ -7,10 +9,12 @@
 //
 // A telemetry is a plain value: the controller polls a copy on a worker and
 // takes the copy back on the main thread. What several sessions share, the
-// set of claimed paths, lives behind one lock.
+// set of claimed paths and the sessions still waiting for a file, lives
+// behind one lock.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,8 +39,20 @@ struct SessionTelemetry {
     std::string projectPath;
     Date startedAt;
     std::optional<std::string> resumeID;
+    // The id Claude was started on: only the file of that name is bound.
+    std::optional<std::string> conversationID;
     // $HOME, as the agents take it.
     std::string home;
+    // This session's entry among those waiting for a file, shared by its
+    // copies: withdrawn when it binds, at release(), or when the last copy
+    // is gone.
+    struct Enlistment {
+        std::uint64_t id = 0;
+        ~Enlistment();
+    };
+    std::shared_ptr<const Enlistment> enlistment;
+    // The zone Codex names its day folders in: the user's.
+    TimeZone zone = TimeZone::utc();
 
     std::optional<std::string> boundPath;
     // Stamp of the bound file when it was last read.
@@ -52,14 +68,16 @@ struct SessionTelemetry {
 
     // A telemetry of a session started at `startedAt` in `projectPath`.
     [[nodiscard]] static SessionTelemetry make(SessionKind kind, const std::string& projectPath, Date startedAt,
-                                               std::optional<std::string> resumeID, std::string home = homeFolder());
-    [[nodiscard]] static std::string homeFolder();
+                                               std::optional<std::string> resumeID, std::string home,
+                                               TimeZone zone = TimeZone::utc(),
+                                               std::optional<std::string> conversationID = std::nullopt);
 
     // Binds when unbound, follows successors and reads the bound file when
     // its date or size changed. Blocking file I/O: never on the main thread.
     // Nothing when there is nothing new.
     [[nodiscard]] std::optional<TranscriptReading> poll(Date now);
-    // Gives up the bound and the abandoned path; once, when the session stops.
+    // Gives up the bound and the abandoned path and its place among the
+    // waiting sessions; once, when the session stops.
     void release() const;
     // Gives up what this copy holds beyond what `released` held and gave up
     // already: a poll that ends after its session stopped may have bound or
@@ -93,7 +111,10 @@ struct SessionTelemetry {
 
 private:
     bool bind(Date now);
+    bool bindByConversationID();
     bool bindByResumeID(Date now);
+    void claim(const std::string& path);
+    [[nodiscard]] std::uint64_t contender() const { return enlistment ? enlistment->id : 0; }
     void reviveAbandonedIfGrown();
     bool switchToSuccessorIfAny(Date boundModified, Date now);
     std::optional<std::string> findSuccessor(Date boundModified, Date now);

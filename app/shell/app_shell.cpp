@@ -49,6 +49,7 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     : QObject(parent), window_(window), options_(std::move(options)) {
     settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
+    if (!options_.environment) options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment());
     notices_ = new FileNotices(window_, this);
     connect(settings_.get(), &SettingsStore::fileSetAside, this, [this] {
         if (started_) notices_->showSettingsTrouble(*settings_);
@@ -67,7 +68,10 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     hooks.confirmWithBox = options_.confirmWithBox ? options_.confirmWithBox
                                                    : [this](std::size_t n) { return confirmQuitWithBox(n, &window_); };
     hooks.save = [this] {
-        if (store_ != nullptr) store_->save();
+        if (store_ == nullptr) return;
+        store_->save();
+        // Quitting waits for the state to be on disk.
+        store_->flushSaves();
     };
     hooks.quitApplication = options_.quitApplication;
     quit_ = new QuitController(std::move(hooks), this);
@@ -95,7 +99,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // The history panel over the one history service; it reads nothing
     // until the panel first opens.
     if (options_.startHistory) {
-        history_ = new HistoryService(HistoryService::processOptions(), this);
+        history_ = new HistoryService(HistoryService::processOptions(*options_.environment), this);
         window_.panels().add(AppStore::Panel::history, [this](QWidget* host) -> QWidget* {
             if (store_ == nullptr) return nullptr;
             return new HistoryView(*store_, *history_, {}, host);
@@ -104,7 +108,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
 
     // The cost service works only when its panel asks it to.
     if (options_.startCost) {
-        cost_ = new CostService::Service(CostService::Service::processOptions(), this);
+        cost_ = new CostService::Service(CostService::Service::processOptions(*options_.environment), this);
         window_.panels().add(AppStore::Panel::cost, [this](QWidget* panelParent) -> QWidget* {
             return store_ != nullptr ? new CostView(*store_, *cost_, panelParent) : nullptr;
         });
@@ -113,7 +117,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // The weekly report: the sidebar shows its hours of this week, the
     // stored figure from launch on.
     if (options_.startShipped) {
-        shipped_ = new ShippedService::Service(ShippedService::Service::processOptions(settings_.get()), this);
+        shipped_ = new ShippedService::Service(ShippedService::Service::processOptions(*options_.environment, settings_.get()), this);
         connect(shipped_, &ShippedService::Service::pillHoursChanged, this,
                 [this] { weekHours_.set(shipped_->pillHours()); });
         weekHours_.set(shipped_->pillHours());
@@ -148,7 +152,11 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // The quota service lives with the shell: its windows go to the sidebar
     // and the sessions at every change, its alerts to the notifier.
     if (options_.startQuota) {
-        quota_ = new QuotaService(*settings_, options_.quotaOptions, this);
+        QuotaServiceOptions quotaOptions = options_.quotaOptions;
+        if (quotaOptions.home.empty()) quotaOptions.home = options_.environment->home;
+        if (!quotaOptions.now) quotaOptions.now = options_.environment->now;
+        if (!quotaOptions.zone) quotaOptions.zone = [zone = options_.environment->zone] { return zone; };
+        quota_ = new QuotaService(*settings_, std::move(quotaOptions), this);
         quota_->setAlertHandler([this](const QuotaWindow& quotaWindow, int threshold) {
             if (notifier_) notifier_->notifyQuota(quotaWindow, threshold);
         });
@@ -199,7 +207,7 @@ void AppShell::attach(AppStore& store) {
     connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
     // A save that wrote nothing is told once, with why: the run's changes
     // would be lost at quit.
-    connect(store_, &AppStore::saved, this, [this] {
+    connect(store_, &AppStore::stateWritten, this, [this] {
         if (store_ != nullptr && store_->lastSaveFailure())
             notices_->showStateNotSaved(store_->stateFilePath().string(), *store_->lastSaveFailure());
     });

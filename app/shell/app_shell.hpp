@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/agents/tools_manager.hpp"
+#include "app/platform/app_environment.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
@@ -40,6 +41,9 @@ class SettingsStore;
 class Tray;
 
 struct AppShellOptions {
+    // The program's surroundings (home, folders, clock, zone); read from
+    // this process at the shell's creation when empty.
+    std::shared_ptr<const AppEnvironment> environment;
     // QCoreApplication::quit() when empty.
     std::function<void()> quitApplication;
     // The modal box for a hidden window; confirmQuitWithBox when empty.

@@ -21,6 +21,7 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
 #include "app/shell/state_file_store.hpp"
+#include "app/shell/state_saver.hpp"
 #include "app/shell/usage_recorders.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "core/foundation/text.hpp"
@@ -58,7 +59,12 @@ bool live(const SessionController& s) { return isLive(s.status()); }
 }  // namespace
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
-    if (!services_.sessionInputs) services_.sessionInputs = [] { return currentSessionInputs(); };
+    if (!services_.sessionInputs) {
+        // This process's surroundings, read once for every session.
+        services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment())] {
+            return currentSessionInputs(*environment);
+        };
+    }
     if (!services_.now) services_.now = [] { return orvane::now(); };
     sidebarHidden_ = boolSetting("sidebarHidden").value_or(false);
 
@@ -66,6 +72,17 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     (void)DataFolder::ensure();
     stateFile_ = std::make_unique<StateFileStore>();
     load();
+    // Only the saver's thread writes through the file store from here on.
+    saver_ = new StateSaver([file = stateFile_.get()](const SavedState& state) { return file->save(state); }, this);
+    connect(saver_, &StateSaver::written, this, [this](const std::optional<FileFailure>& failure) {
+        lastSaveFailure_ = failure;
+        emit stateWritten(failure);
+    });
+    // Every save asked for in one turn of the loop takes one snapshot.
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(0);
+    connect(saveTimer_, &QTimer::timeout, this, &AppStore::takeSnapshot);
 
     if (services_.captureLoginEnvironment) LoginEnv::warmUp();
 
@@ -92,6 +109,11 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
 AppStore::~AppStore() {
     // The sessions are children; none may call back into a store half gone.
     for (SessionController* s : sessions_) detachSession(*s);
+    // What was asked for is written before the saver goes, and the saver
+    // goes before the file store it writes through.
+    if (saveTimer_->isActive()) takeSnapshot();
+    delete saver_;
+    saver_ = nullptr;
 }
 
 // --- Queries -------------------------------------------------------------------
@@ -442,6 +464,8 @@ void AppStore::startSetupSession(const std::string& command, const std::string& 
 
 void AppStore::prepareForTermination() {
     save();
+    // The sessions' states as they are now; quitting waits for the write.
+    flushSaves();
     for (SessionController* s : sessions_) {
         // Quitting ends them; nobody is to be told.
         detachSession(*s);
@@ -768,6 +792,19 @@ void AppStore::load() {
 }
 
 void AppStore::save() {
+    if (!saveTimer_->isActive()) saveTimer_->start();
+    emit saved();
+}
+
+void AppStore::flushSaves() {
+    if (saveTimer_->isActive()) {
+        saveTimer_->stop();
+        takeSnapshot();
+    }
+    saver_->flush();
+}
+
+void AppStore::takeSnapshot() {
     StoreValues values;
     values.projects = projects_;
     values.layouts = layouts_;
@@ -788,9 +825,9 @@ void AppStore::save() {
         snap.fontSize = s->fontSize();
         values.sessions.push_back(std::move(snap));
     }
-    // A failed save leaves the state in memory; the next one tries again.
-    lastSaveFailure_ = stateFile_->save(savedState(values));
-    emit saved();
+    // Encoded and written on the saver's thread. A failed save leaves the
+    // state in memory; the next one tries again.
+    saver_->save(savedState(values));
 }
 
 std::filesystem::path AppStore::stateFilePath() const { return stateFile_->file(); }

@@ -47,10 +47,12 @@ namespace orvane {
 
 class SessionController;
 class StateFileStore;
+class StateSaver;
 
 // What the store reads or calls outside itself.
 struct AppStoreServices {
-    // What each new session reads; currentSessionInputs() when empty.
+    // What each new session reads; currentSessionInputs() over this
+    // process's environment, read once, when empty.
     std::function<SessionInputs()> sessionInputs;
     // The clock a notification's decision is dated by; the wall clock when empty.
     std::function<Date()> now;
@@ -253,8 +255,14 @@ public:
 
     // --- State file ------------------------------------------------------------
 
+    // Asks for a save: the state is taken once at the end of this turn of
+    // the loop and written off the main thread (see StateSaver).
     void save();
-    // Why the last save wrote nothing; none after one that was written.
+    // Takes a state asked for and waits until every state is written
+    // (quitting; tests that read the file).
+    void flushSaves();
+    // Why the last write of the state file wrote nothing; none after one
+    // that was written. Set when the write's result arrives (stateWritten).
     [[nodiscard]] const std::optional<FileFailure>& lastSaveFailure() const { return lastSaveFailure_; }
     [[nodiscard]] std::filesystem::path stateFilePath() const;
     // "restore.enabled", on unless it holds false.
@@ -288,8 +296,10 @@ signals:
     // One session's own state changed.
     void sessionChanged(const orvane::Uuid& sessionID);
     void gitBranchesChanged();
-    // After every save, written or not.
+    // After every save asked for.
     void saved();
+    // After each write of the state file, with its failure (none: written).
+    void stateWritten(const std::optional<orvane::FileFailure>& failure);
 
 private:
     // Creates, connects and appends the session; runs nothing yet.
@@ -302,6 +312,7 @@ private:
     };
 
     void load();
+    void takeSnapshot();
     void restoreSessions();
     void connectSession(SessionController& session);
     // The click, focus and attach callbacks of the session's terminal.
@@ -323,6 +334,8 @@ private:
 
     Services services_;
     std::unique_ptr<StateFileStore> stateFile_;
+    StateSaver* saver_ = nullptr;
+    QTimer* saveTimer_ = nullptr;
     std::optional<FileFailure> lastSaveFailure_;
 
     std::vector<Project> projects_;

@@ -456,11 +456,6 @@ Index ScanCollector::snapshot() {
     return std::exchange(entries_, {});
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    return currentUserAccount().home.value_or(std::string());
-}
-
 std::vector<LogCandidate> claudeAndCodexLogFiles(const std::string& root, const std::string& kind) {
     Team team(processorCount());
     std::vector<std::vector<LogCandidate>> found(team.width());

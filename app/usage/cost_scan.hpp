@@ -55,8 +55,6 @@ private:
 // Blocks until every read has ended.
 [[nodiscard]] Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::string& home);
 
-// $HOME, else the password database's entry.
-[[nodiscard]] std::string homeFolder();
 
 // Every "*.jsonl" below root at any depth, hidden items skipped.
 [[nodiscard]] std::vector<LogCandidate> claudeAndCodexLogFiles(const std::string& root, const std::string& kind);

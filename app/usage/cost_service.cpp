@@ -38,9 +38,9 @@ void runOffMainThread(QObject* context, Work work, Done done) {
 
 }  // namespace
 
-Service::Options Service::processOptions() {
-    return {DataFolder::path(), homeFolder(), ModelCatalogueSource::defaultBase(), [] { return orvane::now(); },
-            [] { return TimeZone::current(); }};
+Service::Options Service::processOptions(const AppEnvironment& environment) {
+    return {environment.dataFolder, environment.home, ModelCatalogueSource::defaultBase(), environment.now,
+            [zone = environment.zone] { return zone; }};
 }
 
 Service::Service(Options options, QObject* parent)

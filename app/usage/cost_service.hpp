@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/platform/app_environment.hpp"
 #include "core/activity/usage/agent_cost.hpp"
 #include "core/activity/usage/cost_index.hpp"
 #include "core/activity/usage/cost_summary.hpp"
@@ -38,7 +39,7 @@ public:
         std::function<TimeZone()> timeZone;
     };
     // The data folder, $HOME, the built-in catalogue, the system clock and zone.
-    [[nodiscard]] static Options processOptions();
+    [[nodiscard]] static Options processOptions(const AppEnvironment& environment);
 
     static constexpr const char* indexFileName = "cost-index-v2.json";
     static constexpr const char* pricingFileName = "models-pricing.json";

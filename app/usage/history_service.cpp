@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrent>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "core/activity/history/transcript_record.hpp"
+#include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 
 namespace orvane {
@@ -19,20 +21,78 @@ std::string uiLocale() { return std::string(localeIdentifier(L10n::language()));
 
 }  // namespace
 
+HistoryIndex HistoryService::Library::index() const {
+    HistoryIndex out(version, {});
+    const auto& records = corpus.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Stamp& stamp = stamps[i];
+        out.entries.insert_or_assign(stamp.key.empty() ? records[i].filePath : stamp.key,
+                                     HistoryIndex::Entry{stamp.mtime, stamp.byteSize, records[i]});
+    }
+    return out;
+}
+
+namespace {
+
+const std::vector<SessionRecord>& noRecords() {
+    static const std::vector<SessionRecord> none;
+    return none;
+}
+
+void postToMain(std::function<void()> body) {
+    // An application already gone (its pool is waited for at its end) takes nothing.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    QMetaObject::invokeMethod(app, std::move(body), Qt::QueuedConnection);
+}
+
+}  // namespace
+
 HistoryService::HistoryService(HistoryServiceOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.now) options_.now = [] { return orvane::now(); };
     query_.locale = uiLocale();
+    slices_ = new QTimer(this);
+    slices_->setInterval(0);
+    connect(slices_, &QTimer::timeout, this, &HistoryService::searchMore);
 }
 
 HistoryService::~HistoryService() = default;
 
-HistoryServiceOptions HistoryService::processOptions() {
+std::shared_ptr<const HistoryService::Library> HistoryService::build(const HistoryIndex& index, std::string_view locale) {
+    std::vector<const std::pair<const std::string, HistoryIndex::Entry>*> order;
+    order.reserve(index.entries.size());
+    for (const auto& entry : index.entries) order.push_back(&entry);
+    // As HistoryIndex::records orders them.
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+        return a->second.record.lastActivityAt > b->second.record.lastActivityAt;
+    });
+    std::vector<SessionRecord> records;
+    std::vector<Library::Stamp> stamps;
+    records.reserve(order.size());
+    stamps.reserve(order.size());
+    for (const auto* entry : order) {
+        records.push_back(entry->second.record);
+        stamps.push_back({entry->first == entry->second.record.filePath ? std::string() : entry->first,
+                          entry->second.mtime, entry->second.byteSize});
+    }
+    return std::make_shared<const Library>(
+        Library{index.version, SessionHistory::SearchCorpus(std::move(records), locale), std::move(stamps)});
+}
+
+const std::vector<SessionRecord>& HistoryService::records() const {
+    return library_ ? library_->corpus.records() : noRecords();
+}
+
+HistoryIndex HistoryService::index() const {
+    return library_ ? library_->index() : HistoryIndex(HistoryIndex::currentVersion, {});
+}
+
+HistoryServiceOptions HistoryService::processOptions(const AppEnvironment& environment) {
     HistoryServiceOptions options;
-    const char* home = std::getenv("HOME");
-    options.home = home != nullptr ? home : "";
-    while (options.home.size() > 1 && options.home.back() == '/') options.home.pop_back();
-    options.indexFile = DataFolder::path() / indexFileName;
+    options.home = environment.home;
+    options.indexFile = environment.dataFolder / indexFileName;
+    if (environment.now) options.now = environment.now;
     return options;
 }
 
@@ -56,44 +116,52 @@ std::vector<SessionHistory::DayGroup> HistoryService::dayGroups(const Calendar& 
 void HistoryService::refresh() {
     if (indexing_) return;
     indexing_ = true;
-    if (!loaded_) {
-        loaded_ = true;
-        loadCache();
-    }
+    const bool readCache = !loadStarted_;
+    loadStarted_ = true;
     emit changed();
 
     QPointer<HistoryService> self(this);
-    // The worker's own value; nothing reads the index until it comes back.
-    HistoryIndex copy = std::move(index_);
-    index_ = HistoryIndex(copy.version, {});
+    // Everything the worker reads is its own or shared and never changed.
+    std::shared_ptr<const Library> library = library_;
     const std::string home = options_.home;
+    const std::filesystem::path indexFile = options_.indexFile;
+    const std::string locale = query_.locale;
     const auto now = options_.now;
     const auto started = options_.workerStarted;
-    (void)QtConcurrent::run([self, copy = std::move(copy), home, now, started]() mutable {
+    (void)QtConcurrent::run([self, library, home, indexFile, locale, now, started, readCache]() mutable {
+        HistoryIndex index(HistoryIndex::currentVersion, {});
+        if (readCache) {
+            const BoundedRead read = readFileBounded(indexFile, indexReadCap);
+            if (read.status == BoundedRead::Status::ok) {
+                if (auto decoded = HistoryIndex::decode(read.bytes)) index = std::move(*decoded);
+            }
+            std::shared_ptr<const Library> cached = index.entries.empty() ? nullptr : build(index, locale);
+            postToMain([self, cached]() mutable {
+                if (self) self->applyCache(std::move(cached));
+            });
+        } else if (library) {
+            index = library->index();
+        }
+        library.reset();
         if (started) started();
-        HistoryIndex result = reindex(std::move(copy), HistoryFiles::transcriptCandidates(home), now);
-        // Back on the main thread, where a service that is gone is seen to be.
-        // An application already gone (its pool is waited for at its end) takes nothing.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr) return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, result = std::move(result)]() mutable {
-                if (self) self->apply(std::move(result));
-            },
-            Qt::QueuedConnection);
+        HistoryIndex result = reindex(std::move(index), HistoryFiles::transcriptCandidates(home), now);
+        // Failures leave the old file: the next reindexing writes again.
+        if (!ensurePrivateFolder(indexFile.parent_path())) (void)replaceFileAtomically(indexFile, result.encode());
+        std::shared_ptr<const Library> built = build(result, locale);
+        postToMain([self, built]() mutable {
+            if (self) self->apply(std::move(built));
+        });
     });
 }
 
-void HistoryService::loadCache() {
-    const BoundedRead read = readFileBounded(options_.indexFile, indexReadCap);
-    if (read.status != BoundedRead::Status::ok) return;
-    auto decoded = HistoryIndex::decode(read.bytes);
-    if (!decoded) return;
-    index_ = std::move(*decoded);
-    records_ = index_.records();
-    corpus_.reset();
-    search();
+void HistoryService::applyCache(std::shared_ptr<const Library> library) {
+    loaded_ = true;
+    // A reindexing that came first knows better.
+    if (library && !library_) {
+        library_ = std::move(library);
+        search();
+    }
+    emit changed();
 }
 
 HistoryIndex HistoryService::reindex(HistoryIndex index, const std::vector<HistoryFiles::Candidate>& candidates,
@@ -128,26 +196,67 @@ HistoryIndex HistoryService::reindex(HistoryIndex index, const std::vector<Histo
     return index;
 }
 
-void HistoryService::apply(HistoryIndex index) {
-    index_ = std::move(index);
-    records_ = index_.records();
-    corpus_.reset();
+void HistoryService::apply(std::shared_ptr<const Library> library) {
+    library_ = std::move(library);
+    loaded_ = true;
     search();
     indexing_ = false;
-    writeCache();
     emit changed();
     emit reindexed();
 }
 
 void HistoryService::search() {
-    if (!corpus_ || !corpus_->foldsLike(query_.locale)) corpus_.emplace(records_, query_.locale);
-    results_ = std::make_shared<const std::vector<SessionRecord>>(SessionHistory::search(*corpus_, query_));
+    slices_->stop();
+    run_.reset();
+    runLibrary_.reset();
+    if (!library_) {
+        results_ = std::make_shared<const std::vector<SessionRecord>>();
+        return;
+    }
+    const SessionHistory::SearchCorpus& corpus = library_->corpus;
+    const bool unfiltered = !query_.provider && !query_.projectPath && !query_.from && !query_.to;
+    if (unfiltered && text::trimWhitespace(query_.text).empty()) {
+        // Every record, in the order kept: shared, not copied.
+        results_ = std::shared_ptr<const std::vector<SessionRecord>>(library_, &corpus.records());
+        return;
+    }
+    if (!corpus.foldsLike(query_.locale)) {
+        // Folded under another language's rules: a whole search, once.
+        results_ = std::make_shared<const std::vector<SessionRecord>>(SessionHistory::search(std::span(corpus.records()), query_));
+        return;
+    }
+    runLibrary_ = library_;
+    run_.emplace(corpus, query_);
+    // The latest records answer the keystroke; the rest follow.
+    run_->advance(searchSlice);
+    results_ = std::make_shared<const std::vector<SessionRecord>>(run_->results());
+    if (run_->finished()) {
+        run_.reset();
+        runLibrary_.reset();
+    } else {
+        slices_->start();
+    }
 }
 
-void HistoryService::writeCache() const {
-    // Failures leave the old file: the next reindexing writes again.
-    if (ensurePrivateFolder(options_.indexFile.parent_path())) return;
-    (void)replaceFileAtomically(options_.indexFile, index_.encode());
+void HistoryService::searchMore() {
+    if (!run_) {
+        slices_->stop();
+        return;
+    }
+    const std::size_t before = run_->found();
+    if (!run_->advance(searchSlice)) {
+        // Results come in as they are found, while copying them stays cheap.
+        if (run_->found() != before && run_->found() <= partialResultsLimit) {
+            results_ = std::make_shared<const std::vector<SessionRecord>>(run_->results());
+            emit changed();
+        }
+        return;
+    }
+    slices_->stop();
+    results_ = std::make_shared<const std::vector<SessionRecord>>(run_->results());
+    run_.reset();
+    runLibrary_.reset();
+    emit changed();
 }
 
 }  // namespace orvane

@@ -17,11 +17,6 @@ namespace {
 
 QString key(std::string_view k) { return QString::fromUtf8(k.data(), static_cast<qsizetype>(k.size())); }
 
-std::filesystem::path homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? std::filesystem::path(home) : std::filesystem::path();
-}
-
 // Runs `work` on the thread pool and hands its result to `done` on
 // `context`'s thread, unless `context` is gone by then.
 template <class Work, class Done>
@@ -39,7 +34,6 @@ void runOffThread(QObject* context, Work work, Done done) {
 
 QuotaService::QuotaService(SettingsStore& settings, QuotaServiceOptions options, QObject* parent)
     : QObject(parent), settings_(settings), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
-    if (options_.home.empty()) options_.home = homeFolder();
     const auto payload = settings_.stringValue(key(QuotaRules::payloadKey));
     std::optional<std::string> plan;
     if (const auto stored = settings_.stringValue(key(QuotaRules::planKey))) plan = stored->toStdString();

@@ -34,7 +34,8 @@ struct QuotaServiceOptions {
     // The vendor's API host; tests hand a loopback address. Plain HTTP is
     // refused for anything else.
     QUrl apiBase = QUrl(QStringLiteral("https://api.anthropic.com"));
-    // Empty: $HOME.
+    // The user's home, where the agents keep their credentials and logs;
+    // empty: none is read.
     std::filesystem::path home;
     // The wall clock when empty.
     std::function<Date()> now;

@@ -348,6 +348,9 @@ QuotaView::QuotaView(AppStore& store, QuotaService& quota, QuotaViewSources sour
 
     connect(&quota_, &QuotaService::changed, this, &QuotaView::rebuild);
     if (tools_) connect(tools_, &ToolsManager::authStatesChanged, this, &QuotaView::rebuild);
+    // A child, so that a test can wait on its ticks.
+    tick_.setParent(this);
+    tick_.setObjectName(QStringLiteral("quotaRefreshTick"));
     tick_.setInterval(sources_.refreshInterval);
     connect(&tick_, &QTimer::timeout, this, [this] {
         quota_.refreshIfDue(QuotaService::Urgency::visible);

@@ -769,7 +769,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
 
     const auto& at = s.resumesAt();
     if (at) {
-        const std::string time = formatResumeTime(*at, TimeZone::current(), L10n::language());
+        const std::string time = formatResumeTime(*at, s.zone(), L10n::language());
         const QString text = qs(formatText(L10n::t("resume.scheduled"), {std::string_view(time)}));
         if (c.pill->text() != text) c.pill->setText(text);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/hidden_characters.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/locale_formats.hpp"
@@ -83,6 +84,9 @@ std::optional<Text> statusText(AppLanguage language, SessionStatus status, std::
     case Kind::quota:
         break;
     }
+    // Titles come from the agent too: nothing in them may reorder or hide text.
+    text.summary = text::showingHiddenCharacters(text.summary);
+    text.body = text::showingHiddenCharacters(text.body);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/activity/history/history_search.hpp"
 #include "core/foundation/json.hpp"
 #include "core/foundation/text.hpp"
 #include "core/sessions/login_env.hpp"
@@ -67,6 +68,25 @@ bool wantsStatusLineOverride(SessionKind kind, const std::optional<std::string>&
     return kind == SessionKind::claude && (!command || text::startsWith(*command, "claude"));
 }
 
+bool takesConversationID(SessionKind kind, const std::optional<std::string>& command) {
+    if (kind != SessionKind::claude) return false;
+    if (!command) return true;
+    const std::string_view text = *command;
+    constexpr std::string_view word = "claude";
+    if (!text.starts_with(word) || (text.size() > word.size() && text[word.size()] != ' ' && text[word.size()] != '\t'))
+        return false;
+    // Each of these picks the conversation already.
+    constexpr std::array<std::string_view, 7> naming{"--resume", "-r", "--continue", "-c", "--session-id", "--from-pr",
+                                                     "--fork-session"};
+    for (const std::string& w : SessionHistory::shellWords(text)) {
+        const std::string_view name = std::string_view(w).substr(0, w.find('='));
+        if (std::ranges::find(naming, name) != naming.end()) return false;
+        // Grouped short options such as "-rc".
+        if (w.size() > 2 && w[0] == '-' && w[1] != '-' && w.find_first_of("rc") != std::string::npos) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> commandText(const Request& request) {
     if (request.kind == SessionKind::shell) return std::nullopt;
     std::string command;
@@ -76,6 +96,11 @@ std::optional<std::string> commandText(const Request& request) {
         command = *fallback;
     } else {
         command = "exec " + shellWord(request.shell) + " -l";
+    }
+    if (request.conversationID && takesConversationID(request.kind, request.command)) {
+        // Right after the program's name, so it reaches claude whatever follows.
+        command.insert(std::string_view("claude").size(),
+                       " " + std::string(conversationIDOption) + " " + shellWord(*request.conversationID));
     }
     if (request.userStatusLineConfigured && wantsStatusLineOverride(request.kind, request.command)) {
         command += statusLineSettings;

@@ -57,6 +57,9 @@ struct Request {
     std::string shell = "/bin/sh";
     // The user's own Claude settings define a status line.
     bool userStatusLineConfigured = false;
+    // The conversation id the agent is told to use (see takesConversationID);
+    // its transcript is then known by name.
+    std::optional<std::string> conversationID;
 };
 
 struct Plan {
@@ -78,6 +81,12 @@ struct Plan {
 // The command line the shell runs; nothing for the plain shell, which runs
 // no command.
 [[nodiscard]] std::optional<std::string> commandText(const Request& request);
+// The option that starts Claude on a conversation id of our choosing.
+inline constexpr std::string_view conversationIDOption = "--session-id";
+// Whether a session's command can be given the conversation id: Claude's
+// default command, or one whose first word is "claude" and that neither
+// resumes, continues nor names a conversation itself.
+[[nodiscard]] bool takesConversationID(SessionKind kind, const std::optional<std::string>& command);
 // Whether the status-line override can apply, so the settings file is read
 // only then.
 [[nodiscard]] bool wantsStatusLineOverride(SessionKind kind, const std::optional<std::string>& command);

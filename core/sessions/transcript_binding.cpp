@@ -108,6 +108,23 @@ std::vector<std::size_t> bindingOrder(std::span<const Candidate> candidates, con
     return byBirth(candidates, std::move(kept));
 }
 
+bool couldOwn(const Contender& contender, const Candidate& candidate) {
+    if (contender.expectedID && !contender.expectedID->empty() &&
+        text::contains(fileStem(candidate.path), *contender.expectedID))
+        return true;
+    if (contender.bindsByIDOnly || !candidate.born) return false;
+    return seconds(*candidate.born) >= seconds(contender.startedAt) - birthAllowanceSeconds;
+}
+
+std::vector<std::size_t> unambiguousOrder(std::span<const Candidate> candidates, const std::set<std::string>& claimed,
+                                          Date startedAt, std::span<const Contender> others) {
+    std::vector<std::size_t> kept = bindingOrder(candidates, claimed, startedAt);
+    std::erase_if(kept, [&](std::size_t i) {
+        return std::ranges::any_of(others, [&](const Contender& other) { return couldOwn(other, candidates[i]); });
+    });
+    return kept;
+}
+
 std::vector<std::size_t> successorOrder(std::span<const Candidate> candidates, std::string_view boundPath,
                                         const std::set<std::string>& claimed, Date boundModified, Date startedAt,
                                         Date now) {

@@ -73,6 +73,30 @@ struct Candidate {
 [[nodiscard]] std::vector<std::size_t> bindingOrder(std::span<const Candidate> candidates,
                                                     const std::set<std::string>& claimed, Date startedAt);
 
+// Another session of the same kind in the same folder that has not bound
+// its transcript yet.
+struct Contender {
+    Date startedAt;
+    // The conversation id it was started with or resumes: a file named by it
+    // is its own.
+    std::optional<std::string> expectedID;
+    // It was started on an id of our choosing and takes no other file.
+    bool bindsByIDOnly = false;
+    bool operator==(const Contender&) const = default;
+};
+
+// Whether a contender may be the owner of the candidate: its stem holds the
+// contender's expected id, or (for a contender that takes any file) it was
+// born no earlier than the allowance before the contender's start.
+[[nodiscard]] bool couldOwn(const Contender& contender, const Candidate& candidate);
+
+// bindingOrder less every candidate some other contender could own: with
+// two sessions waiting, a file born after both started is nobody's yet,
+// whichever of them the agent wrote it for.
+[[nodiscard]] std::vector<std::size_t> unambiguousOrder(std::span<const Candidate> candidates,
+                                                        const std::set<std::string>& claimed, Date startedAt,
+                                                        std::span<const Contender> others);
+
 // The candidates that may follow the bound file, earliest born first: not the
 // bound file, unclaimed, born after its last write less the slack, not before
 // the allowance before the session's start, and less than the successor

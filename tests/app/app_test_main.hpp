@@ -5,11 +5,14 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/workspace/terminal_theme.hpp"
 
 namespace orvane::testing {
 
@@ -19,6 +22,14 @@ struct AppTestEntry {
 };
 
 std::vector<AppTestEntry>& appTestRegistry();
+
+// Every test's terminals use this family when it is installed, so that
+// their size in cells does not hang on the machine's "monospace"; a test
+// that changes the font puts this back.
+inline constexpr const char* kPinnedTerminalFont = "DejaVu Sans Mono";
+inline void pinTerminalFont() {
+    setTerminalFontSetting([] { return std::optional<QString>(QString::fromLatin1(kPinnedTerminalFont)); });
+}
 
 struct AppTestRegistrar {
     AppTestRegistrar(const char* name, std::function<std::unique_ptr<QObject>()> make) {

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -62,6 +63,7 @@
 #include "core/sessions/notification_content.hpp"
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/fake_notification_server.hpp"
+#include "tests/app/posted_events.hpp"
 #include "tests/app/shell/graph_rig.hpp"
 
 using namespace orvane;
@@ -309,7 +311,7 @@ class FirstHourTest : public QObject {
         (void)forger.interface()->isServiceRegistered(kNotificationsService);
         // The application's connection has read it too once its own call returns.
         (void)QDBusConnection::sessionBus().interface()->isServiceRegistered(kNotificationsService);
-        QTest::qWait(200);
+        QVERIFY(orvane::testing::deliverPosted());
         QDBusConnection::disconnectFromBus(QStringLiteral("e2e-forger"));
     }
 
@@ -542,6 +544,7 @@ private slots:
         forgeApprove(notification);
         QCOMPARE(claudeKeys(claudeID), typedBefore);
         QCOMPARE(claude->status(), SessionStatus::waiting);
+        QVERIFY(claude->pendingRequest().has_value());
 
         // The user's Approve: Enter, once; the turn ends, the notification goes.
         server_->emitAction(notification, QString::fromUtf8(NotificationContent::approveAction.data()));
@@ -607,8 +610,14 @@ private slots:
         QTRY_VERIFY(sidebarShows(*codex, SessionStatus::done));
         QTRY_COMPARE(server_->notifies.size(), codexNotesBefore + 1);
         QVERIFY(codex->needsAttention());
-        // A status and a telemetry tick later it has not called again.
-        QTest::qWait(SessionController::telemetryTickMs + SessionController::statusTickMs);
+        // Every tick of the session's timers later it has not called again.
+        std::vector<std::unique_ptr<QSignalSpy>> ticks;
+        for (QTimer* timer : codex->findChildren<QTimer*>())
+            if (timer->isActive()) ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
+        QVERIFY(!ticks.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(ticks, [](const auto& spy) { return !spy->isEmpty(); }),
+                                 2 * SessionController::telemetryTickMs);
+        QVERIFY(orvane::testing::deliverPosted());
         QCOMPARE(attention.count(), 1);
         QCOMPARE(server_->notifies.size(), codexNotesBefore + 1);
         active_ = true;

@@ -132,25 +132,46 @@ SearchCorpus::SearchCorpus(std::vector<SessionRecord> records, std::string_view 
 
 bool SearchCorpus::foldsLike(std::string_view locale) const { return foldsTurkic(locale) == turkic_; }
 
-std::vector<SessionRecord> search(const SearchCorpus& corpus, const HistoryQuery& query) {
-    if (!corpus.foldsLike(query.locale)) return search(std::span(corpus.records()), query);
+SearchRun::SearchRun(const SearchCorpus& corpus, HistoryQuery query)
+    : corpus_(&corpus), query_(std::move(query)), folded_(foldForSearch(query_.text, query_.locale)) {
+    const std::string_view phrase = text::trimWhitespace(folded_);
+    const auto offset = [&](std::string_view piece) {
+        return std::pair{static_cast<std::size_t>(piece.data() - folded_.data()), piece.size()};
+    };
+    phrase_ = offset(phrase);
+    for (std::string_view token : splitAtWhitespace(phrase)) tokens_.push_back(offset(token));
+}
 
-    const std::string folded = foldForSearch(query.text, query.locale);
-    const std::string_view phrase = text::trimWhitespace(folded);
-    const std::vector<std::string_view> tokens = splitAtWhitespace(phrase);
-
-    std::vector<Scored> kept;
-    const auto& records = corpus.records();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!query.passesFilters(records[i])) continue;
-        if (auto score = searchScore(corpus.folded()[i], tokens, phrase)) kept.push_back({&records[i], *score});
+bool SearchRun::advance(std::size_t count) {
+    const auto& records = corpus_->records();
+    const std::string_view phrase = std::string_view(folded_).substr(phrase_.first, phrase_.second);
+    std::vector<std::string_view> tokens;
+    tokens.reserve(tokens_.size());
+    for (const auto& [at, size] : tokens_) tokens.push_back(std::string_view(folded_).substr(at, size));
+    const std::size_t end = std::min(records.size(), next_ + count);
+    for (; next_ < end; ++next_) {
+        if (!query_.passesFilters(records[next_])) continue;
+        if (auto score = searchScore(corpus_->folded()[next_], tokens, phrase)) hits_.emplace_back(next_, *score);
     }
-    std::stable_sort(kept.begin(), kept.end(), searchOrder);
+    return finished();
+}
 
+std::vector<SessionRecord> SearchRun::results() const {
+    std::vector<Scored> kept;
+    kept.reserve(hits_.size());
+    for (const auto& [index, score] : hits_) kept.push_back({&corpus_->records()[index], score});
+    std::stable_sort(kept.begin(), kept.end(), searchOrder);
     std::vector<SessionRecord> out;
     out.reserve(kept.size());
     for (const auto& k : kept) out.push_back(*k.record);
     return out;
+}
+
+std::vector<SessionRecord> search(const SearchCorpus& corpus, const HistoryQuery& query) {
+    if (!corpus.foldsLike(query.locale)) return search(std::span(corpus.records()), query);
+    SearchRun run(corpus, query);
+    run.advance(corpus.records().size());
+    return run.results();
 }
 
 std::vector<SessionRecord> search(std::span<const SessionRecord> records, const HistoryQuery& query) {

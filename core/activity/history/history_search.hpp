@@ -4,7 +4,9 @@
 // SearchCorpus and reused for every query typed against it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +60,30 @@ private:
     std::vector<SessionRecord> records_;
     std::vector<Folded> folded_;
     bool turkic_;
+};
+
+// A search done in slices, so that a keystroke answers at once and the rest
+// of a large corpus follows: each advance scores the next records, and the
+// results so far are in search order. The corpus must outlive the run and
+// fold like the query.
+class SearchRun {
+public:
+    SearchRun(const SearchCorpus& corpus, HistoryQuery query);
+    // Scores up to `count` more records; true once every record was scored.
+    bool advance(std::size_t count);
+    [[nodiscard]] bool finished() const { return next_ >= corpus_->records().size(); }
+    [[nodiscard]] std::size_t found() const { return hits_.size(); }
+    [[nodiscard]] std::vector<SessionRecord> results() const;
+
+private:
+    const SearchCorpus* corpus_;
+    HistoryQuery query_;
+    std::string folded_;
+    // Offsets into folded_: the trimmed phrase and its words.
+    std::pair<std::size_t, std::size_t> phrase_;
+    std::vector<std::pair<std::size_t, std::size_t>> tokens_;
+    std::size_t next_ = 0;
+    std::vector<std::pair<std::size_t, std::int64_t>> hits_;
 };
 
 // The records that pass the filters and hold every word of the text, best

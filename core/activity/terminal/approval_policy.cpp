@@ -1,5 +1,6 @@
 #include "core/activity/terminal/approval_policy.hpp"
 
+#include "core/foundation/hidden_characters.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::ApprovalPolicy {
@@ -29,7 +30,10 @@ Request summarize(std::string_view toolName, std::string_view detail) {
         gap = false;
         folded.push_back(c);
     }
-    return Request{std::string(toolName), text::ellipsized(std::move(folded), detailLimit)};
+    // Shown as they are, a bidi control or a zero-width character would let
+    // the text read differently from what is approved.
+    return Request{text::showingHiddenCharacters(toolName),
+                   text::ellipsized(text::showingHiddenCharacters(folded), detailLimit)};
 }
 
 std::string line(const Request& request) {

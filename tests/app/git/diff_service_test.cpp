@@ -187,17 +187,24 @@ private slots:
         COMPARE_SHOWN(service, {"f.txt", DiffFileStatus::deleted}, {"g.txt", DiffFileStatus::added});
     }
 
-    // A load of A, slowed by a text conversion, finishes after a later load
+    // A load of A, slowed by the git it runs, finishes after a later load
     // of B and publishes nothing.
     void onlyTheNewestLoadPublishes() {
         QTemporaryDir dir;
         const QString slow = orvane::testing::makeRepository(dir, QStringLiteral("slow"));
-        sh(slow, QStringLiteral("printf '*.txt diff=slow\\n' > .gitattributes && git config diff.slow.textconv 'sleep 1; cat' && "
-                                "printf 'changed\\n' >> a.txt"));
+        sh(slow, QStringLiteral("printf 'changed\\n' >> a.txt"));
         const QString fast = orvane::testing::makeRepository(dir, QStringLiteral("fast"));
         sh(fast, QStringLiteral("printf 'b\\n' > b.txt"));
-
+        // A git on PATH that takes a second for each call in the slow folder.
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        writeFile(bin + QStringLiteral("/git"),
+                  "#!/bin/sh\ncase \"$PWD\" in */slow*) sleep 1 ;; esac\nexec " + sh(fast, QStringLiteral("command -v git")).trimmed() +
+                      " \"$@\"\n",
+                  true);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + path);
         DiffService service;
+        qputenv("PATH", path);
         service.load(slow.toStdString());
         service.load(fast.toStdString());
         waitUntilLoaded(service);
@@ -245,6 +252,65 @@ private slots:
         service.discard(DiffFile{}, repo.toStdString(), [&] { done = true; });
         QVERIFY(done);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // A repository's configuration names programs for an external diff, a
+    // diff driver's command and textconv, an fsmonitor hook and filters:
+    // loading the review in both scopes, on the base branch and off it, with
+    // edited and untracked files, runs none of them. A commit runs the clean
+    // filter, as git does, but still no diff program or hook.
+    void reviewRunsNoProgramTheRepositoryNames() {
+        QTemporaryDir dir;
+        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString marks = dir.filePath(QStringLiteral("marks"));
+        QVERIFY(QDir().mkpath(marks));
+        const QString program = dir.filePath(QStringLiteral("mark"));
+        writeFile(program,
+                  "#!/bin/sh\ntouch \"" + marks.toUtf8() + "/$1\"\n"
+                  "case \"$1\" in clean|smudge) cat ;; textconv) cat \"$2\" ;; esac\n",
+                  true);
+        const auto configure = [&](const char* key, const char* role) {
+            sh(repo, QStringLiteral("git config %1 '%2 %3'").arg(QLatin1String(key), program, QLatin1String(role)));
+        };
+        sh(repo, QStringLiteral("printf 'b\\n' > p.bin && printf 'c\\n' > c.md && "
+                                "printf '*.txt filter=mark diff=mark\\n*.bin filter=proc\\n' > .gitattributes && "
+                                "git add -A && git commit -qm attributes"));
+        configure("diff.external", "external");
+        configure("diff.mark.command", "command");
+        configure("diff.mark.textconv", "textconv");
+        configure("core.fsmonitor", "fsmonitor");
+        configure("filter.mark.clean", "clean");
+        configure("filter.mark.smudge", "smudge");
+        configure("filter.proc.process", "process");
+        sh(repo, QStringLiteral("git config filter.mark.required true"));
+        const auto marked = [&] { return QDir(marks).entryList(QDir::Files, QDir::Name); };
+
+        DiffService service;
+        const auto browse = [&](DiffService::Scope scope) {
+            service.setScope(scope);
+            service.load(repo.toStdString());
+            waitUntilLoaded(service);
+        };
+        sh(repo, QStringLiteral("printf 'x\\n' >> a.txt && printf 'y\\n' >> p.bin && printf 'z\\n' >> c.md && "
+                                "printf 'n\\n' > new.txt"));
+        browse(DiffService::Scope::uncommitted);
+        COMPARE_SHOWN(service, {"a.txt", DiffFileStatus::modified}, {"c.md", DiffFileStatus::modified},
+                      {"new.txt", DiffFileStatus::added}, {"p.bin", DiffFileStatus::modified});
+        browse(DiffService::Scope::againstBase);  // on the base branch: its uncommitted changes
+        QCOMPARE(service.files().size(), std::size_t(3));  // untracked files are not shown here
+        sh(repo, QStringLiteral("git -c core.fsmonitor=false checkout -q -b feature && "
+                                "git -c core.fsmonitor=false -c filter.proc.process= -c filter.mark.required=false "
+                                "-c filter.mark.clean=cat commit -qam feature"));
+        browse(DiffService::Scope::againstBase);
+        QVERIFY(!service.files().empty());
+        QVERIFY(orvane::testing::await(Git::hasUncommittedChanges(repo.toStdString())));
+        QCOMPARE(marked(), QStringList());
+
+        // Committing: the clean filter, and nothing else.
+        sh(repo, QStringLiteral("git config --unset filter.proc.process && printf 'w\\n' >> a.txt"));
+        QVERIFY(commit(service, "edit", repo).ok);
+        waitUntilLoaded(service);
+        QCOMPARE(marked(), QStringList{QStringLiteral("clean")});
     }
 
     // Names that a shown path cannot carry reach git byte for byte: each

@@ -33,6 +33,7 @@
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;
+using orvane::testing::gitSays;
 using orvane::testing::sh;
 
 namespace {
@@ -503,7 +504,8 @@ private slots:
         view.commitPopover()->messageField()->setText(QStringLiteral("again"));
         QTest::mouseClick(view.commitPopover()->commitButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.commitPopover()->errorLabel()->isVisible(), 20000);
-        QVERIFY(view.commitPopover()->errorLabel()->text().contains(QStringLiteral("nothing")));
+        QCOMPARE(view.commitPopover()->errorLabel()->text(),
+                 gitSays(repo, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("again")}).split('\n').last());
     }
 
     // A session settling reloads; another project clears the selection and

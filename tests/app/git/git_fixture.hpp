@@ -72,6 +72,18 @@ inline QByteArray sh(const QString& folder, const QString& command) {
     return out;
 }
 
+// What git itself says, on both outputs, to `arguments` run in `folder`,
+// trimmed: its refusals are in the machine's language, which the program
+// passes on as they are.
+inline QString gitSays(const QString& folder, const QStringList& arguments) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("git"), arguments);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAll()).trimmed();
+}
+
 // A new repository with one commit of "a.txt" on main.
 inline QString makeRepository(const QTemporaryDir& root, const QString& name) {
     const QString folder = root.filePath(name);

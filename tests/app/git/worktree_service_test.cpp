@@ -11,8 +11,10 @@
 
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"
+#include "tests/app/posted_events.hpp"
 
 using namespace orvane;
+using orvane::testing::gitSays;
 using orvane::testing::sh;
 using orvane::testing::writeFile;
 
@@ -197,7 +199,7 @@ private slots:
             QCOMPARE(step.kind, WorktreeService::Step::Kind::failed);
             QCOMPARE(QString::fromStdString(step.label()), QStringLiteral("false failed, finish it in the terminal"));
             QVERIFY(!QFile::exists(QString::fromStdString(plan.path) + "/second"));
-            QTest::qWait(50);
+            QVERIFY(orvane::testing::settle({QThreadPool::globalInstance(), orvane::Git::pool()}));
             QVERIFY(!listed);
         }
         disconnect(connection);
@@ -281,7 +283,8 @@ private slots:
         // git's refusal is this removal's own text.
         const auto refused = remove("locked", false, std::nullopt);
         QVERIFY(!refused.removed);
-        QVERIFY2(QString::fromStdString(refused.error).contains(QStringLiteral("locked")), refused.error.c_str());
+        QCOMPARE(QString::fromStdString(refused.error),
+                 gitSays(repo, {QStringLiteral("worktree"), QStringLiteral("remove"), dir.path() + "/locked"}));
     }
 
     void merge() {

@@ -3,11 +3,78 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/net/loopback_http_server.hpp"
 
 using orvane::HttpFetch::Result;
 using Outcome = orvane::HttpFetch::Result::Outcome;
+
+namespace {
+
+// Serves one chunked answer of up to `limit` bytes from a thread of its own,
+// as fast as the connection takes them, whatever this thread does.
+class StreamingServer {
+public:
+    explicit StreamingServer(std::int64_t limit) : limit_(limit) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener_, 1) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StreamingServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/big").arg(port_)); }
+    [[nodiscard]] std::int64_t sent() const { return sent_.load(); }
+
+private:
+    void serve() {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk = "100000\r\n" + std::string(0x100000, 'x') + "\r\n";
+        while (sent_.load() < limit_) {
+            const ssize_t written = ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (written <= 0) break;
+            sent_ += written;
+        }
+        ::close(client);
+    }
+
+    std::int64_t limit_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<std::int64_t> sent_ = 0;
+    std::thread thread_;
+};
+
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
 
 class HttpFetchTest : public QObject {
     Q_OBJECT
@@ -56,6 +123,29 @@ private slots:
         const auto fits = fetch(server.base(), {std::chrono::milliseconds(10000), 5000});
         QVERIFY(fits);
         QCOMPARE(fits->outcome, Outcome::answered);
+    }
+
+    // A server streaming far past the cap while this thread is held busy:
+    // the fetch reads no more than the cap and a buffer in the meantime.
+    void theCapHoldsWhileTheMainThreadIsBusy() {
+        constexpr std::int64_t cap = orvane::HttpFetch::defaultBodyCap;
+        constexpr std::int64_t allowance = 16 << 20;
+        StreamingServer server(std::int64_t{1} << 30);
+        QNetworkAccessManager network;
+        QObject context;
+        std::optional<Result> got;
+        orvane::HttpFetch::get(network, server.url(), &context, [&](Result r) { got = std::move(r); });
+        // The request leaves once the loop runs; then the loop is held.
+        QTRY_VERIFY_WITH_TIMEOUT(server.sent() > 0, 10000);
+        const std::int64_t residentBefore = residentBytes();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::int64_t sentWhileBusy = server.sent();
+        const std::int64_t grown = residentBytes() - residentBefore;
+        QVERIFY2(sentWhileBusy < cap + allowance, qPrintable(QString::number(sentWhileBusy)));
+        QVERIFY2(grown < cap + allowance, qPrintable(QString::number(grown)));
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 20000);
+        QCOMPARE(got->outcome, Outcome::tooLarge);
+        QVERIFY(server.sent() < cap + allowance);
     }
 
     void silentServerTimesOut() {

@@ -252,20 +252,27 @@ private slots:
         QVERIFY(!codex->effortLevel() || *codex->effortLevel() != "high");
     }
 
-    // The real timers: the draft comes back 0.4 s later, and a delayed
-    // keystroke ends with its session.
+    // The real timers: the draft comes back 0.4 s later.
     void realTimers() {
         auto s = session(SessionKind::claude, kHi, false, /*withHooks=*/false);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
         QVERIFY(s->sendPrompt("go"));
         QTRY_COMPARE(typed(), QByteArray("\x05\x7F\x7Fgo\r"));
         QTRY_COMPARE_WITH_TIMEOUT(typed(), QByteArray("\x05\x7F\x7Fgo\rhi"), 3000);
+    }
 
-        QVERIFY(s->sendPrompt("again"));  // the box still holds "hi"
-        QTRY_COMPARE(typed(), QByteArray("\x05\x7F\x7Fgo\rhi\x05\x7F\x7F" "again\r"));
+    // A delayed keystroke ends with its session: due after it is gone, it
+    // types nothing.
+    void delayedKeystrokesEndWithTheSession() {
+        auto s = session(SessionKind::claude, kHi);
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
+        QVERIFY(s->sendPrompt("go"));
+        QCOMPARE(typedAfterFlush(*s), QByteArray("\x05\x7F\x7Fgo\r"));
+        QCOMPARE(pending().size(), std::size_t{1});
         s.reset();
-        QTest::qWait(600);
-        QCOMPARE(typed(), QByteArray("\x05\x7F\x7Fgo\rhi\x05\x7F\x7F" "again\r"));
+        while (runNext()) {
+        }
+        QCOMPARE(typed(), QByteArray("\x05\x7F\x7Fgo\r"));
     }
 };
 

@@ -34,23 +34,42 @@ using std::chrono::milliseconds;
 
 namespace fake_agent {
 
-// An agent that draws the screen it is given in the lower half, where input
-// boxes are looked for, and records every byte it receives, raw. With
+// An agent that draws the screen it is given with its last line just above
+// the bottom row, where input boxes are looked for, again whenever the
+// terminal changes size, and records every byte it receives, raw. With
 // AGENT_PICKER it draws that screen at the top once "/model" and Enter
 // arrived, as Codex opens its picker.
 inline const QByteArray kFakeAgent = R"SH(#!/bin/sh
 stty raw -echo opost onlcr
-printf '\033[12;1H'
-cat "$AGENT_SCREEN"
+picked="$AGENT_LOG.picker"
+rm -f "$picked"
+draw() {
+  if [ -e "$picked" ]; then
+    printf '\033[2J\033[H'
+    cat "$AGENT_PICKER"
+    return
+  fi
+  rows=$(stty size | cut -d' ' -f1)
+  top=$((rows - $(wc -l < "$AGENT_SCREEN")))
+  [ "$top" -ge 1 ] || top=1
+  printf '\033[2J\033[%d;1H' "$top"
+  cat "$AGENT_SCREEN"
+}
+trap draw WINCH
+draw
+exec 3<&0
+cat <&3 > "$AGENT_LOG" &
+reader=$!
 if [ -n "$AGENT_PICKER" ]; then
   (
     cr=$(printf '\r')
     until grep -q "/model$cr" "$AGENT_LOG" 2>/dev/null; do sleep 0.02; done
-    printf '\033[2J\033[H'
-    cat "$AGENT_PICKER"
+    : > "$picked"
+    kill -WINCH $$
   ) &
 fi
-exec cat > "$AGENT_LOG"
+# A trapped signal ends a wait early; the reader ends with the terminal.
+while kill -0 "$reader" 2>/dev/null; do wait "$reader"; done
 )SH";
 
 // The agent's input box as the screen shows it, and the draft it holds.
@@ -101,7 +120,6 @@ using namespace fake_agent;
 class FakeAgentTest : public QObject {
 protected:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_, log_;
     Date clock_;
 
@@ -187,6 +205,7 @@ protected:
             "AGENT_SCREEN=" + screenFile.toStdString(), "AGENT_LOG=" + log_.toStdString(),
             "AGENT_PICKER=" + (picker ? (root_.path() + "/picker.txt").toStdString() : std::string())};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(orvane::Uuid::random(), project_.toStdString(), kind,
                                                      std::nullopt, "", std::move(in));
@@ -194,15 +213,30 @@ protected:
         s->start();
         return s;
     }
-    // Until the agent has drawn its screen and listens.
+    // Whether `screen` is drawn as the agent draws it: its last line just
+    // above the bottom row of the terminal's present size.
+    static bool drawnAtBottom(const SessionController& s, const Screen& screen) {
+        QList<QByteArray> lines = screen.rows.split('\n');
+        lines.removeLast();
+        const int top = s.engine().rows() - 1 - static_cast<int>(lines.size());
+        if (top < 0) return false;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (QByteArray::fromStdString(s.engine().rowText(top + i).value_or("")).trimmed() != lines[i].trimmed())
+                return false;
+        }
+        return s.engine().rowText(top + static_cast<int>(lines.size())).value_or("").empty();
+    }
+    // Until the agent has drawn its screen for the terminal's size and listens.
     static bool ready(const SessionController& s, const Screen& screen) {
-        if (screen.draft) return s.draftText() == screen.draft;
-        return s.engine().rowText(11) == std::optional<std::string>("Thinking about the parser");
+        if (!drawnAtBottom(s, screen)) return false;
+        return !screen.draft || s.draftText() == screen.draft;
     }
     // Redraws the screen as the agent would.
     static void redraw(SessionController& s, const Screen& screen) {
         QByteArray bytes = screen.rows;
-        s.engine().feed(QByteArray("\033[2J\033[12;1H").append(bytes.replace("\n", "\r\n")).toStdString());
+        const int top = std::max(1, s.engine().rows() - static_cast<int>(bytes.count('\n')));
+        s.engine().feed(QByteArray("\033[2J\033[").append(QByteArray::number(top)).append(";1H")
+                            .append(bytes.replace("\n", "\r\n")).toStdString());
     }
     // Plays the delays in time order, each checked against `expected` (the
     // time and what the agent receives); menu digits wait for the picker.
@@ -228,10 +262,8 @@ protected:
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
         for (const char* name : {"claude", "codex", "gemini"})
             writeFile(bin_ + "/" + QString::fromUtf8(name), kFakeAgent, true);
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
     }
-    void tearDownBench() { qputenv("HOME", oldHome_); }
+    void tearDownBench() {}
     void resetBench() {
         clock_ = kStart;
         delayed_.clear();

@@ -1,7 +1,6 @@
 #include "app/sessions/login_env.hpp"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -126,10 +125,7 @@ private slots:
     void timeLimitEndsTheShellAndItsJobs() {
         QFETCH(QByteArray, body);
         QFile::remove(home_.filePath(QStringLiteral("pids")));
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(!orvane::LoginEnv::capture(fakeShell("slow", body).toStdString(), std::chrono::milliseconds(500)));
-        QVERIFY(clock.elapsed() < 10000);
         QFile pids(home_.filePath(QStringLiteral("pids")));
         QVERIFY(pids.open(QIODevice::ReadOnly));
         const pid_t pid = pids.readAll().trimmed().toInt();

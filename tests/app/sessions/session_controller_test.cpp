@@ -44,7 +44,7 @@ printf '\033[?1049h\033[2J\033[H\033]0;%s at work\007' "$name"
 printf '\342\225\255\342\224\200\342\224\200\342\225\256\r\n\342\224\202 > \342\224\202\r\n\342\225\260\342\224\200\342\224\200\342\225\257\r\n'
 printf '\007'
 printf '  Local:   http://localhost:5173/\r\n'
-sleep 0.2
+[ "$1" = --session-id ] && shift 2
 exit "${1:-0}"
 )";
 
@@ -214,8 +214,11 @@ private slots:
             SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "claude 0", "", withStatusLine);
             s.start();
             WAIT_FOR_END(s);
+            // Started on the conversation id the session chose.
+            QVERIFY(s.conversationID());
             QCOMPARE(readLines(file("claude.args")),
-                     (Lines{"0", "--settings", R"({"statusLine":{"type":"command","command":":"}})", ""}));
+                     (Lines{"--session-id", QByteArray::fromStdString(*s.conversationID()), "0", "--settings",
+                            R"({"statusLine":{"type":"command","command":":"}})", ""}));
         }
         {
             SessionController s(orvane::Uuid::random(), project(), SessionKind::claude, "env claude 0", "",
@@ -226,33 +229,37 @@ private slots:
         }
     }
 
-    // The inputs this process hands a session: the user's settings under
-    // HOME, the capture so far, and the wall clock.
-    void currentInputsReadTheProcess() {
+    // The inputs the program hands a session: the home, zone, clock and
+    // environment of its one environment value, the user's settings under
+    // that home and the capture so far.
+    void currentInputsTakeTheEnvironment() {
+        orvane::AppEnvironment environment;
+        environment.home = home_.toStdString();
+        environment.zone = *orvane::TimeZone::fromIdentifier("Pacific/Chatham");
+        environment.now = [] { return orvane::dateFromSeconds(1'750'000'000); };
+        environment.processEnvironment = {"PATH=/usr/bin:/bin", "ORVANE_DESKTOP=kept", "XDG_ACTIVATION_TOKEN=t",
+                                          "QT_QPA_PLATFORM=offscreen"};
         const QString settings = QDir(home_).filePath(QStringLiteral(".claude/settings.json"));
-        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        QVERIFY(!orvane::currentSessionInputs(environment).hasStatusLine);
         writeFile(settings, R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
         orvane::LoginEnv::setCaptured(std::vector<std::string>{"A=1"});
-        qputenv("ORVANE_DESKTOP", "kept");
-        qputenv("XDG_ACTIVATION_TOKEN", "t");
-        const SessionInputs in = orvane::currentSessionInputs();
-        qunsetenv("ORVANE_DESKTOP");
-        qunsetenv("XDG_ACTIVATION_TOKEN");
+        const SessionInputs in = orvane::currentSessionInputs(environment);
         QFile::remove(settings);
         orvane::LoginEnv::setCaptured(std::nullopt);
         QVERIFY(in.hasStatusLine);
         // A pipe in the file's place neither blocks nor counts.
         QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
-        QVERIFY(!orvane::currentSessionInputs().hasStatusLine);
+        QVERIFY(!orvane::currentSessionInputs(environment).hasStatusLine);
         QFile::remove(settings);
         QCOMPARE(in.loginEnvironment, std::optional<std::vector<std::string>>(std::vector<std::string>{"A=1"}));
         QCOMPARE(in.homeFolder, home_.toStdString());
+        QCOMPARE(in.zone.identifier(), std::string("Pacific/Chatham"));
+        QCOMPARE(in.now(), orvane::dateFromSeconds(1'750'000'000));
         QVERIFY(in.loginShell.starts_with('/'));
         QVERIFY(std::ranges::count(in.environment, std::string("ORVANE_DESKTOP=kept")) == 1);
         QVERIFY(std::ranges::none_of(in.environment, [](const std::string& e) {
             return e.starts_with("XDG_ACTIVATION_TOKEN=") || e.starts_with("QT_QPA_PLATFORM=");
         }));
-        QVERIFY(std::abs(std::chrono::duration<double>(in.now() - orvane::now()).count()) < 60);
     }
 
     // A plain shell is a login shell with the session's own variables, and
@@ -272,10 +279,12 @@ private slots:
         QVERIFY(hasLine(env, "SSH_AUTH_SOCK=/run/user/agent.sock"));
 
         SessionController service(orvane::Uuid::random(), project(), SessionKind::service,
-                                  "printf 'ready on http://127.0.0.1:8080 and http://localhost:3000\\r\\n'; sleep 0.2",
+                                  "printf 'ready on http://127.0.0.1:8080 and http://localhost:3000\\r\\n'; read line",
                                   "", inputs());
         service.start();
         QCOMPARE(service.status(), SessionStatus::working);
+        QTRY_COMPARE(service.detectedPort(), std::optional<int>(3000));
+        service.engine().sendText("\r");
         WAIT_FOR_END(service);
         QCOMPARE(service.status(), SessionStatus::done);
         QCOMPARE(service.detectedPort(), std::optional<int>(3000));
@@ -367,14 +376,14 @@ private slots:
 
     void titles() {
         SessionController gemini(orvane::Uuid::random(), project(), SessionKind::gemini,
-                                 "printf '\\033]0;Gemini - fixing tests\\007'; sleep 0.2", "", inputs());
+                                 "printf '\\033]0;Gemini - fixing tests\\007'; read line", "", inputs());
         gemini.start();
         QCOMPARE(gemini.displayTitle(), std::string("Gemini"));
         QTRY_COMPARE(gemini.autoTitle(), std::string("Gemini - fixing tests"));
         QCOMPARE(gemini.displayTitle(), std::string("Gemini - fixing tests"));
 
         SessionController named(orvane::Uuid::random(), project(), SessionKind::gemini,
-                                "printf '\\033]0;other\\007'; sleep 0.2", "Mine", inputs());
+                                "printf '\\033]0;other\\007'; read line", "Mine", inputs());
         named.start();
         QTRY_COMPARE(named.autoTitle(), std::string("other"));
         QCOMPARE(named.displayTitle(), std::string("Mine"));

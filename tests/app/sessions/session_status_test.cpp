@@ -30,11 +30,14 @@ constexpr const char* kSessionID = "0190abcd-1234-7def-8123-456789abcdef";
 
 // A Claude agent that writes its transcript where the real one does: it
 // answers once, and after the user's first line asks to write a file.
+// Like the agent, it takes the conversation id it is given, else makes one.
 const QByteArray kTranscriptAgent = R"SH(#!/bin/sh
 stty -echo
+id=$(cat /proc/sys/kernel/random/uuid)
+[ "$1" = --session-id ] && id=$2
 folder="$HOME/.claude/projects/$(pwd -P | sed 's/[^A-Za-z0-9]/-/g')"
 mkdir -p "$folder"
-file="$folder/0190abcd-1234-7def-8123-456789abcdef.jsonl"
+file="$folder/$id.jsonl"
 printf '%s\n' '{"type":"assistant","message":{"model":"claude-opus-4","content":[{"type":"text","text":"Hello"}],"usage":{"input_tokens":1200}}}' >> "$file"
 printf 'ready\r\n'
 read line
@@ -42,8 +45,27 @@ printf '%s\n' '{"type":"assistant","message":{"model":"claude-opus-4","content":
 read line
 )SH";
 
-// Starts, then ends at once.
-const QByteArray kQuietAgent = "#!/bin/sh\nsleep 0.2\n";
+// A Claude agent whose transcript begins with the user's first prompt, as
+// the agent's does: it asks to edit "<prompt>.c", and records the prompt
+// of the edit it was allowed in ~/allowed.
+const QByteArray kTaskAgent = R"SH(#!/bin/sh
+stty -echo
+id=$(cat /proc/sys/kernel/random/uuid)
+[ "$1" = --session-id ] && id=$2
+folder="$HOME/.claude/projects/$(pwd -P | sed 's/[^A-Za-z0-9]/-/g')"
+file="$folder/$id.jsonl"
+printf 'ready\r\n'
+read task
+mkdir -p "$folder"
+printf '{"type":"user","message":{"role":"user","content":"%s"}}\n' "$task" >> "$file"
+printf '{"type":"assistant","message":{"model":"claude-opus-4","content":[{"type":"tool_use","id":"t1","name":"Edit","input":{"file_path":"%s.c"}}]}}\n' "$task" >> "$file"
+read answer
+printf '%s\n' "$task" >> "$HOME/allowed"
+read line
+)SH";
+
+// Says nothing and lives until its terminal goes.
+const QByteArray kQuietAgent = "#!/bin/sh\nread line\n";
 
 }  // namespace
 
@@ -60,6 +82,7 @@ class SessionStatusTest : public QObject {
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         return in;
     }
@@ -70,9 +93,15 @@ class SessionStatusTest : public QObject {
     void installAgent(const char* name, const QByteArray& script) {
         writeFile(QDir(bin_).filePath(QString::fromUtf8(name)), script, true);
     }
-    QString transcript() const {
+    QString transcript(const SessionController& s) const {
         const std::string folder = orvane::TranscriptBinding::claudeFolderName(QDir(project_).canonicalPath().toStdString());
-        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" + kSessionID + ".jsonl";
+        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" +
+               QString::fromStdString(s.conversationID().value_or("none")) + ".jsonl";
+    }
+    // The prompts of the edits the task agents were allowed, in order.
+    QString allowed() const {
+        QFile file(home_ + "/allowed");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
     // One telemetry tick and its answer.
     static void pollNow(SessionController& s) {
@@ -109,13 +138,13 @@ private slots:
         QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
         s->start();
         QVERIFY(s->hasStatusTimer() && s->hasTelemetryTimer());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript()) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
 
         pollNow(*s);
-        QCOMPARE(s->transcriptPath(), std::optional(transcript().toStdString()));
+        QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
         QCOMPARE(s->modelName(), std::optional<std::string>("claude-opus-4"));
         QCOMPARE(s->contextUsed(), std::optional<std::int64_t>(1200));
-        QCOMPARE(s->resumeID(), std::optional<std::string>(kSessionID));
+        QCOMPARE(s->resumeID(), s->conversationID());
         QCOMPARE(s->agentPhase(), std::optional(orvane::AgentPhase::turnEnded));
 
         clock_ = plus(clock_, 60);
@@ -140,7 +169,7 @@ private slots:
         // The agent asks to write a file: the agent being silent, the
         // reading itself waits for the user, and the next tick changes nothing.
         const auto waitBefore = s->waitID();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(transcript()).size() > 200 && (pollNow(*s), s->pendingRequest()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(transcript(*s)).size() > 200 && (pollNow(*s), s->pendingRequest()), 10000);
         QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
         QCOMPARE(s->status(), SessionStatus::waiting);
         QCOMPARE(s->waitID(), waitBefore + 1);
@@ -156,7 +185,7 @@ private slots:
 
         s->terminate();
         QVERIFY(!s->hasStatusTimer() && !s->hasTelemetryTimer());
-        QVERIFY(!SessionTelemetry::claimedPaths().contains(transcript().toStdString()));
+        QVERIFY(!SessionTelemetry::claimedPaths().contains(transcript(*s).toStdString()));
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 
@@ -167,9 +196,9 @@ private slots:
         installAgent("claude", kTranscriptAgent);
         auto s = session(SessionKind::claude);
         s->start();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript()) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
         pollNow(*s);
-        QCOMPARE(s->transcriptPath(), std::optional(transcript().toStdString()));
+        QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
         // Only the write can bring the next reading now.
         for (QTimer* timer : s->findChildren<QTimer*>()) {
             if (timer->interval() == SessionController::telemetryTickMs) timer->stop();
@@ -182,6 +211,48 @@ private slots:
         // Once the session ends, its transcript is no longer watched.
         s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+    }
+
+    // Two Claude sessions in one folder, the later one prompted first or
+    // second: each shows the request its own agent made, and its approval
+    // reaches that agent.
+    void twoSessionsInOneFolderEachApproveTheirOwnRequest() {
+        installAgent("claude", kTaskAgent);
+        for (const bool laterFirst : {true, false}) {
+            QFile::remove(home_ + "/allowed");
+            auto a = session(SessionKind::claude);
+            a->start();
+            clock_ = plus(clock_, 2);
+            auto b = session(SessionKind::claude);
+            b->start();
+            QVERIFY(a->conversationID() && b->conversationID() && a->conversationID() != b->conversationID());
+            for (auto* s : {a.get(), b.get()})
+                QTRY_COMPARE_WITH_TIMEOUT(s->engine().rowText(0), std::optional<std::string>("ready"), 10000);
+
+            const std::pair<SessionController*, const char*> order[] = {
+                laterFirst ? std::pair{b.get(), "taskB"} : std::pair{a.get(), "taskA"},
+                laterFirst ? std::pair{a.get(), "taskA"} : std::pair{b.get(), "taskB"},
+            };
+            for (const auto& [s, task] : order) {
+                s->engine().sendText(std::string(task) + "\r");
+                QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(transcript(*s)).size() > 100, 10000);
+                // Both sessions look each time, the other one first.
+                for (auto* each : {s == a.get() ? b.get() : a.get(), s}) pollNow(*each);
+            }
+            clock_ = plus(clock_, 60);
+            for (const auto& [s, task] : order) {
+                const orvane::ApprovalPolicy::Request own{"Edit", std::string(task) + ".c"};
+                QTRY_VERIFY_WITH_TIMEOUT((pollNow(*s), s->statusTick(), s->pendingRequest() == own), 10000);
+                QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
+                QCOMPARE(s->status(), SessionStatus::waiting);
+                QVERIFY(s->answerApproval(orvane::ApprovalPolicy::Decision::approve, clock_, s->waitID(), own));
+                QTRY_COMPARE_WITH_TIMEOUT(allowed().split('\n').last(),
+                                          QString::fromUtf8(task), 10000);
+            }
+            a->terminate();
+            b->terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(a->hasExited() && b->hasExited(), 10000);
+        }
     }
 
     // One change signal per reading, however many shown values it changes;
@@ -231,6 +302,7 @@ private slots:
         QVERIFY(!s->bypassInCycle());
         s->applyTelemetry(t, bypass);
         QVERIFY(s->bypassInCycle());
+        s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 
@@ -241,7 +313,7 @@ private slots:
         const std::string project = QDir(project_).canonicalPath().toStdString();
         auto codex = session(SessionKind::codex);
         codex->start();
-        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, orvane::TimeZone::current())[0];
+        const std::string day = orvane::TranscriptBinding::codexDayFolders(clock_, clock_, codex->zone())[0];
         const QString rollout = home_ + "/.codex/sessions/" + QString::fromStdString(day) +
                                 "/rollout-2025-06-16T10-00-00-" + kSessionID + ".jsonl";
         writeFile(rollout, QByteArray(R"({"type":"session_meta","payload":{"cwd":")") + project.c_str() + "\"}}\n");
@@ -259,7 +331,10 @@ private slots:
         QVERIFY(gemini->transcriptPath().has_value());
         QTRY_COMPARE(gemini->resumeID(), std::optional<std::string>("g-42"));
         QVERIFY(changed.size() >= 1);
-        for (auto* s : {codex.get(), gemini.get()}) QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        for (auto* s : {codex.get(), gemini.get()}) {
+            s->terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        }
     }
 
     // The agents' own settings, read once at the start.
@@ -300,9 +375,10 @@ private slots:
         auto shell = session(SessionKind::shell);
         shell->start();
         QVERIFY(!shell->telemetry() && !shell->hasStatusTimer());
-        shell->terminate();
-        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()})
+        for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()}) {
+            s->terminate();
             QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
+        }
     }
 };
 

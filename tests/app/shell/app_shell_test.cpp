@@ -306,12 +306,14 @@ private slots:
         AppStore& store = rig->shell->store();
         store.addProject(folder("api"));
         store.save();
+        store.flushSaves();
         QVERIFY(store.lastSaveFailure().has_value());
         const QStringList shown = rig->shell->fileNotices().shown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.front().startsWith(QStringLiteral("Orvane cannot save its state\nWriting ") + data), qPrintable(shown.front()));
         QVERIFY2(shown.front().contains(reason), qPrintable(shown.front()));
         store.save();
+        store.flushSaves();
         QCOMPARE(rig->shell->fileNotices().shown().size(), 1);
         if (auto* box = rig->shell->fileNotices().openBox()) box->close();
     }
@@ -375,7 +377,7 @@ private slots:
         std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::history, nullptr));
         QVERIFY(qobject_cast<HistoryView*>(panel.get()) != nullptr);
         panel->show();
-        QVERIFY(rig->shell->history()->loaded());
+        QTRY_VERIFY(rig->shell->history()->loaded());  // the cache is read off the main thread
         QTRY_VERIFY_WITH_TIMEOUT(!rig->shell->history()->indexing(), 10000);
         QVERIFY(QFile::exists(path("data/Orvane/history.json")));
     }

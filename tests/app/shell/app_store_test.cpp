@@ -97,7 +97,11 @@ private:
 
     std::unique_ptr<AppStore> makeStore() { return std::make_unique<AppStore>(services()); }
 
-    QJsonObject readState() const { return orvane::testing::readJsonObject(stateFile()); }
+    // What is on disk once every save asked for is written.
+    QJsonObject readState(AppStore& store) const {
+        store.flushSaves();
+        return orvane::testing::readJsonObject(stateFile());
+    }
 
 private slots:
     void initTestCase() {
@@ -169,7 +173,7 @@ private slots:
         QCOMPARE(store->focusedLeafOfProject(p.id), right->children[1].id());
 
         // Saved: the counts, and the three live sessions to restore.
-        QCOMPARE(readState()["usageCounts"].toObject()["shell"].toInt(), 2);
+        QCOMPARE(readState(*store)["usageCounts"].toObject()["shell"].toInt(), 2);
 
         // Not laid out yet and every pane full: the focused pane is taken.
         store->setPaneArea({0, 0});
@@ -247,7 +251,7 @@ private slots:
         const Project p = *store->addProject(folder("hide"));
         auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "a");
         const Uuid leaf = *store->layoutForProject(p.id).leafIDOfSession(a->id());
-        const QJsonObject before = readState();
+        const QJsonObject before = readState(*store);
         QSignalSpy saves(store.get(), &AppStore::saved);
         store->hideSessionFromPane(leaf, p.id);
         QCOMPARE(saves.count(), 1);
@@ -256,7 +260,7 @@ private slots:
         QVERIFY(store->sessionWithID(a->id()));
         QVERIFY(a->engine().isRunning());
         // The restorable session no longer names the pane it left.
-        QVERIFY(readState() != before);
+        QVERIFY(readState(*store) != before);
     }
 
     // A pane wired to the store: the empty pane's click makes it the pending
@@ -503,7 +507,7 @@ private slots:
         store->moveProject(d.id, d.id);
         QCOMPARE(saves.count(), before);
         // The order reaches the file.
-        QCOMPARE(readState()["projects"].toArray().at(1).toObject()["name"].toString(), QStringLiteral("D"));
+        QCOMPARE(readState(*store)["projects"].toArray().at(1).toObject()["name"].toString(), QStringLiteral("D"));
 
         store->setAllProjectsCollapsed(true);
         QVERIFY(store->allProjectsCollapsed());
@@ -605,8 +609,9 @@ private slots:
         QVERIFY(!selected->needsAttention());
         QVERIFY(notified_.isEmpty());
 
-        auto* other = store->startSession(SessionKind::service, p, std::string("sleep 0.3; exit 0"), "other");
+        auto* other = store->startSession(SessionKind::service, p, std::string("read line; exit 0"), "other");
         store->selectSession(selected->id());
+        other->engine().sendText("\r");  // ends once another session is selected
         WAIT_FOR_END(other);
         QCOMPARE(notified_, QList<Uuid>{other->id()});
         QVERIFY(other->needsAttention());
@@ -762,7 +767,7 @@ private slots:
             notified_.clear();
             store->prepareForTermination();
             // One project's entry: its id, then its two live sessions.
-            const QJsonArray restorable = readState()["restorable"].toArray();
+            const QJsonArray restorable = readState(*store)["restorable"].toArray();
             QCOMPARE(restorable.size(), 2);
             QCOMPARE(restorable.at(1).toArray().size(), 2);
             WAIT_FOR_END(a);

@@ -23,6 +23,7 @@
 #include "app/shell/app_graph.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
+#include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/orvane_process.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -70,6 +71,7 @@ public:
         };
         auto settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());
         settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        settings->setValue(QStringLiteral("terminal.font"), QString::fromLatin1(kPinnedTerminalFont));
         if (options.tourSeen) settings->setValue(QString::fromUtf8(MainView::kTourSeenKey), *options.tourSeen);
         settings->sync();
         o.shell.settings = settings;
@@ -90,6 +92,8 @@ public:
 
     ~GraphRig() {
         graph.reset();
+        // The graph's font setting read its settings, which are gone.
+        pinTerminalFont();
         // Workers of the tools' probes deliver nothing after this.
         QThreadPool::globalInstance()->waitForDone();
     }

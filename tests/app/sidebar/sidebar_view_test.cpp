@@ -585,6 +585,7 @@ private slots:
         QCOMPARE(projectNames(*store), (QStringList{"B", "C", "A", "D"}));
         QCOMPARE(view.sectionOrder(), (std::vector<Uuid>{ids[1], ids[2], ids[0], ids[3]}));
         QCOMPARE(view.section(ids[0])->header(), a);  // moved, not rebuilt
+        store->flushSaves();
         const QJsonArray saved = orvane::testing::readJsonObject(stateFile())[QStringLiteral("projects")].toArray();
         QCOMPARE(saved[2].toObject()[QStringLiteral("name")].toString(), QStringLiteral("A"));
         // Over itself nothing moves.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -27,8 +28,13 @@ public:
         return (path("home/") + QString::fromUtf8(name)).toStdString();
     }
     [[nodiscard]] QString stateFile() const { return path("data/Orvane/state.json"); }
-    [[nodiscard]] QJsonObject readState() const { return readJsonObject(stateFile()); }
+    // What is on disk once the store's saves asked for are written.
+    [[nodiscard]] QJsonObject readState() const {
+        flush();
+        return readJsonObject(stateFile());
+    }
     [[nodiscard]] QByteArray stateBytes() const {
+        flush();
         QFile f(stateFile());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -40,10 +46,17 @@ public:
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;
         s.followApplicationState = false;
-        return std::make_unique<AppStore>(s);
+        auto store = std::make_unique<AppStore>(s);
+        store_ = store.get();
+        return store;
     }
 
 private:
+    void flush() const {
+        if (store_) store_->flushSaves();
+    }
+
+    QPointer<AppStore> store_;
     TemporaryHome home_;
 };
 

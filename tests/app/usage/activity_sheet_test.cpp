@@ -18,12 +18,12 @@
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
+#include "tests/app/posted_events.hpp"
 
 using namespace orvane;
 
 namespace {
 
-constexpr const char* kSessionID = "0190abcd-1234-7def-8123-456789abcdef";
 
 // A Claude agent that writes its transcript where the real one does, with
 // two reads, then waits.
@@ -31,7 +31,7 @@ const QByteArray kTracingAgent = R"SH(#!/bin/sh
 stty -echo
 folder="$HOME/.claude/projects/$(pwd -P | sed 's/[^A-Za-z0-9]/-/g')"
 mkdir -p "$folder"
-file="$folder/0190abcd-1234-7def-8123-456789abcdef.jsonl"
+file="$folder/$2.jsonl"
 printf '%s\n' '{"type":"assistant","timestamp":"2025-06-01T10:00:00Z","message":{"model":"claude-opus-4","content":[{"type":"tool_use","id":"t1","name":"Read","input":{"file_path":"/w/a"}},{"type":"tool_use","id":"t2","name":"Read","input":{"file_path":"/w/b"}}]}}' >> "$file"
 printf 'ready\r\n'
 exec sleep 120
@@ -54,24 +54,26 @@ class ActivitySheetTest : public QObject {
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), SessionKind::claude,
                                                      std::nullopt, "A session title long enough to be cut", std::move(in));
         s->start();
         return s;
     }
-    QString transcript() const {
+    // Under the conversation id the session starts the agent on.
+    QString transcript(const SessionController& s) const {
         const std::string folder = TranscriptBinding::claudeFolderName(QDir(project_).canonicalPath().toStdString());
-        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" + kSessionID + ".jsonl";
+        return home_ + "/.claude/projects/" + QString::fromStdString(folder) + "/" +
+               QString::fromStdString(s.conversationID().value_or("none")) + ".jsonl";
     }
     // A session bound to its transcript.
     std::unique_ptr<SessionController> boundSession() {
         auto s = session();
-        if (!QTest::qWaitFor([&] { return QFile::exists(transcript()) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
+        if (!QTest::qWaitFor([&] { return QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
             return nullptr;
         s->telemetryTick();
-        QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
+        if (!orvane::testing::settle()) return nullptr;
         return s->transcriptPath() ? std::move(s) : nullptr;
     }
 
@@ -110,7 +112,7 @@ private slots:
         const auto labels = sheet.findChildren<QLabel*>();
         QCOMPARE(std::count_if(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Activity"; }), 1);
 
-        QFile file(transcript());
+        QFile file(transcript(*s));
         QVERIFY(file.open(QIODevice::Append));
         file.write(kEditLine);
         file.close();
@@ -164,8 +166,8 @@ private slots:
             QVERIFY(loaded.wait(10000));
             QCOMPARE(sheet.loadsShown(), std::uint64_t{2});
             gate->release();
-            QThreadPool::globalInstance()->waitForDone();
-            QTest::qWait(20);
+            // The first load's answer has come back, and was dropped.
+            QVERIFY(orvane::testing::settle());
             QCOMPARE(loaded.size(), 1);
             QCOMPARE(sheet.loadsShown(), std::uint64_t{2});
             QCOMPARE(sheet.events().size(), std::size_t{2});
@@ -178,8 +180,7 @@ private slots:
         sheet->close();
         QTRY_VERIFY(!sheet);
         gate->release();
-        QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(20);
+        QVERIFY(orvane::testing::settle());
         // The session lives on untouched.
         QVERIFY(s->transcriptPath());
     }

@@ -14,6 +14,7 @@
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 #include "tests/app/usage/history_fixture.hpp"
+#include "tests/app/posted_events.hpp"
 
 using namespace orvane;
 using historytest::Bench;
@@ -154,12 +155,13 @@ private slots:
         QSignalSpy reindexed(service.get(), &HistoryService::reindexed);
         service->refresh();
         QVERIFY(service->indexing());
-        QVERIFY(service->loaded());
+        QTRY_VERIFY(service->loaded());  // the cache, read off this thread: none
         QVERIFY(service->records().empty());
         service->refresh();
         bench.release();
         QVERIFY(reindexed.wait(10000));
-        QTest::qWait(50);
+        // No second walk is under way or still to come.
+        QVERIFY(orvane::testing::settle());
         QCOMPARE(reindexed.size(), 1);
         QVERIFY(worker != nullptr && worker != QThread::currentThread());
         QVERIFY(!service->indexing());
@@ -225,6 +227,7 @@ private slots:
             orvane::testing::writeFile(bench.index, QByteArray::fromStdString(c.text));
             auto service = bench.service();
             service->refresh();
+            QTRY_VERIFY(service->loaded());
             QCOMPARE(service->records().size(), c.shownAtOnce);
             QCOMPARE(service->indexing(), true);
             bench.release();
@@ -235,6 +238,48 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY2(HistoryIndex::decode(file.readAll().toStdString()).has_value(), c.name);
         }
+    }
+
+    // A large history: a keystroke answers with the latest records scored,
+    // the older ones follow between events; an empty query shares the
+    // records rather than copying them.
+    void aKeystrokeAnswersBeforeTheWholeHistoryIsSearched() {
+        Bench bench;
+        QVERIFY(bench.setUp());
+        bench.held = true;
+        constexpr int count = 3 * static_cast<int>(HistoryService::searchSlice) + 10;
+        HistoryIndex cache(1, {});
+        for (int i = 0; i < count; ++i) {
+            const std::string path = "/gone/" + std::to_string(i) + ".jsonl";
+            cache.entries.emplace(path, HistoryIndex::Entry{1.0, 10,
+                                                            SessionRecord{.id = std::to_string(i),
+                                                                          .title = "match " + std::to_string(i),
+                                                                          .lastActivityAt = dateFromSeconds(1e9 + i),
+                                                                          .filePath = path}});
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(bench.index).path()));
+        orvane::testing::writeFile(bench.index, QByteArray::fromStdString(cache.encode()));
+        auto service = bench.service();
+        service->refresh();
+        QTRY_VERIFY(service->loaded());
+        QCOMPARE(service->records().size(), std::size_t(count));
+        QCOMPARE(service->sharedResults().get(), &service->records());
+
+        service->setQueryText("match");
+        QVERIFY(service->searching());
+        QCOMPARE(service->results().size(), HistoryService::searchSlice);
+        QCOMPARE(service->results().front().id, std::to_string(count - 1));  // the latest first
+        QTRY_VERIFY(!service->searching());
+        QCOMPARE(service->results().size(), std::size_t(count));
+
+        // A newer keystroke replaces the search under way.
+        service->setQueryText("match 1");
+        service->setQueryText("match 12");
+        QTRY_VERIFY(!service->searching());
+        QVERIFY(!service->results().empty());
+        for (const auto& r : service->results()) QVERIFY(r.title.find("12") != std::string::npos);
+        bench.release();
+        QTRY_VERIFY(!service->indexing());
     }
 
     // The search folds under the interface language, whatever the system's.

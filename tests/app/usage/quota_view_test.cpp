@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -295,7 +297,11 @@ private slots:
         QTRY_COMPARE(server_->requests(), 1);
         QTRY_VERIFY(!quota_->refreshing());
         // The tick asks every interval; the service lets one through after 120 s.
-        QTest::qWait(150);
+        auto* tick = view->findChild<QTimer*>(QStringLiteral("quotaRefreshTick"));
+        QVERIFY(tick);
+        QSignalSpy ticks(tick, &QTimer::timeout);
+        QTRY_VERIFY(ticks.size() >= 2);
+        QVERIFY(!quota_->refreshing());
         QCOMPARE(server_->requests(), 1);
         clock_ += 121;
         QTRY_COMPARE(server_->requests(), 2);
@@ -317,7 +323,8 @@ private slots:
         // Hidden, it asks no more.
         view->hide();
         clock_ += 1000;
-        QTest::qWait(150);
+        QVERIFY(!tick->isActive());
+        QVERIFY(!quota_->refreshing());
         QCOMPARE(server_->requests(), 3);
     }
 };

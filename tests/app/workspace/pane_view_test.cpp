@@ -181,6 +181,7 @@ private:
         SessionInputs in;
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
+        in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
         auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), kind, std::nullopt, "",
                                                      std::move(in));
@@ -402,6 +403,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         store_.sessions[s->id()] = s.get();
         auto view = pane(s->id());
+        // The agent draws again for the pane's size, as the real ones do.
+        QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         QVERIFY(shown(view.get(), "paneFooter"));
         QCOMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("Claude Code"));
         QVERIFY(shown(view.get(), "contextGauge"));

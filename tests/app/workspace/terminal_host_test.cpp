@@ -82,6 +82,12 @@ private:
         return s;
     }
 
+    // JetBrains Mono, Fira Code and Hack: absent where fontconfig is held to one family.
+    static bool bootstrapFontsInstalled() {
+        const QStringList installed = QFontDatabase::families();
+        return installed.contains(QStringLiteral("JetBrains Mono")) && installed.contains(QStringLiteral("Fira Code")) &&
+               installed.contains(QStringLiteral("Hack"));
+    }
     static bool showsPrompt(const SessionController& s) { return s.engine().rowText(0).value_or("").starts_with("$"); }
 
 private slots:
@@ -97,7 +103,7 @@ private slots:
     }
     void cleanupTestCase() {
         qputenv("HOME", oldHome_);
-        orvane::setTerminalFontSetting(nullptr);
+        orvane::testing::pinTerminalFont();
     }
 
     // The last registered container in a window holds the one terminal; it
@@ -304,6 +310,7 @@ private slots:
     // New terminals and every size change read "terminal.font" anew; a tint
     // changes the background alone.
     void theTerminalTakesTheSessionsFontAndTint() {
+        if (!bootstrapFontsInstalled()) QSKIP("needs the fonts script/bootstrap installs");
         QString configured = QStringLiteral("JetBrains Mono");
         orvane::setTerminalFontSetting([&] { return std::optional<QString>(configured); });
         auto s = shell();
@@ -330,11 +337,13 @@ private slots:
         orvane::setTerminalFontSetting(nullptr);
         QCOMPARE(orvane::configuredTerminalFontName(), QStringLiteral("system"));
         QCOMPARE(orvane::terminalFont(10).family(), fixed);
+        orvane::testing::pinTerminalFont();
     }
 
     // The application reads the setting from its settings file; a value of
     // another type counts as none.
     void theFontSettingComesFromTheSettingsFile() {
+        if (!bootstrapFontsInstalled()) QSKIP("needs the fonts script/bootstrap installs");
         orvane::SettingsStore settings(std::filesystem::path(root_.filePath(QStringLiteral("settings.json")).toStdString()));
         orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
         const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -344,11 +353,12 @@ private slots:
         settings.setValue(QStringLiteral("terminal.font"), 12);
         QCOMPARE(orvane::configuredTerminalFontName(), QStringLiteral("system"));
         QCOMPARE(orvane::terminalFont(12).family(), fixed);
-        orvane::setTerminalFontSetting(nullptr);
+        orvane::testing::pinTerminalFont();
     }
 
     // The settings offer the installed candidates in the candidates' order.
     void installedFontsKeepTheCandidatesOrder() {
+        if (!bootstrapFontsInstalled()) QSKIP("needs the fonts script/bootstrap installs");
         const QStringList installed = orvane::installedMonospacedFonts();
         const qsizetype jetbrains = installed.indexOf(QStringLiteral("JetBrains Mono"));
         const qsizetype fira = installed.indexOf(QStringLiteral("Fira Code"));

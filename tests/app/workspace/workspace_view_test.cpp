@@ -67,7 +67,11 @@ private:
         return std::make_unique<AppStore>(s);
     }
 
-    QJsonObject readState() const { return orvane::testing::readJsonObject(stateFile()); }
+    // What is on disk once every save asked for is written.
+    QJsonObject readState(AppStore& store) const {
+        store.flushSaves();
+        return orvane::testing::readJsonObject(stateFile());
+    }
 
 private slots:
     void initTestCase() {
@@ -162,7 +166,7 @@ private slots:
         view.bar()->templateMenu()->actions().front()->trigger();
         QCOMPARE(store->templates().size(), std::size_t{2});
         QCOMPARE(store->templates()[0].name, std::string("  "));
-        QCOMPARE(readState().value(QStringLiteral("templates")).toArray().size(), 2);
+        QCOMPARE(readState(*store).value(QStringLiteral("templates")).toArray().size(), 2);
 
         menu = view.bar()->templateMenu();
         QCOMPARE(titles(menu).count(QStringLiteral("  ")), 2);
@@ -248,7 +252,7 @@ private slots:
         QCOMPARE(saves.count(), 1);
         const auto stored = store->layoutForProject(p.id).asSplit()->fractions;
         QVERIFY(qFuzzyCompare(stored[0], 0.55));
-        const QString text = QString::fromUtf8(QJsonDocument(readState()).toJson());
+        const QString text = QString::fromUtf8(QJsonDocument(readState(*store)).toJson());
         QVERIFY2(text.contains(QStringLiteral("0.55")), qPrintable(text));
     }
 

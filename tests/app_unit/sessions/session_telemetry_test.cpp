@@ -130,15 +130,54 @@ TEST_F(SessionTelemetryTest, AClaimedFileIsSkippedAndReleaseFreesIt) {
     const Date born = write(first, claudeLine("m1"));
     writeBornAfter(second, claudeLine("m2"), born);
     SessionTelemetry& one = make(SessionKind::claude, born);
-    SessionTelemetry& two = make(SessionKind::claude, born);
     ASSERT_TRUE(one.poll(now()));
     EXPECT_EQ(one.boundPath, first);
+    SessionTelemetry& two = make(SessionKind::claude, born);
     ASSERT_TRUE(two.poll(now()));
     EXPECT_EQ(two.boundPath, second);
     EXPECT_TRUE(claimed(first) && claimed(second));
     one.release();
     EXPECT_FALSE(claimed(first));
     EXPECT_TRUE(claimed(second));
+}
+
+// Two sessions waiting in one folder: a file born after both started may be
+// either's, so neither takes it until the other is gone or bound.
+TEST_F(SessionTelemetryTest, AFileTwoWaitingSessionsCouldOwnWaits) {
+    const std::string file = claudeFolder() + "/a.jsonl";
+    const Date born = write(file, claudeLine("m1"));
+    SessionTelemetry& one = make(SessionKind::claude, plus(born, -2));
+    SessionTelemetry& two = make(SessionKind::claude, plus(born, -1));
+    SessionTelemetry& elsewhere = make(SessionKind::claude, plus(born, -1), std::nullopt, root_ + "/work");
+    SessionTelemetry& codex = make(SessionKind::codex, plus(born, -1));
+    EXPECT_FALSE(one.poll(now()));
+    EXPECT_FALSE(two.poll(now()));
+    EXPECT_FALSE(one.boundPath || two.boundPath || claimed(file));
+    two.release();
+    ASSERT_TRUE(one.poll(now()));
+    EXPECT_EQ(one.boundPath, file);
+    (void)elsewhere;
+    (void)codex;
+}
+
+// Started on an id of ours, a session takes that file and no other, and
+// another session leaves it alone.
+TEST_F(SessionTelemetryTest, ASessionStartedOnAnIDBindsThatFileAlone) {
+    const std::string own = claudeFolder() + "/0190-own.jsonl";
+    const std::string other = claudeFolder() + "/b.jsonl";
+    const Date born = write(own, claudeLine("m1"));
+    writeBornAfter(other, claudeLine("m2"), born);
+    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-own"));
+    SessionTelemetry& identified = made_.back();
+    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-none"));
+    SessionTelemetry& unwritten = made_.back();
+    SessionTelemetry& plain = make(SessionKind::claude, plus(born, -1));
+    ASSERT_TRUE(plain.poll(now()));
+    EXPECT_EQ(plain.boundPath, other);  // not the earlier file, which is the first one's
+    EXPECT_FALSE(unwritten.poll(now()));
+    EXPECT_FALSE(unwritten.boundPath);
+    ASSERT_TRUE(identified.poll(now()));
+    EXPECT_EQ(identified.boundPath, own);
 }
 
 TEST_F(SessionTelemetryTest, AnUnchangedFileIsNotReadAndAChangedOneIs) {
@@ -255,7 +294,7 @@ TEST_F(SessionTelemetryTest, LongClaudeFolderNamesAreFoundByTheirTranscriptsCwd)
 
 TEST_F(SessionTelemetryTest, CodexBindsARolloutOfItsProjectInItsDayFolders) {
     const Date today = now();
-    const std::string folder = home_ + "/.codex/sessions/" + TB::codexDayFolders(today, today, TimeZone::current())[0];
+    const std::string folder = home_ + "/.codex/sessions/" + TB::codexDayFolders(today, today, TimeZone::utc())[0];
     const Date otherBorn = write(folder + "/rollout-1-other.jsonl", codexHead("/elsewhere"));
     write(folder + "/rollout-2-mine.jsonl", codexHead(project_));
     struct Case {

@@ -24,6 +24,9 @@ TEST(NotificationContent, StatusTexts) {
     const Case cases[] = {
         {"waiting with a request", SessionStatus::waiting, "app", Request{"Write", "src/a.cpp"},
          Text{"Claude is waiting for your reply", "Write: src/a.cpp"}},
+        {"waiting, a request with a bidi override", SessionStatus::waiting, "app",
+         ApprovalPolicy::summarize("Bash", "cat notes\u202Etxt.sh"),
+         Text{"Claude is waiting for your reply", "Bash: cat notes<U+202E>txt.sh"}},
         {"waiting, empty detail", SessionStatus::waiting, "app", Request{"Bash", ""},
          Text{"Claude is waiting for your reply", "Bash"}},
         {"waiting, no request", SessionStatus::waiting, "app", std::nullopt,
@@ -39,6 +42,11 @@ TEST(NotificationContent, StatusTexts) {
     for (const auto& c : cases) {
         EXPECT_EQ(statusText(en, c.status, "Claude", c.project, c.request), c.expected) << c.name;
     }
+}
+
+TEST(NotificationContent, HiddenCharactersOfTitlesAndProjectsShow) {
+    EXPECT_EQ(statusText(en, SessionStatus::idle, "Fix\u2067 it", "a\u200Bpp", std::nullopt),
+              (Text{"Fix<U+2067> it finished its task", "a<U+200B>pp"}));
 }
 
 TEST(NotificationContent, TitlesArePlaceholderSafe) {

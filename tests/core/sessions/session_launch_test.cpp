@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/sessions/login_shell.hpp"
 
 namespace orvane::SessionLaunch {
@@ -129,6 +132,46 @@ TEST(SessionLaunch, StatusLineOverride) {
         EXPECT_EQ(commandText(r), c.expected);
     }
     EXPECT_EQ(statusLineSettings.size(), 61u);
+}
+
+TEST(SessionLaunch, ClaudeIsStartedOnTheConversationIDWeChose) {
+    const std::string id = "0190abcd-1234-7def-8123-456789abcdef";
+    struct Case {
+        SessionKind kind;
+        std::optional<std::string> command;
+        std::string expected;
+    };
+    const std::string suffix(statusLineSettings);
+    const Case cases[] = {
+        {SessionKind::claude, std::nullopt, "claude --session-id " + id + suffix},
+        {SessionKind::claude, "claude --model opus", "claude --session-id " + id + " --model opus" + suffix},
+        {SessionKind::claude, "claude && echo done", "claude --session-id " + id + " && echo done" + suffix},
+        {SessionKind::claude, "claude --resume abc", "claude --resume abc" + suffix},
+        {SessionKind::claude, "claude -r abc", "claude -r abc" + suffix},
+        {SessionKind::claude, "claude --resume=abc", "claude --resume=abc" + suffix},
+        {SessionKind::claude, "claude -c", "claude -c" + suffix},
+        {SessionKind::claude, "claude --continue --fork-session", "claude --continue --fork-session" + suffix},
+        {SessionKind::claude, "claude --session-id 1234", "claude --session-id 1234" + suffix},
+        {SessionKind::claude, "claude-wrapper", "claude-wrapper" + suffix},
+        {SessionKind::claude, "npx claude", "npx claude"},
+        {SessionKind::codex, std::nullopt, "codex"},
+    };
+    for (const auto& c : cases) {
+        Request r = request(c.kind, c.command, true);
+        r.userStatusLineConfigured = true;
+        r.conversationID = id;
+        EXPECT_EQ(commandText(r), c.expected) << c.command.value_or("-");
+        EXPECT_EQ(takesConversationID(c.kind, c.command), c.expected.find(id) != std::string::npos)
+            << c.command.value_or("-");
+    }
+}
+
+// The option as the agent's own help lists it (Claude Code 2.1.358).
+TEST(SessionLaunch, ConversationIDOptionIsTheAgentsOwn) {
+    std::ifstream help(std::string(ORVANE_FIXTURES_DIR) + "/sessions/claude-help.txt");
+    ASSERT_TRUE(help) << "missing fixture";
+    const std::string text((std::istreambuf_iterator<char>(help)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("  " + std::string(conversationIDOption) + " <uuid>"), std::string::npos);
 }
 
 TEST(SessionLaunch, DefinesStatusLine) {

@@ -63,6 +63,31 @@ TEST(TranscriptBinding, BindingOrderTakesTheEarliestBornFromFiveSecondsBefore) {
     EXPECT_EQ(bindingOrder(candidates, {}, kStart), (std::vector<std::size_t>{2, 4, 0, 5}));
 }
 
+// This session started at 0; another waits in the same folder.
+TEST(TranscriptBinding, AFileAnotherWaitingSessionCouldOwnIsNobodysYet) {
+    const std::vector<Candidate> candidates = {
+        {"/p/early.jsonl", at(10)},
+        {"/p/late.jsonl", at(60)},
+        {"/p/0190-b.jsonl", at(20)},
+    };
+    struct Case {
+        const char* name;
+        std::vector<Contender> others;
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"alone", {}, {0, 2, 1}},
+        {"the other started later: only what came before it", {{at(30), std::nullopt, false}}, {0, 2}},
+        {"born just beyond the allowance before its start", {{at(15.1), std::nullopt, false}}, {0}},
+        {"born within the allowance before its start", {{at(14.9), std::nullopt, false}}, {}},
+        {"the other started first: everything is ambiguous", {{at(-100), std::nullopt, false}}, {}},
+        {"the other takes only its own id", {{at(-100), "0190-b", true}}, {0, 1}},
+        {"the other resumes an id, and may take new files too", {{at(30), "0190-b", false}}, {0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unambiguousOrder(candidates, {}, kStart, c.others), c.expected) << c.name;
+    EXPECT_EQ(unambiguousOrder(candidates, {"/p/early.jsonl"}, kStart, cases[1].others), (std::vector<std::size_t>{2}));
+}
+
 TEST(TranscriptBinding, ResumeMatchIgnoresBirthButNotClaims) {
     const std::vector<Candidate> candidates = {
         {"/p/aaa.jsonl", at(-1000)},

@@ -233,7 +233,7 @@ private slots:
             row = engine->rowText(0).value_or("");
             engine.reset();
         });
-        QVERIFY(startBash(*engine, "printf 'hello'; sleep 0.1; printf '\\007 more'; sleep 5"));
+        QVERIFY(startBash(*engine, "printf 'hello'; read -r line; printf '\\007 more'; sleep 5"));
         const pid_t pid = *engine->processId();
         QTRY_VERIFY_WITH_TIMEOUT(!engine, 10000);
         QCOMPARE(row, std::string("hello"));

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 #include <signal.h>
+
+#include <algorithm>
 
 #include "app/platform/terminal/terminal_palette.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
@@ -70,6 +74,13 @@ int inkIn(const QImage& img, QRect cell, QColor background) {
     return ink;
 }
 
+// Whether an installed font has a glyph for `c`: where none has, nothing is drawn.
+bool anyFontDraws(char32_t c) {
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(),
+                       [c](const QString& family) { return QFontMetrics(QFont(family)).inFontUcs4(c); });
+}
+
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -115,7 +126,7 @@ private slots:
         QCOMPARE(centre(0, 4), QColor(Qt::white));   // inverse
         QCOMPARE(corner(0, 5), blue);   // a wide character fills two cells
         QCOMPARE(corner(0, 6), blue);
-        QVERIFY(inkIn(img, rect(0, 6), blue) > 0);  // and its glyph reaches the second
+        if (anyFontDraws(U'😀')) QVERIFY(inkIn(img, rect(0, 6), blue) > 0);  // and its glyph reaches the second
         QCOMPARE(corner(0, 7), red);   // the next character starts after both
         QCOMPARE(centre(0, 8), red);   // bold red is red, not bright red
         QCOMPARE(centre(1, 0), QColor(255, 255, 0)); // true-colour text

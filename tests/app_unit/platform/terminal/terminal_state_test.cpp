@@ -2,7 +2,6 @@
 // drew wrongly, fed whole and cut into reads every way.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,11 +117,10 @@ TEST(TerminalState, RepeatIsBoundedAndNeedsAPrintedGraphic) {
         SCOPED_TRACE(c.name);
         expectVisible(3, 6, c.bytes, c.expected);
     }
-    // A glyph with combining marks on a big screen: bounded, no deep stack.
+    // A glyph with combining marks on a big screen: one screenful, no deep
+    // stack (its time is measured in bench/).
     TestScreen big(200, 640);
-    const auto start = std::chrono::steady_clock::now();
     big.feed("e\xcc\x81\xcc\x82\x1b[2147483647b");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(big.screen.rowText(0).substr(0, 10), "e\xcc\x81\xcc\x82" "e\xcc\x81\xcc\x82");
 }
 

@@ -37,6 +37,7 @@ TEST(ApprovalPolicy, SummarizeFoldsToOneLine) {
         {"crlf is one gap", "a\r\nb", "a b"},
         {"lone cr stays", "a\rb", "a\rb"},
         {"no-break space stays", "a\xC2\xA0 b", "a\xC2\xA0 b"},
+        {"a bidi override and a zero-width space show", "rm \u202Efdp.x\u200B", "rm <U+202E>fdp.x<U+200B>"},
     };
     for (const auto& c : cases) EXPECT_EQ(summarize("Bash", c.detail).detail, c.out) << c.name;
     EXPECT_EQ(summarize("  Bash\n", "x").toolName, "  Bash\n");

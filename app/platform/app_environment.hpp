@@ -1,0 +1,39 @@
+// What the program takes from the process it runs in, read once at start-up
+// into one value that reaches the services and sessions through their
+// options and inputs, so that nothing below reads HOME, TZ or the clock of
+// its own and a test hands in its own folders, zone and clock.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/foundation/time.hpp"
+
+namespace orvane {
+
+struct AppEnvironment {
+    // $HOME (the account's home when unset or relative), without a trailing "/".
+    std::string home;
+    // $XDG_DATA_HOME/Orvane and $XDG_CONFIG_HOME/Orvane, or their defaults under home.
+    std::filesystem::path dataFolder;
+    std::filesystem::path configFolder;
+    std::function<Date()> now;
+    TimeZone zone = TimeZone::utc();
+    // The system's interface languages, most preferred first.
+    std::vector<std::string> uiLanguages;
+    // The user's "terminal.font"; none: the system's fixed-pitch font.
+    std::optional<std::string> terminalFontFamily;
+    // This process's own environment ("KEY=value", in order), the base of
+    // its children's; the login shell's, captured later, comes on top.
+    std::vector<std::string> processEnvironment;
+};
+
+// This process's values now: its environment, the wall clock and the host's
+// zone. The interface languages and the terminal font come from Qt and the
+// settings, which the application fills in itself.
+[[nodiscard]] AppEnvironment readAppEnvironment();
+
+}  // namespace orvane
