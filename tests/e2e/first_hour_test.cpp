@@ -475,8 +475,11 @@ private slots:
         screenshot("claude-started");
 
         // 2. The agent works: the user's prompt wakes it, its title names the
-        // task, and its transcript is bound.
+        // task, and its transcript is bound. The user goes to another window
+        // as soon as it is sent: the agent's question, which shows as soon as
+        // its prompt is drawn, finds them away.
         type(*claude, QStringLiteral("fix the parser"));
+        active_ = false;
         QTRY_COMPARE(claude->status(), SessionStatus::working);
         QTRY_VERIFY(dotShows(*claude, SessionStatus::working));
         QTRY_VERIFY(sidebarShows(*claude, SessionStatus::working));
@@ -494,7 +497,6 @@ private slots:
 
         // 3. It asks for a permission while the user is in another window:
         // waiting, in the pane and in a notification with Approve and Deny.
-        active_ = false;
         QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Do you want to make this edit") !=
                                      std::string::npos,
                                  kAgentTimeoutMs);

@@ -1,6 +1,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (any free port) for tests: it answers
-// every request with the configured status and body, closes the connection,
-// and counts what it was asked.
+// every request with the configured status and body (or those of the route
+// of the request's path, when one is set), closes the connection, and counts
+// what it was asked.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <map>
 
 namespace orvane::testing {
 
@@ -20,6 +23,17 @@ public:
     bool silent = false;      // read requests, never answer
     QStringList paths;        // the request target of each request
     QList<QByteArray> heads;  // each request's line and headers, as sent
+
+    // An answer for one path (the request target up to its "?").
+    struct Route {
+        int status = 200;
+        QByteArray body;
+        QByteArray extraHeaders;
+    };
+    std::map<QString, Route> routes;
+    void route(const QString& path, int routeStatus, QByteArray routeBody, QByteArray routeHeaders = {}) {
+        routes[path] = Route{routeStatus, std::move(routeBody), std::move(routeHeaders)};
+    }
 
     LoopbackHttpServer() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -40,12 +54,18 @@ private:
         if (!buffer.contains("\r\n\r\n") || socket->property("seen").toBool()) return;
         socket->setProperty("seen", true);
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        paths << QString::fromLatin1(requestLine.value(1));
+        const QString target = QString::fromLatin1(requestLine.value(1));
+        paths << target;
         heads << buffer.left(buffer.indexOf("\r\n\r\n"));
         if (silent) return;
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " Test\r\nContent-Length: " +
-                            QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n";
-        if (status != 304) answer += body;
+        Route answerWith{status, body, extraHeaders};
+        if (const auto found = routes.find(target.section(QLatin1Char('?'), 0, 0)); found != routes.end()) {
+            answerWith = found->second;
+        }
+        QByteArray answer = "HTTP/1.1 " + QByteArray::number(answerWith.status) + " Test\r\nContent-Length: " +
+                            QByteArray::number(answerWith.body.size()) + "\r\nConnection: close\r\n" +
+                            answerWith.extraHeaders + "\r\n";
+        if (answerWith.status != 304) answer += answerWith.body;
         socket->write(answer);
         socket->disconnectFromHost();
     }

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 #include <QTimeZone>
 
 #include <csignal>
@@ -287,13 +290,13 @@ private slots:
             const QByteArray block(4096, 'x');
             while (filler.write(block) == block.size() && filler.flush()) {
             }
-            reason = QStringLiteral("No space left on device");
+            reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
         } else if (::geteuid() != 0) {
             // The folder above: the data folder itself would be made private
             // again, and writable with it.
             QVERIFY(QDir(data).removeRecursively());
             QVERIFY(QFile::setPermissions(path("data"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            reason = QStringLiteral("Permission denied");
+            reason = QString::fromLocal8Bit(std::strerror(EACCES));
         } else {
             QSKIP("neither a small file system nor a folder that binds this user");
         }

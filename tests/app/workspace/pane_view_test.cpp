@@ -439,9 +439,10 @@ private slots:
         }
         QTRY_VERIFY(shown(view.get(), "effortMenu"));
         auto* effort = view->findChild<QToolButton*>("effortMenu");
+        // The footer follows the session on the loop's next turn.
+        QTRY_COMPARE(effort->text(), QString("high"));
         QCOMPARE(effort->property("barCount").toInt(), 5);
         QCOMPARE(effort->property("levelIndex").toInt(), 2);
-        QCOMPARE(effort->text(), QString("high"));
 
         s->showNotice("Send or clear");
         QTRY_VERIFY(shown(view.get(), "noticeBanner"));

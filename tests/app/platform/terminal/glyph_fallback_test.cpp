@@ -29,6 +29,8 @@ private slots:
     // Claude's record mark, a check mark, a prompt chevron, a CJK character
     // and an emoji, each a cell apart.
     void symbolsCjkAndEmojiHaveTheirGlyphs() {
+        // The runs under one font family hold fontconfig to that family alone.
+        if (!qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) QSKIP("fontconfig offers one family: nothing to fall back on");
         const QFont terminalFont(QStringLiteral("DejaVu Sans Mono"), 12);
         TerminalEngine engine;
         TerminalView view(&engine);
