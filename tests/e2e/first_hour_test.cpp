@@ -782,7 +782,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(keysOf("codex", codex->resumeID()), codexTyped + "\x1B", 10000);
         QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("interrupted") != std::string::npos,
                                  kAgentTimeoutMs);
-        QTRY_VERIFY(codex->status() != SessionStatus::waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(codex->status() != SessionStatus::waiting, kAgentTimeoutMs);
 
         SessionController* gemini = rig_->store().startSession(SessionKind::gemini, project, std::nullopt, "");
         QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Gemini CLI") != std::string::npos,
