@@ -1,6 +1,5 @@
 #include "app/report/shipped_service.hpp"
 
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <set>
@@ -8,6 +7,7 @@
 
 #include "app/git/git.hpp"
 #include "app/platform/data_folder.hpp"
+#include "app/platform/off_main_thread.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/usage/cost_scan.hpp"
 #include "core/activity/weekly/shipped_git.hpp"
@@ -55,16 +55,6 @@ GitWeek collectGitStats(const Git::Runner& runner, const std::vector<std::string
     return gitWeek(since, projects);
 }
 
-template <class Work, class Done>
-void runOffMainThread(QObject* context, Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        done(watcher->future().takeResult());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 }  // namespace
 

@@ -1,14 +1,13 @@
 #include "app/usage/cost_service.hpp"
 
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <system_error>
 
 #include "app/net/http_fetch.hpp"
 #include "app/net/model_catalogue_source.hpp"
 #include "app/platform/data_folder.hpp"
+#include "app/platform/off_main_thread.hpp"
 #include "app/platform/files.hpp"
 #include "app/usage/cost_index_file.hpp"
 #include "app/usage/cost_scan.hpp"
@@ -23,18 +22,6 @@ constexpr double kScanWindow = 42 * 86400.0;
 // The fetch caps the catalogue at 20 MiB; a cache far larger is not ours.
 constexpr std::size_t kMaxPricingBytes = 64u << 20;
 
-// Runs `work` on the thread pool and hands its result to `done` on
-// `context`'s thread; nothing arrives once `context` is gone.
-template <class Work, class Done>
-void runOffMainThread(QObject* context, Work work, Done done) {
-    using Result = decltype(work());
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        done(watcher->future().takeResult());
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
 
 }  // namespace
 
