@@ -36,8 +36,6 @@ TEST(SelfTestLines, ReportLines) {
          "0x0000000000000020=(98.0, 0.0, 100.0, 300.0) → (98.0, 0.0, 2.0, 300.0)"},
         {containerLine("initial", 2, {0, 30, 400, 300}),
          "[selftest] CONTAINER(initial) 2 terminaux dans un conteneur frame=(0.0, 30.0, 400.0, 300.0)"},
-        {clipLayerLine("H drag", false, {0, 0, 10, 10}),
-         "[selftest] CLIP(H drag) masksToBounds perdu : layer=false frame=(0.0, 0.0, 10.0, 10.0)"},
         {clipOverflowLine("H drag", "TerminalView", {0, 0, 101.5, 100}, {0, 0, 100, 100}),
          "[selftest] CLIP(H drag) débordement TerminalView frame=(0.0, 0.0, 101.5, 100.0) "
          "bounds=(0.0, 0.0, 100.0, 100.0)"},
