@@ -95,11 +95,6 @@ std::string containerLine(std::string_view label, std::size_t terminalCount, con
            " terminaux dans un conteneur frame=" + rectText(frame);
 }
 
-std::string clipLayerLine(std::string_view label, bool hasLayer, const LayoutRect& frame) {
-    return std::string(prefix) + "CLIP(" + std::string(label) + ") masksToBounds perdu : layer=" + flag(hasLayer) +
-           " frame=" + rectText(frame);
-}
-
 std::string clipOverflowLine(std::string_view label, std::string_view typeName, const LayoutRect& frame,
                              const LayoutRect& bounds) {
     return std::string(prefix) + "CLIP(" + std::string(label) + ") débordement " + std::string(typeName) +

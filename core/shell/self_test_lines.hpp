@@ -38,7 +38,6 @@ namespace orvane {
 [[nodiscard]] std::string overlapLine(std::string_view label, std::string_view firstName, const LayoutRect& first,
                                       std::string_view secondName, const LayoutRect& second, const LayoutRect& shared);
 [[nodiscard]] std::string containerLine(std::string_view label, std::size_t terminalCount, const LayoutRect& frame);
-[[nodiscard]] std::string clipLayerLine(std::string_view label, bool hasLayer, const LayoutRect& frame);
 [[nodiscard]] std::string clipOverflowLine(std::string_view label, std::string_view typeName, const LayoutRect& frame,
                                            const LayoutRect& bounds);
 [[nodiscard]] std::string dumpContainerLine(std::string_view address, const LayoutRect& inWindow, bool hidden,
