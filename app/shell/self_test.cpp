@@ -13,7 +13,7 @@
 
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "core/model/pane_drop_zone.hpp"
 #include "core/model/pane_node.hpp"
 #include "core/shell/fuzz_operations.hpp"

@@ -6,7 +6,7 @@
 
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "app/shell/layout_inspection.hpp"
 #include "app/workspace/terminal_container_view.hpp"
 #include "app/workspace/terminal_host.hpp"
