@@ -11,6 +11,13 @@ namespace {
 // "1.4.0" → {1, 4, 0}; none unless it starts with a number and every part
 // up to a "-" or "+" suffix is one.
 std::optional<std::vector<std::int64_t>> versionParts(std::string_view v) {
+    // A version goes into an address: nothing but these characters.
+    if (v.size() > 64) return std::nullopt;
+    for (char c : v) {
+        const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                             c == '-' || c == '+';
+        if (!allowed) return std::nullopt;
+    }
     const auto suffix = v.find_first_of("-+");
     if (suffix != std::string_view::npos) v = v.substr(0, suffix);
     if (v.empty()) return std::nullopt;
@@ -56,6 +63,8 @@ std::optional<std::string> feedVersion(std::string_view body) {
     if (!version || !versionParts(*version)) return std::nullopt;
     return std::string(*version);
 }
+
+bool isVersionText(std::string_view v) { return versionParts(v).has_value(); }
 
 bool isNewerVersion(std::string_view candidate, std::string_view current) {
     const auto a = versionParts(candidate);

@@ -25,12 +25,14 @@ enum class ProbeVerdict {
 // The HTTP status of the HEAD, none when no answer came.
 [[nodiscard]] ProbeVerdict probeVerdict(std::optional<int> status);
 
-// The "version" of the feed's JSON object, when it is a version text.
+// The "version" of the feed's JSON object, when it is a version text:
+// dotted numbers with an optional "-"/"+" suffix of letters, digits and dots.
 [[nodiscard]] std::optional<std::string> feedVersion(std::string_view body);
 
 // Dotted numbers compared number by number ("1.10" > "1.9", "1.4" == "1.4.0");
 // a part that is not a number ends the comparison. False when either is
 // not a version.
+[[nodiscard]] bool isVersionText(std::string_view v);
 [[nodiscard]] bool isNewerVersion(std::string_view candidate, std::string_view current);
 
 }  // namespace orvane::UpdateRules
