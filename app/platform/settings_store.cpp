@@ -251,10 +251,10 @@ std::optional<qint64> SettingsStore::intValue(const QString& key) const {
     return v == nullptr ? std::nullopt : integerOf(*v);
 }
 
-std::optional<std::map<std::string, qint64>> SettingsStore::integerObject(const QString& key) const {
+std::optional<std::map<std::string, std::int64_t>> SettingsStore::integerObject(const QString& key) const {
     const Json* v = state_->find(key);
     if (v == nullptr || !v->is_object()) return std::nullopt;
-    std::map<std::string, qint64> object;
+    std::map<std::string, std::int64_t> object;
     for (const auto& [name, member] : v->items()) {
         const auto n = integerOf(member);
         if (!n) return std::nullopt;
@@ -286,7 +286,7 @@ void SettingsStore::setValue(const QString& key, const QVariant& value) {
     setJson(key, std::move(*j));
 }
 
-void SettingsStore::setIntegerObject(const QString& key, const std::map<std::string, qint64>& object) {
+void SettingsStore::setIntegerObject(const QString& key, const std::map<std::string, std::int64_t>& object) {
     Json j = Json::object();
     for (const auto& [name, value] : object) j[name] = static_cast<std::int64_t>(value);
     setJson(key, std::move(j));

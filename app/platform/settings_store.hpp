@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,13 +50,13 @@ public:
     [[nodiscard]] std::optional<QString> stringValue(const QString& key) const;
     // An object of numbers, every member whole (for integerObject) or any
     // number; one member of another type makes the whole object nothing.
-    [[nodiscard]] std::optional<std::map<std::string, qint64>> integerObject(const QString& key) const;
+    [[nodiscard]] std::optional<std::map<std::string, std::int64_t>> integerObject(const QString& key) const;
     [[nodiscard]] std::optional<std::map<std::string, double>> numberObject(const QString& key) const;
 
     // Takes a bool, a number, a string or a list of these; any other value
     // is ignored. Written to disk at the next sync (or by the event loop).
     void setValue(const QString& key, const QVariant& value);
-    void setIntegerObject(const QString& key, const std::map<std::string, qint64>& object);
+    void setIntegerObject(const QString& key, const std::map<std::string, std::int64_t>& object);
     // Nothing is written when a value is not finite.
     void setNumberObject(const QString& key, const std::map<std::string, double>& object);
     void remove(const QString& key);

@@ -133,7 +133,7 @@ private slots:
     // Objects of numbers: whole for the integer form; one member of another
     // type and the whole object reads as nothing.
     void numberObjectsAreTypedAsAWhole() {
-        using Ints = std::map<std::string, qint64>;
+        using Ints = std::map<std::string, std::int64_t>;
         using Doubles = std::map<std::string, double>;
         QVERIFY(std::filesystem::create_directories(file().parent_path()));
         writeFile(file(), R"({"counts": {"settings": 2, "tour": 1.0}, "seconds": {"claude": 10.5, "shell": 3},
