@@ -10,6 +10,7 @@
 #include "app/agents/agent_config_service.hpp"
 #include "app/git/diff_service.hpp"
 #include "app/git/diff_view.hpp"
+#include "app/net/update_service.hpp"
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
@@ -24,6 +25,8 @@
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
+#include "app/shell/usage_ping.hpp"
+#include "app/store/usage_counters.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
@@ -149,6 +152,25 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         }
     });
 
+    // Updates: the menu's check follows whether one may start now.
+    updates_ = new UpdateService(*settings_, options_.updateOptions, this);
+    connect(updates_, &UpdateService::canCheckForUpdatesChanged, this, [this] {
+        if (menus_ != nullptr) menus_->refresh();
+    });
+    // The usage counters and the ping read the store they are attached to.
+    UsageCountersOptions countersOptions;
+    countersOptions.now = [this] { return options_.environment->now(); };
+    usageCounters_ = new UsageCounters(*settings_, std::move(countersOptions), this);
+    UsagePingSources pingSources;
+    pingSources.sessionCounts = [this] { return store_ != nullptr ? store_->usageCounts() : UsageCounts{}; };
+    pingSources.projectCount = [this] {
+        return store_ != nullptr ? static_cast<std::int64_t>(store_->projects().size()) : std::int64_t{0};
+    };
+    pingSources.agentHours = [this] { return weekHours_.value(); };
+    UsagePingOptions pingOptions;
+    pingOptions.now = [this] { return options_.environment->now(); };
+    usagePing_ = new UsagePing(*settings_, *usageCounters_, std::move(pingSources), std::move(pingOptions), this);
+
     // The quota service lives with the shell: its windows go to the sidebar
     // and the sessions at every change, its alerts to the notifier.
     if (options_.startQuota) {
@@ -267,6 +289,7 @@ void AppShell::installMenus() {
     MenuHooks hooks;
     hooks.state = [this] { return menuState(); };
     hooks.run = [this](MenuCommand command) { runMenuCommand(command); };
+    hooks.withUpdates = true;
     menus_ = new AppMenus(*window_.menuBar(), std::move(hooks), this);
 }
 
@@ -276,6 +299,7 @@ MenuState AppShell::menuState() const {
     state.hasSelectedProject = store_->selectedProject() != nullptr;
     state.hasSelectedSession = store_->selectedSessionID().has_value();
     state.sidebarHidden = store_->sidebarHidden();
+    state.canCheckForUpdates = updates_ != nullptr && updates_->canCheckForUpdates();
     return state;
 }
 
@@ -289,10 +313,13 @@ void AppShell::activateWindow() {
 
 void AppShell::windowShown() {
     if (started_) return;
-    // In order: the store is the quit handshake's from here on; the agent
-    // configuration loads its catalogue. The self-test, the launch count,
-    // the daily ping and the remote server join as they are built.
+    // In order: the store is the quit handshake's from here on; the usage
+    // counters count this start, then the daily ping is tried; the agent
+    // configuration loads its catalogue. The self-test and the remote
+    // server join as they are built.
     started_ = true;
+    usageCounters_->startUsageTracking();
+    usagePing_->startTelemetry();
     notices_->showSettingsTrouble(*settings_);
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
@@ -313,7 +340,7 @@ void AppShell::runMenuCommand(MenuCommand command) {
     };
     switch (command) {
         case MenuCommand::settings: s.setPanelShown(AppStore::Panel::settings, true); break;
-        case MenuCommand::checkForUpdates: break;
+        case MenuCommand::checkForUpdates: updates_->checkForUpdates(); break;
         case MenuCommand::tour: s.setPanelShown(AppStore::Panel::welcome, true); break;
         case MenuCommand::quit: quit_->requestQuit(); break;
         case MenuCommand::newSession: s.setPanelShown(AppStore::Panel::launcher, true); break;

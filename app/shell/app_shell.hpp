@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/agents/tools_manager.hpp"
+#include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
@@ -39,6 +40,8 @@ class QuitController;
 class FileNotices;
 class SettingsStore;
 class Tray;
+class UsageCounters;
+class UsagePing;
 
 struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
@@ -73,6 +76,8 @@ struct AppShellOptions {
     std::function<ToolsInputs()> toolsInputs;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
+    // Tests name their own browser here.
+    UpdateServiceOptions updateOptions;
 };
 
 class AppShell : public QObject {
@@ -119,6 +124,11 @@ public:
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // The feed check and the release notes; the usage counters and their
+    // daily ping, which start at the window's first show.
+    [[nodiscard]] UpdateService& updates() { return *updates_; }
+    [[nodiscard]] UsageCounters& usageCounters() { return *usageCounters_; }
+    [[nodiscard]] UsagePing& usagePing() { return *usagePing_; }
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -166,6 +176,9 @@ private:
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
+    UpdateService* updates_ = nullptr;
+    UsageCounters* usageCounters_ = nullptr;
+    UsagePing* usagePing_ = nullptr;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;
