@@ -26,6 +26,7 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/usage_ping.hpp"
+#include "app/shell/usage_recorders.hpp"
 #include "app/store/usage_counters.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/usage/history_service.hpp"
@@ -161,6 +162,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     UsageCountersOptions countersOptions;
     countersOptions.now = [this] { return options_.environment->now(); };
     usageCounters_ = new UsageCounters(*settings_, std::move(countersOptions), this);
+    UsageRecorders::setCounters(usageCounters_);
     UsagePingSources pingSources;
     pingSources.sessionCounts = [this] { return store_ != nullptr ? store_->usageCounts() : UsageCounts{}; };
     pingSources.projectCount = [this] {
@@ -281,6 +283,7 @@ void AppShell::applyLanguagePreference() {
 }
 
 AppShell::~AppShell() {
+    if (UsageRecorders::counters() == usageCounters_) UsageRecorders::setCounters(nullptr);
     window_.removeEventFilter(this);
     detach();
 }

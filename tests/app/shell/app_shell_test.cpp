@@ -142,6 +142,14 @@ private slots:
             QTRY_COMPARE(opened_.size(), std::size_t{1});
             QCOMPARE(opened_[0].path(), QStringLiteral("/updates/releases/99.0/index.html"));
             QVERIFY(rig->shell->menuState().canCheckForUpdates);
+
+            // The store's counted uses reach the counters under their names.
+            rig->store->setPanelShown(AppStore::Panel::welcome, true);
+            rig->store->setPanelShown(AppStore::Panel::discover, true);
+            rig->store->setPanelShown(AppStore::Panel::worktree, true);
+            using Counts = std::map<std::string, std::int64_t>;
+            QCOMPARE(rig->shell->settings()->integerObject(QStringLiteral("usage.features")),
+                     std::optional<Counts>(Counts{{"radar", 1}, {"tour", 1}}));
         }
         for (const bool withSite : {true, false}) {
             QFile::remove(path("config/Orvane/settings.json"));
