@@ -28,6 +28,7 @@
 #include "app/shell/usage_ping.hpp"
 #include "app/shell/usage_recorders.hpp"
 #include "app/store/usage_counters.hpp"
+#include "app/shell/whats_new_sheet.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
@@ -158,6 +159,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     connect(updates_, &UpdateService::canCheckForUpdatesChanged, this, [this] {
         if (menus_ != nullptr) menus_->refresh();
     });
+    connect(updates_, &UpdateService::whatsNewChanged, this, &AppShell::syncWhatsNew);
     // The usage counters and the ping read the store they are attached to.
     UsageCountersOptions countersOptions;
     countersOptions.now = [this] { return options_.environment->now(); };
@@ -323,12 +325,30 @@ void AppShell::windowShown() {
     started_ = true;
     usageCounters_->startUsageTracking();
     usagePing_->startTelemetry();
+    syncWhatsNew();
     notices_->showSettingsTrouble(*settings_);
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
     }
+}
+
+WhatsNewSheet* AppShell::whatsNewSheet() const { return whatsNewSheet_; }
+
+void AppShell::syncWhatsNew() {
+    // Over the window once it is up; closed in any way, the version is seen.
+    if (!started_ || whatsNewSheet_ || !updates_->whatsNew()) return;
+    WhatsNewSheetOptions sheetOptions;
+    sheetOptions.openUrl = options_.updateOptions.openUrl;
+    auto* sheet = new WhatsNewSheet(*updates_->whatsNew(), &window_, std::move(sheetOptions));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    whatsNewSheet_ = sheet;
+    connect(sheet, &WhatsNewSheet::seen, this, [this] {
+        updates_->markSeen();
+        updates_->clearWhatsNew();
+    });
+    sheet->open();
 }
 
 void AppShell::runMenuCommand(MenuCommand command) {

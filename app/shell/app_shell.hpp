@@ -42,6 +42,7 @@ class SettingsStore;
 class Tray;
 class UsageCounters;
 class UsagePing;
+class WhatsNewSheet;
 
 struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
@@ -129,6 +130,8 @@ public:
     [[nodiscard]] UpdateService& updates() { return *updates_; }
     [[nodiscard]] UsageCounters& usageCounters() { return *usageCounters_; }
     [[nodiscard]] UsagePing& usagePing() { return *usagePing_; }
+    // The release notes of a newly installed version, while shown.
+    [[nodiscard]] WhatsNewSheet* whatsNewSheet() const;
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -157,6 +160,7 @@ private:
     void syncCloseSheet();
     void installMenus();
     void applyLanguagePreference();
+    void syncWhatsNew();
 
     MainWindow& window_;
     AppShellOptions options_;
@@ -179,6 +183,7 @@ private:
     UpdateService* updates_ = nullptr;
     UsageCounters* usageCounters_ = nullptr;
     UsagePing* usagePing_ = nullptr;
+    QPointer<WhatsNewSheet> whatsNewSheet_;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

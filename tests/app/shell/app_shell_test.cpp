@@ -29,6 +29,8 @@
 #include "app/usage/history_view.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/shell/whats_new_sheet.hpp"
+#include "app/platform/application_identity.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/usage/cost_service.hpp"
@@ -162,6 +164,30 @@ private slots:
             QTest::qWait(200);
             QCOMPARE(pings(), 1);
         }
+    }
+
+    // After a version change the window shows the new version's notes;
+    // closing them marks the version seen.
+    void aNewVersionOffersItsNotes() {
+        orvane::testing::LoopbackHttpServer site;
+        site.body = "<h1>New</h1>";
+        prepareSettings_ = [&](SettingsStore& settings) {
+            settings.setValue(QStringLiteral("lastSeenVersion"), QStringLiteral("0.0.1"));
+            settings.setValue(QStringLiteral("updates.feed"), site.base().toString() + QStringLiteral("/updates/appcast.xml"));
+            settings.setValue(QStringLiteral("updates.automaticChecks"), false);
+        };
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QTRY_VERIFY(rig->shell->whatsNewSheet() != nullptr);
+        WhatsNewSheet* sheet = rig->shell->whatsNewSheet();
+        QTRY_COMPARE(sheet->state(), WhatsNewSheet::LoadState::ready);
+        QCOMPARE(rig->shell->settings()->stringValue(QStringLiteral("lastSeenVersion")),
+                 std::optional<QString>(QStringLiteral("0.0.1")));
+        sheet->goButton()->click();
+        QCOMPARE(rig->shell->settings()->stringValue(QStringLiteral("lastSeenVersion")),
+                 std::optional<QString>(QString::fromLatin1(applicationVersion())));
+        QVERIFY(!rig->shell->updates().whatsNew());
+        QTRY_VERIFY(rig->shell->whatsNewSheet() == nullptr);
     }
 
     void initTestCase() {
