@@ -15,9 +15,9 @@
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/orvane_mark.hpp"
-#include "app/shell/usage_recorders.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/orvane_mark.hpp"
+#include "app/store/usage_recorders.hpp"
 
 namespace orvane {
 namespace {

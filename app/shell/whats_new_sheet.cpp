@@ -1,7 +1,6 @@
 #include "app/shell/whats_new_sheet.hpp"
 
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -10,8 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/net/http_fetch.hpp"
-#include "app/usage/small_spinner.hpp"
-#include "core/l10n/l10n.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/small_spinner.hpp"
+#include "app/ui/text.hpp"
 
 namespace orvane {
 namespace {
@@ -21,16 +21,11 @@ constexpr int kHeight = 640;
 // A notes page is one HTML file of some kilobytes.
 constexpr qint64 kPageCap = 2 << 20;
 
-QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-
 QLabel* label(const QString& text, qreal points, QFont::Weight weight, bool mono, const QString& colour,
               QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    QFont font = mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : l->font();
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    l->setFont(font);
+    l->setFont(pointFont(points, weight, mono ? FontFace::monospaced : FontFace::proportional));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
     l->setAlignment(Qt::AlignCenter);
     return l;
@@ -81,9 +76,9 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNewPage& page, QWidget* window, WhatsNew
     failedLayout->addStretch();
     failedLayout->addWidget(label(version, 12, QFont::Normal, true, QStringLiteral("rgb(148, 153, 166)"), failed_));
     failedLayout->addWidget(
-        label(l10n("whatsnew.updated"), 15, QFont::DemiBold, false, QStringLiteral("rgb(240, 241, 245)"), failed_));
+        label(localized("whatsnew.updated"), 15, QFont::DemiBold, false, QStringLiteral("rgb(240, 241, 245)"), failed_));
     failedLayout->addWidget(
-        label(l10n("whatsnew.loadFailed"), 12.5, QFont::Normal, false, QStringLiteral("rgb(148, 153, 166)"), failed_));
+        label(localized("whatsnew.loadFailed"), 12.5, QFont::Normal, false, QStringLiteral("rgb(148, 153, 166)"), failed_));
     failedLayout->addStretch();
     content_->addWidget(spinnerBox);
     content_->addWidget(browser_);
@@ -101,15 +96,12 @@ WhatsNewSheet::WhatsNewSheet(const WhatsNewPage& page, QWidget* window, WhatsNew
     footerVersion->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     bar->addWidget(footerVersion);
     bar->addStretch();
-    go_ = new QPushButton(l10n("whatsnew.go"), footer);
+    go_ = new QPushButton(localized("whatsnew.go"), footer);
     go_->setObjectName(QStringLiteral("WhatsNewGo"));
     go_->setCursor(Qt::PointingHandCursor);
     go_->setDefault(true);
     go_->setAutoDefault(true);
-    QFont goFont = go_->font();
-    goFont.setPointSizeF(13.5);
-    goFont.setWeight(QFont::DemiBold);
-    go_->setFont(goFont);
+    go_->setFont(pointFont(13.5, QFont::DemiBold));
     go_->setStyleSheet(QStringLiteral("QPushButton { background: rgb(209, 254, 23); color: rgb(8, 10, 18); "
                                       "border: none; border-radius: 15px; padding: 7px 18px; }"
                                       "QPushButton:pressed { background: rgb(188, 230, 20); }"));
