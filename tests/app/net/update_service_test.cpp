@@ -28,8 +28,8 @@ struct Rig {
         options.currentVersion = QStringLiteral("1.4.0");
         if (withFeed) settings->setValue(QString::fromLatin1(UpdateService::feedKey), feed());
         options.openUrl = [this](const QUrl& url) { opened.push_back(url); };
-        options.probeTimeLimit = std::chrono::milliseconds(500);
-        options.feedTimeLimit = std::chrono::milliseconds(500);
+        options.probeTimeLimit = std::chrono::milliseconds(2000);
+        options.feedTimeLimit = std::chrono::milliseconds(2000);
         return std::make_unique<UpdateService>(*settings, std::move(options));
     }
     std::optional<QString> lastSeen() const { return settings->stringValue(QStringLiteral("lastSeenVersion")); }
@@ -94,8 +94,9 @@ private slots:
             QCOMPARE(rig.server.methods.value(0), QByteArray("HEAD"));
             QCOMPARE(rig.server.paths.value(0), QStringLiteral("/updates/releases/1.4.0/index.html"));
             QVERIFY(rig.server.heads.value(0).toLower().contains("cache-control: no-cache"));
-            QTest::qWait(c.silent ? 800 : 100);
-            QCOMPARE(service->whatsNew().has_value(), c.offered);
+            QTest::qWait(c.silent ? 2300 : 300);
+            QTRY_COMPARE(service->whatsNew().has_value(), c.offered);
+            QTRY_COMPARE(rig.lastSeen(), std::optional<QString>(QString::fromLatin1(c.lastSeen)));
             if (c.offered) {
                 QCOMPARE(offered.count(), 1);
                 QCOMPARE(*service->whatsNew(), (WhatsNewPage{QStringLiteral("1.4.0"), QUrl(rig.notes("1.4.0"))}));

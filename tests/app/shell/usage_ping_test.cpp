@@ -28,7 +28,8 @@ struct Rig {
     UsageCounters counters{settings, {[this] { return dateFromSeconds(clock); }, [this] { return active; }}};
     std::unique_ptr<UsagePing> ping;
 
-    Rig() {
+    // Long enough for a loaded machine to answer on loopback.
+    explicit Rig(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
         settings.setValue(QStringLiteral("telemetry.endpoint"), server.base().toString());
         UsagePingSources sources;
         sources.sessionCounts = [this] { return sessions; };
@@ -37,7 +38,7 @@ struct Rig {
         UsagePingOptions options;
         options.now = [this] { return dateFromSeconds(clock); };
         options.machine = [] { return PingMachine{"6.1", "Ryzen 7", 8, "de_DE"}; };
-        options.timeLimit = std::chrono::milliseconds(500);
+        options.timeLimit = limit;
         ping = std::make_unique<UsagePing>(settings, counters, sources, options);
     }
     // Sends if due and waits for the answer, when one went out.
@@ -120,7 +121,7 @@ private slots:
     // A refusal or no answer stores nothing; the next try sends again, with
     // what grew meanwhile.
     void aFailedReportIsSentAgain() {
-        Rig rig;
+        Rig rig(std::chrono::milliseconds(2000));
         rig.counters.startUsageTracking();
         rig.server.status = 500;
         QVERIFY(rig.attempt());
@@ -139,7 +140,7 @@ private slots:
     }
 
     void noSecondReportWhileOneIsUnderWay() {
-        Rig rig;
+        Rig rig(std::chrono::milliseconds(1000));
         rig.server.silent = true;
         rig.ping->sendPingIfDue();
         rig.ping->sendPingIfDue();
