@@ -673,7 +673,7 @@ int benchEcho() {
         note("echo: key to its echo painted (ms)", double(*watch.paintedAt - sent) / 1e6);
         note("echo: share of the terminal repainted (%)", 100.0 * watch.area / whole);
         if (typed.size() > 30) {
-            s->engine().sendText("\x15echo ");  // the line killed: the prompt stays short
+            s->engine().sendText("\x15" "echo ");  // the line killed: the prompt stays short
             typed = "echo ";
             runFor(100);
         }
