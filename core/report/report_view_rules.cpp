@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "core/l10n/format_text.hpp"
+#include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
+#include "core/report/report_formats.hpp"
 
 namespace orvane {
 namespace {
@@ -48,6 +51,19 @@ double ShippedView::agentShareWidth(std::int64_t agentCommits, std::int64_t comm
     if (commits < 1) return kMinimumBarWidth;
     const double share = std::clamp(static_cast<double>(agentCommits) / static_cast<double>(commits), 0.0, 1.0);
     return std::max(trackWidth * share, kMinimumBarWidth);
+}
+
+std::string ShippedView::personaDescription(ShippedPersona persona, const ShippedReport& report,
+                                            AppLanguage language) {
+    const std::string key = "shipped.persona." + std::string(rawValue(persona)) + ".desc";
+    switch (persona) {
+        case ShippedPersona::conductor: return formatText(L10n::t(language, key), {report.maxConcurrency});
+        case ShippedPersona::marathon: {
+            const double longest = *std::max_element(report.dailySeconds.begin(), report.dailySeconds.end());
+            return formatText(L10n::t(language, key), {durationText(longest, localeIdentifier(language))});
+        }
+        default: return L10n::t(language, key);
+    }
 }
 
 double ShippedCompareBar::youFraction(const ShippedReport& report) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/activity/weekly/shipped_persona.hpp"
 #include "core/activity/weekly/shipped_report.hpp"
 #include "core/foundation/time.hpp"
+#include "core/l10n/app_language.hpp"
 #include "core/model/color.hpp"
 #include "core/model/project.hpp"
 #include "core/report/shipped_story.hpp"
@@ -36,6 +38,11 @@ inline constexpr double kMinimumBarWidth = 4;
 
 // The agents' share of the week's commits on a track `trackWidth` wide.
 [[nodiscard]] double agentShareWidth(std::int64_t agentCommits, std::int64_t commits, double trackWidth);
+
+// The sentence under the persona's name: the conductor's peak, the
+// marathoner's longest day, the others' fixed text.
+[[nodiscard]] std::string personaDescription(ShippedPersona persona, const ShippedReport& report,
+                                             AppLanguage language);
 
 }  // namespace ShippedView
 

@@ -53,6 +53,20 @@ TEST(FolderName, TheLastPathComponent) {
     EXPECT_EQ(ShippedView::folderName("plain"), "plain");
 }
 
+TEST(PersonaDescription, ThePeakTheLongestDayOrTheFixedText) {
+    ShippedReport report;
+    report.maxConcurrency = 4;
+    EXPECT_EQ(ShippedView::personaDescription(ShippedPersona::conductor, report, AppLanguage::en),
+              "Up to 4 agents working at once. You don't type faster: you direct.");
+    EXPECT_EQ(ShippedView::personaDescription(ShippedPersona::marathon, report, AppLanguage::en),
+              "1m of agent work in a single day.");
+    report.dailySeconds = {0, 5400, 9000, 0, 0, 0, 0};
+    EXPECT_EQ(ShippedView::personaDescription(ShippedPersona::marathon, report, AppLanguage::en),
+              "2h 30m of agent work in a single day.");
+    EXPECT_EQ(ShippedView::personaDescription(ShippedPersona::nightOwl, report, AppLanguage::en),
+              "Over a third of your activity happens after 10 pm.");
+}
+
 TEST(BarWidths, ScaledToTheLongestAndNeverBelowFourPoints) {
     struct Case {
         double seconds, track, max, expected;
