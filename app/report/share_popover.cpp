@@ -229,7 +229,7 @@ void SharePopoverButton::setFormat(ShippedCardFormat format) {
 }
 
 ShareCard::Context SharePopoverButton::context() const {
-    return {L10n::language(), options_.timeZone ? options_.timeZone() : TimeZone::current()};
+    return {L10n::language(), service_.timeZone()};
 }
 
 std::optional<ShippedStory> SharePopoverButton::story() const {

@@ -34,8 +34,6 @@ public:
         // The path to write to, after the dialog asked before replacing a
         // file; none when cancelled. A file dialog filtered to PNG when empty.
         std::function<std::optional<QString>(QWidget* parent, const QString& proposedName)> askSavePath;
-        // The system zone when empty.
-        std::function<TimeZone()> timeZone;
     };
 
     SharePopoverButton(ShippedService::Service& service, Options options, QWidget* parent = nullptr);

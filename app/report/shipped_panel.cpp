@@ -134,8 +134,10 @@ void ShippedPanel::syncHeader() {
     previous_->setEnabled(offset >= -3);
     next_->setEnabled(offset < 0);
     const std::optional<ShippedReport>& report = service_.report();
-    const std::string text = offset <= -2 && report ? formatWeekRange(report->weekStart, TimeZone::current(), uiLocale())
-                                                    : formatWeekLabel(offset, now(), TimeZone::current(), L10n::language());
+    // The weeks are the service's, cut in its zone.
+    const TimeZone zone = service_.timeZone();
+    const std::string text = offset <= -2 && report ? formatWeekRange(report->weekStart, zone, uiLocale())
+                                                    : formatWeekLabel(offset, now(), zone, L10n::language());
     weekLabel_->setText(qs(text));
     share_->setVisible(hasActivity());
 }
@@ -332,7 +334,7 @@ QWidget* ShippedPanel::buildHeatmap() {
 
 QWidget* ShippedPanel::buildMoments() {
     const ShippedStory story{*service_.report(), service_.streakDays(), service_.isPersonalBest()};
-    const std::vector<ShippedStory::Moment> moments = story.moments(L10n::language(), TimeZone::current());
+    const std::vector<ShippedStory::Moment> moments = story.moments(L10n::language(), service_.timeZone());
     if (moments.empty()) return nullptr;
     auto* card = new ReportWidgets::ReportCard(12, false, this);
     card->setObjectName(QStringLiteral("momentsCard"));

@@ -101,7 +101,6 @@ private:
         return QTest::qWaitFor([&] { return !s.isRefreshing() && !s.isCountingCommits(); }, 20000);
     }
     std::unique_ptr<ShippedPanel> panel(Service& s, SharePopoverButton::Options options = {}) {
-        options.timeZone = [] { return orvane::TimeZone::utc(); };
         auto p = std::make_unique<ShippedPanel>(*store_, s, std::move(options));
         p->resize(900, 2400);
         p->show();
