@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
@@ -26,6 +26,7 @@
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"
 #include "tests/app/report/recording_device.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 using orvane::AppLanguage;
@@ -78,7 +79,8 @@ QList<W*> named(const QWidget* root, const char* name) {
 class ShippedPanelTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    // HOME and the XDG folders too: the store keeps its state there.
+    std::optional<orvane::testing::TemporaryHome> dir_;
     std::unique_ptr<orvane::SettingsStore> settings_;
     std::unique_ptr<AppStore> store_;
     QString root_;
@@ -110,8 +112,9 @@ private:
 private slots:
     void initTestCase() { L10n::setLanguage(AppLanguage::en); }
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        root_ = QDir(dir_->path()).canonicalPath();
+        dir_.emplace();
+        QVERIFY(dir_->isValid());
+        root_ = QFileInfo(dir_->path("home")).dir().canonicalPath();
         settings_ = std::make_unique<orvane::SettingsStore>((root_ + "/config/settings.json").toStdString());
         AppStore::Services s;
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home()); };
