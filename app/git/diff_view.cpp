@@ -12,7 +12,6 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,10 +23,13 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/hover_button.hpp"
 #include "app/ui/overlay_close_button.hpp"
 #include "app/ui/panel_frame.hpp"
+#include "app/ui/small_spinner.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -36,7 +38,6 @@ namespace orvane {
 
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QString textOf(const DisplayText& text) {
     return QString::fromStdString(text.isKey ? L10n::t(text.text) : std::string(text.text));
@@ -46,13 +47,6 @@ QColor faded(const Color& c, double alpha) {
     QColor q = qColor(c);
     q.setAlphaF(float(q.alphaF() * alpha));
     return q;
-}
-
-QFont fontOf(const QFont& base, double points, QFont::Weight weight) {
-    QFont f = base;
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
 }
 
 constexpr std::array<DiffService::Scope, 2> kScopes{DiffService::Scope::uncommitted, DiffService::Scope::againstBase};
@@ -92,7 +86,7 @@ public:
         update();
     }
     [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetrics m(fontOf(font(), look_.points, look_.weight));
+        const QFontMetrics m(resizedFont(font(), look_.points, look_.weight));
         return {m.horizontalAdvance(text()) + 2 * look_.padX, m.height() + 2 * look_.padY};
     }
 
@@ -107,7 +101,7 @@ protected:
             p.setPen(QPen(look_.outline, 1));
             p.drawPath(shape);
         }
-        p.setFont(fontOf(font(), look_.points, look_.weight));
+        p.setFont(resizedFont(font(), look_.points, look_.weight));
         p.setPen(look_.ink);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
@@ -139,37 +133,6 @@ protected:
         const QColor ink = qColor(isChecked() ? Theme::textPrimary : Theme::textSecondary);
         p.drawPixmap((width() - side) / 2, (height() - side) / 2, symbolPixmap("text.append", side, ink, devicePixelRatioF()));
     }
-};
-
-// The small spinner of the summary row, turning while shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(12, 12);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(360.0);
-        turn_.setDuration(900);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_.start(); }
-    void hideEvent(QHideEvent*) override { turn_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(qColor(Theme::textSecondary), 1.6, Qt::SolidLine, Qt::RoundCap));
-        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        p.drawArc(r, int(-angle_ * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
-    double angle_ = 0;
 };
 
 // A label that shortens its text at the head to fit; still selectable.
@@ -228,7 +191,7 @@ CommitPopover::CommitPopover(QWidget* parent) : QFrame(parent, Qt::Popup) {
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
     auto* title = plainLabel(localized("diff.commit.title"), 12, qColor(Theme::textPrimary), false, this);
-    title->setFont(fontOf(title->font(), 12, QFont::DemiBold));
+    title->setFont(resizedFont(title->font(), 12, QFont::DemiBold));
     column->addWidget(title);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(localized("diff.commit.placeholder"));
@@ -288,7 +251,7 @@ DiscardPopover::DiscardPopover(const QString& name, QWidget* parent) : QFrame(pa
     column->setSpacing(10);
     question_ = plainLabel(localized("diff.discard.confirm").replace(QStringLiteral("%@"), name), 12, qColor(Theme::textPrimary),
                            false, this);
-    question_->setFont(fontOf(question_->font(), 12, QFont::Medium));
+    question_->setFont(resizedFont(question_->font(), 12, QFont::Medium));
     question_->setWordWrap(true);
     column->addWidget(question_);
     column->addWidget(plainLabel(localized("diff.discard.body"), 11, qColor(Theme::textSecondary), false, this));
@@ -368,13 +331,13 @@ QWidget* DiffView::buildHeader() {
     summary->setSpacing(10);
     const auto summaryLabel = [header](const Color& colour) {
         QLabel* label = plainLabel({}, 13, qColor(colour), false, header);
-        label->setFont(fontOf(label->font(), 13, QFont::Medium));
+        label->setFont(resizedFont(label->font(), 13, QFont::Medium));
         return label;
     };
     filesLabel_ = summaryLabel(Theme::textSecondary);
     additionsLabel_ = summaryLabel(Theme::green);
     deletionsLabel_ = summaryLabel(Theme::red);
-    spinner_ = new Spinner(header);
+    spinner_ = new SmallSpinner(12, header);
     summary->addWidget(filesLabel_);
     summary->addWidget(additionsLabel_);
     summary->addWidget(deletionsLabel_);
@@ -426,7 +389,7 @@ QWidget* DiffView::buildEmptyState() {
     seal->setPixmap(symbolPixmap("checkmark.seal", 28, faded(Theme::textSecondary, 0.6), devicePixelRatioF()));
     column->addWidget(seal, 0, Qt::AlignHCenter);
     emptyTitle_ = plainLabel({}, 14, qColor(Theme::textPrimary), false, empty_);
-    emptyTitle_->setFont(fontOf(emptyTitle_->font(), 14, QFont::Medium));
+    emptyTitle_->setFont(resizedFont(emptyTitle_->font(), 14, QFont::Medium));
     emptyBody_ = plainLabel({}, 12, qColor(Theme::textSecondary), false, empty_);
     column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
     column->addWidget(emptyBody_, 0, Qt::AlignHCenter);

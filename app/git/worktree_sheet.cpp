@@ -77,7 +77,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
       isInstalled_(std::move(isInstalled)) {
     setFixedSize(540, 520);
     setObjectName(QStringLiteral("worktreeSheet"));
-    setStyleSheet(QStringLiteral("#worktreeSheet { background: %1; }").arg(css(Theme::panelBackground, 1)));
+    setStyleSheet(QStringLiteral("#worktreeSheet { background: %1; }").arg(rgba(Theme::panelBackground, 1)));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -86,14 +86,14 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(18, 14, 18, 14);
     headerColumn->setSpacing(3);
-    headerColumn->addWidget(label(ui("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
+    headerColumn->addWidget(label(localized("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
     headerColumn->addWidget(label(qs(formatText(L10n::t("worktree.new.subtitle"), {std::string_view(project_.name)})),
                                   11.5, Theme::textSecondary, QFont::Normal, header));
     root->addWidget(header);
     const auto divider = [&] {
         auto* line = new QFrame(this);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(css(Theme::hairline)));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(Theme::hairline)));
         root->addWidget(line);
     };
     divider();
@@ -105,7 +105,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
                                          "QScrollBar:vertical { background: transparent; width: 8px; }"
                                          "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
                                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
-                              .arg(css(Theme::hairline, 0.2)));
+                              .arg(rgba(Theme::hairline, 0.2)));
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, 18);
@@ -113,12 +113,12 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
 
     auto* taskBlock = new QVBoxLayout;
     taskBlock->setSpacing(6);
-    taskBlock->addWidget(label(ui("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, body));
+    taskBlock->addWidget(label(localized("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, body));
     task_ = new QLineEdit(body);
-    task_->setPlaceholderText(ui("worktree.new.taskPlaceholder"));
+    task_->setPlaceholderText(localized("worktree.new.taskPlaceholder"));
     task_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0, 0, 0, 0.2); border: 1px solid %2; "
                                         "border-radius: 8px; padding: 8px 10px; font-size: 13px; }")
-                             .arg(css(Theme::textPrimary), css(Theme::hairline)));
+                             .arg(rgba(Theme::textPrimary), rgba(Theme::hairline)));
     taskBlock->addWidget(task_);
     column->addLayout(taskBlock);
 
@@ -147,7 +147,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     card_ = new QFrame(body);
     card_->setObjectName(QStringLiteral("planCard"));
     card_->setStyleSheet(QStringLiteral("#planCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                             .arg(css(Theme::cardFill), css(Theme::hairline)));
+                             .arg(rgba(Theme::cardFill), rgba(Theme::hairline)));
     cardRows_ = new QVBoxLayout(card_);
     cardRows_->setContentsMargins(13, 13, 13, 13);
     cardRows_->setSpacing(10);
@@ -163,7 +163,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
         line->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(label(ui(entry.key), 10.5, Theme::textSecondary, QFont::Normal, row));
+        texts->addWidget(label(localized(entry.key), 10.5, Theme::textSecondary, QFont::Normal, row));
         auto* value = label({}, 11.5, Theme::textPrimary, QFont::Normal, row);
         QFont mono = value->font();
         mono.setFamily(QStringLiteral("monospace"));
@@ -200,13 +200,13 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     statusRow->addWidget(status_, 1);
     footerRow->addWidget(statusBox_, 1);
     footerRow->addStretch(0);
-    cancel_ = new QPushButton(ui("common.cancel"), footer);
+    cancel_ = new QPushButton(localized("common.cancel"), footer);
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);
-    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; }").arg(css(Theme::textSecondary)));
+    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; }").arg(rgba(Theme::textSecondary)));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     footerRow->addWidget(cancel_);
-    create_ = new QPushButton(ui("worktree.new.create"), footer);
+    create_ = new QPushButton(localized("worktree.new.create"), footer);
     create_->setFlat(true);
     create_->setDefault(true);
     connect(create_, &QPushButton::clicked, this, &WorktreeSheet::createAndLaunch);
@@ -286,13 +286,13 @@ void WorktreeSheet::redraw() {
         chips_[i]->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
                            "padding: 6px 11px; font-size: 11.5px; font-weight: 500; }")
-                .arg(css(chosen ? Theme::textPrimary : Theme::textSecondary),
-                     chosen ? css(color(kind), 0.18) : css(Theme::cardFill)));
+                .arg(rgba(chosen ? Theme::textPrimary : Theme::textSecondary),
+                     chosen ? rgba(color(kind), 0.18) : rgba(Theme::cardFill)));
     }
     const bool enabled = !task_->text().isEmpty() && !working_;
     create_->setEnabled(enabled);
     create_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; font-weight: 600; }")
-                               .arg(css(enabled ? Theme::accent : Theme::textSecondary)));
+                               .arg(rgba(enabled ? Theme::accent : Theme::textSecondary)));
     const std::optional<WorktreeService::Step> step = service_.step(project_.id);
     if (working_ && step) {
         status_->setText(qs(step->label()));
@@ -300,13 +300,13 @@ void WorktreeSheet::redraw() {
         statusBox_->findChild<QProgressBar*>()->setVisible(true);
     } else if (failure_) {
         status_->setText(qs(*failure_));
-        status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::red)));
+        status_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::red)));
         statusBox_->setVisible(true);
         statusBox_->findChild<QProgressBar*>()->setVisible(false);
     } else {
         statusBox_->setVisible(false);
     }
-    if (!failure_ || working_) status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::textSecondary)));
+    if (!failure_ || working_) status_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary)));
 }
 
 void WorktreeSheet::createAndLaunch() {

@@ -18,9 +18,11 @@
 
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/session_style.hpp"
 #include "app/ui/spectrum_color_picker.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/color_picking.hpp"
@@ -32,7 +34,6 @@ namespace {
 constexpr int kInset = 14;
 constexpr int kColumn = ProjectEditPopover::popoverWidth - 2 * kInset;
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QColor fromHSB(const HSB& hsb) {
     auto rgb = rgbFromHex(hexFromHSB(hsb));
@@ -160,7 +161,7 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     name_->setObjectName(QStringLiteral("projectName"));
     name_->setFrame(false);
     name_->setPlaceholderText(localized("project.namePlaceholder"));
-    name_->setFont(session_style::font(14, QFont::Medium));
+    name_->setFont(pixelFont(14, QFont::Medium));
     name_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;}").arg(qColor(Theme::textPrimary).name()));
     name_->setText(QString::fromStdString(project_.name));
     name_->installEventFilter(this);
@@ -175,7 +176,7 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     colours->setSpacing(8);
     auto* label = new QLabel(localized("project.colorLabel"), this);
     label->setTextFormat(Qt::PlainText);
-    QFont labelFont = session_style::font(9.5, QFont::DemiBold);
+    QFont labelFont = pixelFont(9.5, QFont::DemiBold);
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     label->setFont(labelFont);
     QPalette labelPalette = label->palette();
@@ -228,7 +229,7 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     path_ = new QLabel(this);
     path_->setObjectName(QStringLiteral("projectPath"));
     path_->setTextFormat(Qt::PlainText);
-    path_->setFont(session_style::font(10.5, QFont::Normal, true));
+    path_->setFont(pixelFont(10.5, QFont::Normal, FontFace::monospaced));
     QPalette pathPalette = path_->palette();
     pathPalette.setColor(QPalette::WindowText, session_style::withAlpha(Theme::textSecondary, 0.75));
     path_->setPalette(pathPalette);

@@ -14,6 +14,7 @@
 #include "app/ui/colors.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/small_spinner.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/history_files.hpp"
 #include "app/usage/trace_panel.hpp"
 #include "core/l10n/l10n.hpp"
@@ -22,7 +23,6 @@
 namespace orvane {
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 ToolTrace::Provider providerOf(SessionKind kind) {
     switch (kind) {

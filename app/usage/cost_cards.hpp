@@ -109,8 +109,6 @@ private:
     Qt::TextElideMode mode_;
 };
 
-// The interface font at a point size; monospaced on request.
-[[nodiscard]] QFont costFont(double pointSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 // A label holding a symbol drawn `pixelSize` square in `color`.
 [[nodiscard]] QLabel* symbolLabel(std::string_view name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 // A plain-text label in a font and colour.

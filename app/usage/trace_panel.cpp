@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -18,8 +20,6 @@
 namespace orvane {
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QColor faded(const Color& c, double opacity) {
     QColor q = qColor(c);
@@ -27,23 +27,12 @@ QColor faded(const Color& c, double opacity) {
     return q;
 }
 
-QFont sized(double points, QFont::Weight weight = QFont::Normal, bool mono = false) {
-    QFont font;
-    if (mono) {
-        font.setFamily(QStringLiteral("monospace"));
-        font.setStyleHint(QFont::Monospace);
-    }
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* textLabel(const QString& text, double points, const QColor& colour, QWidget* parent,
                   QFont::Weight weight = QFont::Normal, bool mono = false) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setFont(sized(points, weight, mono));
+    label->setFont(pointFont(points, weight, mono ? FontFace::monospaced : FontFace::proportional));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -71,7 +60,7 @@ public:
     MiddleElidedLabel(const QString& text, double points, const QColor& colour, QWidget* parent)
         : QLabel(parent), full_(text) {
         setTextFormat(Qt::PlainText);
-        setFont(sized(points, QFont::Normal, true));
+        setFont(pointFont(points, QFont::Normal, FontFace::monospaced));
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, colour);
         setPalette(palette);
@@ -288,10 +277,10 @@ void TraceTimeline::paintEvent(QPaintEvent* paint) {
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = std::max(0, paint->rect().top() / kRowHeight);
     const int last = std::min(rowCount() - 1, paint->rect().bottom() / kRowHeight);
-    const QFont nameFont = sized(11.5, QFont::DemiBold);
-    const QFont targetFont = sized(11, QFont::Normal, true);
-    const QFont labelFont = sized(10, QFont::Normal);
-    const QFont durationFont = sized(10.5, QFont::Normal, true);
+    const QFont nameFont = pointFont(11.5, QFont::DemiBold);
+    const QFont targetFont = pointFont(11, QFont::Normal, FontFace::monospaced);
+    const QFont labelFont = pointFont(10, QFont::Normal);
+    const QFont durationFont = pointFont(10.5, QFont::Normal, FontFace::monospaced);
     for (int i = first; i <= last; ++i) {
         const Row& row = rows_[static_cast<std::size_t>(i)];
         const QRect rect(0, i * kRowHeight, width(), kRowHeight);

@@ -25,6 +25,7 @@
 #include "app/ui/colors.hpp"
 #include "app/ui/confirmations.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/activity_sheet.hpp"
 #include "app/workspace/popover_position.hpp"
 #include "app/workspace/terminal_host_view.hpp"
@@ -42,8 +43,6 @@ namespace orvane {
 
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor withAlpha(const Color& c, double opacity) {
     QColor q = qColor(c);

@@ -34,14 +34,6 @@ const Project* projectWithID(const AppStore& store, const Uuid& id) {
     return it == projects.end() ? nullptr : &*it;
 }
 
-QString css(const Color& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(alpha);
-}
-
 QPixmap swatch(const Color& color) {
     QPixmap pixmap(10, 10);
     pixmap.fill(Qt::transparent);
@@ -144,7 +136,7 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(12);
     branchLabel_->setFont(mono);
-    branchLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::textSecondary, 1)));
+    branchLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary, 1)));
     branchRow->addWidget(branchIcon_);
     branchRow->addWidget(branchLabel_);
     row->addWidget(branch_);
@@ -264,7 +256,7 @@ void ProjectBar::setWorktreeCount(int count) {
     worktreeButton_->setText(some ? QString::number(count) : QString());
     worktreeButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; "
                                                   "border-radius: 9px; padding: 3px 7px; }")
-                                       .arg(css(ink, 1), some ? css(Theme::accent, 0.12) : css({1, 1, 1, 1}, 0.05)));
+                                       .arg(rgba(ink, 1), some ? rgba(Theme::accent, 0.12) : rgba(Color{1, 1, 1, 1}, 0.05)));
 }
 
 void ProjectBar::refresh() {
