@@ -23,6 +23,7 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/elided_label.hpp"
 #include "app/ui/fonts.hpp"
 #include "app/ui/hover_button.hpp"
 #include "app/ui/overlay_close_button.hpp"
@@ -133,32 +134,6 @@ protected:
         const QColor ink = qColor(isChecked() ? Theme::textPrimary : Theme::textSecondary);
         p.drawPixmap((width() - side) / 2, (height() - side) / 2, symbolPixmap("text.append", side, ink, devicePixelRatioF()));
     }
-};
-
-// A label that shortens its text at the head to fit; still selectable.
-class HeadElidedLabel : public QLabel {
-public:
-    explicit HeadElidedLabel(QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip({});
-        fit();
-    }
-    [[nodiscard]] const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit() { setText(fontMetrics().elidedText(full_, Qt::ElideLeft, std::max(0, width()))); }
-    QString full_;
 };
 
 void setInk(QLabel* label, const QColor& colour) {
@@ -408,7 +383,10 @@ QWidget* DiffView::buildFilePane() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
-    auto* path = new HeadElidedLabel(header);
+    // Shortened at the head to fit; still selectable.
+    auto* path = new ElidedLabel(QString(), Qt::ElideLeft, header);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont mono = DiffContent::codeFont();
     mono.setWeight(QFont::Medium);
     path->setFont(mono);
@@ -559,7 +537,8 @@ void DiffView::refresh() {
     const DiffFile* selected = selectedFile();
     list_->setSelectedPath(selected != nullptr ? std::optional(selected->displayPath()) : std::nullopt);
     if (selected != nullptr) {
-        static_cast<HeadElidedLabel*>(pathLabel_)->setFullText(QString::fromStdString(selected->displayPath()));
+        pathLabel_->setToolTip({});
+        static_cast<ElidedLabel*>(pathLabel_)->setFullText(QString::fromStdString(selected->displayPath()));
         content_->setFile(*selected);
     }
 }

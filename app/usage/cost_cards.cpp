@@ -44,12 +44,13 @@ QLabel* costLabel(const QString& text, const QFont& font, const QColor& color, Q
 }
 
 CostElidedLabel* costElidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font, const QColor& color,
-                         QWidget* parent) {
-    auto* label = new CostElidedLabel(text, mode, parent);
+                                 QWidget* parent) {
+    auto* label = new ElidedLabel(text, mode, parent);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setColor(color);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Never narrower than two ellipses, so a cut name still shows a letter.
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2);
     return label;
 }
 
@@ -128,31 +129,6 @@ void CostDot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(color_);
     p.drawEllipse(QRectF(rect()));
-}
-
-CostElidedLabel::CostElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent), full_(text), mode_(mode) {
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize CostElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height()};
-}
-
-QSize CostElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-}
-
-void CostElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void CostElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
-    if (shown != text()) setText(shown);
 }
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/elided_label.hpp"
 #include "app/ui/fonts.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/symbols.hpp"
@@ -55,30 +56,14 @@ QLabel* symbolLabel(std::string_view name, int size, const QColor& colour, QWidg
 }
 
 // One line, cut in the middle when narrow; the whole text as tooltip.
-class MiddleElidedLabel : public QLabel {
-public:
-    MiddleElidedLabel(const QString& text, double points, const QColor& colour, QWidget* parent)
-        : QLabel(parent), full_(text) {
-        setTextFormat(Qt::PlainText);
-        setFont(pointFont(points, QFont::Normal, FontFace::monospaced));
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        setPalette(palette);
-        setToolTip(plainToolTip(full_));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-    [[nodiscard]] const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString full_;
-};
+QLabel* middleElidedLabel(const QString& text, double points, const QColor& colour, QWidget* parent) {
+    auto* label = new ElidedLabel(text, Qt::ElideMiddle, parent);
+    label->setFont(pointFont(points, QFont::Normal, FontFace::monospaced));
+    label->setColor(colour);
+    label->setToolTip(plainToolTip(text));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 class TraceBadge : public QWidget {
 public:
@@ -200,7 +185,7 @@ void TracePanel::buildAlerts(QVBoxLayout* column) {
         row->setSpacing(8);
         row->addWidget(symbolLabel(categoryIcon(event.category), 11, red, rowWidget));
         row->addWidget(textLabel(qs(event.name), 11.5, qColor(Theme::textPrimary), rowWidget, QFont::DemiBold));
-        row->addWidget(new MiddleElidedLabel(qs(event.target.value_or("")), 11, qColor(Theme::amber), rowWidget), 1);
+        row->addWidget(middleElidedLabel(qs(event.target.value_or("")), 11, qColor(Theme::amber), rowWidget), 1);
         row->addSpacing(4);
         list->addWidget(rowWidget);
     }
@@ -229,7 +214,7 @@ void TracePanel::buildFiles(QVBoxLayout* column) {
         row->setSpacing(8);
         row->addWidget(symbolLabel(edited ? "pencil" : "doc.text", 11,
                                    qColor(edited ? Theme::amber : Theme::textSecondary), rowWidget));
-        row->addWidget(new MiddleElidedLabel(qs(file.path), 11.5, qColor(Theme::textPrimary), rowWidget), 1);
+        row->addWidget(middleElidedLabel(qs(file.path), 11.5, qColor(Theme::textPrimary), rowWidget), 1);
         row->addSpacing(6);
         const std::string count = edited ? L10n::plural("trace.files.edits", file.edits) : L10n::t("trace.files.readOnly");
         auto* edits = textLabel(qs(count), 10.5, qColor(Theme::textSecondary), rowWidget);
