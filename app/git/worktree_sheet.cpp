@@ -58,6 +58,14 @@ std::string joinedList(const std::vector<std::string>& items, std::string_view s
     return out;
 }
 
+// A one-pixel rule between the sheet's parts.
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(Theme::hairline)));
+    return line;
+}
+
 }  // namespace
 
 std::string abbreviatedHome(const std::string& path, const std::string& home) {
@@ -82,6 +90,38 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
+    root->addWidget(buildHeader());
+    root->addWidget(divider(this));
+    root->addWidget(buildBody(), 1);
+    root->addWidget(divider(this));
+    root->addWidget(buildFooter());
+
+    connect(task_, &QLineEdit::textChanged, this, &WorktreeSheet::redraw);
+    // The sheet opens to be typed into.
+    task_->setFocus(Qt::OtherFocusReason);
+    connect(&service_, &WorktreeService::stepChanged, this, [this](const Uuid& id) {
+        if (id == project_.id) redraw();
+    });
+
+    // The ports in use are read once, as the sheet opens.
+    service_.planContext(project_, takenPorts ? takenPorts() : std::unordered_set<int>{}, this,
+                         [this](WorktreeService::PlanContext context) {
+                             Worktree::PlanInput input;
+                             input.repositoryPath = std::move(context.repositoryPath);
+                             input.baseBranch = std::move(context.baseBranch);
+                             input.topLevelEntries = std::move(context.entries);
+                             input.entrySizes = std::move(context.sizes);
+                             input.existingBranches = std::move(context.branches);
+                             input.basePorts = {Worktree::defaultBasePort};
+                             input.takenPorts = std::move(context.takenPorts);
+                             input.maxCopyBytes = Worktree::defaultMaxCopyBytes;
+                             input_ = std::move(input);
+                             redraw();
+                         });
+    refreshAgents();
+}
+
+QWidget* WorktreeSheet::buildHeader() {
     auto* header = new QWidget(this);
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(18, 14, 18, 14);
@@ -89,15 +129,11 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     headerColumn->addWidget(label(localized("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
     headerColumn->addWidget(label(qs(formatText(L10n::t("worktree.new.subtitle"), {std::string_view(project_.name)})),
                                   11.5, Theme::textSecondary, QFont::Normal, header));
-    root->addWidget(header);
-    const auto divider = [&] {
-        auto* line = new QFrame(this);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(Theme::hairline)));
-        root->addWidget(line);
-    };
-    divider();
+    return header;
+}
 
+// The task, the agent and the plan, scrolling together.
+QWidget* WorktreeSheet::buildBody() {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -111,21 +147,33 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(16);
 
+    column->addLayout(buildTask(body));
+    column->addLayout(buildAgents(body));
+    column->addWidget(buildPlanCard(body));
+    column->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QLayout* WorktreeSheet::buildTask(QWidget* parent) {
     auto* taskBlock = new QVBoxLayout;
     taskBlock->setSpacing(6);
-    taskBlock->addWidget(label(localized("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, body));
-    task_ = new QLineEdit(body);
+    taskBlock->addWidget(label(localized("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, parent));
+    task_ = new QLineEdit(parent);
     task_->setPlaceholderText(localized("worktree.new.taskPlaceholder"));
     task_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0, 0, 0, 0.2); border: 1px solid %2; "
                                         "border-radius: 8px; padding: 8px 10px; font-size: 13px; }")
                              .arg(rgba(Theme::textPrimary), rgba(Theme::hairline)));
     taskBlock->addWidget(task_);
-    column->addLayout(taskBlock);
+    return taskBlock;
+}
 
+// A chip for each kind of task agent, and the note of the missing ones.
+QLayout* WorktreeSheet::buildAgents(QWidget* parent) {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (SessionKind kind : kTaskKinds) {
-        auto* chip = new QToolButton(body);
+        auto* chip = new QToolButton(parent);
         chip->setText(qs(kindName(kind)));
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QToolButton::clicked, this, [this, kind] {
@@ -139,12 +187,15 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     auto* agents = new QVBoxLayout;
     agents->setSpacing(6);
     agents->addLayout(chips);
-    missing_ = label({}, 11, Theme::textSecondary, QFont::Normal, body);
+    missing_ = label({}, 11, Theme::textSecondary, QFont::Normal, parent);
     missing_->setWordWrap(true);
     agents->addWidget(missing_);
-    column->addLayout(agents);
+    return agents;
+}
 
-    card_ = new QFrame(body);
+// What the worktree will be, a row for each part of the plan.
+QWidget* WorktreeSheet::buildPlanCard(QWidget* parent) {
+    card_ = new QFrame(parent);
     card_->setObjectName(QStringLiteral("planCard"));
     card_->setStyleSheet(QStringLiteral("#planCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
                              .arg(rgba(Theme::cardFill), rgba(Theme::hairline)));
@@ -177,12 +228,11 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
         rows_.emplace_back(entry.key, row);
         rowValues_.emplace_back(entry.key, value);
     }
-    column->addWidget(card_);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
-    divider();
+    return card_;
+}
 
+// The progress of a creation, and the buttons.
+QWidget* WorktreeSheet::buildFooter() {
     auto* footer = new QWidget(this);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(18, 12, 18, 12);
@@ -211,31 +261,7 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
     create_->setDefault(true);
     connect(create_, &QPushButton::clicked, this, &WorktreeSheet::createAndLaunch);
     footerRow->addWidget(create_);
-    root->addWidget(footer);
-
-    connect(task_, &QLineEdit::textChanged, this, &WorktreeSheet::redraw);
-    // The sheet opens to be typed into.
-    task_->setFocus(Qt::OtherFocusReason);
-    connect(&service_, &WorktreeService::stepChanged, this, [this](const Uuid& id) {
-        if (id == project_.id) redraw();
-    });
-
-    // The ports in use are read once, as the sheet opens.
-    service_.planContext(project_, takenPorts ? takenPorts() : std::unordered_set<int>{}, this,
-                         [this](WorktreeService::PlanContext context) {
-                             Worktree::PlanInput input;
-                             input.repositoryPath = std::move(context.repositoryPath);
-                             input.baseBranch = std::move(context.baseBranch);
-                             input.topLevelEntries = std::move(context.entries);
-                             input.entrySizes = std::move(context.sizes);
-                             input.existingBranches = std::move(context.branches);
-                             input.basePorts = {Worktree::defaultBasePort};
-                             input.takenPorts = std::move(context.takenPorts);
-                             input.maxCopyBytes = Worktree::defaultMaxCopyBytes;
-                             input_ = std::move(input);
-                             redraw();
-                         });
-    refreshAgents();
+    return footer;
 }
 
 void WorktreeSheet::refreshAgents() {

@@ -132,6 +132,33 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     root->setSpacing(22);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
+    root->addWidget(buildTitle());
+    root->addLayout(buildProjectsSection());
+    root->addLayout(buildKindsSection());
+    root->addWidget(buildSignInsSection());
+    root->addWidget(buildCommandSection());
+    root->addLayout(buildNameSection());
+    root->addLayout(buildBar());
+
+    connect(&store_, &AppStore::changed, this, [this] {
+        rebuildProjects();
+        refreshFooter();
+    });
+    if (tools_) {
+        connect(tools_, &ToolsManager::statesChanged, this, [this] {
+            rebuildKinds();
+            rebuildConnect();
+        });
+        connect(tools_, &ToolsManager::authStatesChanged, this, [this] {
+            rebuildKinds();
+            rebuildConnect();
+        });
+    }
+    applyDefaults();
+    nameField_->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* LauncherSheet::buildTitle() {
     auto* title = new QLabel(this);
     title->setTextFormat(Qt::PlainText);
     title->setText(localized("launcher.title"));
@@ -140,9 +167,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     tf.setBold(true);
     title->setFont(tf);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textPrimary, 1)));
-    root->addWidget(title);
+    return title;
+}
 
-    // Projects.
+// The project chips, the add-folder button first.
+QLayout* LauncherSheet::buildProjectsSection() {
     auto* projects = new QVBoxLayout;
     projects->setSpacing(8);
     projects->addWidget(sectionLabel("launcher.project", this));
@@ -164,9 +193,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     projectRow_->addStretch();
     scroll->setWidget(chips);
     projects->addWidget(scroll);
-    root->addLayout(projects);
+    return projects;
+}
 
-    // Kinds.
+// The kinds of session, and the note when no agent is there.
+QLayout* LauncherSheet::buildKindsSection() {
     auto* kinds = new QVBoxLayout;
     kinds->setSpacing(8);
     kinds->addWidget(sectionLabel("launcher.launch", this));
@@ -185,9 +216,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     noAgent_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::amber, 1)));
     noAgent_->setVisible(false);
     kinds->addWidget(noAgent_);
-    root->addLayout(kinds);
+    return kinds;
+}
 
-    // Sign-ins.
+// The agents to sign in to, folded until asked for.
+QWidget* LauncherSheet::buildSignInsSection() {
     connectSection_ = new QWidget(this);
     auto* connectColumn = new QVBoxLayout(connectSection_);
     connectColumn->setContentsMargins(0, 0, 0, 0);
@@ -215,9 +248,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     chipRow->setSpacing(7);
     chipRow->addStretch();
     connectColumn->addWidget(connectChipsRow_);
-    root->addWidget(connectSection_);
+    return connectSection_;
+}
 
-    // The service's command.
+// The service's command.
+QWidget* LauncherSheet::buildCommandSection() {
     commandSection_ = new QWidget(this);
     auto* commandColumn = new QVBoxLayout(commandSection_);
     commandColumn->setContentsMargins(0, 0, 0, 0);
@@ -229,9 +264,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
         refreshFooter();
     });
     commandColumn->addWidget(commandField_);
-    root->addWidget(commandSection_);
+    return commandSection_;
+}
 
-    // The name.
+// The name, and what it is for.
+QLayout* LauncherSheet::buildNameSection() {
     auto* name = new QVBoxLayout;
     name->setSpacing(6);
     nameField_ = inputField(localized("launcher.namePlaceholder"), false, this);
@@ -246,9 +283,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     hint->setFont(hf);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary, 0.75)));
     name->addWidget(hint);
-    root->addLayout(name);
+    return name;
+}
 
-    // The bottom bar.
+// The message and the buttons.
+QLayout* LauncherSheet::buildBar() {
     auto* bar = new QHBoxLayout;
     bar->setSpacing(14);
     auto* messageRow = new QHBoxLayout;
@@ -283,24 +322,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
             .arg(rgba(Theme::accent, 1), rgba(Theme::textSecondary, 1), rgba(white, 0.08)));
     connect(launchButton_, &QPushButton::clicked, this, &LauncherSheet::launch);
     bar->addWidget(launchButton_);
-    root->addLayout(bar);
-
-    connect(&store_, &AppStore::changed, this, [this] {
-        rebuildProjects();
-        refreshFooter();
-    });
-    if (tools_) {
-        connect(tools_, &ToolsManager::statesChanged, this, [this] {
-            rebuildKinds();
-            rebuildConnect();
-        });
-        connect(tools_, &ToolsManager::authStatesChanged, this, [this] {
-            rebuildKinds();
-            rebuildConnect();
-        });
-    }
-    applyDefaults();
-    nameField_->setFocus(Qt::OtherFocusReason);
+    return bar;
 }
 
 Launcher::Tools LauncherSheet::tools() const {
