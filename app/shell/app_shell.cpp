@@ -31,6 +31,7 @@
 #include "app/shell/whats_new_sheet.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/ui/confirmations.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
 #include "app/usage/history_service.hpp"
@@ -43,11 +44,10 @@ namespace orvane {
 
 namespace {
 
-QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 SessionCard cardOf(const AppStore& store, const SessionController& session) {
     const Project* project = store.projectForSession(session);
-    return {session.kind(), qText(session.displayTitle()), project != nullptr ? qText(project->name) : QString(),
+    return {session.kind(), qs(session.displayTitle()), project != nullptr ? qs(project->name) : QString(),
             session.status()};
 }
 
