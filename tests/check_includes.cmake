@@ -58,8 +58,8 @@ set(SIDEWAYS
   "app/report>app/git"
   "app/report>app/usage")
 
-# Folders whose files build no widgets: services below the views.
-set(NO_WIDGETS app/report)
+# Files that build no widgets: the weekly report's service below its screen.
+set(NO_WIDGETS "^app/report/shipped_(service|files)\\.[ch]pp$")
 
 set(index 0)
 foreach(layer IN LISTS LAYERS)
@@ -119,8 +119,8 @@ foreach(file IN LISTS files)
       continue()
     endif()
     set(included ${CMAKE_MATCH_1})
-    if(from IN_LIST NO_WIDGETS AND included MATCHES "QtWidgets|QWidget|QLabel")
-      list(APPEND problems "${file}: includes ${included}, and ${from} builds no widgets")
+    if(file MATCHES "${NO_WIDGETS}" AND included MATCHES "QtWidgets|QWidget|QLabel")
+      list(APPEND problems "${file}: includes ${included}, and it builds no widgets")
     endif()
     folder_of("${included}" to)
     if(to STREQUAL "" OR to STREQUAL from)
