@@ -33,6 +33,9 @@ constexpr std::string_view kUsed[] = {
     "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
     // The worktrees sheet's and panel's.
     "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
+    // The settings'.
+    "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
+    "paperplane.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
