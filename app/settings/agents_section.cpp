@@ -10,11 +10,13 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/settings/tool_status_row.hpp"
-#include "app/settings/kit.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
-using namespace kit;
 
 void SettingsView::buildAgents(QVBoxLayout* content) {
     QLabel* desc = texts_.label("settings.agentsDesc", 12, QFont::Normal, qColor(Theme::textSecondary), this);

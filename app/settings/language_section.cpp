@@ -6,14 +6,14 @@
 
 #include "app/platform/settings_store.hpp"
 #include "app/settings/settings_view.hpp"
-#include "app/settings/kit.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/settings/settings_pickers.hpp"
 #include "core/settings/stored_settings.hpp"
 
 namespace orvane {
-using namespace kit;
 namespace {
 
 void fill(QComboBox& picker, const std::vector<SettingsPickers::Item>& items, const std::string& stored) {

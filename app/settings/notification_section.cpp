@@ -10,13 +10,15 @@
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/settings/settings_view.hpp"
-#include "app/settings/kit.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/theme.hpp"
 #include "core/sessions/notification_content.hpp"
 #include "core/settings/stored_settings.hpp"
 
 namespace orvane {
-using namespace kit;
 namespace {
 
 struct KindRow {

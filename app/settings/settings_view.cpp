@@ -14,7 +14,10 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/settings/tool_status_row.hpp"
 #include "app/settings/update_controls.hpp"
-#include "app/settings/kit.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/overlay_close_button.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -22,7 +25,6 @@
 #include "core/settings/stored_settings.hpp"
 
 namespace orvane {
-using namespace kit;
 namespace {
 
 // The update service's own switches, kept here while no service is handed in.

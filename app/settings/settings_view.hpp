@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/settings/settings_widgets.hpp"
-#include "app/settings/kit.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/settings/notification_settings.hpp"
 
 class QComboBox;

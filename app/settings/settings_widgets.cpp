@@ -4,11 +4,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/settings/kit.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
-using namespace kit;
 
 SectionCard::SectionCard(int padding, QWidget* parent) : QFrame(parent) {
     content_ = new QVBoxLayout(this);

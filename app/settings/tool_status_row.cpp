@@ -9,12 +9,17 @@
 
 #include "app/agents/login_session.hpp"
 #include "app/agents/tools_manager.hpp"
-#include "app/settings/kit.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/small_spinner.hpp"
+#include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
-using namespace kit;
 
 namespace detail {
 

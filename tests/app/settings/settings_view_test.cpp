@@ -21,7 +21,7 @@
 #include "app/sessions/notifier.hpp"
 #include "app/settings/tool_status_row.hpp"
 #include "app/settings/update_controls.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/fake_notification_server.hpp"
