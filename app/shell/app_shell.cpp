@@ -19,6 +19,7 @@
 #include "app/shell/app_menus.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/file_notices.hpp"
+#include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/tray.hpp"
@@ -387,6 +388,7 @@ void AppShell::storeChanged() {
 
 void AppShell::retranslate() {
     if (menus_ != nullptr) menus_->refresh();
+    if (MainView* root = window_.root()) root->retranslate();
     if (tray_ != nullptr) tray_->refresh();
     // An open sheet is rebuilt with the new texts.
     if (quitSheet_) {
