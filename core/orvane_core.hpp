@@ -41,6 +41,7 @@
 #include "core/settings/settings_pickers.hpp"
 #include "core/settings/stored_settings.hpp"
 #include "core/settings/tool_row_state.hpp"
+#include "core/report/report_view_rules.hpp"
 #include "core/activity/history/history_provider.hpp"
 #include "core/activity/history/session_record.hpp"
 #include "core/activity/history/history_index.hpp"
