@@ -320,6 +320,16 @@ MainViewLayout::PanelFlags MainView::panelFlags() const {
     return f;
 }
 
+void MainView::retranslate() {
+    SidebarView* old = sidebar_;
+    sidebar_ = new SidebarView(store_, sources_.sidebar, this);
+    sidebar_->stackUnder(old);
+    old->hide();
+    old->deleteLater();
+    sidebar_->show();
+    sync();
+}
+
 void MainView::sync() {
     const bool hidden = store_.sidebarHidden();
     sidebar_->setVisible(!hidden);
