@@ -133,6 +133,12 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             });
         }
     }
+    // The dev servers: their number goes to the sidebar at each change.
+    if (options_.startServers) {
+        servers_ = new ServerMonitor(options_.serverOptions, this);
+        connect(servers_, &ServerMonitor::serversChanged, this,
+                [this] { serverCount_.set(static_cast<double>(servers_->servers().size())); });
+    }
     // The configuration panel: over no service until the window's first
     // show has created it, a frame with its tabs and no sections.
     window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {

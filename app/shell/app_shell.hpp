@@ -13,6 +13,7 @@
 
 #include "app/agents/tools_manager.hpp"
 #include "app/platform/app_environment.hpp"
+#include "app/servers/server_monitor.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
@@ -71,6 +72,10 @@ struct AppShellOptions {
     bool startTools = true;
     // What the tools' probes read; currentToolsInputs when empty.
     std::function<ToolsInputs()> toolsInputs;
+    // Off in tests: no dev-server monitor (it runs lsof and ps and probes
+    // the machine's loopback listeners).
+    bool startServers = true;
+    ServerMonitorOptions serverOptions;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
 };
@@ -119,6 +124,9 @@ public:
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // The dev servers, which publish their number to serverCount(); none in
+    // tests that turn it off.
+    [[nodiscard]] ServerMonitor* servers() const { return servers_; }
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -166,6 +174,7 @@ private:
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
+    ServerMonitor* servers_ = nullptr;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

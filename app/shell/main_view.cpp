@@ -14,6 +14,7 @@
 #include "app/git/worktree_service.hpp"
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/servers/server_monitor.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/panel_registry.hpp"
 #include "app/sidebar/sidebar_width.hpp"
@@ -440,7 +441,7 @@ void MainView::syncLauncher() {
 
 void MainView::syncWorktree() {
     // The sheet is made for the selected project; without one it is empty.
-    // No dev-server monitor exists yet, so no port counts as taken.
+    // The listed dev servers' ports count as taken.
     const bool shown = store_.isPanelShown(AppStore::Panel::worktree);
     if (shown && !worktreeSheet_) {
         QDialog* sheet = nullptr;
@@ -458,7 +459,10 @@ void MainView::syncWorktree() {
                     return it->second.state == ToolState::Case::installed;
                 };
             }
-            auto* taskSheet = new WorktreeSheet(store_, *project, WorktreeService::shared(), {}, installed, window());
+            QPointer<ServerMonitor> servers = sources_.servers;
+            auto takenPorts = [servers] { return servers ? servers->ports() : std::unordered_set<int>{}; };
+            auto* taskSheet =
+                new WorktreeSheet(store_, *project, WorktreeService::shared(), takenPorts, installed, window());
             if (tools) connect(tools, &ToolsManager::statesChanged, taskSheet, &WorktreeSheet::refreshAgents);
             sheet = taskSheet;
         } else {

@@ -29,6 +29,7 @@ class AppStore;
 class CommandPalette;
 class LauncherSheet;
 class PanelRegistry;
+class ServerMonitor;
 class SettingsStore;
 class WorkspaceView;
 
@@ -40,6 +41,9 @@ struct MainViewSources {
     // without it, and the tour is not offered.
     SettingsStore* settings = nullptr;
     const PanelRegistry* panels = nullptr;
+    // The dev servers, whose ports the new-task sheet keeps clear of; none
+    // takes no port.
+    ServerMonitor* servers = nullptr;
 };
 
 // The 9-point strip with its hairline between the sidebar and the column.
