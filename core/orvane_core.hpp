@@ -131,3 +131,4 @@
 #include "core/servers/local_server.hpp"
 #include "core/servers/server_scan.hpp"
 #include "core/servers/scan_step.hpp"
+#include "core/servers/server_groups.hpp"
