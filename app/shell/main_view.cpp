@@ -15,6 +15,7 @@
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/servers/server_monitor.hpp"
+#include "app/servers/servers_strip.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/panel_registry.hpp"
 #include "app/sidebar/sidebar_width.hpp"
@@ -276,6 +277,11 @@ MainView::MainView(AppStore& store, MainViewSources sources, QWidget* parent)
                                                        Theme::workspaceBackground.blue, 1},
                                                  Theme::workspaceBackground.opacity)));
     column_->setPalette(cp);
+    if (sources_.servers != nullptr) {
+        strip_ = new ServersStrip(store_, *sources_.servers, column_);
+        columnLayout->addWidget(strip_);
+        connect(sources_.servers, &ServerMonitor::serversChanged, this, &MainView::syncColumn);
+    }
 
     toggle_ = new QToolButton(this);
     toggle_->setAutoRaise(true);
@@ -386,7 +392,12 @@ void MainView::syncColumn() {
         column_->layout()->addWidget(contentWidget_);
         contentWidget_->show();
     }
-    const auto gutters = MainViewLayout::titlebarGutters(store_.sidebarHidden(), store_.isOverlayShown(), false);
+    // The strip shows only over the workspace, with servers of its project.
+    if (strip_ != nullptr) strip_->refresh();
+    const bool stripShown = strip_ != nullptr && !store_.isOverlayShown() && strip_->hasServers();
+    if (strip_ != nullptr) strip_->setVisible(stripShown);
+    const auto gutters = MainViewLayout::titlebarGutters(store_.sidebarHidden(), store_.isOverlayShown(), stripShown);
+    if (strip_ != nullptr) strip_->setTitlebarGutter(gutters.strip);
     if (WorkspaceView* w = workspace()) w->bar()->setTitlebarGutter(gutters.content);
     column_->layout()->setContentsMargins(
         0, qRound(MainViewLayout::contentTopPadding(store_.sidebarHidden(), store_.isOverlayShown())), 0, 0);

@@ -30,6 +30,7 @@ class CommandPalette;
 class LauncherSheet;
 class PanelRegistry;
 class ServerMonitor;
+class ServersStrip;
 class SettingsStore;
 class WorkspaceView;
 
@@ -81,6 +82,7 @@ public:
     [[nodiscard]] SidebarDivider* divider() const { return divider_; }
     [[nodiscard]] QToolButton* sidebarToggle() const { return toggle_; }
     [[nodiscard]] QWidget* column() const { return column_; }
+    [[nodiscard]] ServersStrip* serversStrip() const { return strip_; }
     // What the column shows, and its widget.
     [[nodiscard]] MainViewLayout::Content content() const { return content_; }
     [[nodiscard]] QWidget* contentWidget() const { return contentWidget_; }
@@ -122,6 +124,8 @@ private:
     bool shownOnce_ = false;
 
     SidebarView* sidebar_;
+    // Above the column's content; none without a server monitor.
+    ServersStrip* strip_ = nullptr;
     SidebarDivider* divider_;
     QWidget* column_;
     QToolButton* toggle_;
