@@ -190,6 +190,8 @@ bool MoreServersButton::hitButton(const QPoint& pos) const { return inCapsule(re
 ServersStrip::ServersStrip(AppStore& store, ServerMonitor& monitor, QWidget* parent)
     : QWidget(parent), store_(store), monitor_(monitor) {
     setObjectName(QStringLiteral("ServersStrip"));
+    // As high as its chips, whatever the column's height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row_ = new QHBoxLayout(this);
     row_->setSpacing(10);
     auto* symbol = new QLabel(this);
