@@ -1,35 +1,20 @@
 #include "app/servers/server_bits.hpp"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 
-#include "app/workspace/symbols.hpp"
-#include "core/l10n/l10n.hpp"
+#include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/servers/server_scan.hpp"
 
 namespace orvane {
-
-QString serverText(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QString serverAddress(const LocalServer& server) { return QStringLiteral("localhost:%1").arg(server.port); }
 
 QString serverFramework(const LocalServer& server) {
     return QString::fromStdString(ServerScan::framework(server.command, server.processName));
-}
-
-QFont serverFont(double pointSize, QFont::Weight weight, bool monospaced) {
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
 }
 
 void copyServerUrl(const LocalServer& server) {
@@ -41,10 +26,10 @@ void copyServerUrl(const LocalServer& server) {
 QMenu* serverMenu(QWidget* parent, std::function<void()> open, std::function<void()> copy, std::function<void()> stop) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(menu->addAction(serverText("servers.open")), &QAction::triggered, menu, std::move(open));
-    QObject::connect(menu->addAction(serverText("servers.copyUrl")), &QAction::triggered, menu, std::move(copy));
+    QObject::connect(menu->addAction(localized("servers.open")), &QAction::triggered, menu, std::move(open));
+    QObject::connect(menu->addAction(localized("servers.copyUrl")), &QAction::triggered, menu, std::move(copy));
     menu->addSeparator();
-    QAction* stopAction = menu->addAction(serverText("servers.stop"));
+    QAction* stopAction = menu->addAction(localized("servers.stop"));
     stopAction->setObjectName(QStringLiteral("destructive"));
     QObject::connect(stopAction, &QAction::triggered, menu, std::move(stop));
     return menu;

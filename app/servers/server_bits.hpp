@@ -1,10 +1,10 @@
-// What the servers strip and the servers panel share: texts, fonts, the URL
-// on the clipboard, a round symbol button and the context menu of a server.
+// What the servers strip and the servers panel share: a server's address
+// and label, its URL on the clipboard, its context menu and a round symbol
+// button.
 #pragma once
 
 #include <QAbstractButton>
 #include <QColor>
-#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -17,13 +17,9 @@ class QWidget;
 
 namespace orvane {
 
-[[nodiscard]] QString serverText(std::string_view key);
 // "localhost:3000".
 [[nodiscard]] QString serverAddress(const LocalServer& server);
 [[nodiscard]] QString serverFramework(const LocalServer& server);
-// The interface font at a size in points, with a weight, monospaced on request.
-[[nodiscard]] QFont serverFont(double pointSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
-[[nodiscard]] QColor withOpacity(QColor color, double opacity);
 // Replaces the clipboard's contents with the server's URL as plain text.
 void copyServerUrl(const LocalServer& server);
 

@@ -112,7 +112,8 @@ void ServerMonitor::stop(const LocalServer& server) {
         emit serversChanged();
     }
     QTimer::singleShot(options_.rescanAfterStop, this, &ServerMonitor::scan);
-    QTimer::singleShot(options_.killAfterStop, this, [this, process, pid] {
+    // Precise: a coarse timer of this length may fire 5 % early.
+    QTimer::singleShot(options_.killAfterStop, Qt::PreciseTimer, this, [this, process, pid] {
         // Signal 0: is the process still there?
         if (sendSignal(*process, 0) && sendSignal(*process, SIGKILL) && options_.signalSent)
             options_.signalSent(pid, SIGKILL);

@@ -13,10 +13,12 @@
 
 #include "app/servers/server_bits.hpp"
 #include "app/servers/server_monitor.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -40,7 +42,7 @@ void paintCapsule(QPainter& p, const QRectF& r, double hover) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = r.adjusted(0.5, 0.5, -0.5, -0.5);
     p.setBrush(white(0.05 + 0.04 * hover));
-    p.setPen(QPen(mix(qColor(Theme::hairline), withOpacity(qColor(Theme::accent), 0.35), hover), 1));
+    p.setPen(QPen(mix(qColor(Theme::hairline), withOpacity(Theme::accent, 0.35), hover), 1));
     p.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
 }
 
@@ -76,8 +78,8 @@ void ServerChip::setServer(const LocalServer& server) {
 QString ServerChip::address() const { return serverAddress(server_); }
 
 QSize ServerChip::sizeHint() const {
-    const QFontMetrics address(serverFont(12, QFont::DemiBold, true));
-    const QFontMetrics label(serverFont(12));
+    const QFontMetrics address(pointFont(12, QFont::DemiBold, FontFace::monospaced));
+    const QFontMetrics label(pointFont(12));
     const int width = 10 + kDot + 7 + address.horizontalAdvance(this->address()) + 7 +
                       label.horizontalAdvance(framework_) + 7 + kArrow + 10;
     const int height = std::max(address.height(), label.height()) + 8;
@@ -94,13 +96,13 @@ void ServerChip::paintEvent(QPaintEvent*) {
     p.setBrush(qColor(Theme::green));
     p.drawEllipse(QRectF(x, mid - kDot / 2.0, kDot, kDot));
     x += kDot + 7;
-    const QFont addressFont = serverFont(12, QFont::DemiBold, true);
+    const QFont addressFont = pointFont(12, QFont::DemiBold, FontFace::monospaced);
     p.setFont(addressFont);
     p.setPen(qColor(Theme::textPrimary));
     const int addressWidth = QFontMetrics(addressFont).horizontalAdvance(address());
     p.drawText(QRectF(x, 0, addressWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, address());
     x += addressWidth + 7;
-    const QFont labelFont = serverFont(12);
+    const QFont labelFont = pointFont(12);
     p.setFont(labelFont);
     p.setPen(qColor(Theme::textSecondary));
     const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(framework_);
@@ -144,7 +146,7 @@ MoreServersButton::MoreServersButton(AppStore& store, QWidget* parent)
     : QAbstractButton(parent), fade_(new HoverFade(this)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(serverText("servers.strip.moreHelp"));
+    setToolTip(localized("servers.strip.moreHelp"));
     connect(this, &QAbstractButton::clicked, this, [&store] {
         const bool shown = store.isPanelShown(AppStore::Panel::servers);
         store.closeOverlays();
@@ -160,7 +162,7 @@ void MoreServersButton::setCount(std::size_t count) {
 }
 
 QSize MoreServersButton::sizeHint() const {
-    const QFontMetrics metrics(serverFont(11.5, QFont::DemiBold, true));
+    const QFontMetrics metrics(pointFont(11.5, QFont::DemiBold, FontFace::monospaced));
     return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 6};
 }
 
@@ -168,7 +170,7 @@ void MoreServersButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const double hover = fade_->amount();
     paintCapsule(p, QRectF(rect()), hover);
-    p.setFont(serverFont(11.5, QFont::DemiBold, true));
+    p.setFont(pointFont(11.5, QFont::DemiBold, FontFace::monospaced));
     p.setPen(mix(qColor(Theme::textSecondary), qColor(Theme::textPrimary), hover));
     p.drawText(rect(), Qt::AlignCenter, text());
 }

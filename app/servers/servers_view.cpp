@@ -13,11 +13,13 @@
 
 #include "app/servers/server_bits.hpp"
 #include "app/servers/server_monitor.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/confirmations.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/confirmations.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/project.hpp"
 #include "core/model/theme.hpp"
 #include "core/servers/server_groups.hpp"
@@ -27,7 +29,7 @@ namespace orvane {
 namespace {
 
 // The platform's standard red.
-const QColor kRed = QColor::fromRgbF(1.0f, 0.23f, 0.19f);
+constexpr Color kRed{1.0, 0.23, 0.19, 1};
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
@@ -85,19 +87,19 @@ StopServerPopover::StopServerPopover(const LocalServer& server, QWidget* parent)
     heading->setContentsMargins(6, 4, 6, 8);
     heading->setSpacing(4);
     heading->addWidget(
-        textLabel(serverText("servers.stopTitle"), serverFont(13.5, QFont::DemiBold), qColor(Theme::textPrimary), this));
+        textLabel(localized("servers.stopTitle"), pointFont(13.5, QFont::DemiBold), qColor(Theme::textPrimary), this));
     auto* line = new QHBoxLayout;
     line->setSpacing(5);
     line->addWidget(new Swatch(6, 3, qColor(Theme::green), this));
-    line->addWidget(textLabel(serverAddress(server), serverFont(11.5, QFont::Normal, true), qColor(Theme::textSecondary), this));
-    line->addWidget(textLabel(serverFramework(server), serverFont(11.5), qColor(Theme::textSecondary), this));
+    line->addWidget(textLabel(serverAddress(server), pointFont(11.5, QFont::Normal, FontFace::monospaced), qColor(Theme::textSecondary), this));
+    line->addWidget(textLabel(serverFramework(server), pointFont(11.5), qColor(Theme::textSecondary), this));
     line->addStretch(1);
     heading->addLayout(line);
     column->addLayout(heading);
     keep_ = new PopoverActionRow(QStringLiteral("arrow.uturn.backward"), qColor(Theme::textPrimary),
-                                 serverText("servers.stopKeep"), serverText("servers.stopKeepSub"), QStringLiteral("esc"),
+                                 localized("servers.stopKeep"), localized("servers.stopKeepSub"), QStringLiteral("esc"),
                                  this);
-    stop_ = new PopoverActionRow(QStringLiteral("power"), kRed, serverText("servers.stop"), serverText("servers.stopSub"),
+    stop_ = new PopoverActionRow(QStringLiteral("power"), qColor(kRed), localized("servers.stop"), localized("servers.stopSub"),
                                  {}, this);
     column->addWidget(keep_);
     column->addWidget(stop_);
@@ -134,24 +136,24 @@ ServerRow::ServerRow(ServerMonitor& monitor, const LocalServer& server, QWidget*
     texts->setSpacing(2);
     auto* names = new QHBoxLayout;
     names->setSpacing(8);
-    address_ = textLabel({}, serverFont(13.5, QFont::DemiBold, true), qColor(Theme::textPrimary), this);
-    framework_ = textLabel({}, serverFont(12.5), qColor(Theme::textSecondary), this);
+    address_ = textLabel({}, pointFont(13.5, QFont::DemiBold, FontFace::monospaced), qColor(Theme::textPrimary), this);
+    framework_ = textLabel({}, pointFont(12.5), qColor(Theme::textSecondary), this);
     names->addWidget(address_);
     names->addWidget(framework_);
     names->addStretch(1);
     texts->addLayout(names);
-    command_ = textLabel({}, serverFont(11, QFont::Normal, true), withOpacity(qColor(Theme::textSecondary), 0.65), this);
+    command_ = textLabel({}, pointFont(11, QFont::Normal, FontFace::monospaced), withOpacity(Theme::textSecondary, 0.65), this);
     command_->setMinimumWidth(40);
     command_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(command_);
     row->addLayout(texts, 1);
     row->addSpacing(12);
     open_ = new RoundSymbolButton("arrow.up.right", 11.5, this);
-    open_->setToolTip(serverText("servers.open"));
+    open_->setToolTip(localized("servers.open"));
     copy_ = new RoundSymbolButton("doc.on.doc", 11.5, this);
-    copy_->setToolTip(serverText("servers.copyUrl"));
+    copy_->setToolTip(localized("servers.copyUrl"));
     stop_ = new RoundSymbolButton("power", 12, this);
-    stop_->setToolTip(serverText("servers.stop"));
+    stop_->setToolTip(localized("servers.stop"));
     for (RoundSymbolButton* b : {open_, copy_, stop_}) row->addWidget(b, 0, Qt::AlignVCenter);
     connect(open_, &QAbstractButton::clicked, this, [this] { monitor_.open(server_); });
     connect(copy_, &QAbstractButton::clicked, this, [this] { copyServerUrl(server_); });
@@ -191,7 +193,7 @@ void ServerRow::syncHover() {
     open_->setVisible(hovering_);
     copy_->setVisible(hovering_);
     for (RoundSymbolButton* b : {open_, copy_}) b->setColors(qColor(Theme::textSecondary), white(0.06));
-    stop_->setColors(hovering_ ? kRed : qColor(Theme::textSecondary), withOpacity(kRed, hovering_ ? 0.12 : 0.05));
+    stop_->setColors(qColor(hovering_ ? kRed : Theme::textSecondary), withOpacity(kRed, hovering_ ? 0.12 : 0.05));
     update();
 }
 
@@ -244,9 +246,9 @@ ServerGroupCard::ServerGroupCard(ServerMonitor& monitor, QWidget* parent) : QWid
     header->setContentsMargins(14, 12, 14, 8);
     header->setSpacing(8);
     header->addWidget(new Swatch(10, 3, QColor(), this));
-    title_ = textLabel({}, serverFont(14, QFont::DemiBold), qColor(Theme::textPrimary), this);
+    title_ = textLabel({}, pointFont(14, QFont::DemiBold), qColor(Theme::textPrimary), this);
     header->addWidget(title_);
-    count_ = textLabel({}, serverFont(11, QFont::DemiBold, true), qColor(Theme::textSecondary), this);
+    count_ = textLabel({}, pointFont(11, QFont::DemiBold, FontFace::monospaced), qColor(Theme::textSecondary), this);
     count_->setContentsMargins(5, 1, 5, 1);
     count_->setAutoFillBackground(false);
     count_->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.07); border-radius: 8px;"));
@@ -256,7 +258,7 @@ ServerGroupCard::ServerGroupCard(ServerMonitor& monitor, QWidget* parent) : QWid
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(0);
     column->addLayout(rowsLayout_);
-    note_ = textLabel({}, serverFont(11.5), withOpacity(qColor(Theme::textSecondary), 0.8), this);
+    note_ = textLabel({}, pointFont(11.5), withOpacity(Theme::textSecondary, 0.8), this);
     note_->setWordWrap(true);
     note_->setContentsMargins(14, 10, 14, 10);
     column->addWidget(note_);
@@ -337,7 +339,7 @@ void ServerGroupCard::paintEvent(QPaintEvent*) {
 
 ServersView::ServersView(AppStore& store, ServerMonitor& monitor, QWidget* parent)
     : ScrollingPanel(700, parent), store_(store), monitor_(monitor) {
-    header_ = new PanelHeader(store_, serverText("servers.title"), serverText("servers.subtitle"), this);
+    header_ = new PanelHeader(store_, localized("servers.title"), localized("servers.subtitle"), this);
     column()->addWidget(header_);
 
     empty_ = new QWidget(this);
@@ -347,10 +349,10 @@ ServersView::ServersView(AppStore& store, ServerMonitor& monitor, QWidget* paren
     auto* symbol = new QLabel(empty_);
     symbol->setPixmap(symbolPixmap("server.rack", 34, qColor(Theme::textSecondary), devicePixelRatioF()));
     empty->addWidget(symbol, 0, Qt::AlignHCenter);
-    empty->addWidget(textLabel(serverText("servers.empty.title"), serverFont(15, QFont::Medium), qColor(Theme::textPrimary),
+    empty->addWidget(textLabel(localized("servers.empty.title"), pointFont(15, QFont::Medium), qColor(Theme::textPrimary),
                                empty_),
                      0, Qt::AlignHCenter);
-    auto* body = textLabel(serverText("servers.empty.body"), serverFont(13), qColor(Theme::textSecondary), empty_);
+    auto* body = textLabel(localized("servers.empty.body"), pointFont(13), qColor(Theme::textSecondary), empty_);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
     empty->addWidget(body);
@@ -391,12 +393,12 @@ void ServersView::refresh() {
             }
             case ServerScan::ServerGroup::Kind::other:
                 key = "other";
-                title = serverText("servers.group.other");
+                title = localized("servers.group.other");
                 break;
             case ServerScan::ServerGroup::Kind::tools:
                 key = "tools";
-                title = serverText("servers.group.tools");
-                note = serverText("servers.tools.note");
+                title = localized("servers.group.tools");
+                note = localized("servers.tools.note");
                 break;
         }
         ServerGroupCard* card = nullptr;

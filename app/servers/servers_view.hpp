@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace/panel_frame.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/servers/local_server.hpp"
 
 class QLabel;

@@ -7,7 +7,7 @@
 #include "app/servers/servers_strip.hpp"
 #include "app/servers/servers_view.hpp"
 #include "app/shell/app_shell.hpp"
-#include "app/workspace/overlay_close_button.hpp"
+#include "app/ui/overlay_close_button.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"
 #include "tests/app/shell/graph_rig.hpp"

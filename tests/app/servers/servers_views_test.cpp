@@ -13,8 +13,9 @@
 #include "app/servers/servers_strip.hpp"
 #include "app/servers/servers_view.hpp"
 #include "app/servers/server_bits.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/confirmations.hpp"
+#include "app/ui/text.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/confirmations.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/temporary_home.hpp"
@@ -67,7 +68,7 @@ private:
 
 QAction* action(QMenu* menu, std::string_view key) {
     for (QAction* a : menu->actions())
-        if (a->text() == serverText(key)) return a;
+        if (a->text() == localized(key)) return a;
     return nullptr;
 }
 
@@ -186,7 +187,7 @@ private slots:
         QCOMPARE(cards[1]->title(), QString::fromStdString(q.name));
         QCOMPARE(cards[2]->title(), QStringLiteral("Outside your projects"));
         QCOMPARE(cards[3]->title(), QStringLiteral("Background tools"));
-        QCOMPARE(cards[3]->note(), serverText("servers.tools.note"));
+        QCOMPARE(cards[3]->note(), localized("servers.tools.note"));
         QCOMPARE(cards[0]->note(), QString());
         const auto rows = cards[0]->rows();
         QCOMPARE(rows[0]->addressLabel()->text(), QStringLiteral("localhost:3001"));
