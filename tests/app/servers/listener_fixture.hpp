@@ -24,9 +24,18 @@ namespace orvane::testing {
 class Listener {
 public:
     // "http", "http6", "silent" or "stubborn"; in `folder`.
-    Listener(const QString& mode, const QString& folder) {
-        process_.setProgram(QStringLiteral(ORVANE_LISTENER_HELPER));
-        process_.setArguments({mode});
+    // With `latin1Subfolder`, in the subfolder "café" spelt in Latin-1,
+    // whose name is not UTF-8 (the shell makes it: Qt's paths are UTF-8).
+    Listener(const QString& mode, const QString& folder, bool latin1Subfolder = false) {
+        if (latin1Subfolder) {
+            process_.setProgram(QStringLiteral("/bin/sh"));
+            process_.setArguments({QStringLiteral("-c"),
+                                   QStringLiteral("d=$(printf 'caf\\351') && mkdir -p \"$d\" && cd \"$d\" && exec \"$0\" \"$1\""),
+                                   QStringLiteral(ORVANE_LISTENER_HELPER), mode});
+        } else {
+            process_.setProgram(QStringLiteral(ORVANE_LISTENER_HELPER));
+            process_.setArguments({mode});
+        }
         process_.setWorkingDirectory(folder);
         process_.start();
         if (process_.waitForStarted(5000) && process_.waitForReadyRead(5000))

@@ -73,10 +73,12 @@ private slots:
         const QString path = QDir(folder.path()).canonicalPath();
         Listener http(QStringLiteral("http"), path);
         Listener v6only(QStringLiteral("http6"), path);
-        QVERIFY(http.isValid() && v6only.isValid());
+        Listener latin1(QStringLiteral("http"), path, true);
+        QVERIFY(http.isValid() && v6only.isValid() && latin1.isValid());
         OwnListeners own;
         own.add(http.pid());
         own.add(v6only.pid());
+        own.add(latin1.pid());
         ServerMonitor monitor(options(own));
         QVERIFY(monitor.isScanning());
         QVERIFY(waitForScan(monitor));
@@ -91,7 +93,12 @@ private slots:
         // Listening on IPv6 loopback only is no reason to be left out.
         QVERIFY(findServer(monitor, v6only.pid(), v6only.port()) != nullptr);
         QVERIFY(monitor.ports().count(http.port()) == 1);
-        QCOMPARE(monitor.servers().size(), std::size_t{2});
+        // A folder name that is not UTF-8 (lsof writes its byte as "\xe9")
+        // takes nothing from the list.
+        const LocalServer* latin1Server = findServer(monitor, latin1.pid(), latin1.port());
+        QVERIFY(latin1Server != nullptr);
+        QVERIFY(latin1Server->cwd.value_or("").starts_with(path.toStdString() + "/caf"));
+        QCOMPARE(monitor.servers().size(), std::size_t{3});
 
         // Nothing changed: the rescan publishes nothing.
         QSignalSpy changed(&monitor, &ServerMonitor::serversChanged);
@@ -199,6 +206,13 @@ private slots:
                                  5000);
         QTest::qWait(200);
         QCOMPARE(sent.count(polite.pid(), SIGKILL), 0);
+    }
+
+    // Output that is not UTF-8 is repaired, not dropped; a program that
+    // cannot start gives nothing.
+    void commandsAreDecodedLeniently() {
+        QCOMPARE(ServerMonitor::runCommand("printf", {"caf\xE9 ok"}), std::string("caf\xEF\xBF\xBD ok"));
+        QCOMPARE(ServerMonitor::runCommand("/nonexistent/lsof", {}), std::string());
     }
 
     void stopNeverSignalsInit() {
