@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/agents/tools_manager.hpp"
+#include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
 #include "app/servers/server_monitor.hpp"
 #include "app/store/app_store.hpp"
@@ -40,6 +41,9 @@ class QuitController;
 class FileNotices;
 class SettingsStore;
 class Tray;
+class UsageCounters;
+class UsagePing;
+class WhatsNewSheet;
 
 struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
@@ -78,6 +82,8 @@ struct AppShellOptions {
     ServerMonitorOptions serverOptions;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
+    // Tests name their own browser here.
+    UpdateServiceOptions updateOptions;
 };
 
 class AppShell : public QObject {
@@ -127,6 +133,13 @@ public:
     // The dev servers, which publish their number to serverCount(); none in
     // tests that turn it off.
     [[nodiscard]] ServerMonitor* servers() const { return servers_; }
+    // The feed check and the release notes; the usage counters and their
+    // daily ping, which start at the window's first show.
+    [[nodiscard]] UpdateService& updates() { return *updates_; }
+    [[nodiscard]] UsageCounters& usageCounters() { return *usageCounters_; }
+    [[nodiscard]] UsagePing& usagePing() { return *usagePing_; }
+    // The release notes of a newly installed version, while shown.
+    [[nodiscard]] WhatsNewSheet* whatsNewSheet() const;
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -155,6 +168,7 @@ private:
     void syncCloseSheet();
     void installMenus();
     void applyLanguagePreference();
+    void syncWhatsNew();
 
     MainWindow& window_;
     AppShellOptions options_;
@@ -175,6 +189,10 @@ private:
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
     ServerMonitor* servers_ = nullptr;
+    UpdateService* updates_ = nullptr;
+    UsageCounters* usageCounters_ = nullptr;
+    UsagePing* usagePing_ = nullptr;
+    QPointer<WhatsNewSheet> whatsNewSheet_;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

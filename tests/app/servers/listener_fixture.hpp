@@ -62,23 +62,24 @@ private:
 };
 
 // The real commands, the listeners filtered to the test's own pids. Called
-// on the scan's thread.
+// on the scan's thread; a scan still under way when the test ends keeps the
+// state alive.
 class OwnListeners {
 public:
     void add(int pid) {
-        std::lock_guard lock(mutex_);
-        pids_.insert(std::to_string(pid));
+        std::lock_guard lock(state_->mutex);
+        state_->pids.insert(std::to_string(pid));
     }
     [[nodiscard]] int listenerRuns() const {
-        std::lock_guard lock(mutex_);
-        return listenerRuns_;
+        std::lock_guard lock(state_->mutex);
+        return state_->listenerRuns;
     }
     ServerScan::CommandRunner runner() {
-        return [this](const std::string& program, const std::vector<std::string>& arguments) {
+        return [state = state_](const std::string& program, const std::vector<std::string>& arguments) {
             std::string output = ServerMonitor::runCommand(program, arguments);
             if (arguments != ServerScan::listenerArguments()) return output;
-            std::lock_guard lock(mutex_);
-            ++listenerRuns_;
+            std::lock_guard lock(state->mutex);
+            ++state->listenerRuns;
             std::string kept;
             bool keeping = false;
             std::size_t start = 0;
@@ -86,7 +87,7 @@ public:
                 std::size_t end = output.find('\n', start);
                 if (end == std::string::npos) end = output.size();
                 const std::string line = output.substr(start, end - start);
-                if (!line.empty() && line[0] == 'p') keeping = pids_.count(line.substr(1)) != 0;
+                if (!line.empty() && line[0] == 'p') keeping = state->pids.count(line.substr(1)) != 0;
                 if (keeping) kept += line + "\n";
                 start = end + 1;
             }
@@ -95,9 +96,12 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::set<std::string> pids_;
-    int listenerRuns_ = 0;
+    struct State {
+        std::mutex mutex;
+        std::set<std::string> pids;
+        int listenerRuns = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 inline const LocalServer* findServer(const ServerMonitor& monitor, int pid, int port) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include <memory>
 #include <mutex>
 
 #include "app/servers/server_monitor.hpp"
@@ -31,22 +32,23 @@ struct ScriptedServer {
     std::string command;
 };
 
-// lsof and ps as the test says; pid 2000000000 + port.
+// lsof and ps as the test says; pid 2000000000 + port. A scan still under
+// way when the test ends keeps the state alive.
 class ScriptedMachine {
 public:
     void set(std::vector<ScriptedServer> servers) {
-        std::lock_guard lock(mutex_);
-        servers_ = std::move(servers);
+        std::lock_guard lock(state_->mutex);
+        state_->servers = std::move(servers);
     }
     ServerMonitorOptions options() {
         ServerMonitorOptions o;
         o.followApplicationState = false;
         o.interval = std::chrono::hours(1);
         o.probe = [](std::int64_t) { return true; };
-        o.run = [this](const std::string& program, const std::vector<std::string>& arguments) {
-            std::lock_guard lock(mutex_);
+        o.run = [state = state_](const std::string& program, const std::vector<std::string>& arguments) {
+            std::lock_guard lock(state->mutex);
             std::string out;
-            for (const ScriptedServer& s : servers_) {
+            for (const ScriptedServer& s : state->servers) {
                 const std::string pid = std::to_string(2000000000 + s.port);
                 if (program == "ps") {
                     out += pid + " " + s.command + "\n";
@@ -62,8 +64,11 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<ScriptedServer> servers_;
+    struct State {
+        std::mutex mutex;
+        std::vector<ScriptedServer> servers;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 QAction* action(QMenu* menu, std::string_view key) {
