@@ -48,7 +48,8 @@ bool probeAddress(const sockaddr* address, socklen_t length, int family, std::in
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return false;
     }
     const std::string request = "GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
-                                "\r\nUser-Agent: Orvane\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+                                "\r\nUser-Agent: " + std::string(probeUserAgent) +
+                                "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = ::send(fd.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

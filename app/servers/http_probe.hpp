@@ -7,7 +7,12 @@
 #include <chrono>
 #include <cstdint>
 
+#include <string_view>
+
 namespace orvane {
+
+// Its own name, so that a server's log tells the check apart from a visitor.
+inline constexpr std::string_view probeUserAgent = "Orvane-server-probe";
 
 // Blocking: call it off the GUI thread. Each address gets at most
 // `perAddress`, both together at most `budget`.

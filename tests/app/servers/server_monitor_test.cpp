@@ -14,6 +14,7 @@
 
 #include "app/servers/http_probe.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/net/loopback_http_server.hpp"
 #include "tests/app/servers/listener_fixture.hpp"
 
 using orvane::LocalServer;
@@ -206,6 +207,22 @@ private slots:
                                  5000);
         QTest::qWait(200);
         QCOMPARE(sent.count(polite.pid(), SIGKILL), 0);
+    }
+
+    // Any HTTP answer counts; the test servers know the probe and leave it
+    // out of what they were asked.
+    void theProbeTakesAnyHttpAnswer() {
+        orvane::testing::LoopbackHttpServer server;
+        server.status = 500;
+        const int port = server.base().port();
+        // The server answers on this thread's event loop.
+        std::atomic<int> answered{-1};
+        std::thread probe([&] { answered = orvane::probeHttp(port) ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered != -1, 3000);
+        probe.join();
+        QCOMPARE(answered.load(), 1);
+        QCOMPARE(server.requests(), 0);
+        QVERIFY(!orvane::probeHttp(0));
     }
 
     // Output that is not UTF-8 is repaired, not dropped; a program that
