@@ -59,6 +59,13 @@ bool live(const SessionController& s) { return isLive(s.status()); }
 }  // namespace
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+    if (!services_.makeSession) {
+        services_.makeSession = [](SessionSpec spec, QObject* owner) {
+            return new SessionController(spec.projectID, std::move(spec.workingDirectory), spec.kind,
+                                         std::move(spec.command), std::move(spec.title), std::move(spec.inputs),
+                                         owner);
+        };
+    }
     if (!services_.sessionInputs) {
         // This process's surroundings, read once for every session.
         services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment())] {
@@ -372,8 +379,9 @@ void AppStore::installTerminalCallbacks(SessionController& session) {
 
 SessionController* AppStore::addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
                                         std::string title, std::optional<std::string> folder) {
-    auto* session = new SessionController(project.id, folder.value_or(project.path), kind, std::move(command),
-                                          std::move(title), services_.sessionInputs(), this);
+    SessionSpec spec{project.id, folder.value_or(project.path), kind, std::move(command), std::move(title),
+                     services_.sessionInputs()};
+    SessionController* session = services_.makeSession(std::move(spec), this);
     SessionHooks hooks;
     hooks.clearDelivered = services_.clearDelivered;
     hooks.notifyResumed = services_.notifyResumed;

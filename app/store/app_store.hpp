@@ -49,8 +49,22 @@ class SessionController;
 class StateFileStore;
 class StateSaver;
 
+// What a new session is made of.
+struct SessionSpec {
+    Uuid projectID;
+    // An absolute folder.
+    std::string workingDirectory;
+    SessionKind kind = SessionKind::shell;
+    std::optional<std::string> command;
+    std::string title;
+    SessionInputs inputs;
+};
+
 // What the store reads or calls outside itself.
 struct AppStoreServices {
+    // Makes a session, not started yet, as a child of `parent`; a
+    // SessionController when empty. Tests make ones that run no program.
+    std::function<SessionController*(SessionSpec spec, QObject* parent)> makeSession;
     // What each new session reads; currentSessionInputs() over this
     // process's environment, read once, when empty.
     std::function<SessionInputs()> sessionInputs;
