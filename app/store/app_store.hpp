@@ -305,10 +305,21 @@ public:
     void applicationActivityChanged(bool active);
 
 signals:
-    // Any field of the store changed.
+    // Any field of the store changed: emitted after each owner's own signal
+    // below, for views that show a little of everything.
     void changed();
-    // One session's own state changed.
+    // Names, colours, order, folding and the start counts of projects.
+    void projectsChanged();
+    // One session's own state changed, or it was started, restored or closed.
     void sessionChanged(const orvane::Uuid& sessionID);
+    // The selected session or project.
+    void selectionChanged();
+    // The project's pane tree or focused pane.
+    void layoutChanged(const orvane::Uuid& projectID);
+    void templatesChanged();
+    // Panels, sheets, search, the sidebar's visibility and the close and
+    // quit confirmations.
+    void overlayChanged();
     void gitBranchesChanged();
     // After every save asked for.
     void saved();
@@ -332,6 +343,16 @@ private:
     // The click, focus and attach callbacks of the session's terminal.
     void installTerminalCallbacks(SessionController& session);
     void detachSession(SessionController& session);
+    enum ChangePart : unsigned {
+        projectsPart = 1U << 0,
+        selectionPart = 1U << 1,
+        overlayPart = 1U << 2,
+        layoutPart = 1U << 3,
+        templatesPart = 1U << 4,
+    };
+    // Each part's own signal, then changed() once; a layout change without
+    // a project is one of every project's.
+    void didChange(unsigned parts, const std::optional<Uuid>& projectID = std::nullopt);
     void sessionDidChange(SessionController& session);
     void sessionNeedsAttention(SessionController& session);
     void notify(const SessionController& session);
