@@ -33,6 +33,10 @@ constexpr std::string_view kUsed[] = {
     "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
     // The worktrees sheet's and panel's.
     "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
+    // The weekly report's, its share cards' and its personas'.
+    "bolt.fill", "bolt.horizontal", "calendar", "calendar.badge.clock", "chevron.left", "clock.fill", "figure.run",
+    "flame.fill", "folder.fill", "metronome.fill", "moon.stars.fill", "square.and.arrow.down", "square.and.arrow.up",
+    "square.stack.3d.up.fill", "sunrise.fill", "text.alignleft", "timer", "trophy.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
