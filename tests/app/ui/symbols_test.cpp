@@ -33,6 +33,9 @@ constexpr std::string_view kUsed[] = {
     "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
     // The worktrees sheet's and panel's.
     "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
+    // The settings'.
+    "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
+    "paperplane.fill",
     // The weekly report's, its share cards' and its personas'.
     "bolt.fill", "bolt.horizontal", "calendar", "calendar.badge.clock", "chevron.left", "clock.fill", "figure.run",
     "flame.fill", "folder.fill", "metronome.fill", "moon.stars.fill", "square.and.arrow.down", "square.and.arrow.up",
