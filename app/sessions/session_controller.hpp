@@ -69,8 +69,9 @@ public:
     ~SessionController() override;
 
     // Starts the program; once. A program that cannot start ends at once,
-    // its cause shown on the terminal.
-    void start();
+    // its cause shown on the terminal. Virtual, with terminate(), for the
+    // tests' sessions that run no program.
+    virtual void start();
     // Instead of start(): a session whose agent failed before the restart
     // comes back failed, its terminal showing the code and the command that
     // continues it. It runs nothing.
@@ -155,7 +156,7 @@ public:
 
     // Ends the process; the end arrives as any other. The controller stays
     // readable afterwards.
-    void terminate();
+    virtual void terminate();
 
     // Font and tint are the session's; the views that show it follow
     // changed().
@@ -226,6 +227,10 @@ signals:
     // notification has served (the store hands this to Notifier::clearDelivered).
     void waitAnsweredInTerminal(const orvane::Uuid& sessionID);
 
+protected:
+    // The program's end, as the terminal reports it.
+    void processEnded(std::optional<int> exitCode);
+
 private:
     void handle(const TerminalEvent& event);
     void outputReceived(const terminal_event::OutputReceived& output);
@@ -233,7 +238,6 @@ private:
     void inputSent(std::string_view bytes);
     void titleChanged(const std::string& title);
     void folderChanged(const std::string& folder);
-    void processEnded(std::optional<int> exitCode);
     void lookForPort(std::string_view chunk);
     void lookForLimit(std::string_view chunk);
     void lookForModel(std::string_view chunk);

@@ -296,7 +296,10 @@ MainView::MainView(AppStore& store, MainViewSources sources, QWidget* parent)
     escape_->setContext(Qt::WindowShortcut);
     connect(escape_, &QShortcut::activated, this, [this] { store_.closeOverlays(); });
 
-    connect(&store_, &AppStore::changed, this, &MainView::sync);
+    // The panels, the sidebar's visibility and the selected project.
+    for (auto signal : {&AppStore::overlayChanged, &AppStore::selectionChanged, &AppStore::projectsChanged}) {
+        connect(&store_, signal, this, &MainView::sync);
+    }
     sync();
 }
 

@@ -201,11 +201,26 @@ SessionArea::SessionArea(AppStore& store, const Uuid& projectID, QWidget* parent
     pending_.setSingleShot(true);
     pending_.setInterval(coalesceMs);
     connect(&pending_, &QTimer::timeout, this, &SessionArea::flush);
-    connect(&store_, &AppStore::changed, this, &SessionArea::scheduleUpdate);
+    for (auto signal : {&AppStore::projectsChanged, &AppStore::selectionChanged, &AppStore::overlayChanged}) {
+        connect(&store_, signal, this, &SessionArea::scheduleUpdate);
+    }
+    connect(&store_, &AppStore::layoutChanged, this, [this](const Uuid& changed) {
+        if (changed == projectID_) scheduleUpdate();
+    });
+    connect(&store_, &AppStore::sessionChanged, this, &SessionArea::sessionChanged);
     flush();
 }
 
 void SessionArea::scheduleUpdate() {
+    allRowsStale_ = true;
+    if (!pending_.isActive()) pending_.start();
+}
+
+void SessionArea::sessionChanged(const Uuid& sessionID) {
+    const SessionController* s = store_.sessionWithID(sessionID);
+    // A session of another project, unless it was one of these rows.
+    if ((s == nullptr || s->projectID() != projectID_) && !rows_.contains(sessionID)) return;
+    staleRows_.insert(sessionID);
     if (!pending_.isActive()) pending_.start();
 }
 
@@ -215,9 +230,18 @@ void SessionArea::flush() {
     SessionSplit split = currentSplit(store_, projectID_);
     if (!built_ || split != split_) {
         built_ = true;
+        allRowsStale_ = true;
         restructure(std::move(split));
     }
-    for (auto& [id, row] : rows_) row->refresh();
+    if (allRowsStale_) {
+        for (auto& [id, row] : rows_) row->refresh();
+    } else {
+        for (const Uuid& id : staleRows_) {
+            if (auto it = rows_.find(id); it != rows_.end()) it->second->refresh();
+        }
+    }
+    allRowsStale_ = false;
+    staleRows_.clear();
 }
 
 SessionRow* SessionArea::takeRow(const Uuid& sessionID, bool background, QWidget* container) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 
 #include "app/sidebar/session_row.hpp"
 #include "core/foundation/uuid.hpp"
@@ -105,6 +106,8 @@ protected:
 
 private:
     void scheduleUpdate();
+    // A session's own change updates its row alone.
+    void sessionChanged(const Uuid& sessionID);
     void restructure(SessionSplit split);
     SessionRow* takeRow(const Uuid& sessionID, bool background, QWidget* container);
 
@@ -120,6 +123,9 @@ private:
     BackgroundList* backgroundList_ = nullptr;
     bool noSessions_ = false;
     std::map<Uuid, SessionRow*> rows_;
+    // What the next update refreshes: every row, or these.
+    bool allRowsStale_ = true;
+    std::set<Uuid> staleRows_;
     DragSourceOf dragSourceOf_;
 };
 

@@ -206,7 +206,11 @@ SidebarView::SidebarView(AppStore& store, SidebarSources sources, QWidget* paren
 
     column->addWidget(buildBottomBar());
 
-    connect(&store_, &AppStore::changed, this, &SidebarView::refresh);
+    // A session's own change redraws its project's section alone.
+    for (auto signal : {&AppStore::projectsChanged, &AppStore::selectionChanged, &AppStore::overlayChanged}) {
+        connect(&store_, signal, this, &SidebarView::refresh);
+    }
+    connect(&store_, &AppStore::layoutChanged, this, &SidebarView::refresh);
     connect(&store_, &AppStore::sessionChanged, this, &SidebarView::refreshSessionProject);
     if (sources_.tools) {
         connect(sources_.tools, &ToolsManager::statesChanged, this, &SidebarView::refreshNavigation);

@@ -57,6 +57,13 @@ bool live(const SessionController& s) { return isLive(s.status()); }
 }  // namespace
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+    if (!services_.makeSession) {
+        services_.makeSession = [](SessionSpec spec, QObject* owner) {
+            return new SessionController(spec.projectID, std::move(spec.workingDirectory), spec.kind,
+                                         std::move(spec.command), std::move(spec.title), std::move(spec.inputs),
+                                         owner);
+        };
+    }
     if (!services_.sessionInputs) {
         // This process's surroundings, read once for every session.
         services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment())] {
@@ -192,22 +199,22 @@ void AppStore::setSidebarHidden(bool hidden) {
     sidebarHidden_ = hidden;
     if (services_.setBoolSetting) services_.setBoolSetting(QStringLiteral("sidebarHidden"), sidebarHidden_);
     if (sidebarHidden_) recordFeatureUse("sidebarHidden");
-    emit changed();
+    didChange(overlayPart);
 }
 
 void AppStore::setSearchingSessionID(std::optional<Uuid> id) {
     searchingSessionID_ = id;
-    emit changed();
+    didChange(overlayPart);
 }
 
 void AppStore::setSessionPendingClose(std::optional<Uuid> id) {
     sessionPendingClose_ = id;
-    emit changed();
+    didChange(overlayPart);
 }
 
 void AppStore::setConfirmingQuit(bool confirming) {
     confirmingQuit_ = confirming;
-    emit changed();
+    didChange(overlayPart);
 }
 
 // --- Panels --------------------------------------------------------------------
@@ -221,7 +228,7 @@ void AppStore::setPanelShown(Panel panel, bool shown) {
     bool* flag = panelFlag(panel);
     if (flag == nullptr) return;
     *flag = shown;
-    emit changed();
+    didChange(overlayPart);
     if (*flag) recordFeatureUse(kPanelFeatures[static_cast<std::size_t>(panel)]);
 }
 
@@ -285,7 +292,7 @@ void AppStore::selectSession(const Uuid& sessionID) {
         placeSessionInLayout(*s, projectID, false);
     }
     s->acknowledgeAttention();
-    emit changed();
+    didChange(selectionPart | projectsPart | layoutPart, s->projectID());
     save();
 }
 
@@ -301,7 +308,7 @@ void AppStore::revealSession(const Uuid& sessionID) {
     placeSessionInLayout(*s, projectID, true);
     selectedSessionID_ = sessionID;
     s->acknowledgeAttention();
-    emit changed();
+    didChange(selectionPart | projectsPart | layoutPart, projectID);
     save();
 }
 
@@ -326,7 +333,7 @@ void AppStore::selectProject(const Uuid& projectID) {
         const auto leaf = focusedLeafOfProject(projectID);
         selectedSessionID_ = leaf ? layoutForProject(projectID).sessionIDOfLeaf(*leaf) : std::nullopt;
     }
-    emit changed();
+    didChange(selectionPart | layoutPart, projectID);
     save();
 }
 
@@ -344,7 +351,7 @@ void AppStore::sessionFocused(const Uuid& sessionID) {
     selectedSessionID_ = sessionID;
     if (pane) focusedPanes_[pane->first] = pane->second;
     s->acknowledgeAttention();
-    emit changed();
+    didChange(selectionPart | layoutPart, s->projectID());
 }
 
 AppStore* AppStore::of(const SessionController& session) { return qobject_cast<AppStore*>(session.parent()); }
@@ -353,8 +360,9 @@ AppStore* AppStore::of(const SessionController& session) { return qobject_cast<A
 
 SessionController* AppStore::addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
                                         std::string title, std::optional<std::string> folder) {
-    auto* session = new SessionController(project.id, folder.value_or(project.path), kind, std::move(command),
-                                          std::move(title), services_.sessionInputs(), this);
+    SessionSpec spec{project.id, folder.value_or(project.path), kind, std::move(command), std::move(title),
+                     services_.sessionInputs()};
+    SessionController* session = services_.makeSession(std::move(spec), this);
     SessionHooks hooks;
     hooks.clearDelivered = services_.clearDelivered;
     hooks.notifyResumed = services_.notifyResumed;
@@ -372,6 +380,7 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     const Project p = project;  // the reference may point into projects_
     SessionController* session = addSession(kind, p, std::move(command), std::move(title), std::move(folder));
     session->start();
+    emit sessionChanged(session->id());
     emit changed();
     if (restoring) return session;
 
@@ -383,7 +392,7 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     collapsedProjects_.erase(p.id);
     placeSessionInLayout(*session, p.id, true);
     session->acknowledgeAttention();
-    emit changed();
+    didChange(selectionPart | projectsPart | layoutPart, p.id);
     save();
     return session;
 }
@@ -420,7 +429,8 @@ void AppStore::closeSession(const Uuid& sessionID) {
     // The process is handed to the reaper when its controller goes; a caller
     // up the stack may still be inside one of its signals.
     s->deleteLater();
-    emit changed();
+    emit sessionChanged(sessionID);
+    didChange(selectionPart | overlayPart | layoutPart, s->projectID());
     save();
 }
 
@@ -435,7 +445,7 @@ void AppStore::startSetupSession(const std::string& command, const std::string& 
         if (!added) return;
         projectID = added->id;
         if (Project* p = mutableProject(projectID)) p->name = "Setup";
-        emit changed();
+        didChange(projectsPart);
         save();
     }
     if (const Project* p = projectWithID(projectID)) startSession(SessionKind::service, *p, command, title);
@@ -451,6 +461,21 @@ void AppStore::prepareForTermination() {
         detachSession(*s);
         s->terminate();
     }
+}
+
+void AppStore::didChange(unsigned parts, const std::optional<Uuid>& projectID) {
+    if ((parts & projectsPart) != 0) emit projectsChanged();
+    if ((parts & selectionPart) != 0) emit selectionChanged();
+    if ((parts & overlayPart) != 0) emit overlayChanged();
+    if ((parts & templatesPart) != 0) emit templatesChanged();
+    if ((parts & layoutPart) != 0) {
+        if (projectID) {
+            emit layoutChanged(*projectID);
+        } else {
+            for (const Project& p : projects_) emit layoutChanged(p.id);
+        }
+    }
+    emit changed();
 }
 
 void AppStore::sessionDidChange(SessionController& session) {
@@ -508,7 +533,7 @@ std::optional<Project> AppStore::addProject(const std::string& path) {
     projects_.push_back(project);
     recordFeatureUse("project_add");
     recordUsagePeaks();
-    emit changed();
+    didChange(projectsPart);
     save();
     refreshGitBranches();
     return project;
@@ -520,7 +545,7 @@ void AppStore::renameProject(const Uuid& projectID, std::string_view name) {
     auto renamed = ProjectEdits::renamed(p->name, name);
     if (!renamed) return;
     p->name = std::move(*renamed);
-    emit changed();
+    didChange(projectsPart);
     save();
 }
 
@@ -529,7 +554,7 @@ void AppStore::setProjectColorIndex(const Uuid& projectID, std::int64_t index) {
     if (p == nullptr || (p->colorIndex == index && !p->customColorHex)) return;
     p->colorIndex = index;
     p->customColorHex.reset();
-    emit changed();
+    didChange(projectsPart);
     save();
 }
 
@@ -537,13 +562,13 @@ void AppStore::setProjectCustomColor(const Uuid& projectID, const std::string& h
     Project* p = mutableProject(projectID);
     if (p == nullptr) return;
     p->customColorHex = hex;
-    emit changed();
+    didChange(projectsPart);
     if (saveNow) save();
 }
 
 void AppStore::toggleProjectCollapsed(const Uuid& projectID) {
     if (!collapsedProjects_.erase(projectID)) collapsedProjects_.insert(projectID);
-    emit changed();
+    didChange(projectsPart);
     save();
 }
 
@@ -557,7 +582,7 @@ void AppStore::setAllProjectsCollapsed(bool collapsed) {
     if (collapsed) {
         for (const Project& p : projects_) collapsedProjects_.insert(p.id);
     }
-    emit changed();
+    didChange(projectsPart);
     save();
 }
 
@@ -565,7 +590,7 @@ void AppStore::moveProject(const Uuid& dragged, const Uuid& target) {
     auto moved = ProjectEdits::moving(projects_, dragged, target);
     if (!moved) return;
     projects_ = std::move(*moved);
-    emit changed();
+    didChange(projectsPart);
     save();
 }
 
@@ -575,7 +600,7 @@ void AppStore::removeProject(const Uuid& projectID) {
     // A read still on its way for it finds no start and is dropped.
     gitBranches_.erase(projectID);
     branchReadsStarted_.erase(projectID);
-    emit changed();
+    didChange(projectsPart | layoutPart, projectID);
     save();
 }
 
@@ -608,7 +633,7 @@ void AppStore::focusPane(const Uuid& leafID, const Uuid& projectID) {
             s->acknowledgeAttention();
         }
     }
-    emit changed();
+    didChange(selectionPart | layoutPart, projectID);
 }
 
 void AppStore::placeSessionInLayout(const SessionController& session, const Uuid& projectID, bool allowSplit) {
@@ -643,7 +668,7 @@ void AppStore::applyLayout(const PaneNode& tree, const Uuid& projectID) {
     } else {
         focusedPanes_[projectID] = leaves.front();
     }
-    emit changed();
+    didChange(layoutPart, projectID);
     save();
 }
 
@@ -662,7 +687,7 @@ void AppStore::moveSessionToPane(const Uuid& sessionID, const Uuid& leafID, cons
     setLayout(projectID, tree.assigningSession(leafID, sessionID));
     focusedPanes_[projectID] = leafID;
     selectedSessionID_ = sessionID;
-    emit changed();
+    didChange(selectionPart | layoutPart, projectID);
     save();
 }
 
@@ -698,7 +723,7 @@ void AppStore::dropSessionOnPane(const Uuid& sessionID, const Uuid& leafID, Pane
         selectedSessionID_ = sessionID;
         s->acknowledgeAttention();
     }
-    emit changed();
+    didChange(selectionPart | layoutPart, projectID);
     save();
 }
 
@@ -708,7 +733,7 @@ void AppStore::splitPane(const Uuid& leafID, PaneAxis axis, const Uuid& projectI
     setLayout(projectID, layouts_.at(projectID).splittingLeaf(leafID, axis));
     recordFeatureUse("split");
     recordUsagePeaks();
-    emit changed();
+    didChange(layoutPart, projectID);
     save();
 }
 
@@ -717,7 +742,7 @@ void AppStore::closePane(const Uuid& leafID, const Uuid& projectID) {
     ensureLayout(projectID);
     auto rest = layouts_.at(projectID).removingLeaf(leafID);
     setLayout(projectID, rest ? std::move(*rest) : PaneNode(PaneNode::Leaf{Uuid::random(), std::nullopt}));
-    emit changed();
+    didChange(layoutPart, projectID);
     save();
 }
 
@@ -732,7 +757,7 @@ void AppStore::hideSessionFromPane(const Uuid& leafID, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
     setLayout(projectID, layouts_.at(projectID).assigningSession(leafID, std::nullopt));
-    emit changed();
+    didChange(layoutPart, projectID);
     save();
 }
 
@@ -740,19 +765,19 @@ void AppStore::setSplitFractions(const Uuid& splitID, std::vector<double> fracti
     if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
     setLayout(projectID, layouts_.at(projectID).settingFractions(splitID, std::move(fractions)));
-    emit changed();
+    didChange(layoutPart, projectID);
 }
 
 void AppStore::saveLayoutAsTemplate(const std::string& name, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
     templates_.push_back({Uuid::random(), name, layoutForProject(projectID).emptyShapeCopy()});
-    emit changed();
+    didChange(templatesPart);
     save();
 }
 
 void AppStore::deleteTemplate(const Uuid& templateID) {
     std::erase_if(templates_, [&](const PaneTemplate& t) { return t.id == templateID; });
-    emit changed();
+    didChange(templatesPart);
     save();
 }
 
@@ -852,7 +877,10 @@ void AppStore::restoreSessions() {
     for (auto& [projectID, tree] : layouts) setLayout(projectID, std::move(tree));
     if (plan.selected && *plan.selected < started.size()) selectedSessionID_ = started[*plan.selected];
     recordFeatureUse("session_restore");
-    emit changed();
+    for (const Uuid& id : started) {
+        if (id != Uuid{}) emit sessionChanged(id);
+    }
+    didChange(selectionPart | layoutPart);
 }
 
 // --- Git branches --------------------------------------------------------------

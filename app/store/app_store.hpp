@@ -49,8 +49,22 @@ class SessionController;
 class StateFileStore;
 class StateSaver;
 
+// What a new session is made of.
+struct SessionSpec {
+    Uuid projectID;
+    // An absolute folder.
+    std::string workingDirectory;
+    SessionKind kind = SessionKind::shell;
+    std::optional<std::string> command;
+    std::string title;
+    SessionInputs inputs;
+};
+
 // What the store reads or calls outside itself.
 struct AppStoreServices {
+    // Makes a session, not started yet, as a child of `parent`; a
+    // SessionController when empty. Tests make ones that run no program.
+    std::function<SessionController*(SessionSpec spec, QObject* parent)> makeSession;
     // What each new session reads; currentSessionInputs() over this
     // process's environment, read once, when empty.
     std::function<SessionInputs()> sessionInputs;
@@ -294,10 +308,21 @@ public:
     void applicationActivityChanged(bool active);
 
 signals:
-    // Any field of the store changed.
+    // Any field of the store changed: emitted after each owner's own signal
+    // below, for views that show a little of everything.
     void changed();
-    // One session's own state changed.
+    // Names, colours, order, folding and the start counts of projects.
+    void projectsChanged();
+    // One session's own state changed, or it was started, restored or closed.
     void sessionChanged(const orvane::Uuid& sessionID);
+    // The selected session or project.
+    void selectionChanged();
+    // The project's pane tree or focused pane.
+    void layoutChanged(const orvane::Uuid& projectID);
+    void templatesChanged();
+    // Panels, sheets, search, the sidebar's visibility and the close and
+    // quit confirmations.
+    void overlayChanged();
     void gitBranchesChanged();
     // After every save asked for.
     void saved();
@@ -319,6 +344,16 @@ private:
     void restoreSessions();
     void connectSession(SessionController& session);
     void detachSession(SessionController& session);
+    enum ChangePart : unsigned {
+        projectsPart = 1U << 0,
+        selectionPart = 1U << 1,
+        overlayPart = 1U << 2,
+        layoutPart = 1U << 3,
+        templatesPart = 1U << 4,
+    };
+    // Each part's own signal, then changed() once; a layout change without
+    // a project is one of every project's.
+    void didChange(unsigned parts, const std::optional<Uuid>& projectID = std::nullopt);
     void sessionDidChange(SessionController& session);
     void sessionNeedsAttention(SessionController& session);
     void notify(const SessionController& session);

@@ -44,7 +44,14 @@ PaneLeafFactory paneLeafFactory(AppStore& store) {
         const PaneNode::Leaf* leaf = node.asLeaf();
         if (!leaf) return nullptr;
         auto* pane = new PaneView(paneStoreFor(store), projectID, *leaf, parent);
-        QObject::connect(&store, &AppStore::changed, pane, &PaneView::scheduleRefresh);
+        // Its session it follows itself; of the store, what its header and
+        // frame show.
+        QObject::connect(&store, &AppStore::projectsChanged, pane, &PaneView::scheduleRefresh);
+        QObject::connect(&store, &AppStore::selectionChanged, pane, &PaneView::scheduleRefresh);
+        QObject::connect(&store, &AppStore::overlayChanged, pane, &PaneView::scheduleRefresh);
+        QObject::connect(&store, &AppStore::layoutChanged, pane, [pane, projectID](const Uuid& changed) {
+            if (changed == projectID) pane->scheduleRefresh();
+        });
         return pane;
     };
 }

@@ -257,7 +257,7 @@ void ProjectBar::openWorktrees() {
     auto* panel = new WorktreesPanel(store_, *project, WorktreeService::shared(), popup);
     layout->addWidget(panel);
     // Opening the sheet takes the keyboard: the popup gives way.
-    connect(&store_, &AppStore::changed, popup, [this, popup] {
+    connect(&store_, &AppStore::overlayChanged, popup, [this, popup] {
         if (store_.isPanelShown(AppStore::Panel::worktree)) popup->close();
     });
     // The list may shrink to its empty text while open: the popup follows,
@@ -351,7 +351,13 @@ WorkspaceView::WorkspaceView(AppStore& store, const Uuid& projectID, PaneLeafFac
     // reach the store as resize events.
     tree_->installEventFilter(this);
 
-    connect(&store_, &AppStore::changed, this, &WorkspaceView::refresh);
+    // Its panes follow their own sessions; the tree and the bar follow the
+    // project, its layout and the templates.
+    connect(&store_, &AppStore::projectsChanged, this, &WorkspaceView::refresh);
+    connect(&store_, &AppStore::templatesChanged, this, &WorkspaceView::refresh);
+    connect(&store_, &AppStore::layoutChanged, this, [this](const Uuid& changed) {
+        if (changed == projectID_) refresh();
+    });
     connect(&store_, &AppStore::gitBranchesChanged, bar_, &ProjectBar::refresh);
     refresh();
 }

@@ -22,6 +22,7 @@
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/fake_session.hpp"
 #include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -52,6 +53,19 @@ bool git(const QString& folder, const QStringList& args) {
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0; }
 
+using orvane::testing::FakeSession;
+
+// The session's program runs (a fake one: started and not ended).
+bool runs(SessionController* s) {
+    if (auto* fake = qobject_cast<FakeSession*>(s)) return fake->started() && !fake->hasExited();
+    return s->engine().isRunning();
+}
+
+// A fake session's program ends with `code`; a real one ends by itself.
+void endsWith(SessionController* s, int code) {
+    if (auto* fake = qobject_cast<FakeSession*>(s)) fake->end(code);
+}
+
 }  // namespace
 
 #define WAIT_FOR_END(session) QTRY_VERIFY_WITH_TIMEOUT((session)->hasExited(), 20000)
@@ -67,6 +81,8 @@ private:
     QList<Uuid> cleared_;
     int activations_ = 0;
     int windowCloses_ = 0;
+    // Sessions run no program unless a test needs real terminals.
+    bool realSessions_ = false;
 
     QString path(const char* name) const { return home_->path(name); }
     std::string folder(const char* name) const {
@@ -90,6 +106,7 @@ private:
         s.clearDelivered = [this](const Uuid& id) { cleared_.append(id); };
         s.activateWindow = [this] { ++activations_; };
         s.closeWindow = [this] { ++windowCloses_; };
+        if (!realSessions_) s.makeSession = orvane::testing::FakeSession::make;
         s.captureLoginEnvironment = false;
         s.followApplicationState = false;
         return s;
@@ -125,6 +142,7 @@ private slots:
         cleared_.clear();
         activations_ = 0;
         windowCloses_ = 0;
+        realSessions_ = false;
     }
 
     // Without a state file the store is empty; no state file is written
@@ -181,7 +199,7 @@ private slots:
         QCOMPARE(store->layoutForProject(p.id).leafIDs().size(), std::size_t{3});
         QCOMPARE(store->layoutForProject(p.id).leafIDOfSession(d->id()), right->children[1].id());
         QVERIFY(!store->layoutForProject(p.id).leafIDOfSession(c->id()));
-        QVERIFY(store->sessionWithID(c->id()) && c->engine().isRunning());
+        QVERIFY(store->sessionWithID(c->id()) && runs(c));
 
         // A pending pane of the project wins once, even over a full pane; one
         // of another project is dropped.
@@ -201,7 +219,7 @@ private slots:
         const auto counts = store->usageCounts();
         auto* g = store->startSession(SessionKind::shell, p, std::nullopt, "g", std::nullopt, true);
         QCOMPARE(store->sessions().back(), g);
-        QVERIFY(g->engine().isRunning());
+        QVERIFY(runs(g));
         QCOMPARE(saves.count(), 0);
         QCOMPARE(store->layouts(), layouts);
         QCOMPARE(store->usageCounts(), counts);
@@ -258,7 +276,7 @@ private slots:
         QCOMPARE(store->layoutForProject(p.id).sessionIDOfLeaf(leaf), std::nullopt);
         QCOMPARE(store->layoutForProject(p.id).leafIDs(), std::vector<Uuid>{leaf});
         QVERIFY(store->sessionWithID(a->id()));
-        QVERIFY(a->engine().isRunning());
+        QVERIFY(runs(a));
         // The restorable session no longer names the pane it left.
         QVERIFY(readState(*store) != before);
     }
@@ -336,6 +354,7 @@ private slots:
     // Closing empties the pane (same id) and selects the last session of any
     // project; it posts no notification, and a second close does nothing.
     void closingASession() {
+        realSessions_ = true;
         active_ = false;
         auto store = makeStore();
         const Project p = *store->addProject(folder("one"));
@@ -375,6 +394,7 @@ private slots:
     // Removing a project closes each of its sessions (a save each), then
     // saves once more; the selected project id stays as it was.
     void removingProjectsAndPanes() {
+        realSessions_ = true;
         auto store = makeStore();
         const Project p = *store->addProject(folder("gone"));
         const Project q = *store->addProject(folder("kept"));
@@ -422,6 +442,7 @@ private slots:
         auto* b = store->startSession(SessionKind::shell, p, std::nullopt, "b");
         auto* done = store->startSession(SessionKind::service, p, std::string("exit 0"), "done");
         auto* c = store->startSession(SessionKind::shell, p, std::nullopt, "c");
+        endsWith(done, 0);
         WAIT_FOR_END(done);
         QCOMPARE(done->status(), SessionStatus::done);
 
@@ -600,6 +621,7 @@ private slots:
     // other call for attention notifies, and a waiting session's request that
     // appears or changes while its flag is set notifies again.
     void attentionAndNotifications() {
+        realSessions_ = true;
         auto store = makeStore();
         const Project p = *store->addProject(folder("attention"));
         active_ = true;
@@ -714,6 +736,7 @@ private slots:
         // A done session closes at once even when asking is on.
         settings_.clear();
         auto* done = store->startSession(SessionKind::service, p, std::string("exit 0"), "d");
+        endsWith(done, 0);
         WAIT_FOR_END(done);
         store->closeSelectedSession();
         QVERIFY(store->sessions().empty());
@@ -749,6 +772,7 @@ private slots:
     // every session without telling anyone; the next store restores them in
     // their panes with their tint and size, and selects the first shown.
     void terminationSavesAndTheNextStartRestores() {
+        realSessions_ = true;
         Uuid projectID;
         {
             auto store = makeStore();

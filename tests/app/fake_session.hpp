@@ -1,0 +1,47 @@
+// A session that runs no program, for tests of what owns sessions: it
+// starts without a terminal process, takes its status from the test
+// (applyStatus) and ends when terminated, as a hung-up program would, or
+// when the test ends it.
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+#include "app/sessions/session_controller.hpp"
+#include "app/store/app_store.hpp"
+
+namespace orvane::testing {
+
+class FakeSession final : public SessionController {
+    Q_OBJECT
+public:
+    FakeSession(SessionSpec spec, QObject* parent)
+        : SessionController(spec.projectID, std::move(spec.workingDirectory), spec.kind, std::move(spec.command),
+                            std::move(spec.title), std::move(spec.inputs), parent) {}
+
+    void start() override { started_ = true; }
+    void terminate() override {
+        terminated_ = true;
+        SessionController::terminate();
+        // The end arrives later, as a real program's does.
+        if (!hasExited()) {
+            QMetaObject::invokeMethod(
+                this, [this] { if (!hasExited()) processEnded(std::nullopt); }, Qt::QueuedConnection);
+        }
+    }
+    // The program ends by itself with `exitCode` (none: by a signal).
+    void end(std::optional<int> exitCode) { processEnded(exitCode); }
+
+    [[nodiscard]] bool started() const { return started_; }
+    [[nodiscard]] bool terminated() const { return terminated_; }
+
+    // The store's factory of fake sessions.
+    static SessionController* make(SessionSpec spec, QObject* parent) { return new FakeSession(std::move(spec), parent); }
+
+private:
+    bool started_ = false;
+    bool terminated_ = false;
+};
+
+}  // namespace orvane::testing
