@@ -128,3 +128,5 @@
 #include "core/radar/repo_clone.hpp"
 #include "core/radar/skills_hub.hpp"
 #include "core/radar/news.hpp"
+#include "core/radar/discover_screen.hpp"
+#include "core/radar/radar_cards.hpp"
