@@ -130,3 +130,4 @@
 #include "core/radar/news.hpp"
 #include "core/radar/discover_screen.hpp"
 #include "core/radar/radar_cards.hpp"
+#include "core/radar/adaptive_grid.hpp"
