@@ -154,7 +154,8 @@ std::optional<std::string> relativeText(AppLanguage language, Date date, Date no
     icu::RelativeDateTimeFormatter format(localeOf(language), nullptr, style, UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status)) return std::nullopt;
     icu::UnicodeString out;
-    format.formatNumeric(delta < 0 ? -chosen.amount : chosen.amount, chosen.unit, out, status);
+    // The very moment reads as past ("0 seconds ago"), not "in 0 seconds".
+    format.formatNumeric(delta <= 0 ? -chosen.amount : chosen.amount, chosen.unit, out, status);
     if (U_FAILURE(status) || out.isEmpty()) return std::nullopt;
     return utf8(out);
 }

@@ -66,7 +66,7 @@ TEST(LocaleFormats, ListsAmountsAndTimeAgo) {
     };
     for (const Full& f : {Full{L::en, -300, "5 minutes ago"}, Full{L::en, -59, "59 seconds ago"},
                           Full{L::en, -86'400, "1 day ago"}, Full{L::de, -300, "vor 5 Minuten"},
-                          Full{L::en, -3 * 3'600 - 59, "3 hours ago"}}) {
+                          Full{L::en, -3 * 3'600 - 59, "3 hours ago"}, Full{L::en, 0, "0 seconds ago"}}) {
         EXPECT_EQ(timeAgoFull(f.language, later(f.seconds), kNow), std::string(f.out)) << f.seconds;
     }
 }
