@@ -13,6 +13,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/radar/discover_view.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/usage/quota_view.hpp"
@@ -133,6 +134,16 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             });
         }
     }
+    // The Radar: its services are made, and read their caches, when it first opens.
+    RadarServices::Options radarOptions = options_.radarOptions;
+    if (radarOptions.discover.home.empty()) radarOptions.discover.home = options_.environment->home;
+    if (radarOptions.hub.home.empty()) radarOptions.hub.home = options_.environment->home;
+    radar_ = new RadarServices(std::move(radarOptions), this);
+    window_.panels().add(AppStore::Panel::discover, [this](QWidget* panelParent) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        DiscoverViewSources sources{radar_->discover(), radar_->news(), radar_->hub(), radar_->images()};
+        return new DiscoverView(*store_, std::move(sources), panelParent);
+    });
     // The configuration panel: over no service until the window's first
     // show has created it, a frame with its tabs and no sections.
     window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {

@@ -13,6 +13,7 @@
 
 #include "app/agents/tools_manager.hpp"
 #include "app/platform/app_environment.hpp"
+#include "app/radar/radar_services.hpp"
 #include "app/shell/app_store.hpp"
 #include "app/shell/confirmations.hpp"
 #include "app/shell/live_value.hpp"
@@ -73,6 +74,9 @@ struct AppShellOptions {
     std::function<ToolsInputs()> toolsInputs;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
+    // Where the Radar fetches from and keeps its caches; the public sites
+    // and the data folder when left as they are.
+    RadarServices::Options radarOptions;
 };
 
 class AppShell : public QObject {
@@ -119,6 +123,7 @@ public:
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
+    [[nodiscard]] RadarServices* radar() const { return radar_; }
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -166,6 +171,7 @@ private:
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
+    RadarServices* radar_ = nullptr;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

@@ -29,7 +29,9 @@ struct RadarFixture {
     }
 
     [[nodiscard]] std::string path(const char* name) const { return dir.filePath(QString::fromUtf8(name)).toStdString(); }
-    [[nodiscard]] std::string home() const { return path("home"); }
+    // Where ~/dev and ~/.claude/skills are: the fixture's own folder unless set.
+    std::string homeFolder;
+    [[nodiscard]] std::string home() const { return homeFolder.empty() ? path("home") : homeFolder; }
 
     // New services over the same caches: what the next start of the program reads.
     void start() {

@@ -1,0 +1,48 @@
+// The Radar's three services and its image cache, once for the process,
+// made when the Radar is first opened: until then no cache is read.
+#pragma once
+
+#include <QObject>
+
+#include "app/radar/discover_service.hpp"
+#include "app/radar/news_service.hpp"
+#include "app/radar/skills_hub_service.hpp"
+
+namespace orvane {
+
+class RadarImages;
+
+class RadarServices : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        DiscoverService::Options discover;
+        NewsService::Options news;
+        // No product-site setting exists yet, so the skills site has no
+        // address of its own and the catalogue stays empty.
+        SkillsHubService::Options hub;
+    };
+
+    explicit RadarServices(Options options, QObject* parent = nullptr);
+    void ensure();
+    [[nodiscard]] bool started() const { return discover_ != nullptr; }
+    [[nodiscard]] DiscoverService::Service* discover() { return ensured(discover_); }
+    [[nodiscard]] NewsService::Service* news() { return ensured(news_); }
+    [[nodiscard]] SkillsHubService::Service* hub() { return ensured(hub_); }
+    [[nodiscard]] RadarImages* images() { return ensured(images_); }
+
+private:
+    template <class T>
+    T* ensured(T* member) {
+        ensure();
+        return member;
+    }
+
+    Options options_;
+    DiscoverService::Service* discover_ = nullptr;
+    NewsService::Service* news_ = nullptr;
+    SkillsHubService::Service* hub_ = nullptr;
+    RadarImages* images_ = nullptr;
+};
+
+}  // namespace orvane
