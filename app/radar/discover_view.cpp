@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -124,12 +123,12 @@ DiscoverView::DiscoverView(AppStore& store, DiscoverViewSources sources, QWidget
     header_->addTrailing(buildSearchField());
     column()->addWidget(header_);
     column()->addWidget(buildTabBar());
-    pages_ = new QStackedWidget(this);
-    pages_->addWidget(buildEcosystem());
-    newsContent_ = new radar::NewsContent(*sources_.news, sources_.images, sources_.now, pages_);
-    pages_->addWidget(newsContent_);
-    pages_->addWidget(buildSkills());
-    column()->addWidget(pages_);
+    // One page shown at a time; a hidden one takes no room.
+    pages_.push_back(buildEcosystem());
+    newsContent_ = new radar::NewsContent(*sources_.news, sources_.images, sources_.now, this);
+    pages_.push_back(newsContent_);
+    pages_.push_back(buildSkills());
+    for (QWidget* page : pages_) column()->addWidget(page);
     column()->addStretch(1);
 
     connect(controller_, &DiscoverController::tabChanged, this, [this] {
@@ -369,7 +368,7 @@ void DiscoverView::syncTabs() {
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         static_cast<TabButton*>(tabs_[i])->setOn(allDiscoverTabs[i] == controller_->tab());
     }
-    pages_->setCurrentIndex(static_cast<int>(controller_->tab()));
+    for (std::size_t i = 0; i < pages_.size(); ++i) pages_[i]->setVisible(allDiscoverTabs[i] == controller_->tab());
 }
 
 void DiscoverView::syncFilters() {

@@ -20,7 +20,6 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QStackedWidget;
 
 namespace orvane {
 
@@ -95,7 +94,7 @@ private:
     QWidget* searchBox_ = nullptr;
     QAbstractButton* refresh_ = nullptr;
     std::vector<QAbstractButton*> tabs_;
-    QStackedWidget* pages_ = nullptr;
+    std::vector<QWidget*> pages_;
     std::vector<radar::FilterChip*> categoryChips_;
     std::vector<radar::FilterChip*> modelChips_;
     std::vector<radar::FilterChip*> hubChips_;

@@ -361,6 +361,7 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -372,6 +373,7 @@ Badge::Badge(const QString& text, const QFont& font, const Color& color, double 
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, tint(color));
     setPalette(pal);
+    setForegroundRole(QPalette::WindowText);
     setContentsMargins(qRound(padX), qRound(padY), qRound(padX), qRound(padY));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -396,6 +398,8 @@ TwoLineText::TwoLineText(const QString& text, const QFont& font, const QColor& c
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, color);
     setPalette(pal);
+    // Inside a button a label would take the button text role.
+    setForegroundRole(QPalette::WindowText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(2 * QFontMetrics(font).lineSpacing());
 }
@@ -428,6 +432,8 @@ ElidedText::ElidedText(const QString& text, const QFont& font, const QColor& col
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, color);
     setPalette(pal);
+    // Inside a button a label would take the button text role.
+    setForegroundRole(QPalette::WindowText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 

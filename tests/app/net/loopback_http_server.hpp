@@ -24,7 +24,8 @@ public:
     QStringList paths;        // the request target of each request
     QList<QByteArray> heads;  // each request's line and headers, as sent
 
-    // An answer for one path (the request target up to its "?").
+    // An answer for one path (the request target up to its "?"), or for one
+    // whole target when the key holds its query too.
     struct Route {
         int status = 200;
         QByteArray body;
@@ -59,7 +60,9 @@ private:
         heads << buffer.left(buffer.indexOf("\r\n\r\n"));
         if (silent) return;
         Route answerWith{status, body, extraHeaders};
-        if (const auto found = routes.find(target.section(QLatin1Char('?'), 0, 0)); found != routes.end()) {
+        if (const auto whole = routes.find(target); whole != routes.end()) {
+            answerWith = whole->second;
+        } else if (const auto found = routes.find(target.section(QLatin1Char('?'), 0, 0)); found != routes.end()) {
             answerWith = found->second;
         }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(answerWith.status) + " Test\r\nContent-Length: " +
