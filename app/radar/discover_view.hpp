@@ -15,7 +15,7 @@
 #include "app/radar/discover_controller.hpp"
 #include "app/radar/repo_card.hpp"
 #include "app/radar/skill_card.hpp"
-#include "app/workspace/panel_frame.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/radar/skills_hub.hpp"
 
 class QAbstractButton;

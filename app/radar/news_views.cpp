@@ -8,8 +8,9 @@
 #include "app/radar/news_service.hpp"
 #include "app/radar/radar_style.hpp"
 #include "app/radar/radar_widgets.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/l10n/locale_formats.hpp"
@@ -143,7 +144,7 @@ StoryRow::StoryRow(const HNStory& story, const RadarCards::NewsSites& sites, Dat
     row->addWidget(points);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(new ElidedText(qs(story.title), radar::font(13.5), tint(Theme::textPrimary), this));
+    text->addWidget(elidedText(qs(story.title), radar::font(13.5), tint(Theme::textPrimary), this));
     auto* meta = new QHBoxLayout;
     meta->setSpacing(5);
     if (const auto domain = story.domain()) {
@@ -306,7 +307,7 @@ TeaserTile::TeaserTile(const RadarCards::TeaserTile& tile, RadarImages* images, 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(new TwoLineText(qs(tile_.title), radar::font(12.5, QFont::Medium), tint(Theme::textPrimary), this));
-    text->addWidget(new ElidedText(qs(tile_.detail), radar::font(10.5), tint(Theme::textSecondary), this));
+    text->addWidget(elidedText(qs(tile_.detail), radar::font(10.5), tint(Theme::textSecondary), this));
     row->addLayout(text, 1);
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(this, &QAbstractButton::clicked, this, [this] { (void)openLink(qs(tile_.url)); });

@@ -5,31 +5,19 @@
 #include <QPainterPath>
 #include <QUrl>
 
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "core/radar/radar_cards.hpp"
 
 namespace orvane::radar {
 
-QColor tint(const Color& color, double opacity) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue), static_cast<float>(color.opacity * opacity));
-}
+QColor tint(const Color& color, double opacity) { return withOpacity(color, color.opacity * opacity); }
 
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
+QColor white(double opacity) { return withOpacity({1, 1, 1, 1}, opacity); }
 
-QFont font(double size, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(qRound(size));
-    f.setWeight(weight);
-    return f;
-}
+QFont font(double size, QFont::Weight weight) { return pixelFont(size, weight); }
 
-QFont monoFont(double size, QFont::Weight weight) {
-    QFont f(QStringLiteral("monospace"));
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(qRound(size));
-    f.setWeight(weight);
-    return f;
-}
+QFont monoFont(double size, QFont::Weight weight) { return pixelFont(size, weight, FontFace::monospaced); }
 
 void fillRounded(QPainter& p, const QRectF& r, double radius, const QColor& fill, const QColor& stroke) {
     p.save();

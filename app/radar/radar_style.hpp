@@ -1,4 +1,4 @@
-// How the Radar's views draw: colours from the palette and white at an
+// How the Radar's views draw, over the kit's colours and fonts: the palette and white at an
 // opacity, the interface font by size and weight, capsules and rounded
 // cards, and the one way a link leaves the program.
 #pragma once

@@ -15,8 +15,9 @@
 
 #include "app/radar/radar_images.hpp"
 #include "app/radar/radar_style.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
@@ -425,25 +426,11 @@ void TwoLineText::paintEvent(QPaintEvent*) {
     layout.endLayout();
 }
 
-ElidedText::ElidedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-    : QLabel(text, parent) {
-    setTextFormat(Qt::PlainText);
-    setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, color);
-    setPalette(pal);
-    // Inside a button a label would take the button text role.
-    setForegroundRole(QPalette::WindowText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-QSize ElidedText::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
-
-void ElidedText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width()));
+ElidedLabel* elidedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new ElidedLabel(text, parent);
+    label->setFont(font);
+    label->setColor(color);
+    return label;
 }
 
 IconButton::IconButton(const char* symbol, int size, const QString& help, QWidget* parent)

@@ -25,6 +25,7 @@ class QVariantAnimation;
 
 namespace orvane {
 
+class ElidedLabel;
 class HoverFade;
 class RadarImages;
 
@@ -196,16 +197,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// One line, elided at its end.
-class ElidedText : public QLabel {
-    Q_OBJECT
-public:
-    ElidedText(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+// One line, elided at its end (the kit's label in a font and colour).
+[[nodiscard]] ElidedLabel* elidedText(const QString& text, const QFont& font, const QColor& color,
+                                      QWidget* parent = nullptr);
 
 // A symbol in the secondary text colour as a chromeless button.
 class IconButton : public QAbstractButton {

@@ -11,8 +11,9 @@
 #include "app/radar/discover_service.hpp"
 #include "app/radar/radar_style.hpp"
 #include "app/radar/radar_widgets.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/l10n/locale_formats.hpp"
 #include "core/model/theme.hpp"
@@ -43,8 +44,8 @@ RepoCard::RepoCard(const CardContext& context, TrendingRepo repo, std::optional<
     header->addWidget(avatar);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    auto* owner = new ElidedText(qs(repo_.ownerLogin()), radar::font(11.5), tint(Theme::textSecondary), this);
-    auto* name = new ElidedText(qs(repo_.name()), radar::font(14.5, QFont::DemiBold), tint(Theme::textPrimary), this);
+    auto* owner = elidedText(qs(repo_.ownerLogin()), radar::font(11.5), tint(Theme::textSecondary), this);
+    auto* name = elidedText(qs(repo_.name()), radar::font(14.5, QFont::DemiBold), tint(Theme::textPrimary), this);
     titles->addWidget(owner);
     titles->addWidget(name);
     header->addLayout(titles, 1);

@@ -8,8 +8,9 @@
 #include "app/radar/radar_style.hpp"
 #include "app/radar/radar_widgets.hpp"
 #include "app/radar/skills_hub_service.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/radar/radar_cards.hpp"
@@ -88,8 +89,8 @@ SkillCard::SkillCard(SkillsHubService::Service& hub, HubSkill skill, std::option
     header->addWidget(leading_);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(new ElidedText(qs(skill_.name), radar::font(14.5, QFont::DemiBold), tint(Theme::textPrimary), this));
-    titles->addWidget(new ElidedText(qs(skill_.source), monoFont(11.5), tint(Theme::textSecondary), this));
+    titles->addWidget(elidedText(qs(skill_.name), radar::font(14.5, QFont::DemiBold), tint(Theme::textPrimary), this));
+    titles->addWidget(elidedText(qs(skill_.source), monoFont(11.5), tint(Theme::textSecondary), this));
     header->addLayout(titles, 1);
     auto* count = new QVBoxLayout;
     count->setSpacing(0);

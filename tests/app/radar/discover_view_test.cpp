@@ -11,7 +11,7 @@
 #include "app/radar/radar_style.hpp"
 #include "app/radar/radar_widgets.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/radar/radar_fixture.hpp"
