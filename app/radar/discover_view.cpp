@@ -393,7 +393,7 @@ void DiscoverView::syncFilters() {
         }
     }
     filterRow_->setEnabled(!searching);
-    teaser_->setVisible(!searching && !sources_.news->isEmpty());
+    teaser_->setSuppressed(searching);
 }
 
 void DiscoverView::syncSearch() {

@@ -388,8 +388,13 @@ std::vector<TeaserTile*> NewsTeaser::tiles() const {
     return out;
 }
 
+void NewsTeaser::setSuppressed(bool suppressed) {
+    suppressed_ = suppressed;
+    setVisible(!suppressed_ && !news_.isEmpty());
+}
+
 void NewsTeaser::sync() {
-    setVisible(!news_.isEmpty());
+    setVisible(!suppressed_ && !news_.isEmpty());
     const RadarCards::NewsSites sites = newsSites(news_);
     std::vector<RadarCards::TeaserTile> wanted;
     for (std::size_t i = 0; i < std::min<std::size_t>(2, news_.videos().size()); ++i) {

@@ -124,10 +124,13 @@ public:
                QWidget* parent = nullptr);
     [[nodiscard]] std::vector<TeaserTile*> tiles() const;
     [[nodiscard]] QAbstractButton* seeAllButton() const { return seeAll_; }
+    // Hidden while a search shows, whatever the news holds.
+    void setSuppressed(bool suppressed);
     void sync();
 
 private:
     NewsService::Service& news_;
+    bool suppressed_ = false;
     RadarImages* images_;
     QWidget* grid_;
     QAbstractButton* seeAll_;

@@ -26,18 +26,24 @@ public:
     explicit RadarServices(Options options, QObject* parent = nullptr);
     void ensure();
     [[nodiscard]] bool started() const { return discover_ != nullptr; }
-    [[nodiscard]] DiscoverService::Service* discover() { return ensured(discover_); }
-    [[nodiscard]] NewsService::Service* news() { return ensured(news_); }
-    [[nodiscard]] SkillsHubService::Service* hub() { return ensured(hub_); }
-    [[nodiscard]] RadarImages* images() { return ensured(images_); }
-
-private:
-    template <class T>
-    T* ensured(T* member) {
+    [[nodiscard]] DiscoverService::Service* discover() {
         ensure();
-        return member;
+        return discover_;
+    }
+    [[nodiscard]] NewsService::Service* news() {
+        ensure();
+        return news_;
+    }
+    [[nodiscard]] SkillsHubService::Service* hub() {
+        ensure();
+        return hub_;
+    }
+    [[nodiscard]] RadarImages* images() {
+        ensure();
+        return images_;
     }
 
+private:
     Options options_;
     DiscoverService::Service* discover_ = nullptr;
     NewsService::Service* news_ = nullptr;

@@ -226,6 +226,51 @@ private slots:
         QVERIFY(!view.teaser()->isVisibleTo(&view));
     }
 
+    void newsFillsItsSectionsAndTheTeaserTakesTwoOfEach() {
+        Rig rig;
+        rig.radar.server.status = 200;
+        QByteArray feed = "<feed>";
+        for (const char* id : {"v1", "v2", "v3"}) {
+            feed += QByteArray("<entry><yt:videoId>") + id + "</yt:videoId><title>Video " + id +
+                    "</title><published>2025-06-08T0" + id[1] + ":00:00Z</published></entry>";
+        }
+        rig.radar.server.route(QStringLiteral("/feeds/videos.xml"), 200, feed + "</feed>");
+        QByteArray hits = "{\"hits\":[";
+        for (int i = 0; i < 3; ++i) {
+            hits += (i > 0 ? "," : "") + QByteArray("{\"objectID\":\"") + QByteArray::number(10 + i) +
+                    "\",\"title\":\"LLM story " + QByteArray::number(i) + "\",\"points\":" + QByteArray::number(50 - i) +
+                    ",\"num_comments\":1234,\"created_at_i\":1749376800}";
+        }
+        rig.radar.server.route(QStringLiteral("/api/v1/search"), 200, hits + "]}");
+        DiscoverView& view = rig.open();
+        QVERIFY(QTest::qWaitFor([&] { return !rig.radar.news->isEmpty() && !rig.radar.news->loading(); }, 10000));
+        QVERIFY(view.teaser()->isVisibleTo(&view));
+        const auto tiles = view.teaser()->tiles();
+        QCOMPARE(tiles.size(), std::size_t{4});
+        QVERIFY(!tiles[0]->hasPointsBadge());
+        QVERIFY(tiles[1]->tile().thumbnailURL.has_value());
+        QVERIFY(tiles[2]->hasPointsBadge());
+        QCOMPARE(tiles[2]->tile().detail, QStringLiteral("127.0.0.1").toStdString());
+
+        // A search hides the teaser; See all opens News.
+        view.controller().setSearchText(QStringLiteral("agents"));
+        QVERIFY(!view.teaser()->isVisibleTo(&view));
+        view.controller().setSearchText(QString());
+        QVERIFY(view.teaser()->isVisibleTo(&view));
+        view.teaser()->seeAllButton()->click();
+        QCOMPARE(view.controller().tab(), DiscoverTab::news);
+        QCOMPARE(view.newsContent()->headerTexts(), (QStringList{QStringLiteral("LATEST VIDEOS"), QStringLiteral("HACKER NEWS BUZZ")}));
+        const auto rows = view.newsContent()->findChildren<radar::StoryRow*>();
+        QCOMPARE(rows.size(), qsizetype(3));
+        QCOMPARE(rows.front()->commentsButton()->toolTip(), QStringLiteral("1234 comments"));
+
+        LinkRecorder links;
+        rows.front()->click();
+        rows.front()->commentsButton()->click();
+        const QString site = rig.radar.server.base().toString();
+        QCOMPARE(links.opened, (QStringList{site + QStringLiteral("/item?id=10"), site + QStringLiteral("/item?id=10")}));
+    }
+
     void pillDarkensWhilePressedAndOnlyWebLinksOpen() {
         radar::PillButton pill(QStringLiteral("Retry"));
         pill.resize(pill.sizeHint());
