@@ -46,7 +46,7 @@ VideoCard::VideoCard(const AIVideo& video, const RadarCards::NewsSites& sites, R
                      QWidget* parent)
     : QAbstractButton(parent), link_(qs(video.watchURL(sites.watch))) {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(qs(video.title).toHtmlEscaped());
+    setToolTip(plainTip(qs(video.title)));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -132,7 +132,7 @@ StoryRow::StoryRow(const HNStory& story, const RadarCards::NewsSites& sites, Dat
     : QAbstractButton(parent), link_(qs(story.url.value_or(story.discussionURL(sites.stories)))),
       fade_(new HoverFade(this)) {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(qs(story.title).toHtmlEscaped());
+    setToolTip(plainTip(qs(story.title)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
@@ -277,7 +277,7 @@ double NewsContent::sectionsOpacity() const { return dimmer_ != nullptr ? dimmer
 TeaserTile::TeaserTile(const RadarCards::TeaserTile& tile, RadarImages* images, QWidget* parent)
     : QAbstractButton(parent), tile_(tile), fade_(new HoverFade(this)) {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(qs(tile_.title).toHtmlEscaped());
+    setToolTip(plainTip(qs(tile_.title)));
     setFixedHeight(60);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "app/ui/colors.hpp"
@@ -31,6 +32,11 @@ void fillRounded(QPainter& p, const QRectF& r, double radius, const QColor& fill
 
 void fillCapsule(QPainter& p, const QRectF& r, const QColor& fill, const QColor& stroke) {
     fillRounded(p, r, r.height() / 2, fill, stroke);
+}
+
+QString plainTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    return QStringLiteral("<p>") + tip.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 bool openLink(const QString& address) {

@@ -23,6 +23,10 @@ void fillCapsule(QPainter& p, const QRectF& r, const QColor& fill, const QColor&
 void fillRounded(QPainter& p, const QRectF& r, double radius, const QColor& fill,
                  const QColor& stroke = Qt::transparent);
 
+// Outside text as a tooltip: unchanged when Qt would read it as plain text,
+// else escaped in a paragraph, so "<b>x" shows as typed.
+[[nodiscard]] QString plainTip(const QString& tip);
+
 // Opens an http or https address in the browser; anything else is ignored.
 // True when it was handed on.
 bool openLink(const QString& address);

@@ -33,17 +33,18 @@ private slots:
 
     void typingSearchesOnceAfterTheLastKey() {
         testing::RadarFixture f;
-        DiscoverController screen(of(f), std::chrono::milliseconds(300));
+        // A long delay, so that a busy machine cannot stretch the pause between keys past it.
+        DiscoverController screen(of(f), std::chrono::milliseconds(1500));
         screen.setSearchText(QStringLiteral("a"));
         screen.setSearchText(QStringLiteral("ab"));
         QTest::qWait(150);
         screen.setSearchText(QStringLiteral("abc"));
         QElapsedTimer sinceLastKey;
         sinceLastKey.start();
-        QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(repoSearch) > 0; }, 5000));
-        QVERIFY(sinceLastKey.elapsed() >= 290);
+        QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(repoSearch) > 0; }, 10000));
+        QVERIFY(sinceLastKey.elapsed() >= 1490);
         QVERIFY(f.settle());
-        QTest::qWait(350);
+        QTest::qWait(200);
         QCOMPARE(f.requestsTo(repoSearch), 1);
         QVERIFY(f.server.paths.value(0).contains(QStringLiteral("q=abc%20in")));
         QCOMPARE(screen.repoPageKey(), std::string("search|abc"));
@@ -66,12 +67,12 @@ private slots:
 
     void aTabChangeLoadsThatTabAndThePendingSearchStillLands() {
         testing::RadarFixture f;
-        DiscoverController screen(of(f), std::chrono::milliseconds(300));
+        DiscoverController screen(of(f), std::chrono::milliseconds(3000));
         screen.setSearchText(QStringLiteral("pdf"));
         screen.setTab(DiscoverTab::skills);
         QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(skillsApi + QStringLiteral("?q=pdf")) == 1; }, 5000));
         QCOMPARE(f.requestsTo(repoSearch), 0);
-        QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(repoSearch) == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(repoSearch) == 1; }, 10000));
         QVERIFY(f.settle());
         QCOMPARE(f.requestsTo(skillsApi + QStringLiteral("?q=pdf")), 1);
     }

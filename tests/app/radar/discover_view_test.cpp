@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
+#include "app/radar/install_skill_sheet.hpp"
 #include "app/radar/news_views.hpp"
 #include "app/radar/radar_images.hpp"
 #include "app/radar/radar_style.hpp"
@@ -269,6 +271,19 @@ private slots:
         rows.front()->commentsButton()->click();
         const QString site = rig.radar.server.base().toString();
         QCOMPARE(links.opened, (QStringList{site + QStringLiteral("/item?id=10"), site + QStringLiteral("/item?id=10")}));
+    }
+
+    void theInstallSheetSaysTheCommandAndTheVerdict() {
+        HubSkill skill;
+        skill.name = "pdf";
+        radar::InstallSkillSheet sheet(skill, "npx -y skills add 'octo/skills@pdf' -g -y", AuditVerdict::fail, nullptr);
+        QCOMPARE(sheet.commandText(), QStringLiteral("npx -y skills add 'octo/skills@pdf' -g -y"));
+        QCOMPARE(sheet.verdictText(), QStringLiteral("Security audit: Risky"));
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("Install pdf?"));
+        radar::InstallSkillSheet unaudited(skill, "x", AuditVerdict::none, nullptr);
+        QCOMPARE(unaudited.verdictText(), QStringLiteral("Security audit: Not audited"));
+        // Cancel is the default: Return does not install.
+        QVERIFY(sheet.cancelButton()->isDefault());
     }
 
     void pillDarkensWhilePressedAndOnlyWebLinksOpen() {
