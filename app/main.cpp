@@ -13,6 +13,8 @@
 #include "app/platform/settings_store.hpp"
 #include "app/shell/app_graph.hpp"
 #include "app/shell/application.hpp"
+#include "app/shell/diag_watcher.hpp"
+#include "app/shell/install_guard.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/single_instance.hpp"
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     orvane::applyDarkAppearance(app);
     orvane::AppGraph graph;
     orvane::AppShell& appShell = graph.shell();
+    orvane::DiagWatcher::start(graph.window());
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
                      [&appShell](const QString& token) {
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     orvane::setSignalQuitHandler(
         [&appShell] { appShell.quitController().requestQuit(orvane::QuitController::Source::signal); });
 
+    (void)orvane::InstallGuard::offerIfNeeded();
     graph.window().show();
     const int status = app.exec();
     orvane::setSignalQuitHandler({});

@@ -18,8 +18,7 @@ public:
     struct Options {
         DiscoverService::Options discover;
         NewsService::Options news;
-        // No product-site setting exists yet, so the skills site has no
-        // address of its own and the catalogue stays empty.
+        // The skills site is the build's product site unless set here.
         SkillsHubService::Options hub;
     };
 

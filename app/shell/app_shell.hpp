@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/agents/tools_manager.hpp"
+#include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
 #include "app/radar/radar_services.hpp"
 #include "app/store/app_store.hpp"
@@ -40,6 +41,9 @@ class QuitController;
 class FileNotices;
 class SettingsStore;
 class Tray;
+class UsageCounters;
+class UsagePing;
+class WhatsNewSheet;
 
 struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
@@ -77,6 +81,8 @@ struct AppShellOptions {
     // Where the Radar fetches from and keeps its caches; the public sites
     // and the data folder when left as they are.
     RadarServices::Options radarOptions;
+    // Tests name their own browser here.
+    UpdateServiceOptions updateOptions;
 };
 
 class AppShell : public QObject {
@@ -124,6 +130,13 @@ public:
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
     [[nodiscard]] RadarServices* radar() const { return radar_; }
+    // The feed check and the release notes; the usage counters and their
+    // daily ping, which start at the window's first show.
+    [[nodiscard]] UpdateService& updates() { return *updates_; }
+    [[nodiscard]] UsageCounters& usageCounters() { return *usageCounters_; }
+    [[nodiscard]] UsagePing& usagePing() { return *usagePing_; }
+    // The release notes of a newly installed version, while shown.
+    [[nodiscard]] WhatsNewSheet* whatsNewSheet() const;
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -152,6 +165,7 @@ private:
     void syncCloseSheet();
     void installMenus();
     void applyLanguagePreference();
+    void syncWhatsNew();
 
     MainWindow& window_;
     AppShellOptions options_;
@@ -172,6 +186,10 @@ private:
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
     RadarServices* radar_ = nullptr;
+    UpdateService* updates_ = nullptr;
+    UsageCounters* usageCounters_ = nullptr;
+    UsagePing* usagePing_ = nullptr;
+    QPointer<WhatsNewSheet> whatsNewSheet_;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

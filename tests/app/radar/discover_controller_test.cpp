@@ -42,11 +42,12 @@ private slots:
         QElapsedTimer sinceLastKey;
         sinceLastKey.start();
         QVERIFY(QTest::qWaitFor([&] { return f.requestsTo(repoSearch) > 0; }, 10000));
-        QVERIFY(sinceLastKey.elapsed() >= 1490);
+        QVERIFY(sinceLastKey.elapsed() >= 1400);  // a coarse timer may fire 5 % early
         QVERIFY(f.settle());
         QTest::qWait(200);
         QCOMPARE(f.requestsTo(repoSearch), 1);
-        QVERIFY(f.server.paths.value(0).contains(QStringLiteral("q=abc%20in")));
+        // Other programs on the machine may probe the port: only the searches count.
+        QCOMPARE(f.requestsTo(repoSearch + QStringLiteral("?q=abc%20in")), 1);
         QCOMPARE(screen.repoPageKey(), std::string("search|abc"));
     }
 
