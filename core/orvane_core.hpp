@@ -37,6 +37,7 @@
 #include "core/report/shipped_index.hpp"
 #include "core/report/scan_plan.hpp"
 #include "core/report/report_rules.hpp"
+#include "core/report/report_view_rules.hpp"
 #include "core/activity/history/history_provider.hpp"
 #include "core/activity/history/session_record.hpp"
 #include "core/activity/history/history_index.hpp"

@@ -15,6 +15,7 @@
 #include "app/net/update_service.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/radar/discover_view.hpp"
+#include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -31,6 +32,7 @@
 #include "app/shell/whats_new_sheet.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/ui/confirmations.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
 #include "app/usage/history_service.hpp"
@@ -43,11 +45,10 @@ namespace orvane {
 
 namespace {
 
-QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 SessionCard cardOf(const AppStore& store, const SessionController& session) {
     const Project* project = store.projectForSession(session);
-    return {session.kind(), qText(session.displayTitle()), project != nullptr ? qText(project->name) : QString(),
+    return {session.kind(), qs(session.displayTitle()), project != nullptr ? qs(project->name) : QString(),
             session.status()};
 }
 
@@ -128,6 +129,9 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         connect(shipped_, &ShippedService::Service::pillHoursChanged, this,
                 [this] { weekHours_.set(shipped_->pillHours()); });
         weekHours_.set(shipped_->pillHours());
+        window_.panels().add(AppStore::Panel::shipped, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new ShippedPanel(*store_, *shipped_, {}, panelParent) : nullptr;
+        });
     }
 
     // The agent tools: every activation of the application checks the
