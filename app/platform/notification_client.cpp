@@ -29,15 +29,7 @@ NotificationClient::NotificationClient(QDBusConnection connection, QString appNa
     : QObject(parent), connection_(std::move(connection)), appName_(std::move(appName)),
       desktopEntry_(std::move(desktopEntry)) {
     if (!connection_.isConnected()) return;
-    QDBusConnectionInterface* bus = connection_.interface();
-    if (bus != nullptr) {
-        const QDBusReply<bool> owned = bus->isServiceRegistered(service());
-        available_ = owned.isValid() && owned.value();
-        if (!available_) {
-            const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
-            available_ = activatable.isValid() && activatable.value().contains(service());
-        }
-    }
+    checkAvailable();
 
     // Naming the service makes QtDBus take these signals from its current
     // owner only.
@@ -61,6 +53,19 @@ NotificationClient::~NotificationClient() {
                            SLOT(onActivationToken(uint, QString)));
 }
 
+bool NotificationClient::checkAvailable() {
+    available_ = false;
+    QDBusConnectionInterface* bus = connection_.isConnected() ? connection_.interface() : nullptr;
+    if (bus == nullptr) return false;
+    const QDBusReply<bool> owned = bus->isServiceRegistered(service());
+    available_ = owned.isValid() && owned.value();
+    if (!available_) {
+        const QDBusReply<QStringList> activatable = bus->activatableServiceNames();
+        available_ = activatable.isValid() && activatable.value().contains(service());
+    }
+    return available_;
+}
+
 quint64 NotificationClient::post(Post post) {
     if (!available_) return 0;
     const quint64 ticket = nextTicket_++;
@@ -72,7 +77,10 @@ quint64 NotificationClient::post(Post post) {
     entry.queuedTicket = ticket;
     entry.closeAfterReply = false;
     flush(identifier);
-    if (superseded) emit closed(*superseded);
+    if (superseded) {
+        emit answered(*superseded, false);
+        emit closed(*superseded);
+    }
     return ticket;
 }
 
@@ -81,7 +89,9 @@ void NotificationClient::close(const std::string& identifier) {
     if (it == entries_.end()) return;
     Entry& entry = it->second;
     std::vector<quint64> gone;
+    std::optional<quint64> unsent;
     if (entry.queued) {
+        unsent = entry.queuedTicket;
         gone.push_back(entry.queuedTicket);
         entry.queued.reset();
     }
@@ -95,6 +105,7 @@ void NotificationClient::close(const std::string& identifier) {
     }
     if (entry.inFlight) entry.closeAfterReply = true;
     eraseIfIdle(identifier);
+    if (unsent) emit answered(*unsent, false);
     for (quint64 ticket : gone) emit closed(ticket);
 }
 
@@ -167,7 +178,8 @@ void NotificationClient::received(const std::string& identifier, quint64 ticket,
     Entry& entry = entries_[identifier];
     entry.inFlight = false;
     std::vector<quint64> gone;
-    if (id && *id != 0 && generation == generation_) {
+    const bool shown = id && *id != 0 && generation == generation_;
+    if (shown) {
         if (entry.serverId != 0 && entry.serverId != *id) {
             identifierOf_.erase(entry.serverId);
             activationTokens_.erase(entry.serverId);
@@ -193,6 +205,7 @@ void NotificationClient::received(const std::string& identifier, quint64 ticket,
     }
     flush(identifier);
     eraseIfIdle(identifier);
+    emit answered(ticket, shown);
     for (quint64 t : gone) emit closed(t);
 }
 

@@ -53,8 +53,8 @@ public:
         NotificationContent::Actions actions = NotificationContent::Actions::click;
     };
 
-    // `available()` is decided here, once: the name has an owner or the bus
-    // can start its owner. `desktopEntry` names the application's desktop
+    // `available()` is decided here and again by checkAvailable(): the name
+    // has an owner or the bus can start its owner. `desktopEntry` names the application's desktop
     // file for the server's "desktop-entry" hint.
     explicit NotificationClient(QDBusConnection connection = QDBusConnection::sessionBus(),
                                 QString appName = QStringLiteral("Orvane"),
@@ -62,6 +62,9 @@ public:
     ~NotificationClient() override;
 
     [[nodiscard]] bool available() const { return available_; }
+    // Asks the bus again (a server may have started or gone since); the answer.
+    bool checkAvailable();
+    [[nodiscard]] bool busConnected() const { return connection_.isConnected(); }
     // Nothing until the server answered (or failed to answer) GetCapabilities.
     [[nodiscard]] const std::optional<Capabilities>& capabilities() const { return capabilities_; }
 
@@ -72,6 +75,10 @@ public:
     void close(const std::string& identifier);
 
 signals:
+    // The server answered the post of `ticket`: `shown` when it returned an
+    // id for it, false for an error, a timeout or a post replaced before it
+    // was sent.
+    void answered(quint64 ticket, bool shown);
     // The user took `action` on the notification of `ticket`; `activationToken`
     // is the token the server sent for it just before (empty without one).
     void actionInvoked(quint64 ticket, const QString& action, const QString& activationToken);

@@ -16,12 +16,23 @@ using namespace NotificationContent;
 }  // namespace
 
 Notifier::Notifier(SettingsStore& settings, NotificationClient& client, QObject* parent)
-    : QObject(parent), settings_(settings), client_(client), available_(client.available()), now_([] { return now(); }) {
+    : QObject(parent), settings_(settings), client_(client), now_([] { return now(); }) {
     connect(&client_, &NotificationClient::actionInvoked, this, &Notifier::actionInvoked);
     connect(&client_, &NotificationClient::closed, this, &Notifier::forget);
+    connect(&client_, &NotificationClient::answered, this, [this](quint64 ticket, bool shown) {
+        const auto it = testAnswers_.find(ticket);
+        if (it == testAnswers_.end()) return;
+        const auto answered = std::move(it->second);
+        testAnswers_.erase(it);
+        answered(shown);
+    });
 }
 
 Notifier::~Notifier() = default;
+
+bool Notifier::available() const { return client_.available(); }
+bool Notifier::checkAvailable() { return client_.checkAvailable(); }
+bool Notifier::busConnected() const { return client_.busConnected(); }
 
 bool Notifier::switchOn(const std::string& key) const {
     return settings_.boolValue(QString::fromStdString(key)).value_or(true);
@@ -39,7 +50,7 @@ void Notifier::notifyStatus(const StatusPost& post) {
     if (!switchOn(std::string(masterSwitchKey))) return;
     const auto kind = kindForStatus(post.status);
     if (!kind || !switchOn(settingKey(*kind))) return;
-    if (!available_) {
+    if (!available()) {
         requestAttention();
         return;
     }
@@ -70,7 +81,7 @@ void Notifier::requestArrived(const StatusPost& post) {
 
 void Notifier::notifyQuota(const QuotaWindow& window, int level) {
     if (!switchOn(std::string(masterSwitchKey)) || !switchOn(settingKey(Kind::quota))) return;
-    if (!available_) {
+    if (!available()) {
         requestAttention();
         return;
     }
@@ -79,20 +90,29 @@ void Notifier::notifyQuota(const QuotaWindow& window, int level) {
 
 void Notifier::notifyResumed(const std::string& title, const std::optional<std::string>& body) {
     if (!switchOn(std::string(masterSwitchKey)) || !switchOn(settingKey(Kind::quota))) return;
-    if (!available_) return;
+    if (!available()) return;
     deliver(resumedText(L10n::language(), title, body), resumedIdentifier(Uuid::random()), Actions::click, {});
 }
 
-void Notifier::sendTest() {
-    if (!available_) {
+void Notifier::sendTest(std::function<void(bool reached)> answered) {
+    if (!available()) {
         requestAttention();
+        if (answered) answered(false);
         return;
     }
-    deliver(testText(L10n::language()), testIdentifier(Uuid::random()), Actions::click, {});
+    const Text text = testText(L10n::language());
+    const quint64 ticket =
+        client_.post({testIdentifier(Uuid::random()), text.summary, text.body, Actions::click});
+    if (ticket == 0) {
+        if (answered) answered(false);
+        return;
+    }
+    shown_[ticket] = {};
+    if (answered) testAnswers_[ticket] = std::move(answered);
 }
 
 void Notifier::clearDelivered(const Uuid& sessionID) {
-    if (!available_) return;
+    if (!available()) return;
     client_.close(statusIdentifier(sessionID));
 }
 

@@ -58,11 +58,14 @@ public:
     using RevealHandler = std::function<void(const Uuid& sessionID)>;
 
     // Both are borrowed and must outlive the notifier. `available()` is the
-    // client's, decided when it was made.
+    // client's, as it last checked.
     Notifier(SettingsStore& settings, NotificationClient& client, QObject* parent = nullptr);
     ~Notifier() override;
 
-    [[nodiscard]] bool available() const { return available_; }
+    [[nodiscard]] bool available() const;
+    // Asks the bus again whether a notification server is there.
+    bool checkAvailable();
+    [[nodiscard]] bool busConnected() const;
 
     // Approve or Deny on a notification: the session, the decision, and the
     // wait and request the notification showed. At most once per notification.
@@ -89,8 +92,10 @@ public:
     void requestArrived(const StatusPost& post);
     void notifyQuota(const QuotaWindow& window, int level);
     void notifyResumed(const std::string& title, const std::optional<std::string>& body = std::nullopt);
-    // Ignores every switch.
-    void sendTest();
+    // Ignores every switch. `answered` hears, once, whether the server took
+    // the notification (it returned an id); without a server it hears false
+    // at once, after the attention request.
+    void sendTest(std::function<void(bool reached)> answered = {});
     // Closes the session's notification (the user answered in the terminal).
     void clearDelivered(const Uuid& sessionID);
 
@@ -112,12 +117,12 @@ private:
 
     SettingsStore& settings_;
     NotificationClient& client_;
-    bool available_ = false;
     QPointer<QWidget> mainWindow_;
     std::function<void()> attention_;
     std::function<Date()> now_;
     std::map<quint64, Shown> shown_;           // by the client's ticket
     std::map<Uuid, quint64> statusTicket_;     // the session's latest status notification
+    std::map<quint64, std::function<void(bool)>> testAnswers_;
 };
 
 }  // namespace orvane

@@ -17,11 +17,13 @@
 #include "app/radar/discover_view.hpp"
 #include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
+#include "app/servers/servers_view.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/file_notices.hpp"
+#include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/self_test.hpp"
@@ -38,10 +40,36 @@
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
 #include "app/usage/quota_view.hpp"
+#include "app/platform/application_identity.hpp"
+#include "app/settings/settings_view.hpp"
+#include "app/settings/update_controls.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
+#include "app/workspace/terminal_host.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "core/settings/stored_settings.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/pane_node.hpp"
 
 namespace orvane {
+namespace {
+
+// The update service as the settings screen sees it.
+class ServiceUpdateControls : public UpdateControls {
+public:
+    explicit ServiceUpdateControls(UpdateService& service) : service_(service) {
+        connect(&service_, &UpdateService::canCheckForUpdatesChanged, this, &UpdateControls::changed);
+        connect(&service_, &UpdateService::automaticallyChecksForUpdatesChanged, this, &UpdateControls::changed);
+    }
+    bool canCheckForUpdates() const override { return service_.canCheckForUpdates(); }
+    void checkForUpdates() override { service_.checkForUpdates(); }
+    bool automaticallyChecksForUpdates() const override { return service_.automaticallyChecksForUpdates(); }
+    void setAutomaticallyChecksForUpdates(bool on) override { service_.setAutomaticallyChecksForUpdates(on); }
+
+private:
+    UpdateService& service_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -154,6 +182,15 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         DiscoverViewSources sources{radar_->discover(), radar_->news(), radar_->hub(), radar_->images()};
         return new DiscoverView(*store_, std::move(sources), panelParent);
     });
+    // The dev servers: their number goes to the sidebar at each change.
+    if (options_.startServers) {
+        servers_ = new ServerMonitor(options_.serverOptions, this);
+        connect(servers_, &ServerMonitor::serversChanged, this,
+                [this] { serverCount_.set(static_cast<double>(servers_->servers().size())); });
+        window_.panels().add(AppStore::Panel::servers, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new ServersView(*store_, *servers_, panelParent) : nullptr;
+        });
+    }
     // The configuration panel: over no service until the window's first
     // show has created it, a frame with its tabs and no sections.
     window_.panels().add(AppStore::Panel::config, [this](QWidget* column) -> QWidget* {
@@ -161,13 +198,40 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         return new ConfigView(*store_, agentConfig_, {}, column);
     });
 
-    // The interface language as the settings hold it, now and at each change.
+    // The interface language as the settings hold it, now and at each change;
+    // a new terminal font reaches every live session, in the store's order.
     applyLanguagePreference();
     connect(settings_.get(), &SettingsStore::changed, this, [this](const QString& key) {
         if (key == QString::fromUtf8(L10n::preferenceKey.data(), qsizetype(L10n::preferenceKey.size()))) {
             applyLanguagePreference();
             retranslate();
         }
+        if (key == QLatin1String(StoredSettings::terminalFont.data(), qsizetype(StoredSettings::terminalFont.size())) &&
+            store_ != nullptr) {
+            for (SessionController* session : store_->sessions()) {
+                if (TerminalHost* host = TerminalHost::find(*session)) host->applyFont();
+            }
+        }
+    });
+
+    window_.panels().add(AppStore::Panel::settings, [this](QWidget* column) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        SettingsServices services;
+        services.settings = settings_.get();
+        services.tools = tools_;
+        services.notifier = notifier_;
+        services.installedFonts = installedMonospacedFonts;
+        // The privacy page lives on the site the usage ping reports to.
+        services.productSite = !options_.productSite.empty()
+                                   ? QString::fromStdString(options_.productSite)
+                                   : settings_->stringValue(QString::fromLatin1(UsagePing::endpointKey))
+                                         .value_or(QString::fromLatin1(defaultProductSite()));
+        services.notificationSettingsCommand = desktopNotificationSettingsCommand();
+        auto* controls = updates_ != nullptr ? new ServiceUpdateControls(*updates_) : nullptr;
+        services.updates = controls;
+        auto* view = new SettingsView(*store_, std::move(services), column);
+        if (controls != nullptr) controls->setParent(view);
+        return view;
     });
 
     // Updates: the menu's check follows whether one may start now.
@@ -430,6 +494,7 @@ void AppShell::storeChanged() {
 
 void AppShell::retranslate() {
     if (menus_ != nullptr) menus_->refresh();
+    if (MainView* root = window_.root()) root->retranslate();
     if (tray_ != nullptr) tray_->refresh();
     // An open sheet is rebuilt with the new texts.
     if (quitSheet_) {

@@ -15,6 +15,7 @@
 #include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
 #include "app/radar/radar_services.hpp"
+#include "app/servers/server_monitor.hpp"
 #include "app/store/app_store.hpp"
 #include "app/store/live_value.hpp"
 #include "app/ui/confirmations.hpp"
@@ -76,11 +77,18 @@ struct AppShellOptions {
     bool startTools = true;
     // What the tools' probes read; currentToolsInputs when empty.
     std::function<ToolsInputs()> toolsInputs;
+    // Off in tests: no dev-server monitor (it runs lsof and ps and probes
+    // the machine's loopback listeners).
+    bool startServers = true;
+    ServerMonitorOptions serverOptions;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
     // Where the Radar fetches from and keeps its caches; the public sites
     // and the data folder when left as they are.
     RadarServices::Options radarOptions;
+    // The product web site the settings' privacy link opens a page of;
+    // empty: the "telemetry.endpoint" setting, else the build's.
+    std::string productSite;
     // Tests name their own browser here.
     UpdateServiceOptions updateOptions;
 };
@@ -130,6 +138,9 @@ public:
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
     [[nodiscard]] RadarServices* radar() const { return radar_; }
+    // The dev servers, which publish their number to serverCount(); none in
+    // tests that turn it off.
+    [[nodiscard]] ServerMonitor* servers() const { return servers_; }
     // The feed check and the release notes; the usage counters and their
     // daily ping, which start at the window's first show.
     [[nodiscard]] UpdateService& updates() { return *updates_; }
@@ -186,6 +197,7 @@ private:
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
     RadarServices* radar_ = nullptr;
+    ServerMonitor* servers_ = nullptr;
     UpdateService* updates_ = nullptr;
     UsageCounters* usageCounters_ = nullptr;
     UsagePing* usagePing_ = nullptr;

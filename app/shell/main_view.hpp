@@ -29,6 +29,8 @@ class AppStore;
 class CommandPalette;
 class LauncherSheet;
 class PanelRegistry;
+class ServerMonitor;
+class ServersStrip;
 class SettingsStore;
 class WorkspaceView;
 
@@ -40,6 +42,9 @@ struct MainViewSources {
     // without it, and the tour is not offered.
     SettingsStore* settings = nullptr;
     const PanelRegistry* panels = nullptr;
+    // The dev servers, whose ports the new-task sheet keeps clear of; none
+    // takes no port.
+    ServerMonitor* servers = nullptr;
 };
 
 // The 9-point strip with its hairline between the sidebar and the column.
@@ -72,11 +77,16 @@ public:
     MainView(AppStore& store, MainViewSources sources, QWidget* parent = nullptr);
     ~MainView() override;
 
+    // The sidebar reads its texts when it is built: a new language builds it
+    // again, in the old one's place.
+    void retranslate();
+
     [[nodiscard]] double sidebarWidth() const { return sidebarWidth_; }
     [[nodiscard]] SidebarView* sidebar() const { return sidebar_; }
     [[nodiscard]] SidebarDivider* divider() const { return divider_; }
     [[nodiscard]] QToolButton* sidebarToggle() const { return toggle_; }
     [[nodiscard]] QWidget* column() const { return column_; }
+    [[nodiscard]] ServersStrip* serversStrip() const { return strip_; }
     // What the column shows, and its widget.
     [[nodiscard]] MainViewLayout::Content content() const { return content_; }
     [[nodiscard]] QWidget* contentWidget() const { return contentWidget_; }
@@ -118,6 +128,8 @@ private:
     bool shownOnce_ = false;
 
     SidebarView* sidebar_;
+    // Above the column's content; none without a server monitor.
+    ServersStrip* strip_ = nullptr;
     SidebarDivider* divider_;
     QWidget* column_;
     QToolButton* toggle_;

@@ -117,10 +117,12 @@ inline constexpr std::array<TerminalTint, 6> terminalTints{{
 }
 
 // The families a terminal may be set to, in the order the settings offer
-// them; only the installed ones are shown.
-inline constexpr std::array<std::string_view, 12> terminalFontCandidates{{
+// them; only the installed ones are shown. The last four are the ones Linux
+// distributions ship.
+inline constexpr std::array<std::string_view, 16> terminalFontCandidates{{
     "SF Mono", "Menlo", "Monaco", "JetBrains Mono", "Fira Code", "Cascadia Code", "IBM Plex Mono",
-    "Source Code Pro", "Hack", "Iosevka", "Victor Mono", "Berkeley Mono",
+    "Source Code Pro", "Hack", "Iosevka", "Victor Mono", "Berkeley Mono", "DejaVu Sans Mono",
+    "Liberation Mono", "Noto Sans Mono", "Ubuntu Mono",
 }};
 
 // Pane titles grow a little on wide screens: the primary screen's logical

@@ -432,6 +432,48 @@ private slots:
         QCOMPARE(attention_, 4);
     }
 
+    void theTestHearsWhetherTheServerTookIt() {
+        startServer(kFull);
+        makeNotifier();
+        std::vector<bool> heard;
+        notifier_->sendTest([&](bool reached) { heard.push_back(reached); });
+        QTRY_COMPARE(heard.size(), std::size_t(1));
+        QCOMPARE(heard[0], true);
+        QCOMPARE(server_->notifies.size(), std::size_t(1));
+        QCOMPARE(server_->notifies[0].summary, QStringLiteral("Everything works"));
+        QCOMPARE(server_->notifies[0].body, QStringLiteral("Orvane notifications are reaching you."));
+
+        // The server leaves: the client sees it when asked again.
+        server_->stop();
+        roundTrip(*clientConnection_);
+        QVERIFY(!notifier_->checkAvailable());
+        notifier_->sendTest([&](bool reached) { heard.push_back(reached); });
+        QCOMPARE(heard, (std::vector<bool>{true, false}));
+        QCOMPARE(attention_, 1);
+        QVERIFY(notifier_->busConnected());
+
+        // It comes back.
+        startServer(kFull);
+        QVERIFY(notifier_->checkAvailable());
+    }
+
+    // A server the bus can start but that never comes up answers with an
+    // error: the test hears it was not shown.
+    void aServerThatFailsToStartIsNoSuccess() {
+        QFile service(bus_.folder() + QStringLiteral("/services/notifications.service"));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n");
+        service.close();
+        QDBusConnection bus = connect();
+        QVERIFY(bus.interface()->call(QStringLiteral("ReloadConfig")).type() != QDBusMessage::ErrorMessage);
+        makeNotifier();
+        QVERIFY(notifier_->available());
+        std::optional<bool> heard;
+        notifier_->sendTest([&](bool reached) { heard = reached; });
+        QTRY_VERIFY_WITH_TIMEOUT(heard.has_value(), 30000);
+        QCOMPARE(*heard, false);
+    }
+
     void anActivatableServerCountsAsAvailable() {
         QFile service(bus_.folder() + QStringLiteral("/services/notifications.service"));
         QVERIFY(service.open(QIODevice::WriteOnly));

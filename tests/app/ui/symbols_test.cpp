@@ -38,6 +38,9 @@ constexpr std::string_view kUsed[] = {
     "checkmark.seal.fill", "puzzlepiece.extension.fill", "checkmark.shield.fill", "exclamationmark.shield.fill",
     "xmark.shield.fill", "arrow.up", "arrow.down", "play.rectangle", "bubble.left", "arrowtriangle.up.fill", "cpu",
     "point.3.connected.trianglepath.dotted", "brain", "hammer",
+    // The settings'.
+    "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
+    "paperplane.fill",
     // The weekly report's, its share cards' and its personas'.
     "bolt.fill", "bolt.horizontal", "calendar", "calendar.badge.clock", "chevron.left", "clock.fill", "figure.run",
     "flame.fill", "folder.fill", "metronome.fill", "moon.stars.fill", "square.and.arrow.down", "square.and.arrow.up",
