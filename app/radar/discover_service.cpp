@@ -65,12 +65,15 @@ Service::Service(Options options, QObject* parent)
         cacheFile_ = options_.cacheFile;
     }
     if (options_.home.empty()) options_.home = homeFromEnvironment();
+    writer_.setMaxThreadCount(1);
     // Any failure leaves the pages empty and the file as it is.
     const BoundedRead read = readFileBounded(cacheFile_, cacheCap);
     if (read.status == BoundedRead::Status::ok) {
         if (auto decoded = decodePages(read.bytes)) pages_ = std::move(*decoded);
     }
 }
+
+Service::~Service() { writer_.waitForDone(); }
 
 Date Service::now() const { return options_.clock ? options_.clock() : orvane::now(); }
 
@@ -160,9 +163,12 @@ void Service::finish(const std::string& key, int status, const QByteArray& body,
     emit keyChanged(qs(key));
 }
 
-void Service::saveCache() const {
+void Service::saveCache() {
     // A failed write keeps the pages in memory; the next success retries.
-    (void)replaceFileAtomically(cacheFile_, encodePages(pages_));
+    // Encoding a large cache takes long, so it happens on the writer too.
+    (void)QtConcurrent::run(&writer_, [file = cacheFile_, pages = pages_] {
+        (void)replaceFileAtomically(file, encodePages(pages));
+    });
 }
 
 void Service::setCloneState(std::int64_t id, CloneState state) {

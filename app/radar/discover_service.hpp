@@ -2,11 +2,13 @@
 // filter combination or search text, kept in memory and in
 // discover-cache.json in the data folder, fresh for 900 s; and the clone of a
 // repository into ~/dev, added as a project. Nothing runs on a timer: views
-// call load, refresh and search. Errors are kept per page key, so a fetch of
+// call load, refresh and search. The cache is written off the main thread.
+// Errors are kept per page key, so a fetch of
 // one key never clears another's failure.
 #pragma once
 
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <chrono>
@@ -43,6 +45,8 @@ class Service : public QObject {
     Q_OBJECT
 public:
     explicit Service(Options options = {}, QObject* parent = nullptr);
+    // Waits for the cache writes still queued.
+    ~Service() override;
 
     [[nodiscard]] const Pages& pages() const { return pages_; }
     [[nodiscard]] const Page* page(const std::string& key) const;
@@ -76,7 +80,7 @@ signals:
 private:
     void fetch(const Request& request);
     void finish(const std::string& key, int status, const QByteArray& body, bool answered);
-    void saveCache() const;
+    void saveCache();
     void setCloneState(std::int64_t id, CloneState state);
     [[nodiscard]] Date now() const;
 
@@ -88,6 +92,8 @@ private:
     std::set<std::string> loadingKeys_;
     std::map<std::string, std::string> errors_;
     std::map<std::int64_t, CloneState> cloneStates_;
+    // One thread, so writes land in the order they were made.
+    QThreadPool writer_;
 };
 
 }  // namespace orvane::DiscoverService

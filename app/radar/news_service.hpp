@@ -24,6 +24,10 @@ namespace orvane::NewsService {
 struct Options {
     QUrl videoBase = QUrl(QStringLiteral("https://www.youtube.com"));     // its /feeds/videos.xml
     QUrl storySearchBase = QUrl(QStringLiteral("https://hn.algolia.com"));  // its /api/v1/search
+    // What the views link to and show: watch pages, thumbnails, discussions.
+    QUrl watchBase = QUrl(QStringLiteral("https://www.youtube.com"));
+    QUrl thumbnailBase = QUrl(QStringLiteral("https://i.ytimg.com"));
+    QUrl storySiteBase = QUrl(QStringLiteral("https://news.ycombinator.com"));
     std::filesystem::path cacheFile;  // empty: news-cache.json in the data folder
     std::function<Date()> clock;      // empty: the system clock
     std::chrono::milliseconds timeLimit{30000};
@@ -40,6 +44,7 @@ public:
     [[nodiscard]] bool loading() const { return loading_; }
     [[nodiscard]] const std::optional<std::string>& error() const { return error_; }
     [[nodiscard]] bool isEmpty() const { return videos_.empty() && stories_.empty(); }
+    [[nodiscard]] const Options& options() const { return options_; }
 
     void refreshIfStale();
     // Starts a refresh unless one is running.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/net/http_fetch.hpp"
+#include "app/platform/application_identity.hpp"
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/ui/text.hpp"
@@ -26,6 +27,7 @@ bool isFresh(Date at, Date now, double window) { return DiscoverService::isFresh
 
 Service::Service(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
+    if (options_.siteBase.isEmpty()) options_.siteBase = QUrl(QString::fromLatin1(defaultProductSite()));
     if (options_.cacheFile.empty()) {
         (void)DataFolder::ensure();
         cacheFile_ = DataFolder::path() / "skillshub-cache.json";

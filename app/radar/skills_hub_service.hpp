@@ -27,8 +27,9 @@ class QNetworkAccessManager;
 namespace orvane::SkillsHubService {
 
 struct Options {
-    // The product web site, whose "/api/skills" answers; an address that is
-    // not HTTPS (or loopback HTTP) is never fetched.
+    // The product web site, whose "/api/skills" answers; empty: the build's
+    // product-site setting. An address that is not HTTPS (or loopback HTTP)
+    // is never fetched.
     QUrl siteBase;
     std::filesystem::path cacheFile;  // empty: skillshub-cache.json in the data folder
     std::function<Date()> clock;      // empty: the system clock

@@ -14,6 +14,7 @@
 #include "app/git/diff_view.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/radar/discover_view.hpp"
 #include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/servers/servers_view.hpp"
@@ -171,6 +172,16 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             });
         }
     }
+    // The Radar: its services are made, and read their caches, when it first opens.
+    RadarServices::Options radarOptions = options_.radarOptions;
+    if (radarOptions.discover.home.empty()) radarOptions.discover.home = options_.environment->home;
+    if (radarOptions.hub.home.empty()) radarOptions.hub.home = options_.environment->home;
+    radar_ = new RadarServices(std::move(radarOptions), this);
+    window_.panels().add(AppStore::Panel::discover, [this](QWidget* panelParent) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        DiscoverViewSources sources{radar_->discover(), radar_->news(), radar_->hub(), radar_->images()};
+        return new DiscoverView(*store_, std::move(sources), panelParent);
+    });
     // The dev servers: their number goes to the sidebar at each change.
     if (options_.startServers) {
         servers_ = new ServerMonitor(options_.serverOptions, this);

@@ -14,6 +14,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
+#include "app/radar/radar_services.hpp"
 #include "app/servers/server_monitor.hpp"
 #include "app/store/app_store.hpp"
 #include "app/store/live_value.hpp"
@@ -82,6 +83,9 @@ struct AppShellOptions {
     ServerMonitorOptions serverOptions;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
+    // Where the Radar fetches from and keeps its caches; the public sites
+    // and the data folder when left as they are.
+    RadarServices::Options radarOptions;
     // The product web site the settings' privacy link opens a page of;
     // empty: the "telemetry.endpoint" setting, else the build's.
     std::string productSite;
@@ -133,6 +137,7 @@ public:
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
+    [[nodiscard]] RadarServices* radar() const { return radar_; }
     // The dev servers, which publish their number to serverCount(); none in
     // tests that turn it off.
     [[nodiscard]] ServerMonitor* servers() const { return servers_; }
@@ -191,6 +196,7 @@ private:
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
+    RadarServices* radar_ = nullptr;
     ServerMonitor* servers_ = nullptr;
     UpdateService* updates_ = nullptr;
     UsageCounters* usageCounters_ = nullptr;

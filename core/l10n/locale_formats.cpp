@@ -123,10 +123,15 @@ std::optional<std::string> currencyText(AppLanguage language, double amount,
     return utf8(out);
 }
 
-std::optional<std::string> timeAgo(AppLanguage language, Date date, Date now) {
-    const double delta = secondsSince1970(date) - secondsSince1970(now);
-    if (!std::isfinite(delta)) return std::nullopt;
-    const double span = std::abs(delta);
+namespace {
+
+// The largest unit that fits the span, and how many whole ones it holds.
+struct RelativeAmount {
+    double amount;
+    URelativeDateTimeUnit unit;
+};
+
+RelativeAmount relativeAmount(double span) {
     struct Step {
         double seconds;
         URelativeDateTimeUnit unit;
@@ -135,23 +140,34 @@ std::optional<std::string> timeAgo(AppLanguage language, Date date, Date now) {
         {365 * 86'400.0, UDAT_REL_UNIT_YEAR}, {30 * 86'400.0, UDAT_REL_UNIT_MONTH}, {7 * 86'400.0, UDAT_REL_UNIT_WEEK},
         {86'400.0, UDAT_REL_UNIT_DAY},        {3'600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE},
     };
-    double amount = std::trunc(span);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
     for (const Step& step : steps) {
-        if (span >= step.seconds) {
-            amount = std::trunc(span / step.seconds);
-            unit = step.unit;
-            break;
-        }
+        if (span >= step.seconds) return {std::trunc(span / step.seconds), step.unit};
     }
+    return {std::trunc(span), UDAT_REL_UNIT_SECOND};
+}
+
+std::optional<std::string> relativeText(AppLanguage language, Date date, Date now, UDateRelativeDateTimeFormatterStyle style) {
+    const double delta = secondsSince1970(date) - secondsSince1970(now);
+    if (!std::isfinite(delta)) return std::nullopt;
+    const RelativeAmount chosen = relativeAmount(std::abs(delta));
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter format(localeOf(language), nullptr, UDAT_STYLE_SHORT,
-                                          UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::RelativeDateTimeFormatter format(localeOf(language), nullptr, style, UDISPCTX_CAPITALIZATION_NONE, status);
     if (U_FAILURE(status)) return std::nullopt;
     icu::UnicodeString out;
-    format.formatNumeric(delta < 0 ? -amount : amount, unit, out, status);
+    // The very moment reads as past ("0 seconds ago"), not "in 0 seconds".
+    format.formatNumeric(delta <= 0 ? -chosen.amount : chosen.amount, chosen.unit, out, status);
     if (U_FAILURE(status) || out.isEmpty()) return std::nullopt;
     return utf8(out);
+}
+
+}  // namespace
+
+std::optional<std::string> timeAgo(AppLanguage language, Date date, Date now) {
+    return relativeText(language, date, now, UDAT_STYLE_SHORT);
+}
+
+std::optional<std::string> timeAgoFull(AppLanguage language, Date date, Date now) {
+    return relativeText(language, date, now, UDAT_STYLE_LONG);
 }
 
 std::string capitalizedWords(std::string_view text) {

@@ -35,6 +35,8 @@ namespace orvane {
 // "2 min. ago", "in 3 hr." in the locale's short style, in the largest unit
 // that fits (seconds up to years). Nothing when the formatter fails.
 [[nodiscard]] std::optional<std::string> timeAgo(AppLanguage language, Date date, Date now);
+// The same in full unit names ("5 minutes ago", "vor 5 Minuten").
+[[nodiscard]] std::optional<std::string> timeAgoFull(AppLanguage language, Date date, Date now);
 
 // Each word's first letter upper case and the rest lower case, by the rules
 // of no particular locale ("max" and "MAX" give "Max").

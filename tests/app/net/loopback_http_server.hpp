@@ -27,7 +27,8 @@ public:
     QList<QByteArray> methods;  // each request's method ("GET", "POST", ...)
     QList<QByteArray> bodies;   // each request's body (by its Content-Length)
 
-    // An answer for one path (the request target up to its "?").
+    // An answer for one path (the request target up to its "?"), or for one
+    // whole target when the key holds its query too.
     struct Route {
         int status = 200;
         QByteArray body;
@@ -78,7 +79,9 @@ private:
         bodies << buffer.mid(headEnd + 4, length);
         if (silent) return;
         Route answerWith{status, body, extraHeaders};
-        if (const auto found = routes.find(target.section(QLatin1Char('?'), 0, 0)); found != routes.end()) {
+        if (const auto whole = routes.find(target); whole != routes.end()) {
+            answerWith = whole->second;
+        } else if (const auto found = routes.find(target.section(QLatin1Char('?'), 0, 0)); found != routes.end()) {
             answerWith = found->second;
         }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(answerWith.status) + " Test\r\nContent-Length: " +

@@ -162,12 +162,16 @@ private slots:
             Service service(options(server));
             loadTrending(service);
             QVERIFY(settle(service));
+            // Written in order off the main thread: the last file holds both pages.
+            service.search("octo");
+            QVERIFY(settle(service));
         }
         Service next(options(server));
+        QVERIFY(next.page("search|octo"));
         QVERIFY(next.page(trendingKey));
         QCOMPARE(next.page(trendingKey)->repos.front().fullName, std::string("octo/cached"));
         loadTrending(next);  // still fresh
-        QCOMPARE(server.requests(), 1);
+        QCOMPARE(server.requests(), 2);
         QCOMPARE(QFile(QString::fromStdString(next.cacheFile().string())).permissions() &
                      (QFile::ReadGroup | QFile::ReadOther),
                  QFileDevice::Permissions());

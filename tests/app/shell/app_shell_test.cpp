@@ -21,6 +21,8 @@
 
 #include "app/agents/config_view.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/radar/discover_view.hpp"
+#include "app/radar/repo_card.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -435,6 +437,22 @@ private slots:
         std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::cost, nullptr));
         QVERIFY(qobject_cast<CostView*>(panel.get()) != nullptr);
         QVERIFY(!rig->shell->cost()->isRefreshing());
+    }
+
+    // The Radar's services are made at its first opening and show what their caches hold.
+    void theRadarPanelIsRegistered() {
+        orvane::testing::writeFile(path("data/Orvane/discover-cache.json"),
+                                   R"({"trending|week|stars|all":{"repos":[{"id":1,"full_name":"octo/tool",)"
+                                   R"("stargazers_count":5,"forks_count":0,"html_url":"https://github.com/octo/tool",)"
+                                   R"("topics":[],"created_at":"2025-06-01T00:00:00Z"}],"refreshedAt":"2025-06-08T12:00:00Z"}})");
+        auto rig = makeRig(false);
+        QVERIFY(rig);
+        QVERIFY(!rig->shell->radar()->started());
+        std::unique_ptr<QWidget> panel(rig->window.panels().create(AppStore::Panel::discover, nullptr));
+        auto* view = qobject_cast<DiscoverView*>(panel.get());
+        QVERIFY(view != nullptr);
+        QVERIFY(rig->shell->radar()->started());
+        QCOMPARE(view->repoResults()->cards().size(), std::size_t{1});
     }
 
     // Each showing of the weekly report refreshes it; this week's hours reach

@@ -33,6 +33,11 @@ constexpr std::string_view kUsed[] = {
     "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
     // The worktrees sheet's and panel's.
     "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
+    // The Radar's.
+    "newspaper", "wifi.exclamationmark", "star.fill", "flame", "chart.line.uptrend.xyaxis", "trophy",
+    "checkmark.seal.fill", "puzzlepiece.extension.fill", "checkmark.shield.fill", "exclamationmark.shield.fill",
+    "xmark.shield.fill", "arrow.up", "arrow.down", "play.rectangle", "bubble.left", "arrowtriangle.up.fill", "cpu",
+    "point.3.connected.trianglepath.dotted", "brain", "hammer",
     // The settings'.
     "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
     "paperplane.fill",

@@ -59,6 +59,16 @@ TEST(LocaleFormats, ListsAmountsAndTimeAgo) {
                          Ago{-3 * 86'400, "3 days ago"}, Ago{600, "in 10 min."}}) {
         EXPECT_EQ(timeAgo(L::en, later(a.seconds), kNow), std::string(a.out)) << a.seconds;
     }
+    struct Full {
+        L language;
+        double seconds;
+        const char* out;
+    };
+    for (const Full& f : {Full{L::en, -300, "5 minutes ago"}, Full{L::en, -59, "59 seconds ago"},
+                          Full{L::en, -86'400, "1 day ago"}, Full{L::de, -300, "vor 5 Minuten"},
+                          Full{L::en, -3 * 3'600 - 59, "3 hours ago"}, Full{L::en, 0, "0 seconds ago"}}) {
+        EXPECT_EQ(timeAgoFull(f.language, later(f.seconds), kNow), std::string(f.out)) << f.seconds;
+    }
 }
 
 TEST(LocaleFormats, CapitalizedWords) {
