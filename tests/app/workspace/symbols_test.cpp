@@ -33,6 +33,9 @@ constexpr std::string_view kUsed[] = {
     "arrow.clockwise", "bell.badge.fill", "person.crop.circle.badge.questionmark",
     // The worktrees sheet's and panel's.
     "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
+    // The welcome tour's.
+    "bell.badge", "circle.hexagongrid.circle", "circle.hexagongrid.circle.fill", "flame.fill", "newspaper",
+    "play.fill", "square.stack.3d.up.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
