@@ -61,6 +61,13 @@ void TerminalHost::restyle() {
     }
 }
 
+void TerminalHost::applyFont() {
+    if (!view_) return;
+    styledFontSize_ = session_.fontSize();
+    styledTint_ = session_.tintIndex();
+    styleTerminalView(*view_, styledFontSize_, styledTint_);
+}
+
 std::vector<TerminalContainerView*> TerminalHost::hostCandidates() const {
     std::vector<TerminalContainerView*> out;
     for (const auto& c : candidates_) {

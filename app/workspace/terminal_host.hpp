@@ -51,6 +51,10 @@ public:
     // Chooses the host now: the last registered container in a window.
     void reconcileHost();
 
+    // Styles the view again from "terminal.font" at the session's size and
+    // tint: a change of the setting reaches a running terminal.
+    void applyFont();
+
     // Types the dropped files as shell-quoted paths (no Return), then focuses
     // the session; a drop with an unsafe name types nothing.
     void typeDroppedPaths(const std::vector<std::string>& paths);

@@ -36,6 +36,9 @@ constexpr std::string_view kUsed[] = {
     // The welcome tour's.
     "bell.badge", "circle.hexagongrid.circle", "circle.hexagongrid.circle.fill", "flame.fill", "newspaper",
     "play.fill", "square.stack.3d.up.fill",
+    // The settings'.
+    "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
+    "paperplane.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.

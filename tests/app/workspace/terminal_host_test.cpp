@@ -307,8 +307,8 @@ private slots:
         QVERIFY(!pane->focusQueued());
     }
 
-    // New terminals and every size change read "terminal.font" anew; a tint
-    // changes the background alone.
+    // New terminals, every size change and applyFont read "terminal.font"
+    // anew; a tint changes the background alone.
     void theTerminalTakesTheSessionsFontAndTint() {
         if (!bootstrapFontsInstalled()) QSKIP("needs the fonts script/bootstrap installs");
         QString configured = QStringLiteral("JetBrains Mono");
@@ -327,6 +327,14 @@ private slots:
         QCOMPARE(view->terminalFont().pointSizeF(), 14.0);
         s->setTintIndex(std::nullopt);
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.28f) < 0.001f);
+        // A changed setting, applied at the size and tint the session has.
+        configured = QStringLiteral("Hack");
+        s->setTintIndex(2);
+        TerminalHost::of(*s).applyFont();
+        QCOMPARE(view->terminalFont().family(), QStringLiteral("Hack"));
+        QCOMPARE(view->terminalFont().pointSizeF(), 14.0);
+        QVERIFY(std::abs(view->colors().background.alphaF() - 0.38f) < 0.001f);
+        s->setTintIndex(std::nullopt);
 
         const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
         for (const QString& name : {QStringLiteral("system"), QStringLiteral("No Such Mono"), QString()}) {
