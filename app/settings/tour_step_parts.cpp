@@ -127,7 +127,11 @@ TourStep::TourStep(QWidget* illustration, const QString& title, const QString& b
     relayout();
 }
 
-QRect TourStep::illustrationBand() const { return {0, 0, width(), kIllustrationHeight}; }
+QRect TourStep::illustrationBand() const {
+    // Placed for the tallest texts a page has, whatever this page's are.
+    constexpr int content = kIllustrationHeight + 24 + 30 + 10 + 4 * 19;
+    return {0, std::max(0, (height() - content) / 2), width(), kIllustrationHeight};
+}
 
 void TourStep::resizeEvent(QResizeEvent*) { relayout(); }
 
