@@ -47,12 +47,18 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QPointF centre(width() / 2.0, height() / 2.0);
-        QRadialGradient glow(centre, 190);
+        // The glow of 190 around, pressed into the hero's height so it
+        // ends clear rather than at the hero's edges.
+        p.save();
+        p.translate(centre);
+        p.scale(1, height() / 380.0);
+        QRadialGradient glow(QPointF(0, 0), 190);
         glow.setColorAt(10.0 / 190, color(Theme::accent, 0.10));
         glow.setColorAt(1, color(Theme::accent, 0));
         p.setPen(Qt::NoPen);
         p.setBrush(glow);
-        p.drawEllipse(centre, 190, 190);
+        p.drawEllipse(QPointF(0, 0), 190, 190);
+        p.restore();
         const double cardWidth = codex_->width();
         const double rowWidth = cardWidth * 2 + 14;
         const double left = centre.x() - rowWidth / 2;
@@ -120,8 +126,10 @@ QWidget* stackOf(QBoxLayout* layout) {
 }
 
 QWidget* layoutIllustration() {
+    // Closer than the design's 14, so the three parts spill less over the
+    // band the page gives them.
     auto* column = new QVBoxLayout;
-    column->setSpacing(14);
+    column->setSpacing(8);
     column->addWidget(new LayoutMock, 0, Qt::AlignHCenter);
     // The preset keys as the menu binds them: the shared modifiers, then one
     // key per preset.

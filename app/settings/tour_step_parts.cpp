@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include <QFontMetricsF>
+
 #include "core/l10n/l10n.hpp"
 #include "core/model/display_text.hpp"
 #include "core/model/theme.hpp"
@@ -111,8 +113,13 @@ QLabel* tourLabel(const QString& text, double size, const QColor& ink, QFont::We
     label->setPalette(palette);
     label->setAlignment(align);
     if (wrapWidth > 0) {
+        // As wide as the text needs up to `wrapWidth`, and as high as its
+        // lines then are, whatever layout it goes in.
         label->setWordWrap(true);
-        label->setMaximumWidth(wrapWidth);
+        const int natural = static_cast<int>(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(text))) + 2;
+        const int width = std::min(natural, wrapWidth);
+        label->setFixedWidth(width);
+        label->setFixedHeight(label->heightForWidth(width));
     }
     return label;
 }
@@ -140,16 +147,17 @@ void TourStep::relayout() {
     // page; an illustration taller than the band spills over its edges
     // evenly rather than moving the texts.
     const QRect band = illustrationBand();
+    // A picture taller than the band spills over its edges, at most 8
+    // below it, so it never reaches the title.
     const QSize picture = illustration_->sizeHint().expandedTo(illustration_->minimumSizeHint());
-    illustration_->setGeometry(band.center().x() - picture.width() / 2 + 1, band.top() + (band.height() - picture.height()) / 2,
-                               picture.width(), picture.height());
+    int top = band.top() + (band.height() - picture.height()) / 2;
+    top = std::min(top, band.bottom() + 1 + 8 - picture.height());
+    illustration_->setGeometry(band.center().x() - picture.width() / 2 + 1, top, picture.width(), picture.height());
     int y = band.bottom() + 1 + 24;
     const int titleHeight = title_->sizeHint().height();
     title_->setGeometry(0, y, width(), titleHeight);
     y += titleHeight + 10;
-    const int bodyWidth = std::min(480, width());
-    const int bodyHeight = body_->heightForWidth(bodyWidth);
-    body_->setGeometry((width() - bodyWidth) / 2, y, bodyWidth, std::max(bodyHeight, 0));
+    body_->move((width() - body_->width()) / 2, y);
 }
 
 }  // namespace orvane

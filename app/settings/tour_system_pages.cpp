@@ -247,7 +247,8 @@ TourPermissionsPage::TourPermissionsPage(WelcomeTour& tour, QWidget* parent) : Q
                                Qt::AlignLeft));
     texts->addWidget(tourLabel(localised("tour.perms.notif.desc"), 12.5, color(Theme::textSecondary), QFont::Normal, card,
                                260, Qt::AlignLeft));
-    row->addLayout(texts, 1);
+    row->addLayout(texts);
+    row->addStretch(1);
     row->addSpacing(16);
 
     spinner_ = new SmallSpinner(16, card);

@@ -156,6 +156,10 @@ WelcomeTour::WelcomeTour(WelcomeTourSources sources, std::function<void()> onFin
     top->addStretch();
     skip_ = textButton(localised("tour.skip"), 13, color(Theme::textSecondary), card_);
     skip_->setObjectName(QStringLiteral("tourSkip"));
+    // The top bar keeps its height on the last page, which has no Skip.
+    QSizePolicy keep = skip_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    skip_->setSizePolicy(keep);
     connect(skip_, &QPushButton::clicked, this, &WelcomeTour::finish);
     top->addWidget(skip_);
     column->addLayout(top);

@@ -140,7 +140,14 @@ private slots:
             QVERIFY2(step != nullptr, qPrintable(QString::number(page)));
             QCOMPARE(step->illustrationBand().height(), 240);
             const QRect picture = step->illustration()->geometry();
-            QVERIFY(qAbs(picture.center().y() - step->illustrationBand().center().y()) <= 1);
+            const QRect band = step->illustrationBand();
+            if (picture.height() <= band.height()) {
+                QVERIFY(qAbs(picture.center().y() - band.center().y()) <= 1);
+            } else {
+                // A taller one spills, but stops short of the title.
+                QVERIFY(picture.bottom() <= band.bottom() + 8);
+                QVERIFY(picture.bottom() + 1 < step->title()->y());
+            }
             const int title = titleTop(*rig.tour);
             if (!top) top = title;
             QCOMPARE(title, *top);
