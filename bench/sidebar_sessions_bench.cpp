@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
 #include "app/sidebar/session_area.hpp"
+#include "app/store/app_store.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shell/state_file_store.hpp"
+#include "app/store/state_file_store.hpp"
 #include "core/shell/state_file.hpp"
 
 namespace {

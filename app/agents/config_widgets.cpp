@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/brand_icon.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/agents/home_path.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"

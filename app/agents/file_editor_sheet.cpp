@@ -17,8 +17,8 @@
 #include <filesystem>
 
 #include "app/agents/agent_files.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/agents/home_path.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"

@@ -1,6 +1,6 @@
 #include "app/agents/login_session.hpp"
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 

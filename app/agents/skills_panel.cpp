@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "app/agents/config_widgets.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "app/platform/settings_store.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 

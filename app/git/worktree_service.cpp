@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include "app/platform/login_shell.hpp"
-#include "app/shell/usage_recorders.hpp"
+#include "app/store/usage_recorders.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"

@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <array>
 
-#include "app/shell/app_store.hpp"
-#include "app/sessions/session_controller.hpp"
 #include "app/git/worktree_style.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
-#include "core/l10n/format_text.hpp"
+#include "app/sessions/session_controller.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/git/task_agents.hpp"
+#include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 

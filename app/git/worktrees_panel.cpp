@@ -15,11 +15,11 @@
 
 #include <algorithm>
 
-#include "app/platform/folder_reveal.hpp"
-#include "app/shell/app_store.hpp"
 #include "app/git/worktree_style.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/platform/folder_reveal.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"

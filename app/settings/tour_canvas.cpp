@@ -7,28 +7,23 @@
 
 #include <cmath>
 
-#include "app/shell/brand_icon.hpp"
-#include "app/workspace/symbols.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/symbols.hpp"
 
 namespace orvane {
 
 namespace TourPaint {
 
-QColor color(const Color& c, double opacity) {
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                            static_cast<float>(opacity < 0 ? c.opacity : opacity));
-}
+QColor color(const Color& c, double opacity) { return opacity < 0 ? qColor(c) : withOpacity(c, opacity); }
 
-QColor white(double opacity) { return color({1, 1, 1, 1}, opacity); }
+QColor white(double opacity) { return withOpacity({1, 1, 1, 1}, opacity); }
 
 QFont font(double size, QFont::Weight weight, bool monospaced) {
-    QFont f = monospaced ? QFont(QStringLiteral("monospace")) : QFont();
-    if (monospaced) f.setStyleHint(QFont::Monospace);
     // A point of the design is a logical pixel; Qt's points are 1/72 inch
     // at the 96 dots per inch logical pixels are measured in.
-    f.setPointSizeF(std::max(1.0, size) * 0.75);
-    f.setWeight(weight);
-    return f;
+    return pointFont(std::max(1.0, size) * 0.75, weight, monospaced ? FontFace::monospaced : FontFace::proportional);
 }
 
 }  // namespace TourPaint

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/settings/tour_mocks.hpp"
-#include "app/shell/orvane_mark.hpp"
+#include "app/ui/orvane_mark.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/settings/tour_mock_rules.hpp"

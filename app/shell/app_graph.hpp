@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/shell/app_shell.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "core/foundation/time.hpp"
 
 class QWidget;

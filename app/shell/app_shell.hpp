@@ -13,9 +13,9 @@
 
 #include "app/agents/tools_manager.hpp"
 #include "app/platform/app_environment.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/confirmations.hpp"
-#include "app/shell/live_value.hpp"
+#include "app/store/app_store.hpp"
+#include "app/store/live_value.hpp"
+#include "app/ui/confirmations.hpp"
 #include "app/usage/quota_service.hpp"
 #include "core/shell/menu_commands.hpp"
 

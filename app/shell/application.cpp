@@ -15,8 +15,8 @@
 #include "app/platform/settings_store.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/orvane_mark.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/orvane_mark.hpp"
 
 namespace orvane {
 namespace {

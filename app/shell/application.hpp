@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 
 class QWidget;
 

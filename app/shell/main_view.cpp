@@ -16,15 +16,15 @@
 #include "app/git/worktree_service.hpp"
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
-#include "app/shell/app_store.hpp"
 #include "app/shell/panel_registry.hpp"
 #include "app/sidebar/sidebar_width.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/symbols.hpp"
 #include "app/workspace/command_palette.hpp"
 #include "app/workspace/launcher_sheet.hpp"
-#include "app/workspace/panel_frame.hpp"
 #include "app/workspace/pane_store.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "app/workspace/workspace_view.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -36,14 +36,6 @@ using MainViewLayout::Content;
 namespace {
 
 QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-
-QString rgba(const Color& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(alpha);
-}
 
 // The panel each content case is, for the registry.
 std::optional<AppStore::Panel> panelOf(Content content) {

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QShowEvent>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "app/workspace/workspace_view.hpp"
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

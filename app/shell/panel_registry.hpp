@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
-#include "app/shell/orvane_mark.hpp"
+#include "app/ui/orvane_mark.hpp"
 #include "core/l10n/l10n.hpp"
 
 namespace orvane {

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 #include "core/model/window_frame.hpp"
 

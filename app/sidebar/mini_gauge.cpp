@@ -5,10 +5,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/shell/brand_icon.hpp"
-#include "app/sidebar/quota_gauge_bar.hpp"
 #include "app/sidebar/sidebar_style.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/quota_gauge_bar.hpp"
 #include "core/activity/usage/quota_windows.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/nav_texts.hpp"
@@ -59,26 +60,5 @@ MiniGauge::MiniGauge(const QuotaWindow& window, Date now, QWidget* parent) : QWi
 }
 
 QColor MiniGauge::levelColor() const { return bar_->fillColor(); }
-
-ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
-
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setPen(color_);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
 
 }  // namespace orvane

@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/workspace/hover_fade.hpp"
 #include "app/sidebar/mini_gauge.hpp"
 #include "app/sidebar/sidebar_style.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

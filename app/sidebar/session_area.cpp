@@ -12,10 +12,10 @@
 #include <tuple>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/sidebar/session_style.hpp"
-#include "app/workspace/pane_view.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/session_drag.hpp"
+#include "app/ui/session_style.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/drag_text.hpp"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/confirmations.hpp"
+#include "app/ui/confirmations.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"

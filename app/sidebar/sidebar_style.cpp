@@ -6,11 +6,6 @@
 
 namespace orvane::sidebar {
 
-QColor withOpacity(const Color& c, double opacity) {
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                            static_cast<float>(opacity));
-}
-
 QString css(const QColor& c) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }

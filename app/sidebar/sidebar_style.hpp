@@ -9,11 +9,12 @@
 
 #include <string_view>
 
+#include "app/ui/colors.hpp"
 #include "core/model/color.hpp"
 
 namespace orvane::sidebar {
 
-[[nodiscard]] QColor withOpacity(const Color& color, double opacity);
+using orvane::withOpacity;
 [[nodiscard]] QString css(const QColor& color);
 [[nodiscard]] QFont uiFont(double pixelSize, QFont::Weight weight = QFont::Normal);
 [[nodiscard]] QFont monoFont(double pixelSize, QFont::Weight weight = QFont::Normal);

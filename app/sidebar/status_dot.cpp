@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/sidebar/session_row_rules.hpp"
 
 namespace orvane {

@@ -11,11 +11,11 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include "app/sessions/session_controller.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/small_spinner.hpp"
 #include "app/usage/history_files.hpp"
-#include "app/usage/small_spinner.hpp"
 #include "app/usage/trace_panel.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
@@ -36,10 +36,6 @@ bool settles(const SessionStatus& status) {
     const auto which = status.which();
     return which == SessionStatus::Case::waiting || which == SessionStatus::Case::idle ||
            which == SessionStatus::Case::done;
-}
-
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 // A one-line label that cuts its text at the right end to fit.

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/activity/usage/cost_panel.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"

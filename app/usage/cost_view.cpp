@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
 #include "app/usage/cost_cards.hpp"
 #include "app/usage/cost_service.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "core/activity/usage/cost_panel.hpp"
 #include "core/activity/weekly/week_formats.hpp"
 #include "core/l10n/format_text.hpp"

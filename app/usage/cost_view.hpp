@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "app/workspace/panel_frame.hpp"
+#include "app/ui/panel_frame.hpp"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/history_date_labels.hpp"
 #include "core/l10n/l10n.hpp"

@@ -9,13 +9,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/small_spinner.hpp"
+#include "app/ui/symbols.hpp"
 #include "app/usage/history_list.hpp"
 #include "app/usage/history_service.hpp"
-#include "app/usage/small_spinner.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "core/activity/history/resume_target.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/activity/usage/quota_panel.hpp"
 #include "core/activity/usage/quota_windows.hpp"
 #include "core/l10n/l10n.hpp"

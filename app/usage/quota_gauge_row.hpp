@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "app/sidebar/quota_gauge_bar.hpp"
+#include "app/ui/quota_gauge_bar.hpp"
 #include "core/activity/usage/quota_window.hpp"
 #include "core/foundation/time.hpp"
 

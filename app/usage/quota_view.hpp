@@ -13,7 +13,7 @@
 #include <chrono>
 #include <functional>
 
-#include "app/workspace/panel_frame.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/model/session_kind.hpp"
 
 class QStackedLayout;

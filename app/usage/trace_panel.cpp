@@ -8,9 +8,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "app/workspace/panel_frame.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -25,10 +25,6 @@ QColor faded(const Color& c, double opacity) {
     QColor q = qColor(c);
     q.setAlphaF(static_cast<float>(q.alphaF() * opacity));
     return q;
-}
-
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 QFont sized(double points, QFont::Weight weight = QFont::Normal, bool mono = false) {

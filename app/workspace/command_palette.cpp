@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/shell/tray_menu.hpp"

@@ -16,9 +16,10 @@
 #include "app/agents/login_session.hpp"
 #include "app/agents/tools_manager.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/brand_icon.hpp"
-#include "app/workspace/symbols.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
@@ -30,13 +31,6 @@ namespace {
 QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 QString qText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-QString rgba(const Color& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(alpha);
-}
 const Color white{1, 1, 1, 1};
 
 QString kindName(SessionKind kind) {

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 
 namespace orvane {
 

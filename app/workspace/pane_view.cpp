@@ -1,4 +1,5 @@
 #include "app/workspace/pane_view.hpp"
+#include "app/ui/session_drag.hpp"
 
 #include <QApplication>
 #include <QDrag>
@@ -20,11 +21,12 @@
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/brand_icon.hpp"
-#include "app/shell/confirmations.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/confirmations.hpp"
+#include "app/ui/symbols.hpp"
 #include "app/usage/activity_sheet.hpp"
 #include "app/workspace/popover_position.hpp"
-#include "app/workspace/symbols.hpp"
 #include "app/workspace/terminal_host_view.hpp"
 #include "app/workspace/terminal_search_bar.hpp"
 #include "app/workspace/terminal_theme.hpp"

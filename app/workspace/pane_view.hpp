@@ -31,10 +31,6 @@ class SessionController;
 class TerminalHostView;
 class TerminalSearchBar;
 
-// The drag of a session between our widgets: the id as plain text, beside a
-// private type that only our drags carry.
-inline constexpr const char* kSessionMimeType = "application/x-orvane-session";
-
 // What a pane reads of the store and asks of it. The application fills it
 // from the store; tests fill it with their own model.
 struct PaneStore {

@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "app/sessions/session_controller.hpp"
+#include "app/ui/colors.hpp"
 #include "app/workspace/terminal_host_view.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

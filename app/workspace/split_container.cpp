@@ -8,7 +8,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 #include "core/workspace/split_drag.hpp"
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/platform/terminal/terminal_engine.hpp"
+#include "app/ui/colors.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"

@@ -6,6 +6,7 @@
 
 #include "app/platform/settings_store.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {
@@ -65,11 +66,6 @@ double headerFontSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return orvane::headerFontSize(std::nullopt);
     return orvane::headerFontSize(screen->geometry().width());
-}
-
-QColor qColor(const Color& color) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue), static_cast<float>(color.opacity));
 }
 
 void styleTerminalView(TerminalView& view, double fontSize, std::optional<int> tintIndex) {

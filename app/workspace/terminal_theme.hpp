@@ -1,6 +1,7 @@
 // How terminals look, as Qt values: the font (the user's "terminal.font"
 // when it is installed, else the system's fixed-pitch font), the candidate
-// fonts the settings offer, and a session's colours on a view.
+// fonts the settings offer, and a session's colours on a view. The colours
+// of every other view are in app/ui/colors.hpp.
 #pragma once
 
 #include <QColor>
@@ -38,8 +39,6 @@ void setTerminalFontSetting(TerminalFontSetting setting);
 [[nodiscard]] QStringList installedMonospacedFonts();
 // The pane-title size for the primary screen.
 [[nodiscard]] double headerFontSize();
-
-[[nodiscard]] QColor qColor(const Color& color);
 
 // A session's look on a view of its terminal: the font at `fontSize`, the
 // terminal's colours and the background of `tintIndex`.

@@ -51,8 +51,8 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_graph.hpp"
 #include "app/shell/app_shell.hpp"
-#include "app/shell/app_store.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/store/app_store.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/sessions/transcript_binding.hpp"
 

@@ -18,11 +18,11 @@
 
 #include "app/agents/agent_config_service.hpp"
 #include "app/agents/config_widgets.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/workspace/panel_frame.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "core/foundation/time.hpp"
-#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;

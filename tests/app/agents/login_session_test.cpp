@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "tests/app/app_test_main.hpp"
 
 using namespace orvane;

@@ -11,7 +11,7 @@
 #include "app/git/worktree_sheet.hpp"
 #include "app/git/worktrees_panel.hpp"
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "app/workspace/workspace_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/git/git_fixture.hpp"

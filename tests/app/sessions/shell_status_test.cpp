@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/confirmations.hpp"
+#include "app/ui/confirmations.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 

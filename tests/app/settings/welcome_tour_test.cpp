@@ -11,7 +11,7 @@
 #include "app/settings/tour_step_parts.hpp"
 #include "app/settings/tour_system_pages.hpp"
 #include "app/settings/welcome_tour.hpp"
-#include "app/usage/small_spinner.hpp"
+#include "app/ui/small_spinner.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/temporary_home.hpp"

@@ -7,7 +7,7 @@
 
 #include "app/platform/application_identity.hpp"
 #include "app/shell/application.hpp"
-#include "app/shell/orvane_mark.hpp"
+#include "app/ui/orvane_mark.hpp"
 #include "tests/app/app_test_main.hpp"
 
 using namespace orvane;

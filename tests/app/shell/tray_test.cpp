@@ -2,8 +2,8 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/shell/orvane_mark.hpp"
 #include "app/shell/tray.hpp"
+#include "app/ui/orvane_mark.hpp"
 #include "tests/app/app_test_main.hpp"
 
 using namespace orvane;

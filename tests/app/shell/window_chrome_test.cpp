@@ -8,7 +8,7 @@
 
 #include "app/shell/main_window.hpp"
 #include "app/shell/window_chrome.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 #include "tests/app/app_test_main.hpp"
 

@@ -10,11 +10,12 @@
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
-#include "app/shell/confirmations.hpp"
 #include "app/sidebar/session_area.hpp"
 #include "app/sidebar/session_row.hpp"
 #include "app/sidebar/status_dot.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/confirmations.hpp"
+#include "app/ui/session_drag.hpp"
 #include "app/workspace/pane_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/sidebar/store_fixture.hpp"

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 #include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 

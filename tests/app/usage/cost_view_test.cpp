@@ -7,14 +7,14 @@
 
 #include <memory>
 
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
 #include "app/usage/cost_cards.hpp"
 #include "app/usage/cost_service.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
-#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;

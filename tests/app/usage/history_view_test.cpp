@@ -6,12 +6,12 @@
 #include <QSignalSpy>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/panel_frame.hpp"
+#include "app/ui/small_spinner.hpp"
 #include "app/usage/history_list.hpp"
-#include "app/usage/small_spinner.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 #include "tests/app/usage/history_fixture.hpp"
 

@@ -18,15 +18,15 @@
 #include <memory>
 
 #include "app/platform/settings_store.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
 #include "app/usage/quota_gauge_row.hpp"
 #include "app/usage/quota_service.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
-#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/net/loopback_http_server.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 namespace {

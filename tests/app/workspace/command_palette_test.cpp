@@ -6,8 +6,8 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
-#include "app/shell/app_store.hpp"
 #include "app/shell/main_view.hpp"
+#include "app/store/app_store.hpp"
 #include "app/workspace/command_palette.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/graph_rig.hpp"

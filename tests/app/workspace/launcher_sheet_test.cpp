@@ -7,10 +7,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/sessions/session_controller.hpp"
 #include "app/git/worktree_sheet.hpp"
-#include "app/shell/app_store.hpp"
+#include "app/sessions/session_controller.hpp"
 #include "app/shell/main_view.hpp"
+#include "app/store/app_store.hpp"
 #include "app/workspace/launcher_sheet.hpp"
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/workspace_view.hpp"

@@ -9,10 +9,11 @@
 #include <QToolButton>
 
 #include "app/platform/terminal/terminal_view.hpp"
+#include "app/ui/session_drag.hpp"
+#include "app/usage/activity_sheet.hpp"
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_host_view.hpp"
-#include "app/usage/activity_sheet.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/sessions/fake_agent.hpp"
 

@@ -15,14 +15,14 @@
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
-#include "app/shell/app_store.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/split_container.hpp"
-#include "app/workspace/terminal_theme.hpp"
 #include "app/workspace/workspace_view.hpp"
-#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;

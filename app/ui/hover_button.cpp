@@ -1,6 +1,6 @@
-#include "app/git/hover_button.hpp"
+#include "app/ui/hover_button.hpp"
 
-#include "app/workspace/hover_fade.hpp"
+#include "app/ui/hover_fade.hpp"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

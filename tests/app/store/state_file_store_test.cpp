@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/shell/state_file_store.hpp"
+#include "app/store/state_file_store.hpp"
 #include "tests/app/app_test_main.hpp"
 
 namespace fs = std::filesystem;

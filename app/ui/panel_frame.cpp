@@ -1,11 +1,11 @@
-#include "app/workspace/panel_frame.hpp"
+#include "app/ui/panel_frame.hpp"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/workspace/overlay_close_button.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/overlay_close_button.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "app/shell/confirmations.hpp"
+#include "app/ui/confirmations.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,9 +14,9 @@
 
 #include <algorithm>
 
-#include "app/shell/brand_icon.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/shell/quit_summary.hpp"

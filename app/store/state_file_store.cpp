@@ -1,4 +1,4 @@
-#include "app/shell/state_file_store.hpp"
+#include "app/store/state_file_store.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "app/usage/small_spinner.hpp"
+#include "app/ui/small_spinner.hpp"
 
 #include <QPainter>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +15,14 @@
 #include <csignal>
 #include <memory>
 
-#include "app/sessions/session_controller.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
+#include "app/sessions/session_controller.hpp"
 #include "app/workspace/pane_store.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/terminal_host.hpp"
-#include "tests/app/temporary_home.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 using orvane::testing::writeFile;

@@ -1,4 +1,4 @@
-#include "app/shell/state_saver.hpp"
+#include "app/store/state_saver.hpp"
 
 #include <QMetaObject>
 #include <QPointer>

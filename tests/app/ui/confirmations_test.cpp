@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/shell/confirmations.hpp"
+#include "app/ui/confirmations.hpp"
 #include "tests/app/app_test_main.hpp"
 
 using namespace orvane;

@@ -1,11 +1,11 @@
-#include "app/workspace/overlay_close_button.hpp"
+#include "app/ui/overlay_close_button.hpp"
 
 #include <QPainter>
 
-#include "app/shell/app_store.hpp"
-#include "app/workspace/hover_fade.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/hover_fade.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 

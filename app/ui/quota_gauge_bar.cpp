@@ -1,4 +1,4 @@
-#include "app/sidebar/quota_gauge_bar.hpp"
+#include "app/ui/quota_gauge_bar.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/nav_texts.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/shell/usage_recorders.hpp"
+#include "app/store/usage_recorders.hpp"
 
 namespace orvane::UsageRecorders {
 

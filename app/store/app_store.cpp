@@ -1,4 +1,4 @@
-#include "app/shell/app_store.hpp"
+#include "app/store/app_store.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,9 +20,9 @@
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
-#include "app/shell/state_file_store.hpp"
-#include "app/shell/state_saver.hpp"
-#include "app/shell/usage_recorders.hpp"
+#include "app/store/state_file_store.hpp"
+#include "app/store/state_saver.hpp"
+#include "app/store/usage_recorders.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "core/foundation/text.hpp"
 #include "core/shell/git_head.hpp"

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "app/shell/app_store.hpp"
-#include "app/sidebar/project_edit_popover.hpp"
-#include "app/sidebar/spectrum_color_picker.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/project_edit_popover.hpp"
+#include "app/ui/spectrum_color_picker.hpp"
 #include "app/workspace/workspace_view.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/sidebar/store_fixture.hpp"

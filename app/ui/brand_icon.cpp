@@ -1,12 +1,12 @@
-#include "app/shell/brand_icon.hpp"
+#include "app/ui/brand_icon.hpp"
 
 #include <QHash>
 #include <QPainter>
 
 #include <cmath>
 
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 
 namespace orvane {
 

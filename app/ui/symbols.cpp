@@ -1,4 +1,4 @@
-#include "app/workspace/symbols.hpp"
+#include "app/ui/symbols.hpp"
 
 #include <QDir>
 #include <QFile>

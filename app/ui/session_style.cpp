@@ -1,4 +1,4 @@
-#include "app/sidebar/session_style.hpp"
+#include "app/ui/session_style.hpp"
 
 #include "core/model/theme.hpp"
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <tuple>
 
-#include "app/shell/brand_icon.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/symbols.hpp"
 
 namespace orvane::session_style {
 

@@ -1,4 +1,4 @@
-#include "app/shell/orvane_mark.hpp"
+#include "app/ui/orvane_mark.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/workspace/symbols.hpp"
+#include "app/ui/symbols.hpp"
 #include "tests/app/app_test_main.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/shell/brand_icon.hpp"
-#include "app/shell/orvane_mark.hpp"
+#include "app/ui/brand_icon.hpp"
+#include "app/ui/orvane_mark.hpp"
 #include "tests/app/app_test_main.hpp"
 
 using namespace orvane;

@@ -1,4 +1,4 @@
-#include "app/sidebar/spectrum_color_picker.hpp"
+#include "app/ui/spectrum_color_picker.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,8 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/sidebar/session_style.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/session_style.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/color_picking.hpp"
 

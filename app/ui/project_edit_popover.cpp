@@ -1,4 +1,4 @@
-#include "app/sidebar/project_edit_popover.hpp"
+#include "app/ui/project_edit_popover.hpp"
 
 #include <QConicalGradient>
 #include <QDir>
@@ -16,11 +16,11 @@
 
 #include <algorithm>
 
-#include "app/shell/app_store.hpp"
-#include "app/sidebar/session_style.hpp"
-#include "app/sidebar/spectrum_color_picker.hpp"
-#include "app/workspace/symbols.hpp"
-#include "app/workspace/terminal_theme.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/colors.hpp"
+#include "app/ui/session_style.hpp"
+#include "app/ui/spectrum_color_picker.hpp"
+#include "app/ui/symbols.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/color_picking.hpp"

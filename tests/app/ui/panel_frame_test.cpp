@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "app/shell/app_store.hpp"
 #include "app/shell/panel_registry.hpp"
-#include "app/workspace/overlay_close_button.hpp"
-#include "app/workspace/panel_frame.hpp"
-#include "tests/app/temporary_home.hpp"
+#include "app/store/app_store.hpp"
+#include "app/ui/overlay_close_button.hpp"
+#include "app/ui/panel_frame.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;

@@ -1,4 +1,4 @@
-#include "app/workspace/hover_fade.hpp"
+#include "app/ui/hover_fade.hpp"
 
 #include <QVariantAnimation>
 #include <QWidget>
