@@ -29,6 +29,11 @@
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
 #include "app/usage/quota_view.hpp"
+#include "app/settings/settings_view.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
+#include "app/workspace/terminal_host.hpp"
+#include "app/workspace/terminal_theme.hpp"
+#include "core/settings/stored_settings.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/pane_node.hpp"
 
@@ -140,13 +145,32 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         return new ConfigView(*store_, agentConfig_, {}, column);
     });
 
-    // The interface language as the settings hold it, now and at each change.
+    // The interface language as the settings hold it, now and at each change;
+    // a new terminal font reaches every live session, in the store's order.
     applyLanguagePreference();
     connect(settings_.get(), &SettingsStore::changed, this, [this](const QString& key) {
         if (key == QString::fromUtf8(L10n::preferenceKey.data(), qsizetype(L10n::preferenceKey.size()))) {
             applyLanguagePreference();
             retranslate();
         }
+        if (key == QLatin1String(StoredSettings::terminalFont.data(), qsizetype(StoredSettings::terminalFont.size())) &&
+            store_ != nullptr) {
+            for (SessionController* session : store_->sessions()) {
+                if (TerminalHost* host = TerminalHost::find(*session)) host->applyFont();
+            }
+        }
+    });
+
+    window_.panels().add(AppStore::Panel::settings, [this](QWidget* column) -> QWidget* {
+        if (store_ == nullptr) return nullptr;
+        SettingsServices services;
+        services.settings = settings_.get();
+        services.tools = tools_;
+        services.notifier = notifier_;
+        services.installedFonts = installedMonospacedFonts;
+        services.productSite = QString::fromUtf8(options_.productSite);
+        services.notificationSettingsCommand = desktopNotificationSettingsCommand();
+        return new SettingsView(*store_, std::move(services), column);
     });
 
     // The quota service lives with the shell: its windows go to the sidebar

@@ -73,6 +73,9 @@ struct AppShellOptions {
     std::function<ToolsInputs()> toolsInputs;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
+    // The product web site the settings' privacy link opens a page of;
+    // empty: the link is off.
+    std::string productSite;
 };
 
 class AppShell : public QObject {

@@ -33,6 +33,10 @@
 #include "app/usage/cost_view.hpp"
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
+#include "app/settings/settings_view.hpp"
+#include "app/workspace/terminal_host.hpp"
+#include "app/workspace/terminal_theme.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
@@ -406,6 +410,35 @@ private slots:
         auto* view = qobject_cast<ConfigView*>(made.get());
         QVERIFY(view != nullptr);
         QVERIFY(view->sectionTitles().empty());
+    }
+
+    // Ctrl+, shows the settings screen, which the shell builds; a font
+    // chosen there reaches every live terminal at its own size.
+    void theSettingsScreenOpensAndRefontsTheSessions() {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        AppStore& store = *rig->store;
+        const Project p = *store.addProject(folder("fonts"));
+        SessionController* one = store.startSession(SessionKind::shell, p, std::nullopt, "one");
+        SessionController* two = store.startSession(SessionKind::shell, p, std::nullopt, "two");
+        two->setFontSize(15);
+        QTest::keyClick(&rig->window, Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(store.isPanelShown(AppStore::Panel::settings));
+        std::unique_ptr<QWidget> made(rig->window.panels().create(AppStore::Panel::settings, nullptr));
+        QVERIFY(qobject_cast<SettingsView*>(made.get()) != nullptr);
+
+        const QStringList installed = installedMonospacedFonts();
+        if (installed.isEmpty()) QSKIP("no candidate font installed");
+        // As the application reads it.
+        setTerminalFontSetting(terminalFontSetting(*rig->shell->settings()));
+        rig->shell->settings()->setValue(QStringLiteral("terminal.font"), installed.back());
+        for (SessionController* s : {one, two}) {
+            const QFont font = TerminalHost::of(*s).terminalView()->terminalFont();
+            QCOMPARE(font.family(), installed.back());
+            QCOMPARE(font.pointSizeF(), s->fontSize());
+        }
+        rig->shell->settings()->remove(QStringLiteral("terminal.font"));
+        orvane::testing::pinTerminalFont();
     }
 };
 
