@@ -193,7 +193,7 @@ QWidget* makeTourPage(TourPage page, WelcomeTour& tour, QWidget* parent) {
     if (page == TourPage::welcome) {
         made = welcomePage(parent);
     } else if (page == TourPage::tools) {
-        made = new TourToolsPage(tour.sources().tools, parent);
+        made = new TourToolsPage(tour.sources().tools, tour.sources().store, parent);
     } else if (page == TourPage::notifications) {
         made = new TourPermissionsPage(tour, parent);
     } else {

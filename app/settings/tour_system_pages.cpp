@@ -8,15 +8,14 @@
 
 #include "app/agents/tools_manager.hpp"
 #include "app/settings/tour_canvas.hpp"
+#include "app/settings/tool_status_row.hpp"
 #include "app/settings/tour_step_parts.hpp"
 #include "app/settings/welcome_tour.hpp"
-#include "app/ui/brand_icon.hpp"
 #include "app/ui/small_spinner.hpp"
 #include "app/ui/symbols.hpp"
 #include "core/agents/agent_tool.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
-#include "core/settings/tool_row_state.hpp"
 #include "core/settings/tour_permission.hpp"
 
 namespace orvane {
@@ -52,102 +51,10 @@ QLabel* symbolLabel(std::string_view name, int size, const QColor& ink, QWidget*
     return label;
 }
 
-QString chipStyle(const QColor& ink, const QColor& fill) {
-    return QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 0 8px; }")
-        .arg(ink.name(QColor::HexArgb), fill.name(QColor::HexArgb));
-}
-
 }  // namespace
 
-TourToolRow::TourToolRow(const AgentTool& tool, QPointer<ToolsManager> tools, QWidget* parent)
-    : QWidget(parent), tool_(tool), tools_(std::move(tools)) {
-    setObjectName(QStringLiteral("tourTool_%1").arg(QString::fromUtf8(tool.id.data(), static_cast<qsizetype>(tool.id.size()))));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 9, 12, 9);
-    row->setSpacing(10);
-    if (tool.sessionKind) {
-        auto* brand = new QLabel(this);
-        brand->setPixmap(BrandIcon::pixmap(*tool.sessionKind, 18, devicePixelRatioF()));
-        brand->setFixedSize(22, 18);
-        brand->setAlignment(Qt::AlignCenter);
-        row->addWidget(brand);
-    }
-    statusIcon_ = new QLabel(this);
-    statusIcon_->setFixedSize(16, 16);
-    row->addWidget(statusIcon_);
-    spinner_ = new SmallSpinner(14, this);
-    row->addWidget(spinner_);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    texts->addWidget(tourLabel(QString::fromUtf8(tool.name.data(), static_cast<qsizetype>(tool.name.size())), 14,
-                               color(Theme::textPrimary), QFont::Medium, this, 0, Qt::AlignLeft));
-    detail_ = tourLabel(QString(), 12, color(Theme::textSecondary), QFont::Normal, this, 0, Qt::AlignLeft);
-    detail_->setFont(TourPaint::font(12, QFont::Normal, true));
-    texts->addWidget(detail_);
-    row->addLayout(texts, 1);
-    login_ = new QLabel(this);
-    login_->setTextFormat(Qt::PlainText);
-    login_->setFont(TourPaint::font(11.5, QFont::Medium));
-    login_->setFixedHeight(19);
-    row->addWidget(login_);
-    install_ = new QPushButton(localised("common.install"), this);
-    install_->setFocusPolicy(Qt::NoFocus);
-    connect(install_, &QPushButton::clicked, this, [this] {
-        if (tools_) tools_->install(tool_.id);
-    });
-    row->addWidget(install_);
-    refresh();
-}
-
-bool TourToolRow::spinning() const { return !spinner_->isHidden(); }
-
-void TourToolRow::refresh() {
-    std::optional<ToolState> install;
-    std::optional<AuthState> login;
-    std::optional<bool> npm;
-    if (tools_) {
-        if (const auto it = tools_->states().find(tool_.id); it != tools_->states().end()) install = it->second;
-        if (const auto it = tools_->authStates().find(tool_.id); it != tools_->authStates().end()) login = it->second;
-        npm = tools_->npmAvailable();
-    }
-    const ToolRowState state = ToolRowState::of(tool_, install, login, false, npm, L10n::language());
-    spinner_->setVisible(state.icon == ToolRowState::Icon::spinner);
-    statusIcon_->setVisible(state.icon != ToolRowState::Icon::spinner);
-    if (state.icon == ToolRowState::Icon::installed) {
-        statusIcon_->setPixmap(symbolPixmap("checkmark.circle.fill", 16, color(Theme::green), devicePixelRatioF()));
-    } else if (state.icon == ToolRowState::Icon::missing) {
-        statusIcon_->setPixmap(symbolPixmap("circle.dashed", 16, color(Theme::textSecondary), devicePixelRatioF()));
-    }
-    // Versions and commands are shown as they are, on one line.
-    const QString detail = QString::fromStdString(state.detail);
-    detail_->setText(QFontMetrics(detail_->font()).elidedText(detail, Qt::ElideRight, 300));
-    detail_->setToolTip(detail);
-    switch (state.login) {
-        case ToolRowState::Login::none:
-            login_->hide();
-            break;
-        case ToolRowState::Login::connected:
-            login_->setText(QStringLiteral("● ") + localised("auth.connected"));
-            login_->setStyleSheet(chipStyle(color(Theme::green), color(Theme::green, 0.12)));
-            login_->show();
-            break;
-        case ToolRowState::Login::connect:
-        case ToolRowState::Login::notConnected:
-            login_->setText(QStringLiteral("● ") + localised("auth.notConnected"));
-            login_->setStyleSheet(chipStyle(color(Theme::textSecondary, 0.6), TourPaint::white(0.05)));
-            login_->show();
-            break;
-    }
-    install_->setVisible(state.installShown);
-    install_->setEnabled(state.installEnabled);
-}
-
-void TourToolRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    TourCanvas(p, nullptr).rounded(QRectF(rect()), 8, color(Theme::cardFill));
-}
-
-TourToolsPage::TourToolsPage(QPointer<ToolsManager> tools, QWidget* parent) : QWidget(parent), tools_(std::move(tools)) {
+TourToolsPage::TourToolsPage(QPointer<ToolsManager> tools, AppStore* store, QWidget* parent)
+    : QWidget(parent), tools_(std::move(tools)) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* holder = new QWidget(this);
@@ -180,10 +87,14 @@ TourToolsPage::TourToolsPage(QPointer<ToolsManager> tools, QWidget* parent) : QW
 
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
-    for (const AgentTool& tool : AgentTool::all()) {
-        auto* row = new TourToolRow(tool, tools_, holder);
-        rows_.push_back(row);
-        rows->addWidget(row);
+    // Without Connect: the tour starts no sign-in, a signed-out tool only
+    // says "Not connected".
+    if (tools_ && store != nullptr) {
+        for (const AgentTool& tool : AgentTool::all()) {
+            auto* row = new ToolStatusRow(*tools_, *store, tool, false, holder);
+            rows_.push_back(row);
+            rows->addWidget(row);
+        }
     }
     column->addLayout(rows);
     column->addWidget(tourLabel(localised("tour.tools.authHint"), 12.5, color(Theme::textSecondary), QFont::Normal, holder,
@@ -202,18 +113,14 @@ TourToolsPage::TourToolsPage(QPointer<ToolsManager> tools, QWidget* parent) : QW
     column->addWidget(rescan_, 0, Qt::AlignLeft);
     column->addStretch();
 
-    if (tools_) {
-        for (auto signal : {&ToolsManager::statesChanged, &ToolsManager::authStatesChanged, &ToolsManager::npmAvailableChanged}) {
-            connect(tools_, signal, this, &TourToolsPage::refresh);
-        }
-    }
+    // The rows follow the manager themselves.
+    if (tools_) connect(tools_, &ToolsManager::npmAvailableChanged, this, &TourToolsPage::refresh);
     refresh();
 }
 
 void TourToolsPage::refresh() {
     // Only while a scan found no npm; not while it is unknown.
     npmWarning_->setVisible(tools_ && tools_->npmAvailable() == false);
-    for (TourToolRow* row : rows_) row->refresh();
 }
 
 TourPermissionsPage::TourPermissionsPage(WelcomeTour& tour, QWidget* parent) : QWidget(parent), tour_(tour) {

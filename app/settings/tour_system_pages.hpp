@@ -14,44 +14,20 @@ class QPushButton;
 
 namespace orvane {
 
+class AppStore;
 class SmallSpinner;
+class ToolStatusRow;
 class ToolsManager;
 class WelcomeTour;
-struct AgentTool;
-
-// One agent tool: its install state and version and, once installed, its
-// login as a passive chip; the tour offers no sign-in.
-class TourToolRow : public QWidget {
-    Q_OBJECT
-public:
-    TourToolRow(const AgentTool& tool, QPointer<ToolsManager> tools, QWidget* parent = nullptr);
-    void refresh();
-
-    [[nodiscard]] QLabel* detail() const { return detail_; }
-    [[nodiscard]] QLabel* loginChip() const { return login_; }
-    [[nodiscard]] QPushButton* installButton() const { return install_; }
-    [[nodiscard]] bool spinning() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    const AgentTool& tool_;
-    QPointer<ToolsManager> tools_;
-    QLabel* statusIcon_;
-    SmallSpinner* spinner_;
-    QLabel* detail_;
-    QLabel* login_;
-    QPushButton* install_;
-};
 
 class TourToolsPage : public QWidget {
     Q_OBJECT
 public:
-    TourToolsPage(QPointer<ToolsManager> tools, QWidget* parent = nullptr);
+    // Without the tools or the store the page has no rows.
+    TourToolsPage(QPointer<ToolsManager> tools, AppStore* store, QWidget* parent = nullptr);
 
     [[nodiscard]] QWidget* npmWarning() const { return npmWarning_; }
-    [[nodiscard]] const std::vector<TourToolRow*>& rows() const { return rows_; }
+    [[nodiscard]] const std::vector<ToolStatusRow*>& rows() const { return rows_; }
     [[nodiscard]] QPushButton* rescanButton() const { return rescan_; }
 
 private:
@@ -59,7 +35,7 @@ private:
 
     QPointer<ToolsManager> tools_;
     QWidget* npmWarning_;
-    std::vector<TourToolRow*> rows_;
+    std::vector<ToolStatusRow*> rows_;
     QPushButton* rescan_;
 };
 

@@ -21,11 +21,14 @@ class QPushButton;
 
 namespace orvane {
 
+class AppStore;
 class ToolsManager;
 
 struct WelcomeTourSources {
     // The agent tools' states for the tools page; its rows stay empty without.
     QPointer<ToolsManager> tools;
+    // For the rows' sign-in action, which the tour does not offer.
+    AppStore* store = nullptr;
     // Reads the notification status: nothing when no notification service
     // can be reached. Unset, no service is ever found.
     std::function<std::optional<NotificationStatus>()> readNotificationStatus;

@@ -370,6 +370,7 @@ void MainView::syncTour() {
     if (shown && !tour_) {
         WelcomeTourSources tourSources = sources_.tour;
         if (!tourSources.tools) tourSources.tools = sources_.sidebar.tools;
+        tourSources.store = &store_;
         tour_ = new WelcomeTour(std::move(tourSources), [this] { finishTour(); }, this);
         tour_->setGeometry(rect());
         tour_->show();

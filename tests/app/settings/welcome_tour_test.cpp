@@ -8,9 +8,11 @@
 #include <deque>
 
 #include "app/agents/tools_manager.hpp"
+#include "app/settings/tool_status_row.hpp"
 #include "app/settings/tour_step_parts.hpp"
 #include "app/settings/tour_system_pages.hpp"
 #include "app/settings/welcome_tour.hpp"
+#include "app/store/app_store.hpp"
 #include "app/ui/small_spinner.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -247,32 +249,40 @@ private slots:
             in.processEnvironment = {"HOME=" + home.path("home").toStdString(), "PATH=" + bin.toStdString()};
             return in;
         });
-        Rig rig(WelcomeTourSources{&tools, {}, {}});
+        AppStore::Services services;
+        services.sessionInputs = [&] { return testSessionInputs(home.path("home")); };
+        services.applicationActive = [] { return false; };
+        services.captureLoginEnvironment = false;
+        services.followApplicationState = false;
+        AppStore store(services);
+        WelcomeTourSources sources;
+        sources.tools = &tools;
+        sources.store = &store;
+        Rig rig(std::move(sources));
         rig.tour->goTo(11);
         auto* page = qobject_cast<TourToolsPage*>(rig.tour->page());
         QVERIFY(page != nullptr);
         QCOMPARE(page->rows().size(), std::size_t{3});
         // Unknown npm is no warning; every row is still being detected.
         QVERIFY(!page->npmWarning()->isVisibleTo(page));
-        QVERIFY(page->rows()[0]->spinning());
-        QCOMPARE(page->rows()[0]->detail()->text(), QStringLiteral("detecting…"));
+        QVERIFY(page->rows()[0]->spinner()->isVisibleTo(page->rows()[0]));
+        QCOMPARE(page->rows()[0]->detailLabel()->text(), QStringLiteral("detecting…"));
 
-        QSignalSpy logins(&tools, &ToolsManager::loginsApplied);
+        QSignalSpy scanned(&tools, &ToolsManager::probeFinished);
         page->rescanButton()->click();
-        QVERIFY(logins.wait(30000));
-        QTRY_VERIFY(!page->rows()[2]->spinning());
+        QVERIFY(scanned.wait(30000));
         QCOMPARE(tools.npmAvailable(), std::optional<bool>(false));
         QVERIFY(page->npmWarning()->isVisibleTo(page));
-        TourToolRow* claude = page->rows()[0];
-        QCOMPARE(claude->detail()->text(), QStringLiteral("2.0.14 (Claude Code)"));
-        QVERIFY(claude->loginChip()->isVisibleTo(claude));
-        QVERIFY(claude->loginChip()->text().endsWith(QStringLiteral("Not connected")));
+        ToolStatusRow* claude = page->rows()[0];
+        QTRY_COMPARE(claude->detailLabel()->text(), QStringLiteral("2.0.14 (Claude Code)"));
+        QTRY_VERIFY(claude->notConnectedLabel()->isVisibleTo(claude));
+        QVERIFY(!claude->connectButton()->isVisibleTo(claude));
         QVERIFY(!claude->installButton()->isVisibleTo(claude));
-        TourToolRow* gemini = page->rows()[2];
-        QCOMPARE(gemini->detail()->text().toStdString(), std::string(AgentTool::all()[2].installCommand));
+        ToolStatusRow* gemini = page->rows()[2];
+        QCOMPARE(gemini->detailLabel()->text().toStdString(), std::string(AgentTool::all()[2].installCommand));
         QVERIFY(gemini->installButton()->isVisibleTo(gemini));
         QVERIFY(!gemini->installButton()->isEnabled());
-        QVERIFY(!gemini->loginChip()->isVisibleTo(gemini));
+        QVERIFY(!gemini->notConnectedLabel()->isVisibleTo(gemini));
         // A second scan empties npm at once, so the warning goes while it runs.
         QSignalSpy finished(&tools, &ToolsManager::probeFinished);
         page->rescanButton()->click();
