@@ -13,6 +13,7 @@
 #include "app/platform/settings_store.hpp"
 #include "app/shell/app_graph.hpp"
 #include "app/shell/application.hpp"
+#include "app/shell/diag_watcher.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/single_instance.hpp"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     orvane::applyDarkAppearance(app);
     orvane::AppGraph graph;
     orvane::AppShell& appShell = graph.shell();
+    orvane::DiagWatcher::start(graph.window());
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
                      [&appShell](const QString& token) {

@@ -21,6 +21,7 @@
 #include "app/shell/file_notices.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
+#include "app/shell/self_test.hpp"
 #include "app/shell/tray.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/ui/confirmations.hpp"
@@ -314,8 +315,9 @@ void AppShell::activateWindow() {
 void AppShell::windowShown() {
     if (started_) return;
     // In order: the store is the quit handshake's from here on; the agent
-    // configuration loads its catalogue. The self-test, the launch count,
-    // the daily ping and the remote server join as they are built.
+    // configuration loads its catalogue; last, the self-test when asked for.
+    // The launch count, the daily ping and the remote server join as they
+    // are built.
     started_ = true;
     notices_->showSettingsTrouble(*settings_);
     if (tools_ != nullptr) tools_->refresh();
@@ -323,6 +325,7 @@ void AppShell::windowShown() {
     if (options_.startAgentConfig) {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
     }
+    if (store_ != nullptr) SelfTest::runIfRequested(*store_, window_);
 }
 
 void AppShell::runMenuCommand(MenuCommand command) {
