@@ -14,6 +14,7 @@
 #include "app/shell/app_graph.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/diag_watcher.hpp"
+#include "app/shell/install_guard.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/single_instance.hpp"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     orvane::setSignalQuitHandler(
         [&appShell] { appShell.quitController().requestQuit(orvane::QuitController::Source::signal); });
 
+    (void)orvane::InstallGuard::offerIfNeeded();
     graph.window().show();
     const int status = app.exec();
     orvane::setSignalQuitHandler({});

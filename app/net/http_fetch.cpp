@@ -48,8 +48,12 @@ void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std:
     get(network, url, {}, context, std::move(done), limits);
 }
 
-void get(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
-         std::function<void(Result)> done, Limits limits) {
+namespace {
+
+enum class Verb { get, head, post };
+
+void send(QNetworkAccessManager& network, Verb verb, const QUrl& url, const Headers& requestHeaders,
+          const QByteArray& requestBody, QObject* context, std::function<void(Result)> done, Limits limits) {
     if (context == nullptr) return;
     auto transfer = std::make_shared<Transfer>();
     transfer->context = context;
@@ -67,7 +71,12 @@ void get(QNetworkAccessManager& network, const QUrl& url, const Headers& request
     // HTTP/2 streams are read off the socket whether or not the reply's
     // buffer has room; HTTP/1.1 stops reading when it is full.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    QNetworkReply* reply = network.get(request);
+    QNetworkReply* reply = nullptr;
+    switch (verb) {
+        case Verb::get: reply = network.get(request); break;
+        case Verb::head: reply = network.head(request); break;
+        case Verb::post: reply = network.post(request, requestBody); break;
+    }
     // Qt reads the network on a thread of its own: bounded, that thread stops
     // once this much waits unread, however long this thread is busy, so the
     // body never takes more than the cap and this buffer.
@@ -126,6 +135,23 @@ void get(QNetworkAccessManager& network, const QUrl& url, const Headers& request
         for (const auto& pair : reply->rawHeaderPairs()) headers.emplace_back(pair.first, pair.second);
         transfer->deliver({Result::Outcome::answered, status.toInt(), std::move(transfer->body), std::move(headers)});
     });
+}
+
+}  // namespace
+
+void get(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
+         std::function<void(Result)> done, Limits limits) {
+    send(network, Verb::get, url, requestHeaders, {}, context, std::move(done), limits);
+}
+
+void head(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
+          std::function<void(Result)> done, Limits limits) {
+    send(network, Verb::head, url, requestHeaders, {}, context, std::move(done), limits);
+}
+
+void post(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, const QByteArray& body,
+          QObject* context, std::function<void(Result)> done, Limits limits) {
+    send(network, Verb::post, url, requestHeaders, body, context, std::move(done), limits);
 }
 
 }  // namespace orvane::HttpFetch

@@ -1,4 +1,4 @@
-// One GET to a web service with the limits every fetch of ours needs: a time
+// One request (GET, HEAD or POST) to a web service with the limits every fetch of ours needs: a time
 // limit on the whole transfer (Qt sets none), a cap on the body that holds
 // however long the main thread is busy, and no
 // redirects followed. Only HTTPS leaves the machine; plain HTTP is taken for
@@ -57,5 +57,13 @@ void get(QNetworkAccessManager& network, const QUrl& url, QObject* context, std:
 // they go to this one host only, since no redirect is followed.
 void get(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
          std::function<void(Result)> done, Limits limits = {});
+
+// A HEAD: the answer's status and headers, no body.
+void head(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, QObject* context,
+          std::function<void(Result)> done, Limits limits = {});
+// A POST of `body`, with its "Content-Type" among the request headers; the
+// answer's body comes under the same cap.
+void post(QNetworkAccessManager& network, const QUrl& url, const Headers& requestHeaders, const QByteArray& body,
+          QObject* context, std::function<void(Result)> done, Limits limits = {});
 
 }  // namespace orvane::HttpFetch

@@ -85,6 +85,25 @@ std::optional<Json> jsonOf(const QVariant& v) {
     }
 }
 
+// A whole number within qint64 (5 and 5.0 alike).
+std::optional<qint64> integerOf(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    if (v.is_number_integer()) return static_cast<qint64>(v.get<std::int64_t>());
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        // 2^63 is the first double past qint64.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
+            return std::nullopt;
+        }
+        return static_cast<qint64>(d);
+    }
+    return std::nullopt;
+}
+
 // The link's target when the file is a symbolic link, so that a settings
 // file kept elsewhere (a dotfiles checkout) stays where it is.
 fs::path writeTarget(const fs::path& file) {
@@ -229,22 +248,30 @@ std::optional<double> SettingsStore::doubleValue(const QString& key) const {
 
 std::optional<qint64> SettingsStore::intValue(const QString& key) const {
     const Json* v = state_->find(key);
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
-        return static_cast<qint64>(u);
+    return v == nullptr ? std::nullopt : integerOf(*v);
+}
+
+std::optional<std::map<std::string, std::int64_t>> SettingsStore::integerObject(const QString& key) const {
+    const Json* v = state_->find(key);
+    if (v == nullptr || !v->is_object()) return std::nullopt;
+    std::map<std::string, std::int64_t> object;
+    for (const auto& [name, member] : v->items()) {
+        const auto n = integerOf(member);
+        if (!n) return std::nullopt;
+        object[name] = *n;
     }
-    if (v->is_number_integer()) return static_cast<qint64>(v->get<std::int64_t>());
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        // 2^63 is the first double past qint64.
-        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
-            return std::nullopt;
-        }
-        return static_cast<qint64>(d);
+    return object;
+}
+
+std::optional<std::map<std::string, double>> SettingsStore::numberObject(const QString& key) const {
+    const Json* v = state_->find(key);
+    if (v == nullptr || !v->is_object()) return std::nullopt;
+    std::map<std::string, double> object;
+    for (const auto& [name, member] : v->items()) {
+        if (!member.is_number()) return std::nullopt;
+        object[name] = member.get<double>();
     }
-    return std::nullopt;
+    return object;
 }
 
 std::optional<QString> SettingsStore::stringValue(const QString& key) const {
@@ -256,9 +283,28 @@ std::optional<QString> SettingsStore::stringValue(const QString& key) const {
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
     auto j = jsonOf(value);
     if (!j) return;
+    setJson(key, std::move(*j));
+}
+
+void SettingsStore::setIntegerObject(const QString& key, const std::map<std::string, std::int64_t>& object) {
+    Json j = Json::object();
+    for (const auto& [name, value] : object) j[name] = static_cast<std::int64_t>(value);
+    setJson(key, std::move(j));
+}
+
+void SettingsStore::setNumberObject(const QString& key, const std::map<std::string, double>& object) {
+    Json j = Json::object();
+    for (const auto& [name, value] : object) {
+        if (!std::isfinite(value)) return;  // JSON has no NaN or infinity
+        j[name] = value;
+    }
+    setJson(key, std::move(j));
+}
+
+void SettingsStore::setJson(const QString& key, nlohmann::ordered_json value) {
     const std::string name = key.toStdString();
-    state_->values[name] = *j;
-    state_->pending[name] = std::move(*j);
+    state_->values[name] = value;
+    state_->pending[name] = std::move(value);
     scheduleWrite();
     emit changed(key);
 }

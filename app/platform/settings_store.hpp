@@ -19,9 +19,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace orvane {
 
@@ -43,10 +48,17 @@ public:
     // A whole number within qint64 (5 and 5.0 alike).
     [[nodiscard]] std::optional<qint64> intValue(const QString& key) const;
     [[nodiscard]] std::optional<QString> stringValue(const QString& key) const;
+    // An object of numbers, every member whole (for integerObject) or any
+    // number; one member of another type makes the whole object nothing.
+    [[nodiscard]] std::optional<std::map<std::string, std::int64_t>> integerObject(const QString& key) const;
+    [[nodiscard]] std::optional<std::map<std::string, double>> numberObject(const QString& key) const;
 
     // Takes a bool, a number, a string or a list of these; any other value
     // is ignored. Written to disk at the next sync (or by the event loop).
     void setValue(const QString& key, const QVariant& value);
+    void setIntegerObject(const QString& key, const std::map<std::string, std::int64_t>& object);
+    // Nothing is written when a value is not finite.
+    void setNumberObject(const QString& key, const std::map<std::string, double>& object);
     void remove(const QString& key);
     [[nodiscard]] bool contains(const QString& key) const;
     // Writes pending changes and reads what another process wrote.
@@ -70,6 +82,7 @@ private:
     void load();
     void write();
     void scheduleWrite();
+    void setJson(const QString& key, nlohmann::ordered_json value);
 
     std::filesystem::path file_;
     std::unique_ptr<State> state_;

@@ -54,6 +54,7 @@ void Notifier::notifyStatus(const StatusPost& post) {
         requestAttention();
         return;
     }
+    if (onStatusPosted) onStatusPosted();
     auto text = statusText(L10n::language(), post.status, post.displayTitle, post.projectName, post.pendingRequest);
     if (!text) return;
     const bool waiting = kind == Kind::waiting;

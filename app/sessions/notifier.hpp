@@ -74,6 +74,8 @@ public:
     // token the server lent for the click is in XDG_ACTIVATION_TOKEN and
     // DESKTOP_STARTUP_ID, where the platform takes it to raise a window.
     RevealHandler onReveal;
+    // A status notification goes to the server (the usage counters count it).
+    std::function<void()> onStatusPosted;
 
     // The window that asks for attention when no server is there.
     void setMainWindow(QWidget* window) { mainWindow_ = window; }

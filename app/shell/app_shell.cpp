@@ -12,6 +12,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/git/diff_service.hpp"
 #include "app/git/diff_view.hpp"
+#include "app/net/update_service.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/sessions/notifier.hpp"
@@ -23,6 +24,10 @@
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/self_test.hpp"
 #include "app/shell/tray.hpp"
+#include "app/shell/usage_ping.hpp"
+#include "app/store/usage_recorders.hpp"
+#include "app/store/usage_counters.hpp"
+#include "app/shell/whats_new_sheet.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/ui/confirmations.hpp"
 #include "app/usage/cost_service.hpp"
@@ -174,6 +179,27 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         return new SettingsView(*store_, std::move(services), column);
     });
 
+    // Updates: the menu's check follows whether one may start now.
+    updates_ = new UpdateService(*settings_, options_.updateOptions, this);
+    connect(updates_, &UpdateService::canCheckForUpdatesChanged, this, [this] {
+        if (menus_ != nullptr) menus_->refresh();
+    });
+    connect(updates_, &UpdateService::whatsNewChanged, this, &AppShell::syncWhatsNew);
+    // The usage counters and the ping read the store they are attached to.
+    UsageCountersOptions countersOptions;
+    countersOptions.now = [this] { return options_.environment->now(); };
+    usageCounters_ = new UsageCounters(*settings_, std::move(countersOptions), this);
+    UsageRecorders::setCounters(usageCounters_);
+    UsagePingSources pingSources;
+    pingSources.sessionCounts = [this] { return store_ != nullptr ? store_->usageCounts() : UsageCounts{}; };
+    pingSources.projectCount = [this] {
+        return store_ != nullptr ? static_cast<std::int64_t>(store_->projects().size()) : std::int64_t{0};
+    };
+    pingSources.agentHours = [this] { return weekHours_.value(); };
+    UsagePingOptions pingOptions;
+    pingOptions.now = [this] { return options_.environment->now(); };
+    usagePing_ = new UsagePing(*settings_, *usageCounters_, std::move(pingSources), std::move(pingOptions), this);
+
     // The quota service lives with the shell: its windows go to the sidebar
     // and the sessions at every change, its alerts to the notifier.
     if (options_.startQuota) {
@@ -284,6 +310,7 @@ void AppShell::applyLanguagePreference() {
 }
 
 AppShell::~AppShell() {
+    if (UsageRecorders::counters() == usageCounters_) UsageRecorders::setCounters(nullptr);
     window_.removeEventFilter(this);
     detach();
 }
@@ -292,6 +319,7 @@ void AppShell::installMenus() {
     MenuHooks hooks;
     hooks.state = [this] { return menuState(); };
     hooks.run = [this](MenuCommand command) { runMenuCommand(command); };
+    hooks.withUpdates = true;
     menus_ = new AppMenus(*window_.menuBar(), std::move(hooks), this);
 }
 
@@ -301,6 +329,7 @@ MenuState AppShell::menuState() const {
     state.hasSelectedProject = store_->selectedProject() != nullptr;
     state.hasSelectedSession = store_->selectedSessionID().has_value();
     state.sidebarHidden = store_->sidebarHidden();
+    state.canCheckForUpdates = updates_ != nullptr && updates_->canCheckForUpdates();
     return state;
 }
 
@@ -314,11 +343,14 @@ void AppShell::activateWindow() {
 
 void AppShell::windowShown() {
     if (started_) return;
-    // In order: the store is the quit handshake's from here on; the agent
+    // In order: the store is the quit handshake's from here on; the usage
+    // counters count this start, then the daily ping is tried; the agent
     // configuration loads its catalogue; last, the self-test when asked for.
-    // The launch count, the daily ping and the remote server join as they
-    // are built.
+    // The remote server joins as it is built.
     started_ = true;
+    usageCounters_->startUsageTracking();
+    usagePing_->startTelemetry();
+    syncWhatsNew();
     notices_->showSettingsTrouble(*settings_);
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
@@ -326,6 +358,23 @@ void AppShell::windowShown() {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
     }
     if (store_ != nullptr) SelfTest::runIfRequested(*store_, window_);
+}
+
+WhatsNewSheet* AppShell::whatsNewSheet() const { return whatsNewSheet_; }
+
+void AppShell::syncWhatsNew() {
+    // Over the window once it is up; closed in any way, the version is seen.
+    if (!started_ || whatsNewSheet_ || !updates_->whatsNew()) return;
+    WhatsNewSheetOptions sheetOptions;
+    sheetOptions.openUrl = options_.updateOptions.openUrl;
+    auto* sheet = new WhatsNewSheet(*updates_->whatsNew(), &window_, std::move(sheetOptions));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    whatsNewSheet_ = sheet;
+    connect(sheet, &WhatsNewSheet::seen, this, [this] {
+        updates_->markSeen();
+        updates_->clearWhatsNew();
+    });
+    sheet->open();
 }
 
 void AppShell::runMenuCommand(MenuCommand command) {
@@ -340,7 +389,7 @@ void AppShell::runMenuCommand(MenuCommand command) {
     };
     switch (command) {
         case MenuCommand::settings: s.setPanelShown(AppStore::Panel::settings, true); break;
-        case MenuCommand::checkForUpdates: break;
+        case MenuCommand::checkForUpdates: updates_->checkForUpdates(); break;
         case MenuCommand::tour: s.setPanelShown(AppStore::Panel::welcome, true); break;
         case MenuCommand::quit: quit_->requestQuit(); break;
         case MenuCommand::newSession: s.setPanelShown(AppStore::Panel::launcher, true); break;

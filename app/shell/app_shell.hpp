@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/agents/tools_manager.hpp"
+#include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
 #include "app/store/app_store.hpp"
 #include "app/store/live_value.hpp"
@@ -39,6 +40,9 @@ class QuitController;
 class FileNotices;
 class SettingsStore;
 class Tray;
+class UsageCounters;
+class UsagePing;
+class WhatsNewSheet;
 
 struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
@@ -76,6 +80,8 @@ struct AppShellOptions {
     // The product web site the settings' privacy link opens a page of;
     // empty: the link is off.
     std::string productSite;
+    // Tests name their own browser here.
+    UpdateServiceOptions updateOptions;
 };
 
 class AppShell : public QObject {
@@ -122,6 +128,13 @@ public:
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // The feed check and the release notes; the usage counters and their
+    // daily ping, which start at the window's first show.
+    [[nodiscard]] UpdateService& updates() { return *updates_; }
+    [[nodiscard]] UsageCounters& usageCounters() { return *usageCounters_; }
+    [[nodiscard]] UsagePing& usagePing() { return *usagePing_; }
+    // The release notes of a newly installed version, while shown.
+    [[nodiscard]] WhatsNewSheet* whatsNewSheet() const;
     // Where the quota alerts go; none until set.
     void setNotifier(Notifier* notifier);
     // While shown.
@@ -150,6 +163,7 @@ private:
     void syncCloseSheet();
     void installMenus();
     void applyLanguagePreference();
+    void syncWhatsNew();
 
     MainWindow& window_;
     AppShellOptions options_;
@@ -169,6 +183,10 @@ private:
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
+    UpdateService* updates_ = nullptr;
+    UsageCounters* usageCounters_ = nullptr;
+    UsagePing* usagePing_ = nullptr;
+    QPointer<WhatsNewSheet> whatsNewSheet_;
     QPointer<Notifier> notifier_;
     LiveNumber weekHours_;
     LiveNumber serverCount_;

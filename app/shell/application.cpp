@@ -17,6 +17,7 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/orvane_mark.hpp"
+#include "app/store/usage_recorders.hpp"
 
 namespace orvane {
 namespace {
@@ -75,6 +76,7 @@ ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& set
     : notificationClient_(std::make_unique<NotificationClient>()),
       notifier_(std::make_unique<Notifier>(settings, *notificationClient_)) {
     notifier_->setMainWindow(&mainWindow);
+    notifier_->onStatusPosted = [] { UsageRecorders::recordFeatureUse("notification"); };
     AppStoreServices services = std::move(base);
     QPointer<QWidget> window(&mainWindow);
     if (!services.activateWindow) {

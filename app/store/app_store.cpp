@@ -41,7 +41,7 @@ constexpr std::size_t kFirstOverlay = 4;
 
 // The feature each panel reports when it is opened, in Panel order.
 constexpr std::string_view kPanelFeatures[kPanelCount] = {
-    "launcher", "worktree", "palette", "welcome", "config", "discover", "settings",
+    "launcher", "worktree", "palette", "tour", "config", "radar", "settings",
     "quotas", "servers", "shipped", "diff", "history", "cost",
 };
 

@@ -403,6 +403,10 @@ void PaneView::updateHeader(SessionController& s, bool focused) {
         font.setPointSizeF(headerFontSize());
         font.setWeight(focused ? QFont::DemiBold : QFont::Normal);
         c.title->setFont(font);
+        // A line of the header's own font: a fallback font's taller lines
+        // (Japanese, emoji) would make this header taller than its neighbours.
+        c.title->setFixedHeight(QFontMetrics(font).height());
+        c.request->setFixedHeight(QFontMetrics(c.request->font()).height());
     }
     const QColor dot = qColor(color(s.status()));
     if (c.dotColour != dot.rgba()) {

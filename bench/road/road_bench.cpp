@@ -12,6 +12,8 @@
 //   road_bench transcript   a transcript line written to the status shown
 //   road_bench approval     each agent's approval prompt on screen to
 //                           waiting shown (median, 95th percentile)
+//   road_bench echo         a key typed into the selected shell to its
+//                           echo painted, and the area that paint covered
 //
 // Each prints its figures on one line, then the median and p95 of every
 // figure; nothing here is a pass or a fail. A number after the mode runs it
@@ -30,6 +32,8 @@
 #include <QFile>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -48,6 +52,7 @@
 #include <vector>
 
 #include "app/platform/settings_store.hpp"
+#include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_graph.hpp"
 #include "app/shell/app_shell.hpp"
@@ -612,6 +617,70 @@ int benchApproval() {
     return 0;
 }
 
+// Typed keys into the selected shell at its prompt: from the key event to
+// the paint that shows its echo, and how much of the terminal that paint
+// covered. The X server's share (the key's delivery, the flush) is not in it.
+int benchEcho() {
+    Home home(true);
+    auto graph = makeGraph();
+    graph->window().show();
+    graph->shell().windowShown();
+    if (!sessionsStarted(*graph, home.sessions()) || !shellsSettled(*graph)) {
+        std::printf("echo: the sessions did not start\n");
+        return 1;
+    }
+    SessionController* s = graph->store().selectedSession();
+    TerminalView* view = nullptr;
+    for (TerminalView* v : graph->window().findChildren<TerminalView*>())
+        if (s != nullptr && v->engine() == &s->engine() && v->isVisible()) view = v;
+    if (view == nullptr) {
+        std::printf("echo: the selected session shows no terminal\n");
+        return 1;
+    }
+    runFor(1000);
+    struct PaintWatch : QObject {
+        SessionController* session;
+        std::string expected;
+        std::optional<std::int64_t> paintedAt;
+        double area = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::Paint || paintedAt) return false;
+            if (!screenHolds(*session, expected)) return false;
+            paintedAt = monotonicNanoseconds();
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) area += double(r.width()) * r.height();
+            return false;
+        }
+    } watch;
+    watch.session = s;
+    view->installEventFilter(&watch);
+    const double whole = double(view->width()) * view->height();
+    s->engine().sendText("echo ");
+    std::string typed = "echo ";
+    for (int i = 0; i < 200; ++i) {
+        runFor(20 + (i * 37) % 40);
+        const char c = static_cast<char>('a' + i % 26);
+        typed += c;
+        watch.expected = typed;
+        watch.paintedAt.reset();
+        watch.area = 0;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(QLatin1Char(c)));
+        const std::int64_t sent = monotonicNanoseconds();
+        QApplication::sendEvent(view, &press);
+        if (!runUntil([&] { return watch.paintedAt.has_value(); }, 5000)) {
+            std::printf("echo: key %d never showed\n", i);
+            return 1;
+        }
+        note("echo: key to its echo painted (ms)", double(*watch.paintedAt - sent) / 1e6);
+        note("echo: share of the terminal repainted (%)", 100.0 * watch.area / whole);
+        if (typed.size() > 30) {
+            s->engine().sendText("\x15" "echo ");  // the line killed: the prompt stays short
+            typed = "echo ";
+            runFor(100);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 // Runs `mode` in `runs` processes, one after the other, and gathers their
@@ -654,8 +723,9 @@ int main(int argc, char** argv) {
     if (mode == "memory") bench = benchMemory;
     if (mode == "transcript") bench = benchTranscript;
     if (mode == "approval") bench = benchApproval;
+    if (mode == "echo") bench = benchEcho;
     if (bench == nullptr) {
-        std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript|approval [runs]\n");
+        std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript|approval|echo [runs]\n");
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (mode == "start" || mode == "memory") ? 5 : 1;

@@ -158,13 +158,34 @@ class FirstHourTest : public QObject {
         return rig_->toolsSettled();
     }
 
+    // Until the session's screen shows `text`; else says what it shows.
+    static bool screenShows(const SessionController& session, const std::string& text) {
+        if (QTest::qWaitFor([&] { return orvane::testing::screenOf(session).find(text) != std::string::npos; },
+                            kAgentTimeoutMs))
+            return true;
+        qWarning("\"%s\" not on the screen of %s (%d rows, running %d), which shows:\n%s", text.c_str(),
+                 session.displayTitle().c_str(), session.engine().visibleRowCount(), session.engine().isRunning(),
+                 orvane::testing::screenOf(session).c_str());
+        return false;
+    }
+
     static bool onWayland() { return QGuiApplication::platformName() == QStringLiteral("wayland"); }
 
     // Until `window` has the keyboard. A Wayland client cannot take it, so
     // Qt's own wait does not apply there: the compositor gives it.
     static bool waitActive(QWidget* window) {
         if (!onWayland()) return QTest::qWaitForWindowActive(window);
-        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000);
+        if (QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000)) return true;
+        // Says who has the keyboard instead.
+        QWidget* active = QApplication::activeWindow();
+        QWindow* focus = QGuiApplication::focusWindow();
+        qWarning("the window never became active: active %s/%s, focus window %s/%s, application state %d, sway focus pid %lld", active ? active->metaObject()->className() : "none",
+                 active ? qPrintable(active->objectName()) : "", focus ? focus->metaObject()->className() : "none",
+                 focus ? qPrintable(focus->objectName()) : "", int(QGuiApplication::applicationState()),
+                 static_cast<long long>(focusedPid().value_or(-1)));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) qWarning("visible top level %s/%s", w->metaObject()->className(), qPrintable(w->objectName()));
+        return false;
     }
 
     // A command to the headless sway the run started.
@@ -466,8 +487,7 @@ private slots:
         QCOMPARE(claude->kind(), SessionKind::claude);
         QTRY_VERIFY(rig_->root().launcher() == nullptr);
         QTRY_COMPARE(rig_->root().content(), Content::workspace);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Welcome to Claude Code") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*claude, "Welcome to Claude Code"));
         QTRY_VERIFY(paneOf(*claude) != nullptr && terminalOf(*claude) != nullptr && terminalOf(*claude)->isVisible());
         QCOMPARE(claude->status(), SessionStatus::ready);
         QTRY_VERIFY(dotShows(*claude, SessionStatus::ready));
@@ -497,9 +517,7 @@ private slots:
 
         // 3. It asks for a permission while the user is in another window:
         // waiting, in the pane and in a notification with Approve and Deny.
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Do you want to make this edit") !=
-                                     std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*claude, "Do you want to make this edit"));
         QTRY_VERIFY_WITH_TIMEOUT(claude->status() == SessionStatus::waiting, kAgentTimeoutMs);
         QVERIFY(claude->pendingRequest().has_value());
         QTRY_VERIFY(dotShows(*claude, SessionStatus::waiting));
@@ -551,8 +569,7 @@ private slots:
         // The user's Approve: Enter, once; the turn ends, the notification goes.
         server_->emitAction(notification, QString::fromUtf8(NotificationContent::approveAction.data()));
         QTRY_COMPARE_WITH_TIMEOUT(claudeKeys(claudeID), typedBefore + "\r", 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*claude).find("Fixed the parser.") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*claude, "Fixed the parser."));
         QTRY_VERIFY(!server_->visible.contains(notification));
         QTRY_VERIFY_WITH_TIMEOUT(claude->status() == SessionStatus::idle, kAgentTimeoutMs);
         QTRY_VERIFY(dotShows(*claude, SessionStatus::idle));
@@ -593,16 +610,14 @@ private slots:
         SessionController* codex = rig_->store().sessions().back();
         QCOMPARE(codex->kind(), SessionKind::codex);
         QCOMPARE(rig_->store().layoutForProject(project.id).sessionIDOfLeaf(codexLeaf), std::optional(codex->id()));
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*codex, "OpenAI Codex"));
         QTRY_VERIFY(terminalOf(*codex) != nullptr && terminalOf(*codex)->isVisible());
         QSignalSpy attention(codex, &SessionController::attentionNeeded);
         type(*codex, QStringLiteral("add a test"));
         QTRY_COMPARE(codex->status(), SessionStatus::working);
         QTRY_VERIFY_WITH_TIMEOUT(codex->transcriptPath().has_value(), kAgentTimeoutMs);
         QVERIFY(QString::fromStdString(*codex->transcriptPath()).startsWith(home() + QStringLiteral("/.codex/sessions/")));
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("Added a test") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*codex, "Added a test"));
         screenshot("codex-beside");
         const std::size_t codexNotesBefore = server_->notifies.size();
         type(*codex, QStringLiteral("/quit"));
@@ -635,6 +650,9 @@ private slots:
         const std::size_t claudeSlot = indexOf(savedLeaves, *savedLayout.leafIDOfSession(claude->id()));
         // The user is back in the window: it has the keyboard.
         rig_->graph->window().activateWindow();
+        // A Wayland client cannot take the keyboard: the user clicks the window.
+        if (onWayland())
+            QVERIFY(sway({QStringLiteral("[pid=%1]").arg(QCoreApplication::applicationPid()), QStringLiteral("focus")}));
         QVERIFY(waitActive(&rig_->graph->window()));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : &rig_->graph->window(), Qt::Key_Q,
@@ -678,9 +696,7 @@ private slots:
         QVERIFY(restored.leafIDOfSession(resumed->id()).has_value());
         QCOMPARE(indexOf(restored.leafIDs(), *restored.leafIDOfSession(resumed->id())), claudeSlot);
         QTRY_COMPARE(rig_->root().content(), Content::workspace);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*resumed).find("Resumed conversation " + claudeID) !=
-                                     std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*resumed, "Resumed conversation " + claudeID));
         QTRY_VERIFY(paneOf(*resumed) != nullptr && terminalOf(*resumed) != nullptr && terminalOf(*resumed)->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(resumed->transcriptPath() == std::optional(transcript.toStdString()), kAgentTimeoutMs);
         QTRY_VERIFY(dotShows(*resumed, SessionStatus::ready));
@@ -700,8 +716,7 @@ private slots:
         QVERIFY(claude != nullptr);
         SessionController* codex = rig_->store().startSession(SessionKind::codex, project, std::nullopt, "");
         QCOMPARE(rig_->store().layoutForProject(project.id).leafIDs().size(), 2u);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*codex, "OpenAI Codex"));
         QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value(), kAgentTimeoutMs);
         // The started session's terminal has the keyboard.
         QTRY_COMPARE(QApplication::focusWidget(), terminalOf(*codex));
@@ -717,8 +732,7 @@ private slots:
         codex = sessionOfKind(SessionKind::codex);
         QVERIFY(claude != nullptr && codex != nullptr);
         QTRY_COMPARE(rig_->root().content(), Content::workspace);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*codex, "OpenAI Codex"));
         QTRY_VERIFY_WITH_TIMEOUT(codex->resumeID().has_value() && claude->resumeID().has_value(), kAgentTimeoutMs);
         // The restored selection's terminal has the keyboard, in the focused pane.
         SessionController* selected = rig_->store().selectedSession();
@@ -751,8 +765,7 @@ private slots:
         const QString deny = QString::fromUtf8(NotificationContent::denyAction.data());
 
         SessionController* codex = rig_->store().startSession(SessionKind::codex, project, std::nullopt, "");
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("OpenAI Codex") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*codex, "OpenAI Codex"));
         QTRY_VERIFY(terminalOf(*codex) != nullptr && terminalOf(*codex)->isVisible());
         active_ = false;
         std::size_t notesBefore = server_->notifies.size();
@@ -780,13 +793,11 @@ private slots:
         const QByteArray codexTyped = keysOf("codex", codex->resumeID());
         server_->emitAction(codexNote, deny);
         QTRY_COMPARE_WITH_TIMEOUT(keysOf("codex", codex->resumeID()), codexTyped + "\x1B", 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*codex).find("interrupted") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*codex, "interrupted"));
         QTRY_VERIFY_WITH_TIMEOUT(codex->status() != SessionStatus::waiting, kAgentTimeoutMs);
 
         SessionController* gemini = rig_->store().startSession(SessionKind::gemini, project, std::nullopt, "");
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Gemini CLI") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*gemini, "Gemini CLI"));
         QTRY_VERIFY(terminalOf(*gemini) != nullptr && terminalOf(*gemini)->isVisible());
         notesBefore = server_->notifies.size();
         type(*gemini, QStringLiteral("fix the parser"));
@@ -808,8 +819,7 @@ private slots:
         const QByteArray geminiTyped = keysOf("gemini", gemini->resumeID());
         server_->emitAction(geminiNote, approve);
         QTRY_COMPARE_WITH_TIMEOUT(keysOf("gemini", gemini->resumeID()), geminiTyped + "\r", 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*gemini).find("Fixed the parser.") != std::string::npos,
-                                 kAgentTimeoutMs);
+        QVERIFY(screenShows(*gemini, "Fixed the parser."));
         QTRY_VERIFY_WITH_TIMEOUT(gemini->status() == SessionStatus::idle, kAgentTimeoutMs);
         QCOMPARE(gemini->displayTitle(), std::string("fix the parser"));
         active_ = true;

@@ -66,8 +66,7 @@ Screen::Screen(int rows, int cols, std::size_t scrollbackLines)
         ring->fill();
         for (int r = 0; r < rows_; ++r) (*ring)[static_cast<std::size_t>(r)].reset(cols_, Style{});
     }
-    damage_.rows.assign(static_cast<std::size_t>(rows_), true);
-    damage_.any = damage_.all = true;
+    resetDamage(true);
     scrollBottom_ = rows_ - 1;
     resetTabStops();
 }
@@ -255,8 +254,13 @@ void Screen::revealRow(StableRow row) {
 
 void Screen::takeDamage(ScreenDamage& out) {
     std::swap(out, damage_);
-    damage_.rows.assign(static_cast<std::size_t>(rows_), false);
-    damage_.any = damage_.all = false;
+    resetDamage(false);
+}
+
+void Screen::resetDamage(bool all) {
+    damage_.rows.assign(static_cast<std::size_t>(rows_), all);
+    damage_.cols.assign(static_cast<std::size_t>(rows_), all ? std::pair{0, cols_} : std::pair{cols_, 0});
+    damage_.any = damage_.all = all;
     lastMarkedRow_ = -1;
 }
 
@@ -269,9 +273,10 @@ Style Screen::erasePen() const {
 }
 
 void Screen::markAll() {
-    if (damage_.all && damage_.rows.size() == static_cast<std::size_t>(rows_)) return;
-    damage_.rows.assign(static_cast<std::size_t>(rows_), true);
-    damage_.any = damage_.all = true;
+    if (damage_.all && damage_.rows.size() == static_cast<std::size_t>(rows_) &&
+        (damage_.cols.empty() || damage_.cols.front().second == cols_))
+        return;
+    resetDamage(true);
 }
 
 void Screen::clearWideAt(Line& line, int col) {

@@ -73,6 +73,8 @@ struct ScreenDamage {
     bool any = false;
     bool all = false;  // scrolled, resized or switched screens
     std::vector<bool> rows;
+    // Per damaged row, the columns [first, second) that changed.
+    std::vector<std::pair<int, int>> cols;
 };
 
 class Screen : private VtHandler {
@@ -239,12 +241,25 @@ private:
     }
     [[nodiscard]] Style erasePen() const;
     void markRow(int row) {
-        // Glyphs and cursor moves mark the same row again and again.
+        // Some operations mark the same whole row again and again.
         if (damage_.all || row == lastMarkedRow_ || row < 0 || row >= rows_) return;
         damage_.rows[static_cast<std::size_t>(row)] = true;
+        damage_.cols[static_cast<std::size_t>(row)] = {0, cols_};
         damage_.any = true;
         lastMarkedRow_ = row;
     }
+    // Cells [from, to) of a row changed; a view repaints only them.
+    void markCells(int row, int from, int to) {
+        if (damage_.all || row < 0 || row >= rows_) return;
+        auto& span = damage_.cols[static_cast<std::size_t>(row)];
+        span.first = std::min(span.first, std::max(from, 0));
+        span.second = std::max(span.second, std::min(to, cols_));
+        damage_.rows[static_cast<std::size_t>(row)] = true;
+        damage_.any = true;
+    }
+    // Only the cursor moved or changed: a view repaints where it was and is.
+    void markCursor() { damage_.any = true; }
+    void resetDamage(bool all);
     void markAll();
     void blankCells(Line& line, int from, int to);
     void clearWideAt(Line& line, int col);

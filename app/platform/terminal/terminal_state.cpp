@@ -128,7 +128,7 @@ void Screen::writeAsciiRun(const char* p, int n) {
             line.materialize();
             writeCells(line, row, col, from, take);
         }
-        markRow(row);
+        markCells(row, col, col + take);
         col += take;
         p = from + take;
         n -= take;
@@ -221,6 +221,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
         // next line, or with autowrap off stays on this one.
         if (autowrap_) {
             blankCells(lineAt(cursor_.row), cursor_.col, cols_);
+            markCells(cursor_.row, cursor_.col, cols_);
             if (lineFeedAdvances()) lineAt(cursor_.row).end = LineEnd::WrappedPadded;
             cursor_.col = 0;
             lineFeed();
@@ -248,7 +249,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     }
     lastCell_ = {row, col, false, info.has(CharInfo::Regional) ? 1 : 0};
     lastGlyph_ = {ch, static_cast<std::int16_t>(width), false};
-    markRow(row);
+    markCells(row, col, col + width);
     if (col + width >= cols_) {
         cursor_.col = cols_ - 1;
         pendingWrap_ = autowrap_;
@@ -308,7 +309,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     }
     lastGlyph_ = {cell.ch, static_cast<std::int16_t>(cell.width), true};
     lastGlyphMarks_ = line.extras[cell.extra - 1u];
-    markRow(lastCell_.row);
+    markCells(lastCell_.row, lastCell_.col, lastCell_.col + 2);
 }
 
 // As xterm does: the last graphic character printed again, wrapping at the
@@ -355,9 +356,9 @@ void Screen::lineFeed() {
     if (cursor_.row == scrollBottom_) {
         scrollUp(1, true);
     } else if (cursor_.row < rows_ - 1) {
-        markRow(cursor_.row);
+        markCursor();
         ++cursor_.row;
-        markRow(cursor_.row);
+        markCursor();
     }
 }
 
@@ -366,9 +367,9 @@ void Screen::reverseIndex() {
     if (cursor_.row == scrollTop_) {
         scrollDown(1);
     } else if (cursor_.row > 0) {
-        markRow(cursor_.row);
+        markCursor();
         --cursor_.row;
-        markRow(cursor_.row);
+        markCursor();
     }
 }
 
@@ -379,10 +380,10 @@ void Screen::carriageReturn() {
 
 void Screen::moveTo(int row, int col) {
     pendingWrap_ = false;
-    markRow(cursor_.row);
+    markCursor();
     cursor_.row = std::clamp(row, 0, rows_ - 1);
     cursor_.col = std::clamp(col, 0, cols_ - 1);
-    markRow(cursor_.row);
+    markCursor();
 }
 
 // Up and down stop at the scroll region's edge when the cursor is inside it.
@@ -490,7 +491,7 @@ void Screen::deleteChars(int n) {
 void Screen::eraseChars(int n) {
     pendingWrap_ = false;
     blankCells(lineAt(cursor_.row), cursor_.col, cursor_.col + std::min(n, cols_));
-    markRow(cursor_.row);
+    markCells(cursor_.row, cursor_.col, cursor_.col + std::min(n, cols_));
 }
 
 void Screen::resetTabStops() {
@@ -632,7 +633,7 @@ void Screen::execute(unsigned char control) {
         case 0x0f: shift_ = 0; break;
         default: break;
     }
-    markRow(cursor_.row);
+    markCursor();
 }
 
 void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
@@ -674,7 +675,7 @@ void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
         case '>': input_.keypadApplication = false; break;
         default: break;
     }
-    markRow(cursor_.row);
+    markCursor();
 }
 
 void Screen::reply(std::string_view bytes) {
@@ -719,7 +720,7 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     if (inter == ' ' && final == 'q') {
         const int shape = ps.at(0, 0);
         cursor_.shape = shape >= 5 ? CursorShape::Bar : shape >= 3 ? CursorShape::Underline : CursorShape::Block;
-        markRow(cursor_.row);
+        markCursor();
         return;
     }
     if (inter == '$' && final == 'p') {
@@ -744,7 +745,7 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
         shift_ = 0;
         cursor_.visible = true;
         saved_[modes_.altScreen ? 1 : 0] = SavedCursor{};
-        markRow(cursor_.row);
+        markCursor();
         return;
     }
     if (inter != 0) return;
@@ -857,7 +858,7 @@ void Screen::setMode(const VtSequence& seq, bool on) {
                 break;
             case 25:
                 cursor_.visible = on;
-                markRow(cursor_.row);
+                markCursor();
                 break;
             case 47: setAltScreen(on, false, false); break;
             case 1047: setAltScreen(on, !on, false); break;

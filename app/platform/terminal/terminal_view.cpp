@@ -6,10 +6,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <cstring>
@@ -151,8 +153,12 @@ void TerminalView::addDamage(const terminal::ScreenDamage& damage) {
     damage_.any = true;
     damage_.all = damage_.all || damage.all;
     if (damage_.rows.size() < damage.rows.size()) damage_.rows.resize(damage.rows.size(), false);
+    if (damage_.cols.size() < damage.rows.size()) damage_.cols.resize(damage.rows.size(), {INT_MAX, 0});
     for (std::size_t r = 0; r < damage.rows.size(); ++r) {
-        if (damage.rows[r]) damage_.rows[r] = true;
+        if (!damage.rows[r]) continue;
+        damage_.rows[r] = true;
+        const auto span = r < damage.cols.size() ? damage.cols[r] : std::pair{0, INT_MAX};
+        damage_.cols[r] = {std::min(damage_.cols[r].first, span.first), std::max(damage_.cols[r].second, span.second)};
     }
 }
 
@@ -162,6 +168,12 @@ void TerminalView::scheduleRepaint() {
     const double hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60.0;
     const int frame = std::clamp(static_cast<int>(1000.0 / hz), 4, 33);
     const qint64 since = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : frame;
+    // A frame since the last paint: paint now, in the turn of the read that
+    // changed the screen; else at the frame's end, once for the whole flood.
+    if (since >= frame && isVisible()) {
+        repaintChanged();
+        return;
+    }
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, frame - since)));
 }
 
@@ -186,21 +198,36 @@ void TerminalView::repaintChanged() {
     if (!engine_ || !damage.any) return;
     const auto& screen = engine_->screen();
     if (damage.all || screen.scrollOffset() != 0 || engine_->search().active() || selection()) {
-        update();
+        paintedCursor_.reset();
+        repaint();
         return;
     }
+    // The cells that changed, with a cell's margin for a wide character's
+    // other half and a glyph's overhang; the cursor where it was and is.
+    const double w = cellSize().width();
     const double h = cellSize().height();
+    const int cols = screen.cols();
+    const auto cells = [&](int row, int from, int to) {
+        from = std::max(0, from - 1);
+        to = std::min(cols, to + 1);
+        const int left = static_cast<int>(std::floor(from * w));
+        const int right = to >= cols ? width() : static_cast<int>(std::ceil(to * w)) + 1;
+        return QRect(left, static_cast<int>(std::floor(row * h)), right - left, static_cast<int>(std::ceil(h)) + 1);
+    };
+    QRegion region;
     const int rows = static_cast<int>(damage.rows.size());
-    for (int r = 0; r < rows;) {
-        if (!damage.rows[static_cast<std::size_t>(r)]) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end < rows && damage.rows[static_cast<std::size_t>(end)]) ++end;
-        update(QRect(0, static_cast<int>(std::floor(r * h)), width(), static_cast<int>(std::ceil((end - r) * h)) + 1));
-        r = end;
+    for (int r = 0; r < rows; ++r) {
+        if (!damage.rows[static_cast<std::size_t>(r)]) continue;
+        const auto [from, to] = r < static_cast<int>(damage.cols.size()) ? damage.cols[static_cast<std::size_t>(r)]
+                                                                          : std::pair{0, cols};
+        if (from < to) region += cells(r, from, to);
     }
+    const auto& cursor = screen.cursor();
+    const QPoint now(cursor.col, cursor.row);
+    if (paintedCursor_) region += cells(paintedCursor_->y(), paintedCursor_->x(), paintedCursor_->x() + 2);
+    region += cells(now.y(), now.x(), now.x() + 2);
+    paintedCursor_ = now;
+    if (!region.isEmpty()) repaint(region);
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {
@@ -210,7 +237,9 @@ void TerminalView::paintEvent(QPaintEvent* event) {
         return;
     }
     TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
-    painter_.paint(p, event->rect(), frame);
+    // Each changed rectangle on its own: an echo and the cursor's old place
+    // need not repaint the rows between them.
+    for (const QRect& rect : event->region()) painter_.paint(p, rect, frame);
 }
 
 // --- Keyboard ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -111,6 +112,8 @@ private:
     std::function<qint64()> clock_;
     // When the current hold for synchronized output began.
     std::optional<qint64> heldSince_;
+    // Where the cursor was painted (column, row), to repaint it when it moves.
+    std::optional<QPoint> paintedCursor_;
 };
 
 }  // namespace orvane

@@ -165,6 +165,47 @@ private slots:
         }
     }
 
+    // A POST carries its body and headers; a HEAD brings the status alone.
+    // Both keep the limits of a GET.
+    void postAndHeadUnderTheSameLimits() {
+        orvane::testing::LoopbackHttpServer server;
+        server.status = 201;
+        server.body = "ok";
+        QNetworkAccessManager network;
+        QObject context;
+        std::optional<Result> posted;
+        orvane::HttpFetch::post(network, server.base().resolved(QUrl(QStringLiteral("/api/ping"))),
+                                {{"Content-Type", "application/json"}}, R"({"a":1})", &context,
+                                [&](Result r) { posted = std::move(r); });
+        QTRY_VERIFY_WITH_TIMEOUT(posted.has_value(), 10000);
+        QCOMPARE(posted->status, std::optional<int>(201));
+        QCOMPARE(posted->body, QByteArray("ok"));
+        QCOMPARE(server.methods, QList<QByteArray>{"POST"});
+        QCOMPARE(server.bodies, QList<QByteArray>{R"({"a":1})"});
+        QVERIFY(server.heads.value(0).toLower().contains("content-type: application/json"));
+
+        server.status = 404;
+        std::optional<Result> probed;
+        orvane::HttpFetch::head(network, server.base(), {}, &context, [&](Result r) { probed = std::move(r); });
+        QTRY_VERIFY_WITH_TIMEOUT(probed.has_value(), 10000);
+        QCOMPARE(probed->status, std::optional<int>(404));
+        QVERIFY(probed->body.isEmpty());
+        QCOMPARE(server.methods.value(1), QByteArray("HEAD"));
+
+        server.silent = true;
+        std::optional<Result> late;
+        orvane::HttpFetch::post(network, server.base(), {}, "x", &context, [&](Result r) { late = std::move(r); },
+                                {std::chrono::milliseconds(200), 1024});
+        QTRY_VERIFY_WITH_TIMEOUT(late.has_value(), 10000);
+        QCOMPARE(late->outcome, Outcome::timedOut);
+
+        std::optional<Result> refused;
+        orvane::HttpFetch::post(network, QUrl(QStringLiteral("http://example.com/api/ping")), {}, "x", &context,
+                                [&](Result r) { refused = std::move(r); });
+        QTRY_VERIFY_WITH_TIMEOUT(refused.has_value(), 10000);
+        QCOMPARE(refused->outcome, Outcome::refused);
+    }
+
     void nothingWhenTheContextIsGone() {
         orvane::testing::LoopbackHttpServer server;
         QNetworkAccessManager network;

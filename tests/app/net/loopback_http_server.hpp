@@ -1,7 +1,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (any free port) for tests: it answers
 // every request with the configured status and body (or those of the route
 // of the request's path, when one is set), closes the connection, and counts
-// what it was asked.
+// what it was asked: each request's method, target, head and body.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +23,8 @@ public:
     bool silent = false;      // read requests, never answer
     QStringList paths;        // the request target of each request
     QList<QByteArray> heads;  // each request's line and headers, as sent
+    QList<QByteArray> methods;  // each request's method ("GET", "POST", ...)
+    QList<QByteArray> bodies;   // each request's body (by its Content-Length)
 
     // An answer for one path (the request target up to its "?").
     struct Route {
@@ -52,11 +54,20 @@ private:
         QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
         socket->setProperty("buffer", buffer);
         if (!buffer.contains("\r\n\r\n") || socket->property("seen").toBool()) return;
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        const QByteArray head = buffer.left(headEnd);
+        qsizetype length = 0;
+        for (const QByteArray& line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        }
+        if (buffer.size() - headEnd - 4 < length) return;  // the body is still coming
         socket->setProperty("seen", true);
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
         const QString target = QString::fromLatin1(requestLine.value(1));
         paths << target;
-        heads << buffer.left(buffer.indexOf("\r\n\r\n"));
+        heads << head;
+        methods << requestLine.value(0);
+        bodies << buffer.mid(headEnd + 4, length);
         if (silent) return;
         Route answerWith{status, body, extraHeaders};
         if (const auto found = routes.find(target.section(QLatin1Char('?'), 0, 0)); found != routes.end()) {
@@ -65,7 +76,7 @@ private:
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(answerWith.status) + " Test\r\nContent-Length: " +
                             QByteArray::number(answerWith.body.size()) + "\r\nConnection: close\r\n" +
                             answerWith.extraHeaders + "\r\n";
-        if (answerWith.status != 304) answer += answerWith.body;
+        if (answerWith.status != 304 && requestLine.value(0) != "HEAD") answer += answerWith.body;
         socket->write(answer);
         socket->disconnectFromHost();
     }

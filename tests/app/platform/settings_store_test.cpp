@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 #include <bit>
@@ -126,6 +128,39 @@ private slots:
         QCOMPARE(store.intValue(QStringLiteral("huge")), std::nullopt);
         QCOMPARE(store.stringValue(QStringLiteral("list")), std::nullopt);
         QCOMPARE(store.boolValue(QStringLiteral("absent")), std::nullopt);
+    }
+
+    // Objects of numbers: whole for the integer form; one member of another
+    // type and the whole object reads as nothing.
+    void numberObjectsAreTypedAsAWhole() {
+        using Ints = std::map<std::string, std::int64_t>;
+        using Doubles = std::map<std::string, double>;
+        QVERIFY(std::filesystem::create_directories(file().parent_path()));
+        writeFile(file(), R"({"counts": {"settings": 2, "tour": 1.0}, "seconds": {"claude": 10.5, "shell": 3},
+                              "mixed": {"a": "x", "b": 1}, "halves": {"a": 1.5}, "flat": 3, "empty": {}})");
+        {
+            SettingsStore store;
+            QCOMPARE(store.integerObject(QStringLiteral("counts")), std::optional<Ints>(Ints{{"settings", 2}, {"tour", 1}}));
+            QCOMPARE(store.numberObject(QStringLiteral("seconds")),
+                     std::optional<Doubles>(Doubles{{"claude", 10.5}, {"shell", 3.0}}));
+            QCOMPARE(store.integerObject(QStringLiteral("seconds")), std::nullopt);
+            QCOMPARE(store.integerObject(QStringLiteral("mixed")), std::nullopt);
+            QCOMPARE(store.numberObject(QStringLiteral("mixed")), std::nullopt);
+            QCOMPARE(store.integerObject(QStringLiteral("halves")), std::nullopt);
+            QCOMPARE(store.integerObject(QStringLiteral("flat")), std::nullopt);
+            QCOMPARE(store.integerObject(QStringLiteral("absent")), std::nullopt);
+            QCOMPARE(store.integerObject(QStringLiteral("empty")), std::optional<Ints>(Ints{}));
+
+            store.setIntegerObject(QStringLiteral("mixed"), {{"tour", 1}});
+            store.setNumberObject(QStringLiteral("seconds"), {{"claude", 20.25}});
+            store.setNumberObject(QStringLiteral("halves"), {{"a", std::numeric_limits<double>::infinity()}});
+            store.sync();
+        }
+        const QJsonObject onDisk = readObject(file());
+        QCOMPARE(onDisk.value(QStringLiteral("mixed")).toObject(), QJsonObject({{QStringLiteral("tour"), 1}}));
+        SettingsStore store;
+        QCOMPARE(store.numberObject(QStringLiteral("seconds")), std::optional<Doubles>(Doubles{{"claude", 20.25}}));
+        QCOMPARE(store.numberObject(QStringLiteral("halves")), std::optional<Doubles>(Doubles{{"a", 1.5}}));
     }
 
     void folderAndFileArePrivateWhateverTheUmask() {

@@ -55,6 +55,9 @@ draw() {
   printf '\033[2J\033[%d;1H' "$top"
   cat "$AGENT_SCREEN"
 }
+# The rest is read whole before the trap is set: bash 5.2 aborts ("bad
+# jump") when a trap runs while it is still reading the script.
+{
 trap draw WINCH
 draw
 exec 3<&0
@@ -70,6 +73,7 @@ if [ -n "$AGENT_PICKER" ]; then
 fi
 # A trapped signal ends a wait early; the reader ends with the terminal.
 while kill -0 "$reader" 2>/dev/null; do wait "$reader"; done
+}
 )SH";
 
 // The agent's input box as the screen shows it, and the draft it holds.

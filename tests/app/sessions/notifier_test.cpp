@@ -391,6 +391,8 @@ private slots:
         for (auto it = stored.begin(); it != stored.end(); ++it) settings_->setValue(it.key(), it.value());
         startServer(kFull);
         makeNotifier();
+        int counted = 0;
+        notifier_->onStatusPosted = [&] { ++counted; };
         // The tests on both ends ignore every switch and bracket the rest.
         posted([&] { notifier_->sendTest(); });
         notifier_->notifyStatus(waitingPost(kWrite));
@@ -403,11 +405,14 @@ private slots:
         for (const auto& call : server_->notifies) seen << call.summary;
         QCOMPARE(seen, summaries);
         QCOMPARE(attention_, 0);
+        // Only a status notification that went out is counted as a use.
+        QCOMPARE(counted, summaries.contains(QStringLiteral("Claude is waiting for your reply")) ? 1 : 0);
     }
 
     void withoutAServerPostsBecomeAnAttentionRequest() {
         makeNotifier();
         QVERIFY(!notifier_->available());
+        notifier_->onStatusPosted = [] { QFAIL("no server: nothing was posted"); };
         const QuotaWindow window{QuotaWindow::Provider::claude, QuotaWindow::Kind::weekly, 80, std::nullopt, std::nullopt};
         notifier_->notifyStatus(waitingPost(kWrite));
         notifier_->notifyStatus({kSession, SessionStatus::working, "Claude", "app", std::nullopt, 0});  // no kind

@@ -27,6 +27,8 @@
 #include "app/shell/app_shell.hpp"
 #include "app/shell/file_notices.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/shell/whats_new_sheet.hpp"
+#include "app/platform/application_identity.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/ui/confirmations.hpp"
 #include "app/usage/cost_service.hpp"
@@ -37,6 +39,7 @@
 #include "app/settings/settings_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_theme.hpp"
+#include "tests/app/net/loopback_http_server.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
@@ -52,6 +55,9 @@ class AppShellTest : public QObject {
     int quits_ = 0;
     QList<std::size_t> boxes_;
     bool boxSays_ = false;
+    // Settings of the case, laid before the shell is made.
+    std::function<void(SettingsStore&)> prepareSettings_;
+    std::vector<QUrl> opened_;
 
     QString path(const char* name) const { return home_->path(name); }
     std::string folder(const char* name) const {
@@ -87,6 +93,8 @@ class AppShellTest : public QObject {
         options.settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());
         // Whatever the machine's languages.
         options.settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        if (prepareSettings_) prepareSettings_(*options.settings);
+        options.updateOptions.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
         rig->shell = std::make_unique<AppShell>(rig->window, std::move(options));
         rig->shell->addStoreServices(s);
         rig->store = std::make_unique<AppStore>(std::move(s));
@@ -109,6 +117,83 @@ class AppShellTest : public QObject {
     }
 
 private slots:
+    // The first show sends one usage report to the product site; off, or
+    // with no site, none. The menu's update check reads the feed, and is
+    // off while it does.
+    void firstShowPingsAndTheMenuChecksForUpdates() {
+        orvane::testing::LoopbackHttpServer site;
+        site.route(QStringLiteral("/updates/appcast.xml"), 200, R"({"version": "99.0"})");
+        const auto pings = [&] { return site.paths.count(QStringLiteral("/api/ping")); };
+        prepareSettings_ = [&](SettingsStore& settings) {
+            settings.setValue(QStringLiteral("telemetry.endpoint"), site.base().toString());
+            settings.setValue(QStringLiteral("updates.feed"), site.base().toString() + QStringLiteral("/updates/appcast.xml"));
+            settings.setValue(QStringLiteral("updates.automaticChecks"), false);
+        };
+        {
+            auto rig = makeRig();
+            QVERIFY(rig);
+            QTRY_COMPARE(pings(), 1);
+            QCOMPARE(site.methods.value(site.paths.indexOf(QStringLiteral("/api/ping"))), QByteArray("POST"));
+            const QJsonObject body =
+                QJsonDocument::fromJson(site.bodies.value(site.paths.indexOf(QStringLiteral("/api/ping")))).object();
+            QCOMPARE(body.value(QStringLiteral("launches")).toInt(), 1);
+            QVERIFY(body.contains(QStringLiteral("fp")) && body.contains(QStringLiteral("peaks")));
+            rig->shell->windowShown();  // once per process
+            QTest::qWait(100);
+            QCOMPARE(pings(), 1);
+
+            QTRY_VERIFY(rig->shell->menuState().canCheckForUpdates);
+            rig->shell->runMenuCommand(MenuCommand::checkForUpdates);
+            QVERIFY(!rig->shell->menuState().canCheckForUpdates);
+            QTRY_COMPARE(opened_.size(), std::size_t{1});
+            QCOMPARE(opened_[0].path(), QStringLiteral("/updates/releases/99.0/index.html"));
+            QVERIFY(rig->shell->menuState().canCheckForUpdates);
+
+            // The store's counted uses reach the counters under their names.
+            rig->store->setPanelShown(AppStore::Panel::welcome, true);
+            rig->store->setPanelShown(AppStore::Panel::discover, true);
+            rig->store->setPanelShown(AppStore::Panel::worktree, true);
+            using Counts = std::map<std::string, std::int64_t>;
+            QCOMPARE(rig->shell->settings()->integerObject(QStringLiteral("usage.features")),
+                     std::optional<Counts>(Counts{{"radar", 1}, {"tour", 1}}));
+        }
+        for (const bool withSite : {true, false}) {
+            QFile::remove(path("config/Orvane/settings.json"));
+            prepareSettings_ = [&, withSite](SettingsStore& settings) {
+                if (withSite) settings.setValue(QStringLiteral("telemetry.endpoint"), site.base().toString());
+                settings.setValue(QStringLiteral("telemetry.enabled"), !withSite);
+            };
+            auto rig = makeRig();
+            QVERIFY(rig);
+            QTest::qWait(200);
+            QCOMPARE(pings(), 1);
+        }
+    }
+
+    // After a version change the window shows the new version's notes;
+    // closing them marks the version seen.
+    void aNewVersionOffersItsNotes() {
+        orvane::testing::LoopbackHttpServer site;
+        site.body = "<h1>New</h1>";
+        prepareSettings_ = [&](SettingsStore& settings) {
+            settings.setValue(QStringLiteral("lastSeenVersion"), QStringLiteral("0.0.1"));
+            settings.setValue(QStringLiteral("updates.feed"), site.base().toString() + QStringLiteral("/updates/appcast.xml"));
+            settings.setValue(QStringLiteral("updates.automaticChecks"), false);
+        };
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QTRY_VERIFY(rig->shell->whatsNewSheet() != nullptr);
+        WhatsNewSheet* sheet = rig->shell->whatsNewSheet();
+        QTRY_COMPARE(sheet->state(), WhatsNewSheet::LoadState::ready);
+        QCOMPARE(rig->shell->settings()->stringValue(QStringLiteral("lastSeenVersion")),
+                 std::optional<QString>(QStringLiteral("0.0.1")));
+        sheet->goButton()->click();
+        QCOMPARE(rig->shell->settings()->stringValue(QStringLiteral("lastSeenVersion")),
+                 std::optional<QString>(QString::fromLatin1(applicationVersion())));
+        QVERIFY(!rig->shell->updates().whatsNew());
+        QTRY_VERIFY(rig->shell->whatsNewSheet() == nullptr);
+    }
+
     void initTestCase() {
         home_.emplace();
         QVERIFY(home_->isValid());
@@ -120,6 +205,8 @@ private slots:
         QFile::remove(path("data/Orvane/state.json"));
         QFile::remove(path("config/Orvane/settings.json"));
         quits_ = 0;
+        prepareSettings_ = nullptr;
+        opened_.clear();
         boxes_.clear();
         boxSays_ = false;
     }

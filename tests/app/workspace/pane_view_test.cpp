@@ -178,19 +178,36 @@ private:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    std::unique_ptr<SessionController> shell(SessionKind kind = SessionKind::shell) {
+    std::unique_ptr<SessionController> shell(SessionKind kind = SessionKind::shell, const std::string& title = "") {
         SessionInputs in;
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
         in.homeFolder = home_.toStdString();
         in.locale = "C.UTF-8";
-        auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), kind, std::nullopt, "",
+        auto s = std::make_unique<SessionController>(Uuid::random(), project_.toStdString(), kind, std::nullopt, title,
                                                      std::move(in));
         s->start();
         return s;
     }
 
 private slots:
+    // Side by side, a pane named in Japanese and one named in English line
+    // up: a fallback font's taller lines do not make its header taller.
+    void headersKeepOneHeightWhateverTheScript() {
+        auto english = shell(SessionKind::shell, "fix the parser");
+        auto japanese = shell(SessionKind::shell, "\xE3\x83\x91\xE3\x83\xBC\xE3\x82\xB5\xE3\x83\xBC\xE3\x82\x92\xE7\x9B\xB4\xE3\x81\x99 \xF0\x9F\x9A\x80");
+        store_.sessions[english->id()] = english.get();
+        store_.sessions[japanese->id()] = japanese.get();
+        auto left = pane(english->id());
+        auto right = pane(japanese->id());
+        for (auto* view : {left.get(), right.get()}) {
+            QTRY_VERIFY(shown(view, "paneHeader"));
+            view->findChild<QWidget*>("paneHeader")->layout()->activate();
+        }
+        QCOMPARE(right->findChild<QLabel*>("titleLabel")->text().left(3), QStringLiteral("\u30D1\u30FC\u30B5"));
+        QCOMPARE(right->findChild<QWidget*>("paneHeader")->height(), left->findChild<QWidget*>("paneHeader")->height());
+    }
+
     void initTestCase() { setUpBench(); }
     void cleanupTestCase() { tearDownBench(); }
     void init() {

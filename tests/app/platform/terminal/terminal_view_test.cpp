@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -95,6 +96,49 @@ public:
 class TerminalViewTest : public QObject {
     Q_OBJECT
 private slots:
+    // A change repaints only its cells and the cursor's old and new place,
+    // and what the window shows then is what a full repaint draws.
+    void changedCellsRepaintToWhatAFullPaintShows() {
+        RecordingView t;
+        TerminalView& view = *t.view;
+        const QSizeF cell = view.cellSize();
+        view.resize(static_cast<int>(cell.width() * 30) + 1, static_cast<int>(cell.height() * 6) + 1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.framePending());
+        const auto shown = [&view] { return view.screen()->grabWindow(view.winId()).toImage(); };
+        struct Step {
+            const char* what;
+            std::string bytes;
+        };
+        const std::vector<Step> steps = {
+            {"typing", "$ ls -la"},
+            {"an echo", "x"},
+            {"backspace over it", "\b \b"},
+            {"a line feed", "\r\nnext line"},
+            {"the cursor moved far", "\x1b[1;25H"},
+            {"a colour", "\x1b[41mred\x1b[0m"},
+            {"wide characters", "\x1b[3;1H\xE6\x97\xA5\xE6\x9C\xAC"},
+            {"a wide one overwritten by a narrow one", "\x1b[3;2Hn"},
+            {"a combining mark", "e\xCC\x81"},
+            {"erased characters", "\x1b[1;3H\x1b[3X"},
+            {"inserted into the line", "\x1b[4h\x1b[2;1HAB\x1b[4l"},
+            {"the line's end erased", "\x1b[2;4H\x1b[K"},
+            {"a wide character at the last column", "\x1b[4;30Hz\x1b[4;30H\xE6\x97\xA5"},
+            {"the cursor hidden", "\x1b[?25l"},
+            {"the cursor shown as a bar", "\x1b[?25h\x1b[5 q"},
+        };
+        for (const Step& step : steps) {
+            view.engine()->feed(step.bytes);
+            QCoreApplication::processEvents();  // the engine hands the change over
+            QTRY_VERIFY(!view.framePending());
+            QCoreApplication::processEvents();
+            const QImage incremental = shown();
+            view.repaint();
+            const QImage full = shown();
+            QVERIFY2(incremental == full, step.what);
+        }
+    }
     void rendersColoursAttributesWideCharactersAndTheCursor() {
         RecordingView t;
         TerminalView& view = *t.view;
