@@ -44,6 +44,7 @@
 #include "core/settings/tour_mock_rules.hpp"
 #include "core/settings/tour_navigation.hpp"
 #include "core/settings/tour_permission.hpp"
+#include "core/report/report_view_rules.hpp"
 #include "core/activity/history/history_provider.hpp"
 #include "core/activity/history/session_record.hpp"
 #include "core/activity/history/history_index.hpp"

@@ -1,7 +1,11 @@
-# Fails when a source file under FOLDER includes a header under FORBIDDEN.
+# Fails when a source file under FOLDER (whose path matches ONLY, when
+# given) includes a header under FORBIDDEN.
 file(GLOB_RECURSE files ${FOLDER}/*.cpp ${FOLDER}/*.hpp)
 set(offenders "")
 foreach(file IN LISTS files)
+  if(DEFINED ONLY AND NOT file MATCHES "${ONLY}")
+    continue()
+  endif()
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${FORBIDDEN}")
   if(lines)
     list(APPEND offenders "${file}: ${lines}")

@@ -74,6 +74,9 @@ public:
     // This week's agent hours; none until known.
     [[nodiscard]] std::optional<double> pillHours() const { return pillHours_; }
 
+    // The zone the weeks are cut in, for the views that write their dates.
+    [[nodiscard]] TimeZone timeZone() const { return timeZone_(); }
+
     [[nodiscard]] bool isRefreshing() const { return refreshing_; }
     [[nodiscard]] bool isCountingCommits() const { return gitRunning_; }
     [[nodiscard]] std::size_t indexedFiles() const { return index_.size(); }

@@ -14,6 +14,7 @@
 #include "app/git/diff_view.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -132,6 +133,9 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         connect(shipped_, &ShippedService::Service::pillHoursChanged, this,
                 [this] { weekHours_.set(shipped_->pillHours()); });
         weekHours_.set(shipped_->pillHours());
+        window_.panels().add(AppStore::Panel::shipped, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new ShippedPanel(*store_, *shipped_, {}, panelParent) : nullptr;
+        });
     }
 
     // The agent tools: every activation of the application checks the

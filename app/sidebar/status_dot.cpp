@@ -35,6 +35,7 @@ double PulseClock::now() const {
 void PulseClock::subscribe(StatusDot* dot) {
     if (std::find(subscribers_.begin(), subscribers_.end(), dot) != subscribers_.end()) return;
     subscribers_.push_back(dot);
+    paused_ = false;
     if (!timer_.isActive()) scheduleNext();
 }
 
@@ -44,11 +45,38 @@ void PulseClock::unsubscribe(StatusDot* dot) {
 }
 
 void PulseClock::tick() {
+    // A minimised window shows no breath: no frame until it comes back.
+    bool anyShown = false;
+    for (StatusDot* dot : subscribers_) {
+        QWidget* window = dot->host()->window();
+        watchWindow(window);
+        anyShown = anyShown || !window->isMinimized();
+    }
+    if (!subscribers_.empty() && !anyShown) {
+        paused_ = true;
+        timer_.stop();
+        return;
+    }
     for (StatusDot* dot : subscribers_) dot->repaint();
     // Paint now, in this turn of the loop, rather than in one more turn
     // woken for the update request alone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     if (!subscribers_.empty()) scheduleNext();
+}
+
+void PulseClock::watchWindow(QWidget* window) {
+    if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) return;
+    windows_.push_back(window);
+    window->installEventFilter(this);
+    connect(window, &QObject::destroyed, this, [this, window] { std::erase(windows_, window); });
+}
+
+bool PulseClock::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && paused_ && !static_cast<QWidget*>(watched)->isMinimized()) {
+        paused_ = false;
+        if (!subscribers_.empty() && !timer_.isActive()) scheduleNext();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PulseClock::scheduleNext() {

@@ -41,16 +41,23 @@ public:
     void unsubscribe(StatusDot* dot);
     [[nodiscard]] bool isRunning() const { return timer_.isActive(); }
     [[nodiscard]] std::size_t subscriberCount() const { return subscribers_.size(); }
-    // One frame: every subscriber repaints, and the next frame is set.
+    // One frame: every subscriber repaints, and the next frame is set;
+    // none while every subscriber's window is minimised, until one is back.
     void tick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void scheduleNext();
+    void watchWindow(QWidget* window);
 
     TimeSource now_;
     QElapsedTimer elapsed_;
     QTimer timer_;
     std::vector<StatusDot*> subscribers_;
+    std::vector<QWidget*> windows_;
+    bool paused_ = false;
 };
 
 class StatusDot : public QObject {
@@ -76,6 +83,7 @@ public:
     void paint(QPainter& painter, double rowOpacity = 1) const;
     // The clock's frame.
     void repaint() { host_->update(rect()); }
+    [[nodiscard]] QWidget* host() const { return host_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 // A shell session is idle at its prompt and working while a command holds
 // its terminal, and the confirmations say so.
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +40,13 @@ class ShellStatusTest : public QObject {
         return false;
     }
 
+    static bool foregroundIs(const SessionController& s, const char* program) {
+        const auto group = s.engine().foregroundProcessGroup();
+        if (!group) return false;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(*group));
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == program;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(root_.isValid());
@@ -64,6 +72,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::working, 5000);
         QCOMPARE(orvane::sessionWarning(s->status()), QString::fromStdString(orvane::L10n::t(orvane::L10n::language(),
                                                                                        "kill.warningWorking")));
+        // Until bash's child is sleep: an interrupt before its exec is bash's
+        // own to swallow, and sleep would run on.
+        QTRY_VERIFY_WITH_TIMEOUT(foregroundIs(*s, "sleep"), 5000);
         s->engine().sendText("\x03");
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::idle, 5000);
         QCOMPARE(orvane::sessionWarning(s->status()),

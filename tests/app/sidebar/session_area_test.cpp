@@ -428,6 +428,12 @@ private slots:
         QVERIFY(!clock.isRunning());
         parent.show();
         QVERIFY(clock.isRunning());
+        // Minimised, the next frame is the last until the window is back.
+        parent.showMinimized();
+        clock.tick();
+        QVERIFY(!clock.isRunning());
+        parent.showNormal();
+        QVERIFY(clock.isRunning());
         delete hostA;
         QVERIFY(!clock.isRunning());
     }

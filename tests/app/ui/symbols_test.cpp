@@ -34,11 +34,15 @@ constexpr std::string_view kUsed[] = {
     // The worktrees sheet's and panel's.
     "checkmark.circle.fill", "doc.on.doc", "network", "shippingbox",
     // The welcome tour's.
-    "bell.badge", "circle.hexagongrid.circle", "circle.hexagongrid.circle.fill", "flame.fill", "newspaper",
-    "play.fill", "square.stack.3d.up.fill",
+    "bell.badge", "circle.hexagongrid.circle", "circle.hexagongrid.circle.fill", "newspaper",
+    "play.fill",
     // The settings'.
     "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
     "paperplane.fill",
+    // The weekly report's, its share cards' and its personas'.
+    "bolt.fill", "bolt.horizontal", "calendar", "calendar.badge.clock", "chevron.left", "clock.fill", "figure.run",
+    "flame.fill", "folder.fill", "metronome.fill", "moon.stars.fill", "square.and.arrow.down", "square.and.arrow.up",
+    "square.stack.3d.up.fill", "sunrise.fill", "text.alignleft", "timer", "trophy.fill",
 };
 
 // Pixels drawn, and whether every drawn one has the colour asked for.
