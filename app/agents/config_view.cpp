@@ -12,6 +12,7 @@
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
 #include "app/ui/panel_frame.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/app_language.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
@@ -20,8 +21,6 @@
 namespace orvane {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString localized(std::string_view key) { return qs(L10n::t(key)); }
 
 const std::vector<std::string> kClaudeEfforts = {"low", "medium", "high", "xhigh", "max"};
 const std::vector<std::string> kCodexEfforts = {"low", "medium", "high", "xhigh", "max", "ultra"};

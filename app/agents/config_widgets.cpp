@@ -1,7 +1,6 @@
 #include "app/agents/config_widgets.hpp"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +13,7 @@
 
 #include "app/ui/brand_icon.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/symbols.hpp"
 #include "core/agents/home_path.hpp"
@@ -30,13 +30,6 @@ QColor withAlpha(const Color& c, double alpha) {
 }
 
 QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)); }
-
-QFont systemFont(double pointSize, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 void paintCapsule(QPainter& p, const QRectF& r, const QColor& fill, const QColor& stroke) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -56,13 +49,6 @@ int symbolSide(const QFont& font) { return std::max(8, QFontMetrics(font).height
 
 }  // namespace
 
-QFont monospacedFont(double pointSize, bool semibold) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(pointSize);
-    font.setWeight(semibold ? QFont::DemiBold : QFont::Normal);
-    return font;
-}
-
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
     auto* label = plainLabel(text, 11, withAlpha(Theme::textSecondary, 0.8), false, parent);
     QFont font = label->font();
@@ -77,7 +63,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent) {
 OptionChip::OptionChip(const QString& option, bool selected, QWidget* parent)
     : QAbstractButton(parent), selected_(selected) {
     setText(option);
-    setFont(monospacedFont(12.5, selected));
+    setFont(pointFont(12.5, selected ? QFont::DemiBold : QFont::Normal, FontFace::monospaced));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -113,7 +99,7 @@ void AgentPill::setSelected(bool selected) {
     update();
 }
 
-QFont AgentPill::nameFont() const { return systemFont(13.5, selected_ ? QFont::DemiBold : QFont::Normal); }
+QFont AgentPill::nameFont() const { return pointFont(13.5, selected_ ? QFont::DemiBold : QFont::Normal); }
 
 QSize AgentPill::sizeHint() const {
     const QFontMetrics m(nameFont());
@@ -154,9 +140,9 @@ QString FileRow::actionText() const {
 }
 
 QSize FileRow::sizeHint() const {
-    const QFontMetrics title(systemFont(13.5, QFont::Medium));
-    const QFontMetrics path(monospacedFont(11.5));
-    const QFontMetrics action(systemFont(12, QFont::DemiBold));
+    const QFontMetrics title(pointFont(13.5, QFont::Medium));
+    const QFontMetrics path(pointFont(11.5, QFont::Normal, FontFace::monospaced));
+    const QFontMetrics action(pointFont(12, QFont::DemiBold));
     const int width = 12 + 16 + 10 + std::max(title.horizontalAdvance(title_), path.horizontalAdvance(shownPath_)) +
                       10 + action.horizontalAdvance(actionText()) + 12;
     return {width, 9 + title.height() + 1 + path.height() + 9};
@@ -171,12 +157,12 @@ void FileRow::paintEvent(QPaintEvent*) {
     p.setBrush(qColor(Theme::cardFill));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 
-    const QFont titleFont = systemFont(13.5, QFont::Medium);
-    const QFont pathFont = monospacedFont(11.5);
-    const QFont actionFont = systemFont(12, QFont::DemiBold);
+    const QFont titleFont = pointFont(13.5, QFont::Medium);
+    const QFont pathFont = pointFont(11.5, QFont::Normal, FontFace::monospaced);
+    const QFont actionFont = pointFont(12, QFont::DemiBold);
     const QFontMetrics tm(titleFont), pm(pathFont), am(actionFont);
 
-    const int side = symbolSide(systemFont(13));
+    const int side = symbolSide(pointFont(13));
     const QColor iconColor = exists_ ? qColor(Theme::textSecondary) : qColor(Theme::amber);
     p.drawPixmap(QRect(12, (height() - side) / 2, side, side),
                  symbolPixmap(symbol().toStdString(), side, iconColor, devicePixelRatioF()));

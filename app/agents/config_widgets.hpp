@@ -17,7 +17,6 @@ class QLabel;
 
 namespace orvane {
 
-[[nodiscard]] QFont monospacedFont(double pointSize, bool semibold = false);
 // The section title: 11 points, semibold, letter spacing 1.1, secondary text
 // colour at 80 %.
 [[nodiscard]] QLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);

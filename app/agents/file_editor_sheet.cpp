@@ -1,6 +1,5 @@
 #include "app/agents/file_editor_sheet.hpp"
 
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +17,9 @@
 
 #include "app/agents/agent_files.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panel_frame.hpp"
+#include "app/ui/text.hpp"
 #include "core/agents/home_path.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/format_text.hpp"
@@ -28,15 +29,7 @@
 namespace orvane {
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
-QFont monospaced(double pointSize) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(pointSize);
-    return font;
-}
-
-QString css(const Color& c) { return qColor(c).name(QColor::HexArgb); }
 
 }  // namespace
 
@@ -61,7 +54,7 @@ FileEditorSheet::FileEditorSheet(EditableFile file, Options options, QWidget* pa
     auto* path = plainLabel(QString::fromStdString(abbreviatingHome(file_.path.toStdString(), options_.home)), 11,
                             qColor(Theme::textSecondary), false, header);
     path->setObjectName(QStringLiteral("editorPath"));
-    path->setFont(monospaced(11.5));
+    path->setFont(pointFont(11.5, QFont::Normal, FontFace::monospaced));
     titles->addWidget(title);
     titles->addWidget(path);
     row->addLayout(titles);
@@ -82,7 +75,7 @@ FileEditorSheet::FileEditorSheet(EditableFile file, Options options, QWidget* pa
     close_->setCursor(Qt::PointingHandCursor);
     close_->setAutoDefault(false);
     close_->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;font-size:13.5pt;}")
-                              .arg(css(Theme::textSecondary)));
+                              .arg(rgba(Theme::textSecondary)));
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close_);
 
@@ -92,14 +85,14 @@ FileEditorSheet::FileEditorSheet(EditableFile file, Options options, QWidget* pa
     save_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:13px;background:%1;color:black;"
                                         "font-size:13.5pt;font-weight:600;padding:6px 14px;}"
                                         "QPushButton:disabled{background:%2;color:%3;}")
-                             .arg(css(Theme::accent), css({1, 1, 1, 0.08}), css(Theme::textSecondary)));
+                             .arg(rgba(Theme::accent), rgba(Color{1, 1, 1, 0.08}), rgba(Theme::textSecondary)));
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(save_);
     column->addWidget(header);
 
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(css(Theme::hairline)));
+    divider->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(rgba(Theme::hairline)));
     column->addWidget(divider);
 
     notice_ = plainLabel(localized("editor.unreadable"), 12, qColor(Theme::amber), false, this);
@@ -110,10 +103,10 @@ FileEditorSheet::FileEditorSheet(EditableFile file, Options options, QWidget* pa
 
     editor_ = new QPlainTextEdit(this);
     editor_->setFrameShape(QFrame::NoFrame);
-    editor_->setFont(monospaced(13.5));
+    editor_->setFont(pointFont(13.5, QFont::Normal, FontFace::monospaced));
     editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
-                               .arg(css(Theme::textPrimary)));
+                               .arg(rgba(Theme::textPrimary)));
     editor_->viewport()->setAutoFillBackground(false);
     auto* editorBox = new QVBoxLayout;
     editorBox->setContentsMargins(12, 12, 12, 12);

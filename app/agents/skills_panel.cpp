@@ -13,8 +13,10 @@
 
 #include "app/agents/config_widgets.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -22,14 +24,6 @@
 namespace orvane {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QFont systemFont(double pointSize, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel* symbolLabel(std::string_view name, int side, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -54,10 +48,10 @@ SkillRow::SkillRow(InstalledSkill skill, RevealFolder reveal, QWidget* parent)
     texts->setSpacing(1);
     auto* name = plainLabel(qs(skill_.name), 13, qColor(Theme::textPrimary), false, this);
     name->setObjectName(QStringLiteral("skillName"));
-    name->setFont(systemFont(13.5, QFont::Medium));
+    name->setFont(pointFont(13.5, QFont::Medium));
     texts->addWidget(name);
     if (!skill_.description.empty()) {
-        description_ = new ElidedText(qs(skill_.description), systemFont(12), qColor(Theme::textSecondary), kLines, this);
+        description_ = new ElidedText(qs(skill_.description), pointFont(12), qColor(Theme::textSecondary), kLines, this);
         texts->addWidget(description_);
     }
     row->addLayout(texts, 1);
@@ -118,7 +112,7 @@ SkillGroupHeader::SkillGroupHeader(const QString& group, const QString& title, s
 }
 
 QSize SkillGroupHeader::sizeHint() const {
-    const QFontMetrics m(systemFont(12.5, QFont::DemiBold));
+    const QFontMetrics m(pointFont(12.5, QFont::DemiBold));
     return {m.horizontalAdvance(title_) + 80, m.height() + 10};
 }
 
@@ -133,9 +127,9 @@ void SkillGroupHeader::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF(-side / 2.0, -side / 2.0), chevron);
     p.restore();
 
-    const QFont titleFont = systemFont(12.5, QFont::DemiBold);
+    const QFont titleFont = pointFont(12.5, QFont::DemiBold);
     const QFontMetrics tm(titleFont);
-    const QFont badgeFont = monospacedFont(11, true);
+    const QFont badgeFont = pointFont(11, QFont::DemiBold, FontFace::monospaced);
     const QFontMetrics bm(badgeFont);
     const QString digits = QString::number(count_);
     const int badgeWidth = bm.horizontalAdvance(digits) + 12;
@@ -176,7 +170,7 @@ SkillsPanel::SkillsPanel(RevealFolder reveal, std::string language, QWidget* par
     search_ = new QLineEdit(field);
     search_->setFrame(false);
     search_->setPlaceholderText(qs(L10n::t("config.searchSkill")));
-    search_->setFont(systemFont(13.5));
+    search_->setFont(pointFont(13.5));
     search_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;}")
                                .arg(qColor(Theme::textPrimary).name()));
     row->addWidget(search_, 1);

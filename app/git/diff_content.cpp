@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +13,7 @@
 
 #include "app/platform/settings_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -114,23 +114,16 @@ bool isPlainAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
-QFont fixedFont(double points, QFont::Weight weight = QFont::Normal) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 const QFont& numberFont() {
-    static const QFont f = fixedFont(10);
+    static const QFont f = pointFont(10, QFont::Normal, FontFace::monospaced);
     return f;
 }
 const QFont& rangeFont() {
-    static const QFont f = fixedFont(10.5);
+    static const QFont f = pointFont(10.5, QFont::Normal, FontFace::monospaced);
     return f;
 }
 const QFont& headingFont() {
-    static const QFont f = fixedFont(10.5, QFont::Medium);
+    static const QFont f = pointFont(10.5, QFont::Medium, FontFace::monospaced);
     return f;
 }
 QFont noticeFont() {
@@ -149,7 +142,7 @@ int noticeHeight() { return kNoticePadY + QFontMetrics(noticeFont()).height() + 
 }  // namespace
 
 QFont DiffContent::codeFont() {
-    static const QFont f = fixedFont(11.5);
+    static const QFont f = pointFont(11.5, QFont::Normal, FontFace::monospaced);
     return f;
 }
 

@@ -1,6 +1,5 @@
 #include "app/git/diff_file_row.hpp"
 
-#include <QFontDatabase>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include <algorithm>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 
@@ -18,16 +18,10 @@ namespace orvane {
 
 namespace {
 
-QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal) {
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont nameFont(const QFont& base) { return sized(base, 12, QFont::Medium); }
-QFont folderFont(const QFont& base) { return sized(base, 10); }
-QFont countFont() { return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 10, QFont::Medium); }
-QFont badgeFont(const QFont& base) { return sized(base, 9, QFont::Medium); }
+QFont nameFont(const QFont& base) { return resizedFont(base, 12, QFont::Medium); }
+QFont folderFont(const QFont& base) { return resizedFont(base, 10); }
+QFont countFont() { return pointFont(10, QFont::Medium, FontFace::monospaced); }
+QFont badgeFont(const QFont& base) { return resizedFont(base, 9, QFont::Medium); }
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(c.alphaF() * alpha));

@@ -12,7 +12,6 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,10 +23,14 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/hover_button.hpp"
 #include "app/ui/overlay_close_button.hpp"
 #include "app/ui/panel_frame.hpp"
+#include "app/ui/small_spinner.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/foundation/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -36,7 +39,6 @@ namespace orvane {
 
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QString textOf(const DisplayText& text) {
     return QString::fromStdString(text.isKey ? L10n::t(text.text) : std::string(text.text));
@@ -46,13 +48,6 @@ QColor faded(const Color& c, double alpha) {
     QColor q = qColor(c);
     q.setAlphaF(float(q.alphaF() * alpha));
     return q;
-}
-
-QFont fontOf(const QFont& base, double points, QFont::Weight weight) {
-    QFont f = base;
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
 }
 
 constexpr std::array<DiffService::Scope, 2> kScopes{DiffService::Scope::uncommitted, DiffService::Scope::againstBase};
@@ -92,7 +87,7 @@ public:
         update();
     }
     [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetrics m(fontOf(font(), look_.points, look_.weight));
+        const QFontMetrics m(resizedFont(font(), look_.points, look_.weight));
         return {m.horizontalAdvance(text()) + 2 * look_.padX, m.height() + 2 * look_.padY};
     }
 
@@ -107,7 +102,7 @@ protected:
             p.setPen(QPen(look_.outline, 1));
             p.drawPath(shape);
         }
-        p.setFont(fontOf(font(), look_.points, look_.weight));
+        p.setFont(resizedFont(font(), look_.points, look_.weight));
         p.setPen(look_.ink);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     }
@@ -141,63 +136,6 @@ protected:
     }
 };
 
-// The small spinner of the summary row, turning while shown.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(12, 12);
-        turn_.setStartValue(0.0);
-        turn_.setEndValue(360.0);
-        turn_.setDuration(900);
-        turn_.setLoopCount(-1);
-        connect(&turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_.start(); }
-    void hideEvent(QHideEvent*) override { turn_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(qColor(Theme::textSecondary), 1.6, Qt::SolidLine, Qt::RoundCap));
-        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        p.drawArc(r, int(-angle_ * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation turn_;
-    double angle_ = 0;
-};
-
-// A label that shortens its text at the head to fit; still selectable.
-class HeadElidedLabel : public QLabel {
-public:
-    explicit HeadElidedLabel(QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip({});
-        fit();
-    }
-    [[nodiscard]] const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit() { setText(fontMetrics().elidedText(full_, Qt::ElideLeft, std::max(0, width()))); }
-    QString full_;
-};
-
 void setInk(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -228,7 +166,7 @@ CommitPopover::CommitPopover(QWidget* parent) : QFrame(parent, Qt::Popup) {
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
     auto* title = plainLabel(localized("diff.commit.title"), 12, qColor(Theme::textPrimary), false, this);
-    title->setFont(fontOf(title->font(), 12, QFont::DemiBold));
+    title->setFont(resizedFont(title->font(), 12, QFont::DemiBold));
     column->addWidget(title);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(localized("diff.commit.placeholder"));
@@ -288,7 +226,7 @@ DiscardPopover::DiscardPopover(const QString& name, QWidget* parent) : QFrame(pa
     column->setSpacing(10);
     question_ = plainLabel(localized("diff.discard.confirm").replace(QStringLiteral("%@"), name), 12, qColor(Theme::textPrimary),
                            false, this);
-    question_->setFont(fontOf(question_->font(), 12, QFont::Medium));
+    question_->setFont(resizedFont(question_->font(), 12, QFont::Medium));
     question_->setWordWrap(true);
     column->addWidget(question_);
     column->addWidget(plainLabel(localized("diff.discard.body"), 11, qColor(Theme::textSecondary), false, this));
@@ -368,13 +306,13 @@ QWidget* DiffView::buildHeader() {
     summary->setSpacing(10);
     const auto summaryLabel = [header](const Color& colour) {
         QLabel* label = plainLabel({}, 13, qColor(colour), false, header);
-        label->setFont(fontOf(label->font(), 13, QFont::Medium));
+        label->setFont(resizedFont(label->font(), 13, QFont::Medium));
         return label;
     };
     filesLabel_ = summaryLabel(Theme::textSecondary);
     additionsLabel_ = summaryLabel(Theme::green);
     deletionsLabel_ = summaryLabel(Theme::red);
-    spinner_ = new Spinner(header);
+    spinner_ = new SmallSpinner(12, header);
     summary->addWidget(filesLabel_);
     summary->addWidget(additionsLabel_);
     summary->addWidget(deletionsLabel_);
@@ -426,7 +364,7 @@ QWidget* DiffView::buildEmptyState() {
     seal->setPixmap(symbolPixmap("checkmark.seal", 28, faded(Theme::textSecondary, 0.6), devicePixelRatioF()));
     column->addWidget(seal, 0, Qt::AlignHCenter);
     emptyTitle_ = plainLabel({}, 14, qColor(Theme::textPrimary), false, empty_);
-    emptyTitle_->setFont(fontOf(emptyTitle_->font(), 14, QFont::Medium));
+    emptyTitle_->setFont(resizedFont(emptyTitle_->font(), 14, QFont::Medium));
     emptyBody_ = plainLabel({}, 12, qColor(Theme::textSecondary), false, empty_);
     column->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
     column->addWidget(emptyBody_, 0, Qt::AlignHCenter);
@@ -445,7 +383,10 @@ QWidget* DiffView::buildFilePane() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
-    auto* path = new HeadElidedLabel(header);
+    // Shortened at the head to fit; still selectable.
+    auto* path = new ElidedLabel(QString(), Qt::ElideLeft, header);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont mono = DiffContent::codeFont();
     mono.setWeight(QFont::Medium);
     path->setFont(mono);
@@ -596,7 +537,8 @@ void DiffView::refresh() {
     const DiffFile* selected = selectedFile();
     list_->setSelectedPath(selected != nullptr ? std::optional(selected->displayPath()) : std::nullopt);
     if (selected != nullptr) {
-        static_cast<HeadElidedLabel*>(pathLabel_)->setFullText(QString::fromStdString(selected->displayPath()));
+        pathLabel_->setToolTip({});
+        static_cast<ElidedLabel*>(pathLabel_)->setFullText(QString::fromStdString(selected->displayPath()));
         content_->setFile(*selected);
     }
 }

@@ -58,6 +58,14 @@ std::string joinedList(const std::vector<std::string>& items, std::string_view s
     return out;
 }
 
+// A one-pixel rule between the sheet's parts.
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(Theme::hairline)));
+    return line;
+}
+
 }  // namespace
 
 std::string abbreviatedHome(const std::string& path, const std::string& home) {
@@ -77,141 +85,16 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
       isInstalled_(std::move(isInstalled)) {
     setFixedSize(540, 520);
     setObjectName(QStringLiteral("worktreeSheet"));
-    setStyleSheet(QStringLiteral("#worktreeSheet { background: %1; }").arg(css(Theme::panelBackground, 1)));
+    setStyleSheet(QStringLiteral("#worktreeSheet { background: %1; }").arg(rgba(Theme::panelBackground, 1)));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(18, 14, 18, 14);
-    headerColumn->setSpacing(3);
-    headerColumn->addWidget(label(ui("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
-    headerColumn->addWidget(label(qs(formatText(L10n::t("worktree.new.subtitle"), {std::string_view(project_.name)})),
-                                  11.5, Theme::textSecondary, QFont::Normal, header));
-    root->addWidget(header);
-    const auto divider = [&] {
-        auto* line = new QFrame(this);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(css(Theme::hairline)));
-        root->addWidget(line);
-    };
-    divider();
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
-                                         "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
-                              .arg(css(Theme::hairline, 0.2)));
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(16);
-
-    auto* taskBlock = new QVBoxLayout;
-    taskBlock->setSpacing(6);
-    taskBlock->addWidget(label(ui("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, body));
-    task_ = new QLineEdit(body);
-    task_->setPlaceholderText(ui("worktree.new.taskPlaceholder"));
-    task_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0, 0, 0, 0.2); border: 1px solid %2; "
-                                        "border-radius: 8px; padding: 8px 10px; font-size: 13px; }")
-                             .arg(css(Theme::textPrimary), css(Theme::hairline)));
-    taskBlock->addWidget(task_);
-    column->addLayout(taskBlock);
-
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(6);
-    for (SessionKind kind : kTaskKinds) {
-        auto* chip = new QToolButton(body);
-        chip->setText(qs(kindName(kind)));
-        chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QToolButton::clicked, this, [this, kind] {
-            kind_ = kind;
-            redraw();
-        });
-        chips->addWidget(chip);
-        chips_.push_back(chip);
-    }
-    chips->addStretch(1);
-    auto* agents = new QVBoxLayout;
-    agents->setSpacing(6);
-    agents->addLayout(chips);
-    missing_ = label({}, 11, Theme::textSecondary, QFont::Normal, body);
-    missing_->setWordWrap(true);
-    agents->addWidget(missing_);
-    column->addLayout(agents);
-
-    card_ = new QFrame(body);
-    card_->setObjectName(QStringLiteral("planCard"));
-    card_->setStyleSheet(QStringLiteral("#planCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                             .arg(css(Theme::cardFill), css(Theme::hairline)));
-    cardRows_ = new QVBoxLayout(card_);
-    cardRows_->setContentsMargins(13, 13, 13, 13);
-    cardRows_->setSpacing(10);
-    for (const PlanRow& entry : planRows) {
-        auto* row = new QWidget(card_);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(9);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(symbolPixmap(entry.symbol, 11, qColor(Theme::textSecondary)));
-        icon->setFixedWidth(16);
-        icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-        line->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(label(ui(entry.key), 10.5, Theme::textSecondary, QFont::Normal, row));
-        auto* value = label({}, 11.5, Theme::textPrimary, QFont::Normal, row);
-        QFont mono = value->font();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        value->setFont(mono);
-        value->setWordWrap(true);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        texts->addWidget(value);
-        line->addLayout(texts, 1);
-        cardRows_->addWidget(row);
-        rows_.emplace_back(entry.key, row);
-        rowValues_.emplace_back(entry.key, value);
-    }
-    column->addWidget(card_);
-    column->addStretch(1);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
-    divider();
-
-    auto* footer = new QWidget(this);
-    auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(18, 12, 18, 12);
-    footerRow->setSpacing(10);
-    statusBox_ = new QWidget(footer);
-    auto* statusRow = new QHBoxLayout(statusBox_);
-    statusRow->setContentsMargins(0, 0, 0, 0);
-    statusRow->setSpacing(6);
-    auto* spinner = new QProgressBar(statusBox_);
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(40, 6);
-    spinner->setTextVisible(false);
-    statusRow->addWidget(spinner);
-    status_ = label({}, 11.5, Theme::textSecondary, QFont::Normal, statusBox_);
-    statusRow->addWidget(status_, 1);
-    footerRow->addWidget(statusBox_, 1);
-    footerRow->addStretch(0);
-    cancel_ = new QPushButton(ui("common.cancel"), footer);
-    cancel_->setFlat(true);
-    cancel_->setAutoDefault(false);
-    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; }").arg(css(Theme::textSecondary)));
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    footerRow->addWidget(cancel_);
-    create_ = new QPushButton(ui("worktree.new.create"), footer);
-    create_->setFlat(true);
-    create_->setDefault(true);
-    connect(create_, &QPushButton::clicked, this, &WorktreeSheet::createAndLaunch);
-    footerRow->addWidget(create_);
-    root->addWidget(footer);
+    root->addWidget(buildHeader());
+    root->addWidget(divider(this));
+    root->addWidget(buildBody(), 1);
+    root->addWidget(divider(this));
+    root->addWidget(buildFooter());
 
     connect(task_, &QLineEdit::textChanged, this, &WorktreeSheet::redraw);
     // The sheet opens to be typed into.
@@ -236,6 +119,149 @@ WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& 
                              redraw();
                          });
     refreshAgents();
+}
+
+QWidget* WorktreeSheet::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(18, 14, 18, 14);
+    headerColumn->setSpacing(3);
+    headerColumn->addWidget(label(localized("worktree.new.title"), 15, Theme::textPrimary, QFont::DemiBold, header));
+    headerColumn->addWidget(label(qs(formatText(L10n::t("worktree.new.subtitle"), {std::string_view(project_.name)})),
+                                  11.5, Theme::textSecondary, QFont::Normal, header));
+    return header;
+}
+
+// The task, the agent and the plan, scrolling together.
+QWidget* WorktreeSheet::buildBody() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { background: transparent; width: 8px; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
+                              .arg(rgba(Theme::hairline, 0.2)));
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(16);
+
+    column->addLayout(buildTask(body));
+    column->addLayout(buildAgents(body));
+    column->addWidget(buildPlanCard(body));
+    column->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QLayout* WorktreeSheet::buildTask(QWidget* parent) {
+    auto* taskBlock = new QVBoxLayout;
+    taskBlock->setSpacing(6);
+    taskBlock->addWidget(label(localized("worktree.new.task"), 12, Theme::textSecondary, QFont::Medium, parent));
+    task_ = new QLineEdit(parent);
+    task_->setPlaceholderText(localized("worktree.new.taskPlaceholder"));
+    task_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0, 0, 0, 0.2); border: 1px solid %2; "
+                                        "border-radius: 8px; padding: 8px 10px; font-size: 13px; }")
+                             .arg(rgba(Theme::textPrimary), rgba(Theme::hairline)));
+    taskBlock->addWidget(task_);
+    return taskBlock;
+}
+
+// A chip for each kind of task agent, and the note of the missing ones.
+QLayout* WorktreeSheet::buildAgents(QWidget* parent) {
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    for (SessionKind kind : kTaskKinds) {
+        auto* chip = new QToolButton(parent);
+        chip->setText(qs(kindName(kind)));
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QToolButton::clicked, this, [this, kind] {
+            kind_ = kind;
+            redraw();
+        });
+        chips->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    chips->addStretch(1);
+    auto* agents = new QVBoxLayout;
+    agents->setSpacing(6);
+    agents->addLayout(chips);
+    missing_ = label({}, 11, Theme::textSecondary, QFont::Normal, parent);
+    missing_->setWordWrap(true);
+    agents->addWidget(missing_);
+    return agents;
+}
+
+// What the worktree will be, a row for each part of the plan.
+QWidget* WorktreeSheet::buildPlanCard(QWidget* parent) {
+    card_ = new QFrame(parent);
+    card_->setObjectName(QStringLiteral("planCard"));
+    card_->setStyleSheet(QStringLiteral("#planCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                             .arg(rgba(Theme::cardFill), rgba(Theme::hairline)));
+    cardRows_ = new QVBoxLayout(card_);
+    cardRows_->setContentsMargins(13, 13, 13, 13);
+    cardRows_->setSpacing(10);
+    for (const PlanRow& entry : planRows) {
+        auto* row = new QWidget(card_);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(9);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(symbolPixmap(entry.symbol, 11, qColor(Theme::textSecondary)));
+        icon->setFixedWidth(16);
+        icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(label(localized(entry.key), 10.5, Theme::textSecondary, QFont::Normal, row));
+        auto* value = label({}, 11.5, Theme::textPrimary, QFont::Normal, row);
+        QFont mono = value->font();
+        mono.setFamily(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        value->setFont(mono);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(value);
+        line->addLayout(texts, 1);
+        cardRows_->addWidget(row);
+        rows_.emplace_back(entry.key, row);
+        rowValues_.emplace_back(entry.key, value);
+    }
+    return card_;
+}
+
+// The progress of a creation, and the buttons.
+QWidget* WorktreeSheet::buildFooter() {
+    auto* footer = new QWidget(this);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(18, 12, 18, 12);
+    footerRow->setSpacing(10);
+    statusBox_ = new QWidget(footer);
+    auto* statusRow = new QHBoxLayout(statusBox_);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    auto* spinner = new QProgressBar(statusBox_);
+    spinner->setRange(0, 0);
+    spinner->setFixedSize(40, 6);
+    spinner->setTextVisible(false);
+    statusRow->addWidget(spinner);
+    status_ = label({}, 11.5, Theme::textSecondary, QFont::Normal, statusBox_);
+    statusRow->addWidget(status_, 1);
+    footerRow->addWidget(statusBox_, 1);
+    footerRow->addStretch(0);
+    cancel_ = new QPushButton(localized("common.cancel"), footer);
+    cancel_->setFlat(true);
+    cancel_->setAutoDefault(false);
+    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; }").arg(rgba(Theme::textSecondary)));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    footerRow->addWidget(cancel_);
+    create_ = new QPushButton(localized("worktree.new.create"), footer);
+    create_->setFlat(true);
+    create_->setDefault(true);
+    connect(create_, &QPushButton::clicked, this, &WorktreeSheet::createAndLaunch);
+    footerRow->addWidget(create_);
+    return footer;
 }
 
 void WorktreeSheet::refreshAgents() {
@@ -286,13 +312,13 @@ void WorktreeSheet::redraw() {
         chips_[i]->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
                            "padding: 6px 11px; font-size: 11.5px; font-weight: 500; }")
-                .arg(css(chosen ? Theme::textPrimary : Theme::textSecondary),
-                     chosen ? css(color(kind), 0.18) : css(Theme::cardFill)));
+                .arg(rgba(chosen ? Theme::textPrimary : Theme::textSecondary),
+                     chosen ? rgba(color(kind), 0.18) : rgba(Theme::cardFill)));
     }
     const bool enabled = !task_->text().isEmpty() && !working_;
     create_->setEnabled(enabled);
     create_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 12px; font-weight: 600; }")
-                               .arg(css(enabled ? Theme::accent : Theme::textSecondary)));
+                               .arg(rgba(enabled ? Theme::accent : Theme::textSecondary)));
     const std::optional<WorktreeService::Step> step = service_.step(project_.id);
     if (working_ && step) {
         status_->setText(qs(step->label()));
@@ -300,13 +326,13 @@ void WorktreeSheet::redraw() {
         statusBox_->findChild<QProgressBar*>()->setVisible(true);
     } else if (failure_) {
         status_->setText(qs(*failure_));
-        status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::red)));
+        status_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::red)));
         statusBox_->setVisible(true);
         statusBox_->findChild<QProgressBar*>()->setVisible(false);
     } else {
         statusBox_->setVisible(false);
     }
-    if (!failure_ || working_) status_->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::textSecondary)));
+    if (!failure_ || working_) status_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary)));
 }
 
 void WorktreeSheet::createAndLaunch() {

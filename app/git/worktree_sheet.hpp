@@ -17,6 +17,7 @@
 #include "core/model/session_kind.hpp"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -60,6 +61,13 @@ public:
     [[nodiscard]] SessionKind kind() const { return kind_; }
 
 private:
+    // The sheet's parts, top to bottom.
+    QWidget* buildHeader();
+    QWidget* buildBody();
+    QLayout* buildTask(QWidget* parent);
+    QLayout* buildAgents(QWidget* parent);
+    QWidget* buildPlanCard(QWidget* parent);
+    QWidget* buildFooter();
     void redraw();
 
     AppStore& store_;

@@ -10,14 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/ui/colors.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/color.hpp"
 
 namespace orvane::worktree_style {
 
-[[nodiscard]] inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-[[nodiscard]] QString ui(std::string_view key);
-// A style-sheet colour; `alpha` replaces the colour's own opacity when set.
-[[nodiscard]] QString css(const Color& c, double alpha = -1);
 [[nodiscard]] QLabel* label(const QString& text, double pt, const Color& ink, QFont::Weight weight, QWidget* parent);
 
 }  // namespace orvane::worktree_style

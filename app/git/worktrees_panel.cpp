@@ -36,14 +36,14 @@ QToolButton* textButton(const QString& text, const Color& ink, QWidget* parent) 
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 6px; "
                                     "padding: 4px 9px; font-size: 11px; font-weight: 500; }")
-                         .arg(css(ink), css(Theme::cardFill)));
+                         .arg(rgba(ink), rgba(Theme::cardFill)));
     return b;
 }
 
 QLabel* chip(const QString& text, const Color& ink, QWidget* parent) {
     auto* l = label(text, 9, ink, QFont::DemiBold, parent);
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 7px; padding: 1px 5px;")
-                         .arg(css(ink), css(ink, 0.16)));
+                         .arg(rgba(ink), rgba(ink, 0.16)));
     return l;
 }
 
@@ -72,7 +72,7 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     setFixedWidth(430);
     setObjectName(QStringLiteral("worktreesPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#worktreesPanel { background: %1; }").arg(css(Theme::panelBackground, 1)));
+    setStyleSheet(QStringLiteral("#worktreesPanel { background: %1; }").arg(rgba(Theme::panelBackground, 1)));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -81,23 +81,23 @@ WorktreesPanel::WorktreesPanel(AppStore& store, Project project, WorktreeService
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 12, 16, 12);
     headerRow->setSpacing(10);
-    headerRow->addWidget(label(ui("worktrees.title"), 13, Theme::textPrimary, QFont::DemiBold, header));
+    headerRow->addWidget(label(localized("worktrees.title"), 13, Theme::textPrimary, QFont::DemiBold, header));
     count_ = label({}, 11, Theme::textSecondary, QFont::Normal, header);
     headerRow->addWidget(count_);
     headerRow->addStretch(1);
     new_ = new QToolButton(header);
-    new_->setText(ui("worktrees.new"));
+    new_->setText(localized("worktrees.new"));
     new_->setIcon(symbolIcon("plus", qColor(Theme::accent)));
     new_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     new_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px; "
                                        "padding: 5px 10px; font-size: 11px; font-weight: 600; }")
-                            .arg(css(Theme::accent), css(Theme::cardFill)));
+                            .arg(rgba(Theme::accent), rgba(Theme::cardFill)));
     connect(new_, &QToolButton::clicked, this, [this] { store_.setPanelShown(AppStore::Panel::worktree, true); });
     headerRow->addWidget(new_);
     root->addWidget(header);
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(css(Theme::hairline)));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(Theme::hairline)));
     root->addWidget(line);
 
     notice_ = label({}, 11, Theme::textSecondary, QFont::Normal, this);
@@ -182,13 +182,13 @@ void WorktreesPanel::rebuild() {
         ink.setAlphaF(0.6f);
         icon->setPixmap(symbolPixmap("arrow.triangle.branch", 24, ink));
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        column->addWidget(label(ui("worktrees.empty"), 12, Theme::textPrimary, QFont::Medium, empty), 0, Qt::AlignHCenter);
-        auto* body = label(ui("worktrees.empty.body"), 11, Theme::textSecondary, QFont::Normal, empty);
+        column->addWidget(label(localized("worktrees.empty"), 12, Theme::textPrimary, QFont::Medium, empty), 0, Qt::AlignHCenter);
+        auto* body = label(localized("worktrees.empty.body"), 11, Theme::textSecondary, QFont::Normal, empty);
         body->setWordWrap(true);
         body->setAlignment(Qt::AlignHCenter);
         column->addWidget(body);
         column->addSpacing(4);
-        auto* start = textButton(ui("worktree.new.menu"), Theme::accent, empty);
+        auto* start = textButton(localized("worktree.new.menu"), Theme::accent, empty);
         connect(start, &QToolButton::clicked, this, [this] { store_.setPanelShown(AppStore::Panel::worktree, true); });
         column->addWidget(start, 0, Qt::AlignHCenter);
         list_->addWidget(empty);
@@ -206,7 +206,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
     auto* row = new QFrame(this);
     row->setObjectName(QStringLiteral("worktreeRow"));
     row->setStyleSheet(QStringLiteral("#worktreeRow { background: %1; border-radius: 7px; }")
-                           .arg(css(Theme::cardFill, Theme::cardFill.opacity * 0.55)));
+                           .arg(rgba(Theme::cardFill, Theme::cardFill.opacity * 0.55)));
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(8, 7, 8, 7);
     column->setSpacing(4);
@@ -224,8 +224,8 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
     name->setObjectName(QStringLiteral("name"));
     name->setToolTip(qs(entry.branch.value_or(entry.path)));
     nameLine->addWidget(name);
-    if (entry.isLocked) nameLine->addWidget(chip(ui("worktrees.chip.locked"), Theme::amber, row));
-    if (entry.isPrunable) nameLine->addWidget(chip(ui("worktrees.chip.prunable"), Theme::textSecondary, row));
+    if (entry.isLocked) nameLine->addWidget(chip(localized("worktrees.chip.locked"), Theme::amber, row));
+    if (entry.isPrunable) nameLine->addWidget(chip(localized("worktrees.chip.prunable"), Theme::textSecondary, row));
     nameLine->addStretch(1);
     texts->addLayout(nameLine);
     auto* folder = label(QFileInfo(qs(entry.path)).fileName(), 10, Theme::textSecondary, QFont::Normal, row);
@@ -247,9 +247,9 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         auto* check = new QLabel(row);
         check->setPixmap(symbolPixmap("checkmark.circle.fill", 11, qColor(Theme::green)));
         mark->addWidget(check);
-        mark->addWidget(label(ui("worktrees.merged"), 11, Theme::green, QFont::Medium, row));
+        mark->addWidget(label(localized("worktrees.merged"), 11, Theme::green, QFont::Medium, row));
         main->addLayout(mark);
-        auto* cleanup = textButton(ui("worktrees.action.cleanup"), Theme::textPrimary, row);
+        auto* cleanup = textButton(localized("worktrees.action.cleanup"), Theme::textPrimary, row);
         cleanup->setObjectName(QStringLiteral("cleanup"));
         connect(cleanup, &QToolButton::clicked, this, [this, entry] { startRemoval(entry, false); });
         main->addWidget(cleanup);
@@ -258,16 +258,16 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         open->setObjectName(QStringLiteral("open"));
         open->setIcon(symbolIcon("folder", qColor(Theme::textSecondary)));
         open->setFixedSize(24, 22);
-        open->setToolTip(ui("worktrees.action.open"));
+        open->setToolTip(localized("worktrees.action.open"));
         open->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
-                                .arg(css(Theme::cardFill)));
+                                .arg(rgba(Theme::cardFill)));
         connect(open, &QToolButton::clicked, this, [this, path] { revealFolder(path); });
         main->addWidget(open);
-        auto* mergeButton = textButton(ui("worktrees.action.merge"), Theme::textPrimary, row);
+        auto* mergeButton = textButton(localized("worktrees.action.merge"), Theme::textPrimary, row);
         mergeButton->setObjectName(QStringLiteral("merge"));
         connect(mergeButton, &QToolButton::clicked, this, [this, entry] { startMerge(entry); });
         main->addWidget(mergeButton);
-        auto* del = textButton(ui("worktrees.action.delete"), Theme::red, row);
+        auto* del = textButton(localized("worktrees.action.delete"), Theme::red, row);
         del->setObjectName(QStringLiteral("delete"));
         connect(del, &QToolButton::clicked, this, [this, entry] { startRemoval(entry, false); });
         main->addWidget(del);
@@ -284,13 +284,13 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         auto* box = new QFrame(row);
         box->setObjectName(QStringLiteral("confirmation"));
         box->setStyleSheet(QStringLiteral("#confirmation { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(css(Theme::panelBackground, 1), css(Theme::hairline)));
+                               .arg(rgba(Theme::panelBackground, 1), rgba(Theme::hairline)));
         auto* confirmColumn = new QVBoxLayout(box);
         confirmColumn->setContentsMargins(14, 14, 14, 14);
         confirmColumn->setSpacing(10);
-        confirmColumn->addWidget(label(ui("worktrees.confirm.title"), 12, Theme::textPrimary, QFont::DemiBold, box));
+        confirmColumn->addWidget(label(localized("worktrees.confirm.title"), 12, Theme::textPrimary, QFont::DemiBold, box));
         const RemovalVerdict& verdict = confirming_->verdict;
-        auto* concern = label(ui(concernKey(verdict.concern.value_or(RemovalConcern::uncommittedChanges))), 11,
+        auto* concern = label(localized(concernKey(verdict.concern.value_or(RemovalConcern::uncommittedChanges))), 11,
                               Theme::textSecondary, QFont::Normal, box);
         concern->setObjectName(QStringLiteral("concern"));
         concern->setWordWrap(true);
@@ -307,7 +307,7 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         }
         if (!verdict.ignoredFiles.empty()) {
             constexpr std::size_t kListed = 8;
-            QStringList lines{ui("worktrees.confirm.ignoredFiles")};
+            QStringList lines{localized("worktrees.confirm.ignoredFiles")};
             for (std::size_t i = 0; i < verdict.ignoredFiles.size() && i < kListed; ++i)
                 lines << QStringLiteral("  ") + qs(verdict.ignoredFiles[i]);
             if (verdict.ignoredFiles.size() > kListed)
@@ -319,12 +319,12 @@ QWidget* WorktreesPanel::makeRow(const WorktreeEntry& entry) {
         }
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        auto* cancel = new QPushButton(ui("common.cancel"), box);
+        auto* cancel = new QPushButton(localized("common.cancel"), box);
         connect(cancel, &QPushButton::clicked, this, &WorktreesPanel::cancelRemoval);
         buttons->addWidget(cancel);
-        auto* anyway = new QPushButton(ui("worktrees.action.deleteAnyway"), box);
+        auto* anyway = new QPushButton(localized("worktrees.action.deleteAnyway"), box);
         anyway->setObjectName(QStringLiteral("deleteAnyway"));
-        anyway->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::red)));
+        anyway->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::red)));
         connect(anyway, &QPushButton::clicked, this, &WorktreesPanel::confirmRemoval);
         buttons->addWidget(anyway);
         confirmColumn->addLayout(buttons);

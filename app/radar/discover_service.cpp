@@ -11,6 +11,7 @@
 #include "app/platform/application_identity.hpp"
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/project.hpp"
@@ -22,7 +23,6 @@ namespace {
 // A cache beyond this is not a cache of ours.
 constexpr std::size_t cacheCap = std::size_t{256} << 20;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string homeFromEnvironment() {
     const char* home = std::getenv("HOME");

@@ -10,6 +10,7 @@
 #include "app/net/http_fetch.hpp"
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/radar/discover_query.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::size_t cacheCap = std::size_t{64} << 20;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 bool isFresh(Date at, Date now, double window) { return DiscoverService::isFresh(at, now, window); }
 

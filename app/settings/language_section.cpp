@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "app/platform/settings_store.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/ui/colors.hpp"
@@ -26,6 +28,21 @@ void fill(QComboBox& picker, const std::vector<SettingsPickers::Item>& items, co
     // A stored value that is no item selects none.
     picker.setCurrentIndex(picker.findData(qs(stored)));
 }
+
+// Lists the installed fonts anew each time it opens: a font installed while
+// the program runs shows up.
+class FontPicker : public QComboBox {
+public:
+    FontPicker(std::function<void()> beforePopup, QWidget* parent)
+        : QComboBox(parent), beforePopup_(std::move(beforePopup)) {}
+    void showPopup() override {
+        beforePopup_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforePopup_;
+};
 
 }  // namespace
 
@@ -66,7 +83,7 @@ void SettingsView::fillFontPicker() {
 void SettingsView::buildSessions(QVBoxLayout* content) {
     content->addWidget(switchCard(texts_, "settings.confirmClose", "settings.confirmCloseDesc",
                                   boundSwitch(StoredSettings::confirmSessionClose), this));
-    font_ = new QComboBox(this);
+    font_ = new FontPicker([this] { fillFontPicker(); }, this);
     font_->setFixedWidth(180);
     fillFontPicker();
     // The shell re-fonts the live sessions when the key changes.

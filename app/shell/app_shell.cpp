@@ -21,6 +21,7 @@
 #include "app/shell/app_menus.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/file_notices.hpp"
+#include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/shell/quit_controller.hpp"
 #include "app/shell/self_test.hpp"
@@ -31,12 +32,15 @@
 #include "app/shell/whats_new_sheet.hpp"
 #include "app/shell/window_chrome.hpp"
 #include "app/ui/confirmations.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/cost_service.hpp"
 #include "app/usage/cost_view.hpp"
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
 #include "app/usage/quota_view.hpp"
+#include "app/platform/application_identity.hpp"
 #include "app/settings/settings_view.hpp"
+#include "app/settings/update_controls.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_theme.hpp"
@@ -45,14 +49,32 @@
 #include "core/model/pane_node.hpp"
 
 namespace orvane {
+namespace {
+
+// The update service as the settings screen sees it.
+class ServiceUpdateControls : public UpdateControls {
+public:
+    explicit ServiceUpdateControls(UpdateService& service) : service_(service) {
+        connect(&service_, &UpdateService::canCheckForUpdatesChanged, this, &UpdateControls::changed);
+        connect(&service_, &UpdateService::automaticallyChecksForUpdatesChanged, this, &UpdateControls::changed);
+    }
+    bool canCheckForUpdates() const override { return service_.canCheckForUpdates(); }
+    void checkForUpdates() override { service_.checkForUpdates(); }
+    bool automaticallyChecksForUpdates() const override { return service_.automaticallyChecksForUpdates(); }
+    void setAutomaticallyChecksForUpdates(bool on) override { service_.setAutomaticallyChecksForUpdates(on); }
+
+private:
+    UpdateService& service_;
+};
+
+}  // namespace
 
 namespace {
 
-QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 SessionCard cardOf(const AppStore& store, const SessionController& session) {
     const Project* project = store.projectForSession(session);
-    return {session.kind(), qText(session.displayTitle()), project != nullptr ? qText(project->name) : QString(),
+    return {session.kind(), qs(session.displayTitle()), project != nullptr ? qs(project->name) : QString(),
             session.status()};
 }
 
@@ -178,9 +200,17 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         services.tools = tools_;
         services.notifier = notifier_;
         services.installedFonts = installedMonospacedFonts;
-        services.productSite = QString::fromUtf8(options_.productSite);
+        // The privacy page lives on the site the usage ping reports to.
+        services.productSite = !options_.productSite.empty()
+                                   ? QString::fromStdString(options_.productSite)
+                                   : settings_->stringValue(QString::fromLatin1(UsagePing::endpointKey))
+                                         .value_or(QString::fromLatin1(defaultProductSite()));
         services.notificationSettingsCommand = desktopNotificationSettingsCommand();
-        return new SettingsView(*store_, std::move(services), column);
+        auto* controls = updates_ != nullptr ? new ServiceUpdateControls(*updates_) : nullptr;
+        services.updates = controls;
+        auto* view = new SettingsView(*store_, std::move(services), column);
+        if (controls != nullptr) controls->setParent(view);
+        return view;
     });
 
     // Updates: the menu's check follows whether one may start now.
@@ -443,6 +473,7 @@ void AppShell::storeChanged() {
 
 void AppShell::retranslate() {
     if (menus_ != nullptr) menus_->refresh();
+    if (MainView* root = window_.root()) root->retranslate();
     if (tray_ != nullptr) tray_->refresh();
     // An open sheet is rebuilt with the new texts.
     if (quitSheet_) {

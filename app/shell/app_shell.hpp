@@ -78,7 +78,7 @@ struct AppShellOptions {
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
     // The product web site the settings' privacy link opens a page of;
-    // empty: the link is off.
+    // empty: the "telemetry.endpoint" setting, else the build's.
     std::string productSite;
     // Tests name their own browser here.
     UpdateServiceOptions updateOptions;

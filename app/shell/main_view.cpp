@@ -22,6 +22,7 @@
 #include "app/ui/colors.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "app/workspace/command_palette.hpp"
 #include "app/workspace/launcher_sheet.hpp"
 #include "app/workspace/pane_store.hpp"
@@ -35,7 +36,6 @@ using MainViewLayout::Content;
 
 namespace {
 
-QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 // The panel each content case is, for the registry.
 std::optional<AppStore::Panel> panelOf(Content content) {
@@ -58,15 +58,15 @@ std::optional<AppStore::Panel> panelOf(Content content) {
 // The sidebar row's title and subtitle of each panel, for its stand-in.
 std::pair<QString, QString> panelTitles(Content content) {
     switch (content) {
-        case Content::settings: return {l10n("sidebar.settings"), QString()};
-        case Content::config: return {l10n("sidebar.config"), QString()};
-        case Content::quota: return {l10n("sidebar.quota"), l10n("sidebar.quotaSub")};
-        case Content::shipped: return {QStringLiteral("Shipped"), l10n("sidebar.shippedSub")};
-        case Content::servers: return {l10n("sidebar.servers"), l10n("sidebar.serversSub")};
-        case Content::discover: return {l10n("sidebar.discover"), l10n("sidebar.discoverSub")};
-        case Content::diff: return {l10n("sidebar.diff"), l10n("sidebar.diffSub")};
-        case Content::history: return {l10n("sidebar.history"), l10n("sidebar.historySub")};
-        case Content::cost: return {l10n("sidebar.cost"), l10n("sidebar.costSub")};
+        case Content::settings: return {localized("sidebar.settings"), QString()};
+        case Content::config: return {localized("sidebar.config"), QString()};
+        case Content::quota: return {localized("sidebar.quota"), localized("sidebar.quotaSub")};
+        case Content::shipped: return {QStringLiteral("Shipped"), localized("sidebar.shippedSub")};
+        case Content::servers: return {localized("sidebar.servers"), localized("sidebar.serversSub")};
+        case Content::discover: return {localized("sidebar.discover"), localized("sidebar.discoverSub")};
+        case Content::diff: return {localized("sidebar.diff"), localized("sidebar.diffSub")};
+        case Content::history: return {localized("sidebar.history"), localized("sidebar.historySub")};
+        case Content::cost: return {localized("sidebar.cost"), localized("sidebar.costSub")};
         case Content::workspace:
         case Content::emptyState: break;
     }
@@ -101,21 +101,21 @@ public:
         icon->setPixmap(symbolPixmap(first ? "folder.badge.plus" : "airplane.departure", 40,
                                      qColor(Theme::textSecondary), devicePixelRatioF()));
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* title = plainLabel(l10n(first ? "empty.firstTitle" : "empty.noSessionTitle"), 16,
+        auto* title = plainLabel(localized(first ? "empty.firstTitle" : "empty.noSessionTitle"), 16,
                                  qColor(Theme::textPrimary), false, this);
         QFont tf = title->font();
         tf.setWeight(QFont::Medium);
         title->setFont(tf);
         column->addWidget(title, 0, Qt::AlignHCenter);
-        auto* desc = plainLabel(l10n(first ? "empty.firstDesc" : "empty.noSessionDesc"), 13,
+        auto* desc = plainLabel(localized(first ? "empty.firstDesc" : "empty.noSessionDesc"), 13,
                                 qColor(Theme::textSecondary), false, this);
         QFont df = desc->font();
         df.setPointSizeF(13.5);
         desc->setFont(df);
         desc->setAlignment(Qt::AlignHCenter);
         column->addWidget(desc, 0, Qt::AlignHCenter);
-        auto* button = first ? accentCapsule(l10n("empty.chooseFolder"), "folder.badge.plus", this)
-                             : accentCapsule(l10n("common.newSession"), "plus.circle.fill", this);
+        auto* button = first ? accentCapsule(localized("empty.chooseFolder"), "folder.badge.plus", this)
+                             : accentCapsule(localized("common.newSession"), "plus.circle.fill", this);
         button->setObjectName(QStringLiteral("emptyStateAction"));
         connect(button, &QPushButton::clicked, this, [this, first] { first ? chooseFolder() : newSession(); });
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -291,11 +291,21 @@ MainViewLayout::PanelFlags MainView::panelFlags() const {
     return f;
 }
 
+void MainView::retranslate() {
+    SidebarView* old = sidebar_;
+    sidebar_ = new SidebarView(store_, sources_.sidebar, this);
+    sidebar_->stackUnder(old);
+    old->hide();
+    old->deleteLater();
+    sidebar_->show();
+    sync();
+}
+
 void MainView::sync() {
     const bool hidden = store_.sidebarHidden();
     sidebar_->setVisible(!hidden);
     divider_->setVisible(!hidden);
-    toggle_->setToolTip(l10n(hidden ? "sidebar.show" : "sidebar.hide") + QStringLiteral(" (Ctrl+Shift+B)"));
+    toggle_->setToolTip(localized(hidden ? "sidebar.show" : "sidebar.hide") + QStringLiteral(" (Ctrl+Shift+B)"));
     if (QWidget* w = window(); w != nullptr && w->isWindow()) {
         const auto min = MainViewLayout::minimumWindowSize(hidden);
         w->setMinimumSize(min.width, min.height);

@@ -75,6 +75,10 @@ public:
     MainView(AppStore& store, MainViewSources sources, QWidget* parent = nullptr);
     ~MainView() override;
 
+    // The sidebar reads its texts when it is built: a new language builds it
+    // again, in the old one's place.
+    void retranslate();
+
     [[nodiscard]] double sidebarWidth() const { return sidebarWidth_; }
     [[nodiscard]] SidebarView* sidebar() const { return sidebar_; }
     [[nodiscard]] SidebarDivider* divider() const { return divider_; }

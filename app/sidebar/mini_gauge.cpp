@@ -9,16 +9,14 @@
 #include "app/ui/brand_icon.hpp"
 #include "app/ui/colors.hpp"
 #include "app/ui/elided_label.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/quota_gauge_bar.hpp"
+#include "app/ui/text.hpp"
 #include "core/activity/usage/quota_windows.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/nav_texts.hpp"
 
 namespace orvane {
-
-namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 MiniGauge::MiniGauge(const QuotaWindow& window, Date now, QWidget* parent) : QWidget(parent), window_(window) {
     const QString titleText = qs(title(window));
@@ -39,15 +37,15 @@ MiniGauge::MiniGauge(const QuotaWindow& window, Date now, QWidget* parent) : QWi
     line->addWidget(brand);
 
     title_ = new ElidedLabel(titleText, this);
-    title_->setFont(sidebar::uiFont(9.5));
+    title_->setFont(pixelFont(9.5));
     title_->setColor(qColor(Theme::textSecondary));
     line->addWidget(title_, 1);
     line->addSpacing(4);
 
     percent_ = new QLabel(percentText, this);
     percent_->setTextFormat(Qt::PlainText);
-    percent_->setFont(sidebar::monoFont(9.5, QFont::DemiBold));
-    percent_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(sidebar::css(color)));
+    percent_->setFont(pixelFont(9.5, QFont::DemiBold, FontFace::monospaced));
+    percent_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(rgba(color)));
     line->addWidget(percent_);
     column->addLayout(line);
 

@@ -8,6 +8,7 @@
 #include "app/sidebar/mini_gauge.hpp"
 #include "app/sidebar/sidebar_style.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/hover_fade.hpp"
 #include "app/ui/symbols.hpp"
 #include "core/model/theme.hpp"
@@ -23,7 +24,7 @@ QLabel* plainText(const QString& text, const QFont& font, const QColor& color, Q
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     // A style sheet, not the palette: an ancestor's style sheet would reset it.
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(sidebar::css(color)));
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(rgba(color)));
     return label;
 }
 
@@ -67,8 +68,8 @@ NavRow::NavRow(std::string symbol, const QString& title, const QString& subtitle
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    title_ = plainText(title, sidebar::uiFont(13.5, QFont::DemiBold), qColor(Theme::textPrimary), this);
-    subtitle_ = plainText(subtitle, sidebar::uiFont(10.5), qColor(Theme::textSecondary), this);
+    title_ = plainText(title, pixelFont(13.5, QFont::DemiBold), qColor(Theme::textPrimary), this);
+    subtitle_ = plainText(subtitle, pixelFont(10.5), qColor(Theme::textSecondary), this);
     // One line: a long subtitle is cut by the row's width, not wrapped.
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title_);
@@ -77,7 +78,7 @@ NavRow::NavRow(std::string symbol, const QString& title, const QString& subtitle
 
     pill_ = new QLabel(this);
     pill_->setTextFormat(Qt::PlainText);
-    pill_->setFont(sidebar::monoFont(10.5, QFont::DemiBold));
+    pill_->setFont(pixelFont(10.5, QFont::DemiBold, FontFace::monospaced));
     pill_->hide();
     line->addWidget(pill_, 0, Qt::AlignVCenter);
     column->addLayout(line);
@@ -109,7 +110,7 @@ void NavRow::setPill(const std::optional<QString>& text, const Color& color) {
     }
     pill_->setText(*text);
     const QString sheet = QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 1px 5px; }")
-                              .arg(sidebar::css(withOpacity(color, 1)), sidebar::css(withOpacity(color, 0.13)));
+                              .arg(rgba(withOpacity(color, 1)), rgba(withOpacity(color, 0.13)));
     if (pill_->styleSheet() != sheet) pill_->setStyleSheet(sheet);
     pill_->show();
 }

@@ -21,9 +21,11 @@
 #include "app/sidebar/sidebar_style.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/hover_fade.hpp"
 #include "app/ui/project_edit_popover.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/project.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/drag_text.hpp"
@@ -36,7 +38,6 @@ using sidebar::withOpacity;
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QToolButton* iconButton(const char* symbol, QSize frame, int symbolSize, const QString& tooltip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -92,7 +93,7 @@ public:
         setTextFormat(Qt::PlainText);
         setMouseTracking(true);
         setStyleSheet(QStringLiteral("QLabel { color: %1; padding: 4px 20px; } QLabel:hover { background: %2; }")
-                          .arg(sidebar::css(qColor(Theme::red)), sidebar::css(QColor(255, 255, 255, 30))));
+                          .arg(rgba(qColor(Theme::red)), rgba(QColor(255, 255, 255, 30))));
     }
 
 protected:
@@ -155,11 +156,11 @@ ProjectHeader::ProjectHeader(AppStore& store, const Uuid& projectID, DragSourceO
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("renameField"));
     field_->setPlaceholderText(localized("project.namePlaceholder"));
-    field_->setFont(sidebar::uiFont(13, QFont::DemiBold));
+    field_->setFont(pixelFont(13, QFont::DemiBold));
     field_->setFrame(false);
     field_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(255, 255, 255, 0.08); "
                                          "border-radius: 4px; padding: 1px 4px; }")
-                              .arg(sidebar::css(qColor(Theme::textPrimary))));
+                              .arg(rgba(qColor(Theme::textPrimary))));
     field_->installEventFilter(this);
     field_->hide();
     // Return ends it here, the focus leaving in the event filter: Qt's
@@ -189,10 +190,10 @@ ProjectHeader::ProjectHeader(AppStore& store, const Uuid& projectID, DragSourceO
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("countPill"));
     count_->setTextFormat(Qt::PlainText);
-    count_->setFont(sidebar::monoFont(10.5, QFont::DemiBold));
+    count_->setFont(pixelFont(10.5, QFont::DemiBold, FontFace::monospaced));
     count_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(255, 255, 255, 0.07); "
                                          "border-radius: 8px; padding: 1px 5px; }")
-                              .arg(sidebar::css(qColor(Theme::textSecondary))));
+                              .arg(rgba(qColor(Theme::textSecondary))));
     row->addWidget(count_);
 
     refresh();
@@ -223,9 +224,9 @@ void ProjectHeader::refresh() {
     if (!look_ || look_->collapsed != collapsed) chevron_->setIcon(chevronIcon(!collapsed));
     if (!look_ || look_->active != active || look_->color != look.color) {
         colorSquare_->setIcon(squareIcon(color, active));
-        name_->setFont(sidebar::uiFont(13, active ? QFont::DemiBold : QFont::Medium));
+        name_->setFont(pixelFont(13, active ? QFont::DemiBold : QFont::Medium));
         name_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
-                                 .arg(sidebar::css(qColor(active ? Theme::textPrimary : Theme::textSecondary))));
+                                 .arg(rgba(qColor(active ? Theme::textPrimary : Theme::textSecondary))));
     }
     look_ = look;
     name_->setText(QString::fromStdString(p->name));
@@ -250,7 +251,7 @@ void ProjectHeader::refresh() {
     dot_->setVisible(attention.has_value());
     if (attention) {
         const QString sheet = QStringLiteral("background: %1; border-radius: 3px;")
-                                  .arg(sidebar::css(qColor(orvane::color(*attention))));
+                                  .arg(rgba(qColor(orvane::color(*attention))));
         if (dot_->styleSheet() != sheet) dot_->setStyleSheet(sheet);
     }
     count_->setVisible(count > 0);

@@ -14,8 +14,10 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/session_drag.hpp"
 #include "app/ui/session_style.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/drag_text.hpp"
@@ -25,11 +27,10 @@ namespace orvane {
 
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 const QFont& captionFont() {
     static const QFont font = [] {
-        QFont f = session_style::font(9, QFont::DemiBold);
+        QFont f = pixelFont(9, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         return f;
     }();
@@ -42,7 +43,7 @@ int captionLine() {
 }
 
 const QFont& noteFont() {
-    static const QFont font = session_style::font(12);
+    static const QFont font = pixelFont(12);
     return font;
 }
 
@@ -134,7 +135,7 @@ void ScreenGroup::paintEvent(QPaintEvent* event) {
     p.setPen(muted);
     p.setFont(captionFont());
     p.drawText(line.adjusted(9 + 5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption_);
-    p.setFont(session_style::font(9, QFont::Normal, true));
+    p.setFont(pixelFont(9, QFont::Normal, FontFace::monospaced));
     p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, count_);
 }
 

@@ -16,9 +16,11 @@
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
 #include "app/ui/confirmations.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/hover_fade.hpp"
 #include "app/ui/session_drag.hpp"
 #include "app/ui/session_style.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/drag_text.hpp"
@@ -37,7 +39,6 @@ constexpr int kAttention = 6;
 constexpr int kSymbol = 11;
 constexpr double kTitleSize = 13.5;
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 // A menu item in red: a plain action cannot take a colour of its own.
 class DestructiveItem : public QLabel {
@@ -129,7 +130,7 @@ std::optional<Uuid> SessionRow::paneLeafID() const {
 }
 
 QSize SessionRow::sizeHint() const {
-    const int line = std::max(QFontMetrics(session_style::font(kTitleSize, QFont::DemiBold)).height(), kBrand);
+    const int line = std::max(QFontMetrics(pixelFont(kTitleSize, QFont::DemiBold)).height(), kBrand);
     return {200, kPadY + line + kPadY};
 }
 
@@ -179,7 +180,7 @@ void SessionRow::paintEvent(QPaintEvent* event) {
         right -= kGap;
     }
     if (!look_.port.isEmpty()) {
-        const QFont mono = session_style::font(11, QFont::Normal, true);
+        const QFont mono = pixelFont(11, QFont::Normal, FontFace::monospaced);
         const QFontMetrics fm(mono);
         const int w = fm.horizontalAdvance(look_.port);
         right -= w;
@@ -195,7 +196,7 @@ void SessionRow::paintEvent(QPaintEvent* event) {
         p.drawEllipse(QRectF(right, midY - kAttention / 2.0, kAttention, kAttention));
         right -= kGap;
     }
-    const QFont titleFont = session_style::font(kTitleSize, look_.selected ? QFont::DemiBold : QFont::Normal);
+    const QFont titleFont = pixelFont(kTitleSize, look_.selected ? QFont::DemiBold : QFont::Normal);
     const QFontMetrics fm(titleFont);
     const int room = std::max(0, right - x);
     p.setFont(titleFont);

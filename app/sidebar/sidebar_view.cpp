@@ -21,8 +21,10 @@
 #include "app/store/app_store.hpp"
 #include "app/store/live_value.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/orvane_mark.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/model/project.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/nav_texts.hpp"
@@ -35,7 +37,6 @@ using sidebar::localized;
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 AppStore::Panel panelOf(NavItem item) {
     switch (item) {
@@ -177,10 +178,10 @@ SidebarView::SidebarView(AppStore& store, SidebarSources sources, QWidget* paren
     headingRow->setSpacing(6);
     auto* headingLabel = new QLabel(localized("sidebar.projects"), heading_);
     headingLabel->setTextFormat(Qt::PlainText);
-    QFont headingFont = sidebar::uiFont(9.5, QFont::DemiBold);
+    QFont headingFont = pixelFont(9.5, QFont::DemiBold);
     headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     headingLabel->setFont(headingFont);
-    headingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(sidebar::css(sidebar::withOpacity(Theme::textSecondary, 0.65))));
+    headingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(sidebar::withOpacity(Theme::textSecondary, 0.65))));
     headingRow->addWidget(headingLabel);
     headingRow->addStretch(1);
     foldAll_ = barButton("foldAllButton", localized("sidebar.collapseAll"), 10, heading_);
@@ -246,8 +247,8 @@ QWidget* SidebarView::buildHeader() {
     row->addWidget(mark);
     // The product's name, the same in every language.
     auto* name = new QLabel(QStringLiteral("Orvane"), header);
-    name->setFont(sidebar::uiFont(13, QFont::DemiBold));
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(sidebar::css(qColor(Theme::textPrimary))));
+    name->setFont(pixelFont(13, QFont::DemiBold));
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(qColor(Theme::textPrimary))));
     row->addWidget(name);
     row->addStretch(1);
     return header;

@@ -16,14 +16,12 @@
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
-#include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
 #include "app/store/state_file_store.hpp"
 #include "app/store/state_saver.hpp"
 #include "app/store/usage_recorders.hpp"
-#include "app/workspace/terminal_host.hpp"
 #include "core/foundation/text.hpp"
 #include "core/shell/git_head.hpp"
 #include "core/shell/pane_placement.hpp"
@@ -349,24 +347,7 @@ void AppStore::sessionFocused(const Uuid& sessionID) {
     emit changed();
 }
 
-void AppStore::installTerminalCallbacks(SessionController& session) {
-    TerminalHost& host = TerminalHost::of(session);
-    QPointer<AppStore> store = this;
-    QPointer<SessionController> weak = &session;
-    host.onFocus = [store, weak] {
-        if (store && weak) store->sessionFocused(weak->id());
-    };
-    // The selected session's terminal, newly in a pane, takes the keyboard,
-    // and its pane becomes the focused one even while the window waits to
-    // be activated (its focus-in then tells nothing).
-    host.onHostAttached = [store, weak] {
-        if (!store || !weak || store->selectedSessionID() != weak->id()) return;
-        if (TerminalHost* h = TerminalHost::find(*weak); h && h->terminalView()) {
-            h->terminalView()->setFocus(Qt::OtherFocusReason);
-        }
-        store->sessionFocused(weak->id());
-    };
-}
+AppStore* AppStore::of(const SessionController& session) { return qobject_cast<AppStore*>(session.parent()); }
 
 // --- Sessions ------------------------------------------------------------------
 
@@ -382,7 +363,6 @@ SessionController* AppStore::addSession(SessionKind kind, const Project& project
     hooks.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
     session->setHooks(std::move(hooks));
     connectSession(*session);
-    installTerminalCallbacks(*session);
     sessions_.push_back(session);
     return session;
 }

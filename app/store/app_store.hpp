@@ -286,6 +286,9 @@ public:
     void refreshGitBranches();
     // Blocking, any thread: the branch the folder's git metadata names.
     [[nodiscard]] static std::optional<std::string> readGitBranch(const std::string& path);
+    // The store holding `session` (every session of a store is its child);
+    // nothing for a session made elsewhere.
+    [[nodiscard]] static AppStore* of(const SessionController& session);
     // Activation starts the branch timer (refreshing at once), deactivation
     // stops it.
     void applicationActivityChanged(bool active);
@@ -315,8 +318,6 @@ private:
     void takeSnapshot();
     void restoreSessions();
     void connectSession(SessionController& session);
-    // The click, focus and attach callbacks of the session's terminal.
-    void installTerminalCallbacks(SessionController& session);
     void detachSession(SessionController& session);
     void sessionDidChange(SessionController& session);
     void sessionNeedsAttention(SessionController& session);

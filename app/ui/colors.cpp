@@ -26,4 +26,6 @@ QString rgba(const Color& color, double opacity) {
         .arg(opacity);
 }
 
+QString rgba(const Color& color) { return rgba(color, color.opacity); }
+
 }  // namespace orvane

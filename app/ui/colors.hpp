@@ -16,5 +16,7 @@ namespace orvane {
 [[nodiscard]] QString rgba(const QColor& color);
 // The same of `color` at `opacity`, the alpha written as given.
 [[nodiscard]] QString rgba(const Color& color, double opacity);
+// The same at the colour's own opacity.
+[[nodiscard]] QString rgba(const Color& color);
 
 }  // namespace orvane

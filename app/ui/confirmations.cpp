@@ -17,6 +17,7 @@
 #include "app/ui/brand_icon.hpp"
 #include "app/ui/colors.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/shell/quit_summary.hpp"
@@ -26,15 +27,6 @@ namespace orvane {
 
 namespace {
 
-QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-
-QString css(const Color& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(c.opacity);
-}
 
 const QColor kRed(255, 59, 48);
 
@@ -43,7 +35,7 @@ QLabel* plainLabel(const QString& text, int pixelSize, const Color& color, QWidg
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; %3")
-                             .arg(css(color))
+                             .arg(rgba(color))
                              .arg(pixelSize)
                              .arg(bold ? QStringLiteral("font-weight: 600;") : QString()));
     return label;
@@ -89,7 +81,7 @@ QPushButton* capsule(const QString& text, const QString& style, QWidget* parent)
 }  // namespace
 
 QString sessionWarning(SessionStatus status) {
-    return l10n(status == SessionStatus::working ? "kill.warningWorking" : "kill.warningIdle");
+    return localized(status == SessionStatus::working ? "kill.warningWorking" : "kill.warningIdle");
 }
 
 // --- Action row ------------------------------------------------------------------
@@ -153,7 +145,7 @@ KillSessionPopover::KillSessionPopover(QWidget* parent) : QFrame(parent, Qt::Pop
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedWidth(250);
     setStyleSheet(QStringLiteral("#KillSessionPopover { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(css(Color{0.06, 0.062, 0.072, 1}), css(Theme::hairline)));
+                      .arg(rgba(Color{0.06, 0.062, 0.072, 1}), rgba(Theme::hairline)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(2);
@@ -161,7 +153,7 @@ KillSessionPopover::KillSessionPopover(QWidget* parent) : QFrame(parent, Qt::Pop
     auto* header = new QVBoxLayout;
     header->setContentsMargins(6, 4, 6, 8);
     header->setSpacing(4);
-    header->addWidget(plainLabel(l10n("kill.title"), 13, Theme::textPrimary, this, true));
+    header->addWidget(plainLabel(localized("kill.title"), 13, Theme::textPrimary, this, true));
     auto* line = new QHBoxLayout;
     line->setSpacing(5);
     dot_ = new QLabel(this);
@@ -176,9 +168,9 @@ KillSessionPopover::KillSessionPopover(QWidget* parent) : QFrame(parent, Qt::Pop
     header->addWidget(warning_);
     column->addLayout(header);
 
-    keep_ = new PopoverActionRow(QStringLiteral("arrow.uturn.backward"), qColor(Theme::textPrimary), l10n("kill.cancel"),
-                                 l10n("kill.cancelSubtitle"), QStringLiteral("esc"), this);
-    end_ = new PopoverActionRow(QStringLiteral("power"), kRed, l10n("kill.confirm"), l10n("kill.confirmSubtitle"), {},
+    keep_ = new PopoverActionRow(QStringLiteral("arrow.uturn.backward"), qColor(Theme::textPrimary), localized("kill.cancel"),
+                                 localized("kill.cancelSubtitle"), QStringLiteral("esc"), this);
+    end_ = new PopoverActionRow(QStringLiteral("power"), kRed, localized("kill.confirm"), localized("kill.confirmSubtitle"), {},
                                 this);
     column->addWidget(keep_);
     column->addWidget(end_);
@@ -212,14 +204,14 @@ void KillSessionPopover::popup(const QPoint& globalPos) {
 
 CloseSessionSheet::CloseSessionSheet(QWidget* window) : QDialog(window) {
     styleSheetDialog(*this, 420);
-    setWindowTitle(l10n("close.title"));
+    setWindowTitle(localized("close.title"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(plainLabel(l10n("close.title"), 17, Theme::textPrimary, this, true));
+    header->addWidget(plainLabel(localized("close.title"), 17, Theme::textPrimary, this, true));
     warning_ = plainLabel({}, 13, Theme::textSecondary, this);
     warning_->setWordWrap(true);
     header->addWidget(warning_);
@@ -229,7 +221,7 @@ CloseSessionSheet::CloseSessionSheet(QWidget* window) : QDialog(window) {
     card->setObjectName(QStringLiteral("SessionCard"));
     card->setStyleSheet(QStringLiteral("#SessionCard { background: rgba(255,255,255,0.04); border: 1px solid %1; "
                                        "border-radius: 10px; }")
-                            .arg(css(Theme::hairline)));
+                            .arg(rgba(Theme::hairline)));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(12, 12, 12, 12);
     cardRow->setSpacing(11);
@@ -254,19 +246,19 @@ CloseSessionSheet::CloseSessionSheet(QWidget* window) : QDialog(window) {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    stopAsking_ = new QPushButton(l10n("close.dontAskAgain"), this);
+    stopAsking_ = new QPushButton(localized("close.dontAskAgain"), this);
     stopAsking_->setAutoDefault(false);
     stopAsking_->setFlat(true);
-    stopAsking_->setToolTip(l10n("close.dontAskAgainHelp"));
+    stopAsking_->setToolTip(localized("close.dontAskAgainHelp"));
     stopAsking_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; border-radius: 6px; "
                                               "padding: 6px 9px; font-size: 12px; }"
                                               "QPushButton:hover { color: %2; background: rgba(255,255,255,0.06); }")
-                                   .arg(css(Theme::textSecondary), css(Theme::textPrimary)));
-    cancel_ = capsule(l10n("common.cancel"),
-                      QStringLiteral("color: %1; background: rgba(255,255,255,0.07);").arg(css(Theme::textPrimary)),
+                                   .arg(rgba(Theme::textSecondary), rgba(Theme::textPrimary)));
+    cancel_ = capsule(localized("common.cancel"),
+                      QStringLiteral("color: %1; background: rgba(255,255,255,0.07);").arg(rgba(Theme::textPrimary)),
                       this);
-    close_ = capsule(l10n("close.confirm"), QStringLiteral("color: white; font-weight: 600; background: %1;")
-                                              .arg(css(Color{0.82, 0.3, 0.28, 1})),
+    close_ = capsule(localized("close.confirm"), QStringLiteral("color: white; font-weight: 600; background: %1;")
+                                              .arg(rgba(Color{0.82, 0.3, 0.28, 1})),
                      this);
     // Return closes the session, Escape keeps it (QDialog's reject).
     close_->setDefault(true);
@@ -309,7 +301,7 @@ void CloseSessionSheet::setCard(const SessionCard& card) {
     dot_->setPixmap(statusDot(card.status, dpr));
     status_->setText(statusText(card.status));
     status_->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px; font-weight: 500;").arg(css(color(card.status))));
+        QStringLiteral("color: %1; font-size: 11px; font-weight: 500;").arg(rgba(color(card.status))));
 }
 
 void CloseSessionSheet::finish(Outcome outcome) {
@@ -324,7 +316,7 @@ void CloseSessionSheet::finish(Outcome outcome) {
 
 QuitSheet::QuitSheet(QWidget* window) : QDialog(window) {
     styleSheetDialog(*this, 400);
-    setWindowTitle(l10n("quit.title"));
+    setWindowTitle(localized("quit.title"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
@@ -352,7 +344,7 @@ QuitSheet::QuitSheet(QWidget* window) : QDialog(window) {
     header->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(plainLabel(l10n("quit.title"), 16, Theme::textPrimary, this, true));
+    titles->addWidget(plainLabel(localized("quit.title"), 16, Theme::textPrimary, this, true));
     summary_ = plainLabel({}, 13, Theme::textSecondary, this);
     summary_->setWordWrap(true);
     titles->addWidget(summary_);
@@ -365,7 +357,7 @@ QuitSheet::QuitSheet(QWidget* window) : QDialog(window) {
     scroll->setMaximumHeight(200);
     scroll->setStyleSheet(QStringLiteral("#QuitList { background: rgba(255,255,255,0.025); border: 1px solid %1; "
                                          "border-radius: 8px; } #QuitList > QWidget > QWidget { background: transparent; }")
-                              .arg(css(Theme::hairline)));
+                              .arg(rgba(Theme::hairline)));
     auto* list = new QWidget(scroll);
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(6, 6, 6, 6);
@@ -375,10 +367,10 @@ QuitSheet::QuitSheet(QWidget* window) : QDialog(window) {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = capsule(l10n("common.cancel"),
-                      QStringLiteral("color: %1; background: rgba(255,255,255,0.07);").arg(css(Theme::textPrimary)),
+    cancel_ = capsule(localized("common.cancel"),
+                      QStringLiteral("color: %1; background: rgba(255,255,255,0.07);").arg(rgba(Theme::textPrimary)),
                       this);
-    quit_ = capsule(l10n("quit.confirm"), QStringLiteral("color: %1; font-weight: 600; background: rgba(255,59,48,0.22);")
+    quit_ = capsule(localized("quit.confirm"), QStringLiteral("color: %1; font-weight: 600; background: rgba(255,59,48,0.22);")
                                             .arg(kRed.name()),
                     this);
     quit_->setIcon(symbolIcon("power", kRed));
@@ -452,9 +444,9 @@ bool confirmQuitWithBox(std::size_t liveSessions, QWidget* parent) {
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QStringLiteral("Orvane"));
     box.setText(QString::fromStdString(quitAlertTitle(liveSessions, L10n::language())));
-    box.setInformativeText(l10n("quit.alertInfo"));
-    QPushButton* quit = box.addButton(l10n("quit.confirm"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(l10n("common.cancel"), QMessageBox::RejectRole);
+    box.setInformativeText(localized("quit.alertInfo"));
+    QPushButton* quit = box.addButton(localized("quit.confirm"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(localized("common.cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(quit);
     box.setEscapeButton(cancel);
     box.exec();

@@ -10,41 +10,36 @@
 namespace orvane {
 namespace {
 
-enum class Unit { points, pixels };
-
-QFont cached(Unit unit, double size, QFont::Weight weight, FontFace face) {
-    // Points are kept to a hundredth, pixels to a whole one.
-    const int key = unit == Unit::points ? qRound(size * 100) : std::max(1, qRound(size));
-    static std::map<std::tuple<Unit, int, int, FontFace>, QFont> cache;
-    auto index = std::make_tuple(unit, key, static_cast<int>(weight), face);
-    auto it = cache.find(index);
-    if (it == cache.end()) {
-        QFont font = face == FontFace::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-        if (unit == Unit::points) {
-            font.setPointSizeF(size);
-        } else {
-            font.setPixelSize(key);
-        }
-        font.setWeight(weight);
-        it = cache.emplace(index, font).first;
-    }
-    return it->second;
+QFont base(FontFace face) {
+    if (face == FontFace::proportional) return QFont();
+    // Looking the system's fixed font up costs more than a row's painting.
+    static const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    return fixed;
 }
 
 }  // namespace
 
-QFont pointFont(double points, QFont::Weight weight, FontFace face) {
-    return cached(Unit::points, points, weight, face);
-}
+QFont pointFont(double points, QFont::Weight weight, FontFace face) { return resizedFont(base(face), points, weight); }
 
 QFont pixelFont(double pixels, QFont::Weight weight, FontFace face) {
-    return cached(Unit::pixels, pixels, weight, face);
+    // Rows ask for their fonts on every paint and size hint.
+    static std::map<std::tuple<int, int, FontFace>, QFont> cache;
+    const int whole = std::max(1, qRound(pixels));
+    const auto key = std::make_tuple(whole, static_cast<int>(weight), face);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont font = base(face);
+        font.setPixelSize(whole);
+        font.setWeight(weight);
+        it = cache.emplace(key, font).first;
+    }
+    return it->second;
 }
 
-QFont resizedFont(QFont base, double points, QFont::Weight weight) {
-    base.setPointSizeF(points);
-    base.setWeight(weight);
-    return base;
+QFont resizedFont(QFont font, double points, QFont::Weight weight) {
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
 }
 
 }  // namespace orvane

@@ -8,11 +8,10 @@ namespace orvane {
 
 enum class FontFace { proportional, monospaced };
 
-// Views ask for their fonts on every paint and size hint, so each is made
-// once and kept (on the GUI thread).
 [[nodiscard]] QFont pointFont(double points, QFont::Weight weight = QFont::Normal,
                               FontFace face = FontFace::proportional);
-// At `pixels` rounded to a whole pixel, at least one.
+// At `pixels` rounded to a whole pixel, at least one; made once for each
+// size, weight and face (GUI thread only).
 [[nodiscard]] QFont pixelFont(double pixels, QFont::Weight weight = QFont::Normal,
                               FontFace face = FontFace::proportional);
 // `base` at `points` and `weight`, the rest of it kept.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/symbols.hpp"
 #include "core/model/theme.hpp"
 
@@ -20,13 +21,6 @@ constexpr int kIconSide = 10;
 constexpr int kGap = 5;
 constexpr int kPadX = 8;
 constexpr int kPadY = 4;
-
-QFont labelFont(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(10.5);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
 
 QColor mix(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
@@ -44,6 +38,14 @@ HoverButton::HoverButton(const QString& label, std::string icon, QColor tint, QW
     fade_ = new HoverFade(this);
 }
 
+HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    fade_ = new HoverFade(this);
+}
+
+double HoverButton::hoverLevel() const { return fade_->amount(); }
+
 void HoverButton::setLabel(const QString& label) {
     setText(label);
     updateGeometry();
@@ -51,7 +53,7 @@ void HoverButton::setLabel(const QString& label) {
 }
 
 QSize HoverButton::sizeHint() const {
-    const QFontMetrics metrics(labelFont(font()));
+    const QFontMetrics metrics(resizedFont(font(), 10.5, QFont::DemiBold));
     return {kPadX + kIconSide + kGap + metrics.horizontalAdvance(text()) + kPadX,
             kPadY + std::max(kIconSide, metrics.height()) + kPadY};
 }
@@ -73,7 +75,7 @@ void HoverButton::leaveEvent(QEvent* event) {
 }
 
 void HoverButton::paintEvent(QPaintEvent*) {
-    const double level = fade_->amount();
+    const double level = hoverLevel();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (level > 0) {
@@ -86,7 +88,7 @@ void HoverButton::paintEvent(QPaintEvent*) {
     const QColor ink = mix(qColor(Theme::textSecondary), tint_, level);
     const int iconY = (height() - kIconSide) / 2;
     painter.drawPixmap(kPadX, iconY, symbolPixmap(icon_, kIconSide, ink, devicePixelRatioF()));
-    painter.setFont(labelFont(font()));
+    painter.setFont(resizedFont(font(), 10.5, QFont::DemiBold));
     painter.setPen(ink);
     const QRect textRect(kPadX + kIconSide + kGap, 0, width() - kPadX - kIconSide - kGap, height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());

@@ -1,5 +1,8 @@
-// A small text-and-symbol button without chrome that takes its tint while
-// the pointer is over it (the review's Discard).
+// A button of our own drawing whose hover eases in and out (HoverFade). As
+// made with a label, a symbol and a tint, a small text-and-symbol button
+// without chrome that takes its tint while the pointer is over it (the
+// review's Discard); a subclass made with a parent alone paints itself with
+// hoverLevel().
 #pragma once
 
 #include <QAbstractButton>
@@ -22,6 +25,9 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
 
 protected:
+    explicit HoverButton(QWidget* parent);
+    // 0 without the pointer, 1 with it, in between while fading.
+    [[nodiscard]] double hoverLevel() const;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

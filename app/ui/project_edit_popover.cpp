@@ -18,9 +18,11 @@
 
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/session_style.hpp"
 #include "app/ui/spectrum_color_picker.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/color_picking.hpp"
@@ -32,7 +34,6 @@ namespace {
 constexpr int kInset = 14;
 constexpr int kColumn = ProjectEditPopover::popoverWidth - 2 * kInset;
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QColor fromHSB(const HSB& hsb) {
     auto rgb = rgbFromHex(hexFromHSB(hsb));
@@ -149,6 +150,17 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     column->setContentsMargins(kInset, kInset, kInset, kInset);
     column->setSpacing(12);
 
+    column->addWidget(buildNameRow());
+    column->addLayout(buildColours());
+    column->addWidget(buildPath());
+
+    connect(&store_, &AppStore::changed, this, &ProjectEditPopover::followStore);
+    syncHSB();
+    followStore();
+    fitHeight();
+}
+
+QWidget* ProjectEditPopover::buildNameRow() {
     auto* nameRow = new session_style::FieldCard(8, 15, 0.45, this);
     nameRow_ = nameRow;
     auto* nameLine = new QHBoxLayout(nameRow);
@@ -160,22 +172,24 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     name_->setObjectName(QStringLiteral("projectName"));
     name_->setFrame(false);
     name_->setPlaceholderText(localized("project.namePlaceholder"));
-    name_->setFont(session_style::font(14, QFont::Medium));
+    name_->setFont(pixelFont(14, QFont::Medium));
     name_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;}").arg(qColor(Theme::textPrimary).name()));
     name_->setText(QString::fromStdString(project_.name));
     name_->installEventFilter(this);
     nameLine->addWidget(name_, 1);
-    column->addWidget(nameRow);
     connect(name_, &QLineEdit::returnPressed, this, [this] {
         commitName();
         close();
     });
+    return nameRow;
+}
 
+QLayout* ProjectEditPopover::buildColours() {
     auto* colours = new QVBoxLayout;
     colours->setSpacing(8);
     auto* label = new QLabel(localized("project.colorLabel"), this);
     label->setTextFormat(Qt::PlainText);
-    QFont labelFont = session_style::font(9.5, QFont::DemiBold);
+    QFont labelFont = pixelFont(9.5, QFont::DemiBold);
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     label->setFont(labelFont);
     QPalette labelPalette = label->palette();
@@ -183,6 +197,12 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     label->setPalette(labelPalette);
     colours->addWidget(label);
 
+    colours->addLayout(buildSwatches());
+    colours->addWidget(buildPicker());
+    return colours;
+}
+
+QLayout* ProjectEditPopover::buildSwatches() {
     // Six columns 24 apart plus 9 between them: swatches 26 wide, 7 apart.
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(7);
@@ -200,8 +220,11 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     custom_->setObjectName(QStringLiteral("customSwatch"));
     connect(custom_, &QAbstractButton::clicked, this, &ProjectEditPopover::toggleSpectrum);
     grid->addWidget(custom_, 1, 4);
-    colours->addLayout(grid);
+    return grid;
+}
 
+// The spectrum, hidden and faded out until the custom swatch opens it.
+QWidget* ProjectEditPopover::buildPicker() {
     pickerSpace_ = new QWidget(this);
     auto* pickerColumn = new QVBoxLayout(pickerSpace_);
     pickerColumn->setContentsMargins(0, 0, 0, 0);
@@ -220,24 +243,20 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
         }
     });
     pickerSpace_->hide();
-    colours->addWidget(pickerSpace_);
     connect(picker_, &SpectrumColorPicker::changed, this, [this] { applyCustomColor(false); });
     connect(picker_, &SpectrumColorPicker::committed, this, [this] { applyCustomColor(true); });
-    column->addLayout(colours);
+    return pickerSpace_;
+}
 
+QLabel* ProjectEditPopover::buildPath() {
     path_ = new QLabel(this);
     path_->setObjectName(QStringLiteral("projectPath"));
     path_->setTextFormat(Qt::PlainText);
-    path_->setFont(session_style::font(10.5, QFont::Normal, true));
+    path_->setFont(pixelFont(10.5, QFont::Normal, FontFace::monospaced));
     QPalette pathPalette = path_->palette();
     pathPalette.setColor(QPalette::WindowText, session_style::withAlpha(Theme::textSecondary, 0.75));
     path_->setPalette(pathPalette);
-    column->addWidget(path_);
-
-    connect(&store_, &AppStore::changed, this, &ProjectEditPopover::followStore);
-    syncHSB();
-    followStore();
-    fitHeight();
+    return path_;
 }
 
 Project ProjectEditPopover::currentProject() const {

@@ -16,6 +16,7 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPropertyAnimation;
 
@@ -96,6 +97,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The sections, top to bottom.
+    QWidget* buildNameRow();
+    QLayout* buildColours();
+    QLayout* buildSwatches();
+    QWidget* buildPicker();
+    QLabel* buildPath();
     void followStore();
     void syncHSB();
     void applyCustomColor(bool save);

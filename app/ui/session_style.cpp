@@ -1,12 +1,7 @@
 #include "app/ui/session_style.hpp"
 
-#include "core/model/theme.hpp"
-
-#include <QPainterPath>
-
 #include <QPainter>
-
-#include <QFontDatabase>
+#include <QPainterPath>
 
 #include <map>
 #include <string>
@@ -15,24 +10,9 @@
 #include "app/ui/brand_icon.hpp"
 #include "app/ui/colors.hpp"
 #include "app/ui/symbols.hpp"
+#include "core/model/theme.hpp"
 
 namespace orvane::session_style {
-
-// Rows ask for their fonts on every paint and size hint; looking up the
-// system's fixed font each time costs more than the painting.
-QFont font(double size, QFont::Weight weight, bool monospace) {
-    static std::map<std::tuple<int, int, bool>, QFont> cache;
-    const int pixels = std::max(1, qRound(size));
-    auto key = std::make_tuple(pixels, static_cast<int>(weight), monospace);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QFont f = monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-        f.setPixelSize(pixels);
-        f.setWeight(weight);
-        it = cache.emplace(key, f).first;
-    }
-    return it->second;
-}
 
 QColor withAlpha(const Color& color, double alpha) {
     QColor c = qColor(color);

@@ -14,9 +14,6 @@
 
 namespace orvane::session_style {
 
-// The system font at `size` logical pixels (the sizes the design gives in
-// points), optionally monospaced.
-[[nodiscard]] QFont font(double size, QFont::Weight weight = QFont::Normal, bool monospace = false);
 [[nodiscard]] QColor withAlpha(const Color& color, double alpha);
 // Drawn once per kind, size and pixel ratio: rows repaint often.
 [[nodiscard]] const QPixmap& brandPixmap(SessionKind kind, int size, qreal devicePixelRatio);

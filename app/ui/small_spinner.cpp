@@ -30,8 +30,9 @@ void SmallSpinner::hideEvent(QHideEvent* event) {
 void SmallSpinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal pen = std::max<qreal>(1.5, width() / 8.0);
-    const QRectF box = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    const QRectF inside(contentsRect());
+    const qreal pen = std::max<qreal>(1.5, inside.width() / 8.0);
+    const QRectF box = inside.adjusted(pen, pen, -pen, -pen);
     QColor track = qColor(Theme::textSecondary);
     track.setAlphaF(0.25);
     painter.setPen(QPen(track, pen));

@@ -1,4 +1,6 @@
-// An indeterminate progress spinner: a turning arc, drawn only while shown.
+// An indeterminate progress spinner: a turning arc over a faint ring, drawn
+// only while shown, inside the widget's contents margins (a larger widget
+// with margins keeps a small spinner in a larger slot).
 #pragma once
 
 #include <QColor>

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/session_style.hpp"
 #include "core/model/theme.hpp"
 #include "core/sidebar/color_picking.hpp"
@@ -148,7 +149,7 @@ SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget
     swatch_ = new session_style::ColorSquare(18, true, row);
     line->addWidget(swatch_);
     auto* hash = new QLabel(QStringLiteral("#"), row);
-    hash->setFont(session_style::font(12, QFont::Medium, true));
+    hash->setFont(pixelFont(12, QFont::Medium, FontFace::monospaced));
     QPalette hashPalette = hash->palette();
     hashPalette.setColor(QPalette::WindowText, qColor(Theme::textSecondary));
     hash->setPalette(hashPalette);
@@ -157,7 +158,7 @@ SpectrumColorPicker::SpectrumColorPicker(HSB& values, QWidget* parent) : QWidget
     hexField_->setObjectName(QStringLiteral("hexField"));
     hexField_->setFrame(false);
     hexField_->setPlaceholderText(QStringLiteral("D1FE17"));
-    hexField_->setFont(session_style::font(12, QFont::Normal, true));
+    hexField_->setFont(pixelFont(12, QFont::Normal, FontFace::monospaced));
     hexField_->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;color:%1;}").arg(qColor(Theme::textPrimary).name()));
     hexField_->installEventFilter(this);
     line->addWidget(hexField_, 1);

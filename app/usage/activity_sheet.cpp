@@ -12,8 +12,10 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/elided_label.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/small_spinner.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/history_files.hpp"
 #include "app/usage/trace_panel.hpp"
 #include "core/l10n/l10n.hpp"
@@ -22,7 +24,6 @@
 namespace orvane {
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 ToolTrace::Provider providerOf(SessionKind kind) {
     switch (kind) {
@@ -37,29 +38,6 @@ bool settles(const SessionStatus& status) {
     return which == SessionStatus::Case::waiting || which == SessionStatus::Case::idle ||
            which == SessionStatus::Case::done;
 }
-
-// A one-line label that cuts its text at the right end to fit.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-    void setFullText(const QString& text) {
-        full_ = text;
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
 
 }  // namespace
 
@@ -91,6 +69,7 @@ ActivitySheet::ActivitySheet(SessionController& session, ActivitySheetOptions op
     title->setFont(titleFont);
     titles->addWidget(title);
     auto* subtitle = new ElidedLabel(QString::fromStdString(session.displayTitle()), header);
+    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     subtitle->setObjectName(QStringLiteral("activitySubtitle"));
     QFont subtitleFont = subtitle->font();
     subtitleFont.setPointSizeF(11.5);

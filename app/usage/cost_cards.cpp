@@ -1,12 +1,12 @@
 #include "app/usage/cost_cards.hpp"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/symbols.hpp"
 #include "core/activity/usage/cost_panel.hpp"
 #include "core/l10n/l10n.hpp"
@@ -32,13 +32,6 @@ void paintRounded(QPainter& p, const QRectF& rect, qreal radius, const QColor& f
 
 }  // namespace
 
-QFont costFont(double pointSize, QFont::Weight weight, bool monospaced) {
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* costLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -51,12 +44,13 @@ QLabel* costLabel(const QString& text, const QFont& font, const QColor& color, Q
 }
 
 CostElidedLabel* costElidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font, const QColor& color,
-                         QWidget* parent) {
-    auto* label = new CostElidedLabel(text, mode, parent);
+                                 QWidget* parent) {
+    auto* label = new ElidedLabel(text, mode, parent);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setColor(color);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Never narrower than two ellipses, so a cut name still shows a letter.
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2);
     return label;
 }
 
@@ -81,7 +75,7 @@ CostCard::CostCard(const QString& title, QWidget* content, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    title_ = costLabel(title, costFont(14, QFont::DemiBold), qColor(Theme::textPrimary), this);
+    title_ = costLabel(title, pointFont(14, QFont::DemiBold), qColor(Theme::textPrimary), this);
     layout->addWidget(title_);
     content->setParent(this);
     layout->addWidget(content);
@@ -93,9 +87,9 @@ CostChip::CostChip(const QString& value, const QString& label, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(1);
-    layout->addWidget(costLabel(value, costFont(13, QFont::Bold, true), qColor(Theme::textPrimary), this));
+    layout->addWidget(costLabel(value, pointFont(13, QFont::Bold, FontFace::monospaced), qColor(Theme::textPrimary), this));
     // One line: cut rather than wrapped when the row is narrow.
-    layout->addWidget(costElidedLabel(label, Qt::ElideRight, costFont(10.5), qColor(Theme::textSecondary), this));
+    layout->addWidget(costElidedLabel(label, Qt::ElideRight, pointFont(10.5), qColor(Theme::textSecondary), this));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -108,8 +102,8 @@ CostDeltaPill::CostDeltaPill(const QString& text, bool up, QWidget* parent)
     layout->setContentsMargins(8, 3, 8, 3);
     layout->setSpacing(3);
     layout->addWidget(symbolLabel(up ? "arrow.up.right" : "arrow.down.right", 9, tint_, this), 0, Qt::AlignVCenter);
-    layout->addWidget(costLabel(text, costFont(11.5, QFont::DemiBold, true), tint_, this), 0, Qt::AlignVCenter);
-    layout->addWidget(costLabel(QString::fromStdString(L10n::t("cost.delta.caption")), costFont(10.5),
+    layout->addWidget(costLabel(text, pointFont(11.5, QFont::DemiBold, FontFace::monospaced), tint_, this), 0, Qt::AlignVCenter);
+    layout->addWidget(costLabel(QString::fromStdString(L10n::t("cost.delta.caption")), pointFont(10.5),
                                 withAlpha(tint_, 0.75), this),
                       0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -135,31 +129,6 @@ void CostDot::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(color_);
     p.drawEllipse(QRectF(rect()));
-}
-
-CostElidedLabel::CostElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
-    : QLabel(parent), full_(text), mode_(mode) {
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize CostElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height()};
-}
-
-QSize CostElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_) + 2, QLabel::sizeHint().height()};
-}
-
-void CostElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void CostElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
-    if (shown != text()) setText(shown);
 }
 
 }  // namespace orvane

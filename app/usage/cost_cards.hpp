@@ -12,7 +12,12 @@
 #include <optional>
 #include <string_view>
 
+#include "app/ui/elided_label.hpp"
+
 namespace orvane {
+
+// The cost panel's one-line labels that cut their text to fit.
+using CostElidedLabel = ElidedLabel;
 
 // A rounded rectangle (or a capsule) filled and optionally outlined behind
 // whatever its layout holds.
@@ -91,26 +96,6 @@ private:
     QColor color_;
 };
 
-// Plain text on one line, cut with "…" to the width it is given.
-class CostElidedLabel : public QLabel {
-    Q_OBJECT
-public:
-    CostElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
-    [[nodiscard]] const QString& fullText() const { return full_; }
-    [[nodiscard]] QSize minimumSizeHint() const override;
-    [[nodiscard]] QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void elide();
-    QString full_;
-    Qt::TextElideMode mode_;
-};
-
-// The interface font at a point size; monospaced on request.
-[[nodiscard]] QFont costFont(double pointSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
 // A label holding a symbol drawn `pixelSize` square in `color`.
 [[nodiscard]] QLabel* symbolLabel(std::string_view name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 // A plain-text label in a font and colour.

@@ -7,6 +7,8 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/cost_cards.hpp"
 #include "app/usage/cost_service.hpp"
 #include "core/activity/usage/cost_panel.hpp"
@@ -19,19 +21,17 @@
 namespace orvane {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-QString l10n(std::string_view key) { return q(L10n::t(key)); }
 std::string uiLocale() { return std::string(localeIdentifier(L10n::language())); }
-QString amount(double value) { return q(AgentCost::format(value, uiLocale())); }
+QString amount(double value) { return qs(AgentCost::format(value, uiLocale())); }
 
 QString tokensText(const TokenUsage& u) {
     const std::string compact = formatCompactCount(u.total(), uiLocale());
-    return q(formatText(L10n::t("cost.models.tokens"), {compact}));
+    return qs(formatText(L10n::t("cost.models.tokens"), {compact}));
 }
 
 // Outside text in a tooltip: escaped, so a path cannot become markup.
 QString plainToolTip(const std::string& text) {
-    return QStringLiteral("<span style=\"white-space:pre\">") + q(text).toHtmlEscaped() + QStringLiteral("</span>");
+    return QStringLiteral("<span style=\"white-space:pre\">") + qs(text).toHtmlEscaped() + QStringLiteral("</span>");
 }
 
 QWidget* stack(QWidget* parent, int spacing) {
@@ -61,7 +61,7 @@ QLabel* wrapping(QLabel* label) {
 CostView::CostView(AppStore& store, CostService::Service& service, QWidget* parent)
     : ScrollingPanel(kMaxWidth, parent), store_(store), service_(service) {
     setObjectName(QStringLiteral("costView"));
-    column()->addWidget(new PanelHeader(store, l10n("cost.title"), l10n("cost.subtitle"), this));
+    column()->addWidget(new PanelHeader(store, localized("cost.title"), localized("cost.subtitle"), this));
     // Spare height goes below the content, not between its parts.
     column()->addStretch(1);
     signature_ = storeSignature();
@@ -83,11 +83,11 @@ QString CostView::storeSignature() const {
     QString s;
     for (const Project& p : store_.projects()) {
         const Color c = color(p);
-        s += q(p.name) + QChar(0) + q(p.path) + QChar(0) + QString::number(c.red) + QString::number(c.green) +
+        s += qs(p.name) + QChar(0) + qs(p.path) + QChar(0) + QString::number(c.red) + QString::number(c.green) +
              QString::number(c.blue) + QChar(1);
     }
     for (const SessionController* session : store_.sessions()) {
-        s += q(session->userTitle()) + QChar(0) + q(session->transcriptPath().value_or("")) + QChar(1);
+        s += qs(session->userTitle()) + QChar(0) + qs(session->transcriptPath().value_or("")) + QChar(1);
     }
     return s;
 }
@@ -117,11 +117,11 @@ QWidget* CostView::buildDashboard() {
     layout->addWidget(buildSessions());
     layout->addWidget(buildProjection());
     if (service_.pricingMissing()) {
-        layout->addWidget(buildNote("wifi.slash", qColor(Theme::red), l10n("cost.pricing.missing")));
+        layout->addWidget(buildNote("wifi.slash", qColor(Theme::red), localized("cost.pricing.missing")));
     } else if (!service_.summary().unpricedModels.empty()) {
-        layout->addWidget(buildNote("questionmark.circle", qColor(Theme::amber), l10n("cost.unpriced.body")));
+        layout->addWidget(buildNote("questionmark.circle", qColor(Theme::amber), localized("cost.unpriced.body")));
     }
-    layout->addWidget(buildNote("lock.shield", qColor(Theme::textSecondary), l10n("cost.local")));
+    layout->addWidget(buildNote("lock.shield", qColor(Theme::textSecondary), localized("cost.local")));
     return body;
 }
 
@@ -135,24 +135,24 @@ QWidget* CostView::buildHero() {
 
     QHBoxLayout* top = row(card, layout, 14);
     // Qt 6.4 has neither a rounded design nor tabular digits: the general font.
-    auto* total = costLabel(amount(s.week.total()), costFont(44, QFont::Bold), qColor(Theme::accent), card);
+    auto* total = costLabel(amount(s.week.total()), pointFont(44, QFont::Bold), qColor(Theme::accent), card);
     total->setObjectName(QStringLiteral("costTotal"));
     top->addWidget(total, 0, Qt::AlignBottom);
     QWidget* caption = stack(card, 2);
-    caption->layout()->addWidget(costLabel(l10n("cost.hero.label"), costFont(14, QFont::DemiBold), qColor(Theme::textPrimary), caption));
+    caption->layout()->addWidget(costLabel(localized("cost.hero.label"), pointFont(14, QFont::DemiBold), qColor(Theme::textPrimary), caption));
     top->addWidget(caption, 0, Qt::AlignBottom);
     top->addStretch();
     if (const auto delta = formatWeekDelta(s.week.total(), s.previousWeek.total(), uiLocale())) {
-        auto* pill = new CostDeltaPill(q(delta->percent), delta->up, card);
+        auto* pill = new CostDeltaPill(qs(delta->percent), delta->up, card);
         pill->setObjectName(QStringLiteral("costPill"));
         top->addWidget(pill, 0, Qt::AlignVCenter);
     }
 
     QHBoxLayout* chips = row(card, layout, 10);
-    chips->addWidget(new CostChip(amount(s.week.input), l10n("cost.part.input"), card));
-    chips->addWidget(new CostChip(amount(s.week.output), l10n("cost.part.output"), card));
-    chips->addWidget(new CostChip(amount(s.week.cacheRead), l10n("cost.part.cacheRead"), card));
-    chips->addWidget(new CostChip(amount(s.week.cacheWrite), l10n("cost.part.cacheWrite"), card));
+    chips->addWidget(new CostChip(amount(s.week.input), localized("cost.part.input"), card));
+    chips->addWidget(new CostChip(amount(s.week.output), localized("cost.part.output"), card));
+    chips->addWidget(new CostChip(amount(s.week.cacheRead), localized("cost.part.cacheRead"), card));
+    chips->addWidget(new CostChip(amount(s.week.cacheWrite), localized("cost.part.cacheWrite"), card));
     chips->addStretch();
     return card;
 }
@@ -169,9 +169,9 @@ QWidget* CostView::buildDisclaimer() {
     layout->addWidget(symbolLabel("exclamationmark.circle.fill", 16, amber, card), 0, Qt::AlignTop);
     QWidget* text = stack(card, 3);
     text->layout()->addWidget(
-        costLabel(l10n("cost.disclaimer.title"), costFont(13, QFont::DemiBold), qColor(Theme::textPrimary), text));
+        costLabel(localized("cost.disclaimer.title"), pointFont(13, QFont::DemiBold), qColor(Theme::textPrimary), text));
     text->layout()->addWidget(
-        wrapping(costLabel(l10n("cost.disclaimer.body"), costFont(12), qColor(Theme::textSecondary), text)));
+        wrapping(costLabel(localized("cost.disclaimer.body"), pointFont(12), qColor(Theme::textSecondary), text)));
     layout->addWidget(text, 1);
     return card;
 }
@@ -186,8 +186,8 @@ QWidget* CostView::buildProjects() {
         const Project* project = CostPanel::matchingProject(store_.projects(), slice.key);
         QHBoxLayout* line = row(rows, layout, 11);
         line->parentWidget()->setObjectName(QStringLiteral("costProjectRow"));
-        auto* name = costElidedLabel(q(project != nullptr ? project->name : slice.label), Qt::ElideMiddle,
-                                 costFont(12.5, QFont::Medium), qColor(Theme::textPrimary), rows);
+        auto* name = costElidedLabel(qs(project != nullptr ? project->name : slice.label), Qt::ElideMiddle,
+                                 pointFont(12.5, QFont::Medium), qColor(Theme::textPrimary), rows);
         name->setFixedWidth(150);
         name->setToolTip(plainToolTip(slice.key));
         line->addWidget(name);
@@ -195,18 +195,18 @@ QWidget* CostView::buildProjects() {
                                      project != nullptr ? qColor(color(*project)) : qColor(Theme::textSecondary), rows));
         line->addSpacing(6);
         line->addStretch();
-        line->addWidget(costLabel(amount(slice.cost), costFont(12.5, QFont::DemiBold, true), qColor(Theme::textPrimary), rows));
+        line->addWidget(costLabel(amount(slice.cost), pointFont(12.5, QFont::DemiBold, FontFace::monospaced), qColor(Theme::textPrimary), rows));
     }
     const CostPanel::Rest rest = CostPanel::rest(projects, CostPanel::projectRows);
     if (rest.count > 0) {
         QHBoxLayout* line = row(rows, layout, 6);
         line->parentWidget()->setObjectName(QStringLiteral("costProjectsMore"));
-        line->addWidget(costLabel(q(formatText(L10n::t("cost.projects.more"), {rest.count})), costFont(12),
+        line->addWidget(costLabel(qs(formatText(L10n::t("cost.projects.more"), {rest.count})), pointFont(12),
                                   qColor(Theme::textSecondary), rows));
         line->addStretch();
-        line->addWidget(costLabel(amount(rest.cost), costFont(12, QFont::Medium, true), qColor(Theme::textSecondary), rows));
+        line->addWidget(costLabel(amount(rest.cost), pointFont(12, QFont::Medium, FontFace::monospaced), qColor(Theme::textSecondary), rows));
     }
-    return new CostCard(l10n("cost.projects.title"), rows, this);
+    return new CostCard(localized("cost.projects.title"), rows, this);
 }
 
 QWidget* CostView::buildModels() {
@@ -218,20 +218,20 @@ QWidget* CostView::buildModels() {
         QHBoxLayout* line = row(rows, layout, 11);
         line->parentWidget()->setObjectName(QStringLiteral("costModelRow"));
         auto* name =
-            costElidedLabel(q(slice.label), Qt::ElideMiddle, costFont(12, QFont::Normal, true), qColor(Theme::textPrimary), rows);
+            costElidedLabel(qs(slice.label), Qt::ElideMiddle, pointFont(12, QFont::Normal, FontFace::monospaced), qColor(Theme::textPrimary), rows);
         line->addWidget(name, 1);
         line->addSpacing(8);
-        line->addWidget(costLabel(tokensText(slice.usage), costFont(11.5), qColor(Theme::textSecondary), rows));
-        QLabel* value = slice.priced ? costLabel(amount(slice.cost), costFont(12.5, QFont::DemiBold, true),
+        line->addWidget(costLabel(tokensText(slice.usage), pointFont(11.5), qColor(Theme::textSecondary), rows));
+        QLabel* value = slice.priced ? costLabel(amount(slice.cost), pointFont(12.5, QFont::DemiBold, FontFace::monospaced),
                                                  qColor(Theme::textPrimary), rows)
-                                     : costLabel(l10n("cost.models.noPrice"), costFont(12.5, QFont::DemiBold, true),
+                                     : costLabel(localized("cost.models.noPrice"), pointFont(12.5, QFont::DemiBold, FontFace::monospaced),
                                                  qColor(Theme::amber), rows);
         value->setObjectName(slice.priced ? QStringLiteral("costAmount") : QStringLiteral("costNoPrice"));
         value->setMinimumWidth(92);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(value);
     }
-    return new CostCard(l10n("cost.models.title"), rows, this);
+    return new CostCard(localized("cost.models.title"), rows, this);
 }
 
 QWidget* CostView::buildSessions() {
@@ -254,33 +254,33 @@ QWidget* CostView::buildSessions() {
         QWidget* text = stack(rows, 1);
         text->setToolTip(plainToolTip(slice.key));
         auto* titleLabel =
-            costElidedLabel(q(title), Qt::ElideRight, costFont(12.5, QFont::Medium), qColor(Theme::textPrimary), text);
+            costElidedLabel(qs(title), Qt::ElideRight, pointFont(12.5, QFont::Medium), qColor(Theme::textPrimary), text);
         titleLabel->setObjectName(QStringLiteral("costSessionTitle"));
         titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->layout()->addWidget(titleLabel);
         if (slice.detail && *slice.detail != title) {
             auto* detail =
-                costElidedLabel(q(*slice.detail), Qt::ElideRight, costFont(10.5), qColor(Theme::textSecondary), text);
+                costElidedLabel(qs(*slice.detail), Qt::ElideRight, pointFont(10.5), qColor(Theme::textSecondary), text);
             detail->setObjectName(QStringLiteral("costSessionDetail"));
             text->layout()->addWidget(detail);
         }
         line->addWidget(text, 1);
         line->addSpacing(8);
-        line->addWidget(costLabel(tokensText(slice.usage), costFont(11.5), qColor(Theme::textSecondary), rows));
+        line->addWidget(costLabel(tokensText(slice.usage), pointFont(11.5), qColor(Theme::textSecondary), rows));
         QLabel* value =
-            costLabel(amount(slice.cost), costFont(12.5, QFont::DemiBold, true), qColor(Theme::textPrimary), rows);
+            costLabel(amount(slice.cost), pointFont(12.5, QFont::DemiBold, FontFace::monospaced), qColor(Theme::textPrimary), rows);
         value->setMinimumWidth(92);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(value);
     }
     const CostPanel::Rest rest = CostPanel::rest(sessions, CostPanel::sessionRows);
     if (rest.count > 0) {
-        QLabel* more = costLabel(q(L10n::plural("cost.sessions.more", rest.count)), costFont(12),
+        QLabel* more = costLabel(qs(L10n::plural("cost.sessions.more", rest.count)), pointFont(12),
                                  qColor(Theme::textSecondary), rows);
         more->setObjectName(QStringLiteral("costSessionsMore"));
         layout->addWidget(more);
     }
-    return new CostCard(l10n("cost.sessions.title"), rows, this);
+    return new CostCard(localized("cost.sessions.title"), rows, this);
 }
 
 QWidget* CostView::buildProjection() {
@@ -288,15 +288,15 @@ QWidget* CostView::buildProjection() {
     QWidget* content = stack(nullptr, 5);
     if (!projected) {
         content->layout()->addWidget(
-            wrapping(costLabel(l10n("cost.projection.pending"), costFont(12), qColor(Theme::textSecondary), content)));
+            wrapping(costLabel(localized("cost.projection.pending"), pointFont(12), qColor(Theme::textSecondary), content)));
     } else {
-        auto* value = costLabel(amount(*projected), costFont(26, QFont::Bold), qColor(Theme::textPrimary), content);
+        auto* value = costLabel(amount(*projected), pointFont(26, QFont::Bold), qColor(Theme::textPrimary), content);
         value->setObjectName(QStringLiteral("costProjected"));
         content->layout()->addWidget(value);
         content->layout()->addWidget(
-            wrapping(costLabel(l10n("cost.projection.body"), costFont(12), qColor(Theme::textSecondary), content)));
+            wrapping(costLabel(localized("cost.projection.body"), pointFont(12), qColor(Theme::textSecondary), content)));
     }
-    return new CostCard(l10n("cost.projection.title"), content, this);
+    return new CostCard(localized("cost.projection.title"), content, this);
 }
 
 QWidget* CostView::buildNote(std::string_view symbol, const QColor& color, const QString& text) {
@@ -306,7 +306,7 @@ QWidget* CostView::buildNote(std::string_view symbol, const QColor& color, const
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(symbolLabel(symbol, 13, color, note), 0, Qt::AlignTop);
-    layout->addWidget(wrapping(costLabel(text, costFont(11.5), qColor(Theme::textSecondary), note)), 1);
+    layout->addWidget(wrapping(costLabel(text, pointFont(11.5), qColor(Theme::textSecondary), note)), 1);
     return note;
 }
 
@@ -324,11 +324,11 @@ QWidget* CostView::buildWaiting(bool indexing) {
     } else {
         layout->addWidget(symbolLabel("dollarsign.circle", 40, qColor(Theme::textSecondary), body), 0, Qt::AlignHCenter);
     }
-    auto* title = costLabel(l10n(indexing ? "cost.indexing.title" : "cost.empty.title"), costFont(15, QFont::Medium),
+    auto* title = costLabel(localized(indexing ? "cost.indexing.title" : "cost.empty.title"), pointFont(15, QFont::Medium),
                             qColor(Theme::textPrimary), body);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
-    auto* text = wrapping(costLabel(l10n(indexing ? "cost.indexing.body" : "cost.empty.body"), costFont(13),
+    auto* text = wrapping(costLabel(localized(indexing ? "cost.indexing.body" : "cost.empty.body"), pointFont(13),
                                     qColor(Theme::textSecondary), body));
     text->setAlignment(Qt::AlignHCenter);
     layout->addWidget(text);

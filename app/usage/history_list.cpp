@@ -6,6 +6,8 @@
 #include <QPainterPath>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/history_date_labels.hpp"
 #include "core/l10n/l10n.hpp"
@@ -15,14 +17,6 @@
 namespace orvane {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QFont sized(double points, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
 
 QColor faded(const Color& c, double opacity) {
     QColor q = qColor(c);
@@ -45,7 +39,7 @@ constexpr int kCardPadY = 10;
 constexpr int kDot = 7;
 
 int cardHeight() {
-    return kCardPadY * 2 + QFontMetrics(sized(13, QFont::Medium)).height() + 3 + QFontMetrics(sized(11)).height();
+    return kCardPadY * 2 + QFontMetrics(pointFont(13, QFont::Medium)).height() + 3 + QFontMetrics(pointFont(11)).height();
 }
 
 // The row's rectangle without the list's side padding, its top padding
@@ -120,7 +114,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool heading = index.data(HistoryListModel::IsHeadingRole).toBool();
-    const int body = heading ? QFontMetrics(sized(11, QFont::DemiBold)).height() : cardHeight();
+    const int body = heading ? QFontMetrics(pointFont(11, QFont::DemiBold)).height() : cardHeight();
     const QRect probe(0, 0, option.rect.width(), 1000);
     const QRect inner = contentRect(probe, index);
     return {option.rect.width(), body + (1000 - inner.height())};
@@ -130,7 +124,7 @@ QRect HistoryRowDelegate::resumeButtonRect(const QRect& rowRect, const QModelInd
     if (index.data(HistoryListModel::IsHeadingRole).toBool()) return {};
     if (index.data(HistoryListModel::ResumeCommandRole).toString().isEmpty()) return {};
     const QRect card = contentRect(rowRect, index);
-    const QFont font = sized(11, QFont::DemiBold);
+    const QFont font = pointFont(11, QFont::DemiBold);
     const QFontMetrics metrics(font);
     const QString text = QString::fromStdString(L10n::t("history.resume"));
     const int w = metrics.horizontalAdvance(text) + 20;
@@ -144,7 +138,7 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect inner = contentRect(option.rect, index);
     const QString text = index.data(HistoryListModel::TextRole).toString();
     if (index.data(HistoryListModel::IsHeadingRole).toBool()) {
-        painter->setFont(sized(11, QFont::DemiBold));
+        painter->setFont(pointFont(11, QFont::DemiBold));
         painter->setPen(qColor(Theme::textSecondary));
         painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->restore();
@@ -170,14 +164,14 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int textRight = button.isEmpty() ? inner.right() - kCardPadX : button.left() - 8;
     const int width = std::max(0, textRight - textLeft);
 
-    const QFont titleFont = sized(13, QFont::Medium);
+    const QFont titleFont = pointFont(13, QFont::Medium);
     const QFontMetrics titleMetrics(titleFont);
     painter->setFont(titleFont);
     painter->setPen(qColor(Theme::textPrimary));
     painter->drawText(QRect(textLeft, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
                       titleMetrics.elidedText(text, Qt::ElideRight, width));
 
-    const QFont metaFont = sized(11);
+    const QFont metaFont = pointFont(11);
     const QFontMetrics metaMetrics(metaFont);
     painter->setFont(metaFont);
     painter->setPen(qColor(Theme::textSecondary));
@@ -195,7 +189,7 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         QPainterPath pill;
         pill.addRoundedRect(QRectF(button), 6, 6);
         painter->fillPath(pill, faded(Color{1, 1, 1, 1}, 0.07));
-        painter->setFont(sized(11, QFont::DemiBold));
+        painter->setFont(pointFont(11, QFont::DemiBold));
         painter->setPen(qColor(Theme::textPrimary));
         painter->drawText(button, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(L10n::t("history.resume")));
     }

@@ -14,6 +14,7 @@
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/small_spinner.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/history_list.hpp"
 #include "app/usage/history_service.hpp"
 #include "core/activity/history/resume_target.hpp"
@@ -24,7 +25,6 @@
 namespace orvane {
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QString subtitleText(std::size_t count) {
     return QString::fromStdString(L10n::plural("history.subtitle", static_cast<std::int64_t>(count)));

@@ -5,6 +5,7 @@
 
 #include "app/ui/colors.hpp"
 #include "app/ui/panel_frame.hpp"
+#include "app/ui/text.hpp"
 #include "core/activity/usage/quota_panel.hpp"
 #include "core/activity/usage/quota_windows.hpp"
 #include "core/l10n/l10n.hpp"
@@ -13,7 +14,6 @@
 namespace orvane {
 namespace {
 
-QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* label(const QString& text, double pointSize, const QColor& color, QFont::Weight weight, QWidget* parent) {
     QLabel* l = plainLabel(text, 12, color, false, parent);
@@ -42,15 +42,15 @@ QuotaGaugeRow::QuotaGaugeRow(const QuotaWindow& window, Date now, const TimeZone
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    title_ = label(qText(title(window)), 13.5, qColor(Theme::textPrimary), QFont::DemiBold, this);
+    title_ = label(qs(title(window)), 13.5, qColor(Theme::textPrimary), QFont::DemiBold, this);
     header->addWidget(title_, 0, Qt::AlignBottom);
     header->addStretch();
     const QColor tint = gaugeLevelColor(window, now);
     if (hasReset(window, now)) {
-        expired_ = label(qText(L10n::t("quota.expired")), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
+        expired_ = label(qs(L10n::t("quota.expired")), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
         header->addWidget(expired_, 0, Qt::AlignBottom);
     } else {
-        percent_ = label(qText(QuotaPanel::percentText(window.percent)), 17.5, tint, QFont::Bold, this);
+        percent_ = label(qs(QuotaPanel::percentText(window.percent)), 17.5, tint, QFont::Bold, this);
         QFont mono = percent_->font();
         mono.setStyleHint(QFont::Monospace);
         mono.setFamily(QStringLiteral("monospace"));
@@ -74,7 +74,7 @@ QuotaGaugeRow::QuotaGaugeRow(const QuotaWindow& window, Date now, const TimeZone
     column->addWidget(bar_);
 
     if (auto line = QuotaPanel::resetLine(L10n::language(), window, now, zone)) {
-        reset_ = label(qText(*line), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
+        reset_ = label(qs(*line), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
         column->addWidget(reset_);
     }
 }

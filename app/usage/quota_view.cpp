@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -17,7 +16,10 @@
 #include "app/store/app_store.hpp"
 #include "app/ui/brand_icon.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/hover_button.hpp"
+#include "app/ui/small_spinner.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/quota_gauge_row.hpp"
 #include "app/usage/quota_service.hpp"
 #include "core/activity/usage/quota_panel.hpp"
@@ -29,8 +31,7 @@
 namespace orvane {
 namespace {
 
-QString qText(const std::string& s) { return QString::fromStdString(s); }
-QString uiText(std::string_view key) { return qText(L10n::t(key)); }
+QString uiText(std::string_view key) { return qs(L10n::t(key)); }
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(alpha));
@@ -86,45 +87,6 @@ private:
     QColor stroke_;
 };
 
-// A button of our own drawing whose hover eases in and out over 0.12 s.
-class HoverButton : public QAbstractButton {
-public:
-    explicit HoverButton(QWidget* parent) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        animation_.setDuration(120);
-        animation_.setEasingCurve(QEasingCurve::OutCubic);
-        connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            level_ = value.toDouble();
-            update();
-        });
-    }
-    [[nodiscard]] bool isHovering() const { return hovering_; }
-
-protected:
-    void enterEvent(QEnterEvent* event) override {
-        QAbstractButton::enterEvent(event);
-        setHovering(true);
-    }
-    void leaveEvent(QEvent* event) override {
-        QAbstractButton::leaveEvent(event);
-        setHovering(false);
-    }
-    bool hovering_ = false;
-    double level_ = 0;  // 0 idle … 1 hovered
-
-private:
-    void setHovering(bool hovering) {
-        if (hovering_ == hovering) return;
-        hovering_ = hovering;
-        animation_.stop();
-        animation_.setStartValue(level_);
-        animation_.setEndValue(hovering ? 1.0 : 0.0);
-        animation_.start();
-    }
-    QVariantAnimation animation_;
-};
-
 class RefreshButton : public HoverButton {
 public:
     explicit RefreshButton(QWidget* parent) : HoverButton(parent) {
@@ -138,9 +100,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(qColor(Theme::hairline), 1));
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(0.05 + 0.05 * level_)));
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(0.05 + 0.05 * hoverLevel())));
         painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        const QColor tint = hovering_ ? qColor(Theme::textPrimary) : qColor(Theme::textSecondary);
+        const QColor tint = isHovering() ? qColor(Theme::textPrimary) : qColor(Theme::textSecondary);
         const int glyph = 12;
         painter.drawPixmap(QPointF((width() - glyph) / 2.0, (height() - glyph) / 2.0),
                            symbolPixmap("arrow.clockwise", glyph, tint, devicePixelRatioF()));
@@ -173,16 +135,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QColor stroke = hovering_ ? withAlpha(qColor(Theme::accent), 0.5) : qColor(Theme::hairline);
+        const QColor stroke = isHovering() ? withAlpha(qColor(Theme::accent), 0.5) : qColor(Theme::hairline);
         painter.setPen(QPen(stroke, 1));
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(0.05 + 0.04 * level_)));
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, static_cast<float>(0.05 + 0.04 * hoverLevel())));
         painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         qreal x = 13;
         if (tool_.sessionKind) {
             painter.drawPixmap(QPointF(x, (height() - 14) / 2.0), BrandIcon::pixmap(*tool_.sessionKind, 14, devicePixelRatioF()));
             x += 14 + 7;
         }
-        painter.setPen(hovering_ ? qColor(Theme::textPrimary) : qColor(Theme::textSecondary));
+        painter.setPen(isHovering() ? qColor(Theme::textPrimary) : qColor(Theme::textSecondary));
         painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
@@ -230,33 +192,14 @@ private:
     QMargins padding_;
 };
 
-// A small indeterminate spinner: a turning arc.
-class BusyIndicator : public QWidget {
-public:
-    explicit BusyIndicator(QWidget* parent) : QWidget(parent) {
-        setFixedSize(28, 28);
-        setObjectName(QStringLiteral("quotaBusy"));
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(qColor(Theme::textSecondary), 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(7, 7, 14, 14), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
+// The kit's spinner, 14 across in a 28 square slot.
+QWidget* busyIndicator(QWidget* parent) {
+    auto* busy = new SmallSpinner(14, parent);
+    busy->setFixedSize(28, 28);
+    busy->setContentsMargins(7, 7, 7, 7);
+    busy->setObjectName(QStringLiteral("quotaBusy"));
+    return busy;
+}
 
 QWidget* statusNote(std::string_view icon, const QColor& tint, const QString& text, QWidget* trailing, QWidget* parent) {
     auto* note = new RoundedFrame(9, withAlpha(tint, 0.08), withAlpha(tint, 0.2), parent);
@@ -288,7 +231,7 @@ QWidget* loadingRow(QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(9);
-    auto* busy = new BusyIndicator(row);
+    auto* busy = busyIndicator(row);
     busy->setFixedSize(16, 16);
     layout->addWidget(busy);
     layout->addWidget(textLabel(uiText("quota.loading"), 12.5, qColor(Theme::textSecondary), QFont::Normal, row));
@@ -311,7 +254,7 @@ QWidget* providerCard(SessionKind kind, const QString& name, const std::optional
     header->addWidget(icon);
     header->addWidget(textLabel(name, 15.5, qColor(Theme::textPrimary), QFont::DemiBold, card));
     if (const auto badge = QuotaPanel::planBadge(plan)) {
-        auto* label = textLabel(qText(*badge), 10.5, qColor(Theme::accent), QFont::DemiBold, card);
+        auto* label = textLabel(qs(*badge), 10.5, qColor(Theme::accent), QFont::DemiBold, card);
         QFont f = label->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         label->setFont(f);
@@ -341,7 +284,7 @@ QuotaView::QuotaView(AppStore& store, QuotaService& quota, QuotaViewSources sour
     auto* refresh = new RefreshButton(slot);
     connect(refresh, &QAbstractButton::clicked, this, [this] { quota_.refreshIfDue(QuotaService::Urgency::manual); });
     refreshSlot_->addWidget(refresh);
-    refreshSlot_->addWidget(new BusyIndicator(slot));
+    refreshSlot_->addWidget(busyIndicator(slot));
     header_->addTrailing(slot);
     column()->addWidget(header_);
     column()->addStretch();
@@ -383,7 +326,7 @@ void QuotaView::rebuild() {
     const bool claude = connected(SessionKind::claude);
     const bool codex = connected(SessionKind::codex);
     header_->subtitleLabel()->setText(
-        qText(formatText(L10n::t("quota.subtitle"), {QuotaPanel::sourceList(L10n::language(), claude, codex)})));
+        qs(formatText(L10n::t("quota.subtitle"), {QuotaPanel::sourceList(L10n::language(), claude, codex)})));
     refreshSlot_->setCurrentIndex(quota_.refreshing() ? 1 : 0);
 
     if (body_ != nullptr) {
@@ -441,7 +384,7 @@ QWidget* QuotaView::claudeCard(QWidget* parent) {
     }
     if (values) {
         if (const auto extra = QuotaPanel::extraUsageLine(L10n::language(), *values)) {
-            auto* line = textLabel(qText(*extra), 11.5, qColor(Theme::textSecondary), QFont::Normal, card);
+            auto* line = textLabel(qs(*extra), 11.5, qColor(Theme::textSecondary), QFont::Normal, card);
             line->setObjectName(QStringLiteral("extraUsage"));
             content->addWidget(line);
         }
@@ -464,7 +407,7 @@ QWidget* QuotaView::codexCard(QWidget* parent) {
             content->addWidget(row);
         }
         if (const auto captured = QuotaPanel::capturedLine(L10n::language(), *values, now)) {
-            auto* line = textLabel(qText(*captured), 11.5, qColor(Theme::textSecondary), QFont::Normal, card);
+            auto* line = textLabel(qs(*captured), 11.5, qColor(Theme::textSecondary), QFont::Normal, card);
             line->setObjectName(QStringLiteral("capturedAt"));
             content->addWidget(line);
         }

@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 
 #include "app/ui/colors.hpp"
+#include "app/ui/elided_label.hpp"
+#include "app/ui/fonts.hpp"
 #include "app/ui/panel_frame.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -18,8 +21,6 @@
 namespace orvane {
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
 
 QColor faded(const Color& c, double opacity) {
     QColor q = qColor(c);
@@ -27,23 +28,12 @@ QColor faded(const Color& c, double opacity) {
     return q;
 }
 
-QFont sized(double points, QFont::Weight weight = QFont::Normal, bool mono = false) {
-    QFont font;
-    if (mono) {
-        font.setFamily(QStringLiteral("monospace"));
-        font.setStyleHint(QFont::Monospace);
-    }
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* textLabel(const QString& text, double points, const QColor& colour, QWidget* parent,
                   QFont::Weight weight = QFont::Normal, bool mono = false) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setFont(sized(points, weight, mono));
+    label->setFont(pointFont(points, weight, mono ? FontFace::monospaced : FontFace::proportional));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -66,30 +56,14 @@ QLabel* symbolLabel(std::string_view name, int size, const QColor& colour, QWidg
 }
 
 // One line, cut in the middle when narrow; the whole text as tooltip.
-class MiddleElidedLabel : public QLabel {
-public:
-    MiddleElidedLabel(const QString& text, double points, const QColor& colour, QWidget* parent)
-        : QLabel(parent), full_(text) {
-        setTextFormat(Qt::PlainText);
-        setFont(sized(points, QFont::Normal, true));
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        setPalette(palette);
-        setToolTip(plainToolTip(full_));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-    [[nodiscard]] const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString full_;
-};
+QLabel* middleElidedLabel(const QString& text, double points, const QColor& colour, QWidget* parent) {
+    auto* label = new ElidedLabel(text, Qt::ElideMiddle, parent);
+    label->setFont(pointFont(points, QFont::Normal, FontFace::monospaced));
+    label->setColor(colour);
+    label->setToolTip(plainToolTip(text));
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
 
 class TraceBadge : public QWidget {
 public:
@@ -211,7 +185,7 @@ void TracePanel::buildAlerts(QVBoxLayout* column) {
         row->setSpacing(8);
         row->addWidget(symbolLabel(categoryIcon(event.category), 11, red, rowWidget));
         row->addWidget(textLabel(qs(event.name), 11.5, qColor(Theme::textPrimary), rowWidget, QFont::DemiBold));
-        row->addWidget(new MiddleElidedLabel(qs(event.target.value_or("")), 11, qColor(Theme::amber), rowWidget), 1);
+        row->addWidget(middleElidedLabel(qs(event.target.value_or("")), 11, qColor(Theme::amber), rowWidget), 1);
         row->addSpacing(4);
         list->addWidget(rowWidget);
     }
@@ -240,7 +214,7 @@ void TracePanel::buildFiles(QVBoxLayout* column) {
         row->setSpacing(8);
         row->addWidget(symbolLabel(edited ? "pencil" : "doc.text", 11,
                                    qColor(edited ? Theme::amber : Theme::textSecondary), rowWidget));
-        row->addWidget(new MiddleElidedLabel(qs(file.path), 11.5, qColor(Theme::textPrimary), rowWidget), 1);
+        row->addWidget(middleElidedLabel(qs(file.path), 11.5, qColor(Theme::textPrimary), rowWidget), 1);
         row->addSpacing(6);
         const std::string count = edited ? L10n::plural("trace.files.edits", file.edits) : L10n::t("trace.files.readOnly");
         auto* edits = textLabel(qs(count), 10.5, qColor(Theme::textSecondary), rowWidget);
@@ -288,10 +262,10 @@ void TraceTimeline::paintEvent(QPaintEvent* paint) {
     painter.setRenderHint(QPainter::Antialiasing);
     const int first = std::max(0, paint->rect().top() / kRowHeight);
     const int last = std::min(rowCount() - 1, paint->rect().bottom() / kRowHeight);
-    const QFont nameFont = sized(11.5, QFont::DemiBold);
-    const QFont targetFont = sized(11, QFont::Normal, true);
-    const QFont labelFont = sized(10, QFont::Normal);
-    const QFont durationFont = sized(10.5, QFont::Normal, true);
+    const QFont nameFont = pointFont(11.5, QFont::DemiBold);
+    const QFont targetFont = pointFont(11, QFont::Normal, FontFace::monospaced);
+    const QFont labelFont = pointFont(10, QFont::Normal);
+    const QFont durationFont = pointFont(10.5, QFont::Normal, FontFace::monospaced);
     for (int i = first; i <= last; ++i) {
         const Row& row = rows_[static_cast<std::size_t>(i)];
         const QRect rect(0, i * kRowHeight, width(), kRowHeight);

@@ -11,6 +11,8 @@
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
 #include "core/shell/tray_menu.hpp"
@@ -19,18 +21,10 @@
 namespace orvane {
 namespace {
 
-QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 std::string kindName(SessionKind kind) {
     const DisplayText name = displayName(kind);
     return name.isKey ? L10n::t(name.text) : std::string(name.text);
-}
-
-QFont sized(const QWidget* w, double pt, QFont::Weight weight = QFont::Normal) {
-    QFont f = w->font();
-    f.setPointSizeF(pt);
-    f.setWeight(weight);
-    return f;
 }
 
 // One session: its status dot, title, project and status text; the whole
@@ -39,9 +33,9 @@ class PaletteRow : public QAbstractButton {
 public:
     PaletteRow(const SessionController& session, QString project, QWidget* parent)
         : QAbstractButton(parent),
-          title_(qText(session.displayTitle())),
+          title_(qs(session.displayTitle())),
           project_(std::move(project)),
-          statusText_(qText(statusLabelText(session.status(), L10n::language()))),
+          statusText_(qs(statusLabelText(session.status(), L10n::language()))),
           statusColor_(qColor(color(session.status()))) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
@@ -50,7 +44,7 @@ public:
         setText(title_);
     }
     [[nodiscard]] QSize sizeHint() const override {
-        return {CommandPalette::kWidth - 12, QFontMetrics(sized(this, 14)).height() + 16};
+        return {CommandPalette::kWidth - 12, QFontMetrics(resizedFont(this->font(), 14)).height() + 16};
     }
 
 protected:
@@ -69,11 +63,11 @@ protected:
         p.drawEllipse(QRectF(x, inner.center().y() - 3.5, 7, 7));
         x += 7 + 10;
 
-        const QFont statusFont = sized(this, 12);
+        const QFont statusFont = resizedFont(this->font(), 12);
         const int statusWidth = QFontMetrics(statusFont).horizontalAdvance(statusText_);
         const int right = inner.right() - statusWidth - 10;
 
-        const QFont titleFont = sized(this, 14, QFont::Medium);
+        const QFont titleFont = resizedFont(this->font(), 14, QFont::Medium);
         const QFontMetrics tm(titleFont);
         const int room = std::max(0, right - x);
         const QString title = textToFit(tm, title_, room);
@@ -82,7 +76,7 @@ protected:
         p.drawText(QRect(x, inner.top(), room, inner.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
         x += tm.horizontalAdvance(title) + 10;
 
-        const QFont projectFont = sized(this, 13);
+        const QFont projectFont = resizedFont(this->font(), 13);
         p.setFont(projectFont);
         p.setPen(qColor(Theme::textSecondary));
         const QString project = textToFit(QFontMetrics(projectFont), project_, std::max(0, right - x));
@@ -132,8 +126,8 @@ CommandPalette::CommandPalette(AppStore& store, QWidget* parent) : QWidget(paren
 
     field_ = new QLineEdit(card_);
     field_->setFrame(false);
-    field_->setPlaceholderText(qText(L10n::t("palette.placeholder")));
-    field_->setFont(sized(this, 17.5));
+    field_->setPlaceholderText(qs(L10n::t("palette.placeholder")));
+    field_->setFont(resizedFont(this->font(), 17.5));
     field_->setTextMargins(14, 14, 14, 14);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                               .arg(qColor(Theme::textPrimary).name()));
@@ -200,7 +194,7 @@ void CommandPalette::refresh() {
         const SessionController& session = *sessions[i];
         const Uuid id = session.id();
         shown_.push_back(id);
-        auto* row = new PaletteRow(session, qText(rows[i].projectName), scroll_->widget());
+        auto* row = new PaletteRow(session, qs(rows[i].projectName), scroll_->widget());
         connect(row, &QAbstractButton::clicked, this, [this, id] { choose(id); });
         rows_->insertWidget(rows_->count() - 1, row);
         buttons_.emplace_back(row);

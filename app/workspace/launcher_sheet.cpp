@@ -20,6 +20,7 @@
 #include "app/ui/brand_icon.hpp"
 #include "app/ui/colors.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
@@ -28,20 +29,18 @@
 namespace orvane {
 namespace {
 
-QString l10n(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-QString qText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 const Color white{1, 1, 1, 1};
 
 QString kindName(SessionKind kind) {
     const DisplayText name = displayName(kind);
-    return name.isKey ? l10n(name.text) : qText(name.text);
+    return name.isKey ? localized(name.text) : qs(name.text);
 }
 
 QLabel* sectionLabel(std::string_view key, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(l10n(key));
+    label->setText(localized(key));
     QFont f = label->font();
     f.setPointSizeF(11);
     f.setWeight(QFont::DemiBold);
@@ -102,7 +101,7 @@ void dropLater(std::vector<QAbstractButton*>& buttons) {
 std::optional<Project> addChosenFolder(AppStore& store, const std::string& folder, QWidget* parent) {
     if (folder.empty()) return std::nullopt;
     if (const auto problem = projectPathProblem(folder)) {
-        QMessageBox::warning(parent, l10n("launcher.addFolderHelp"), l10n(messageKey(*problem)));
+        QMessageBox::warning(parent, localized("launcher.addFolderHelp"), localized(messageKey(*problem)));
         return std::nullopt;
     }
     return store.addProject(folder);
@@ -112,7 +111,7 @@ std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
     QFileDialog dialog(parent, QString(), QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, l10n("common.add"));
+    dialog.setLabelText(QFileDialog::Accept, localized("common.add"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
@@ -121,7 +120,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     : QDialog(parent), store_(store), tools_(tools), chooseFolder_(std::move(chooseFolder)) {
     setWindowModality(Qt::WindowModal);
     setModal(true);
-    setWindowTitle(l10n("launcher.title"));
+    setWindowTitle(localized("launcher.title"));
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -133,17 +132,46 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     root->setSpacing(22);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
+    root->addWidget(buildTitle());
+    root->addLayout(buildProjectsSection());
+    root->addLayout(buildKindsSection());
+    root->addWidget(buildSignInsSection());
+    root->addWidget(buildCommandSection());
+    root->addLayout(buildNameSection());
+    root->addLayout(buildBar());
+
+    connect(&store_, &AppStore::changed, this, [this] {
+        rebuildProjects();
+        refreshFooter();
+    });
+    if (tools_) {
+        connect(tools_, &ToolsManager::statesChanged, this, [this] {
+            rebuildKinds();
+            rebuildConnect();
+        });
+        connect(tools_, &ToolsManager::authStatesChanged, this, [this] {
+            rebuildKinds();
+            rebuildConnect();
+        });
+    }
+    applyDefaults();
+    nameField_->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* LauncherSheet::buildTitle() {
     auto* title = new QLabel(this);
     title->setTextFormat(Qt::PlainText);
-    title->setText(l10n("launcher.title"));
+    title->setText(localized("launcher.title"));
     QFont tf = title->font();
     tf.setPointSizeF(19);
     tf.setBold(true);
     title->setFont(tf);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textPrimary, 1)));
-    root->addWidget(title);
+    return title;
+}
 
-    // Projects.
+// The project chips, the add-folder button first.
+QLayout* LauncherSheet::buildProjectsSection() {
     auto* projects = new QVBoxLayout;
     projects->setSpacing(8);
     projects->addWidget(sectionLabel("launcher.project", this));
@@ -159,15 +187,17 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     projectRow_->setContentsMargins(0, 0, 0, 0);
     projectRow_->setSpacing(7);
     addFolder_ = plainButton(chips);
-    addFolder_->setToolTip(l10n("launcher.addFolderHelp"));
+    addFolder_->setToolTip(localized("launcher.addFolderHelp"));
     connect(addFolder_, &QToolButton::clicked, this, &LauncherSheet::addProjectFolder);
     projectRow_->addWidget(addFolder_);
     projectRow_->addStretch();
     scroll->setWidget(chips);
     projects->addWidget(scroll);
-    root->addLayout(projects);
+    return projects;
+}
 
-    // Kinds.
+// The kinds of session, and the note when no agent is there.
+QLayout* LauncherSheet::buildKindsSection() {
     auto* kinds = new QVBoxLayout;
     kinds->setSpacing(8);
     kinds->addWidget(sectionLabel("launcher.launch", this));
@@ -186,9 +216,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     noAgent_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::amber, 1)));
     noAgent_->setVisible(false);
     kinds->addWidget(noAgent_);
-    root->addLayout(kinds);
+    return kinds;
+}
 
-    // Sign-ins.
+// The agents to sign in to, folded until asked for.
+QWidget* LauncherSheet::buildSignInsSection() {
     connectSection_ = new QWidget(this);
     auto* connectColumn = new QVBoxLayout(connectSection_);
     connectColumn->setContentsMargins(0, 0, 0, 0);
@@ -216,9 +248,11 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     chipRow->setSpacing(7);
     chipRow->addStretch();
     connectColumn->addWidget(connectChipsRow_);
-    root->addWidget(connectSection_);
+    return connectSection_;
+}
 
-    // The service's command.
+// The service's command.
+QWidget* LauncherSheet::buildCommandSection() {
     commandSection_ = new QWidget(this);
     auto* commandColumn = new QVBoxLayout(commandSection_);
     commandColumn->setContentsMargins(0, 0, 0, 0);
@@ -230,26 +264,30 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
         refreshFooter();
     });
     commandColumn->addWidget(commandField_);
-    root->addWidget(commandSection_);
+    return commandSection_;
+}
 
-    // The name.
+// The name, and what it is for.
+QLayout* LauncherSheet::buildNameSection() {
     auto* name = new QVBoxLayout;
     name->setSpacing(6);
-    nameField_ = inputField(l10n("launcher.namePlaceholder"), false, this);
+    nameField_ = inputField(localized("launcher.namePlaceholder"), false, this);
     connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.title = text.toStdString(); });
     name->addWidget(nameField_);
     auto* hint = new QLabel(this);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
-    hint->setText(l10n("launcher.nameHint"));
+    hint->setText(localized("launcher.nameHint"));
     QFont hf = hint->font();
     hf.setPointSizeF(11.5);
     hint->setFont(hf);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary, 0.75)));
     name->addWidget(hint);
-    root->addLayout(name);
+    return name;
+}
 
-    // The bottom bar.
+// The message and the buttons.
+QLayout* LauncherSheet::buildBar() {
     auto* bar = new QHBoxLayout;
     bar->setSpacing(14);
     auto* messageRow = new QHBoxLayout;
@@ -265,7 +303,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     messageRow->addWidget(message_);
     bar->addLayout(messageRow);
     bar->addStretch();
-    cancelButton_ = new QPushButton(l10n("common.cancel"), this);
+    cancelButton_ = new QPushButton(localized("common.cancel"), this);
     cancelButton_->setAutoDefault(false);
     cancelButton_->setFlat(true);
     cancelButton_->setCursor(Qt::PointingHandCursor);
@@ -273,7 +311,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
                                      .arg(rgba(Theme::textSecondary, 1)));
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     bar->addWidget(cancelButton_);
-    launchButton_ = new QPushButton(l10n("launcher.launchButton"), this);
+    launchButton_ = new QPushButton(localized("launcher.launchButton"), this);
     launchButton_->setDefault(true);
     launchButton_->setAutoDefault(false);
     launchButton_->setCursor(Qt::PointingHandCursor);
@@ -284,24 +322,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
             .arg(rgba(Theme::accent, 1), rgba(Theme::textSecondary, 1), rgba(white, 0.08)));
     connect(launchButton_, &QPushButton::clicked, this, &LauncherSheet::launch);
     bar->addWidget(launchButton_);
-    root->addLayout(bar);
-
-    connect(&store_, &AppStore::changed, this, [this] {
-        rebuildProjects();
-        refreshFooter();
-    });
-    if (tools_) {
-        connect(tools_, &ToolsManager::statesChanged, this, [this] {
-            rebuildKinds();
-            rebuildConnect();
-        });
-        connect(tools_, &ToolsManager::authStatesChanged, this, [this] {
-            rebuildKinds();
-            rebuildConnect();
-        });
-    }
-    applyDefaults();
-    nameField_->setFocus(Qt::OtherFocusReason);
+    return bar;
 }
 
 Launcher::Tools LauncherSheet::tools() const {
@@ -396,7 +417,7 @@ void LauncherSheet::rebuildProjects() {
         projectChips_.push_back(chip);
     }
     if (projects.empty()) {
-        addFolder_->setText(l10n("launcher.chooseFolder"));
+        addFolder_->setText(localized("launcher.chooseFolder"));
         addFolder_->setIcon(symbolIcon("folder.badge.plus", qColor(Theme::accent)));
         addFolder_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         addFolder_->setStyleSheet(
@@ -445,7 +466,7 @@ void LauncherSheet::rebuildConnect() {
     dropLater(connectChips_);
     const auto tools = connectableTools();
     connectSection_->setVisible(!tools.empty());
-    connectToggle_->setText(l10n("launcher.toConnect") + QStringLiteral(" (%1)").arg(tools.size()));
+    connectToggle_->setText(localized("launcher.toConnect") + QStringLiteral(" (%1)").arg(tools.size()));
     QPixmap chevron = symbolPixmap("chevron.right", 9, qColor(Theme::textSecondary), devicePixelRatioF());
     if (showConnectable_) chevron = chevron.transformed(QTransform().rotate(90));
     connectToggle_->setIcon(QIcon(chevron));
@@ -455,11 +476,11 @@ void LauncherSheet::rebuildConnect() {
     int at = 0;
     for (const AgentTool& tool : tools) {
         auto* chip = plainButton(connectChipsRow_);
-        chip->setToolTip(l10n("launcher.connectHelp"));
+        chip->setToolTip(localized("launcher.connectHelp"));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         if (tool.sessionKind) chip->setIcon(QIcon(BrandIcon::pixmap(*tool.sessionKind, 14, devicePixelRatioF())));
         chip->setIconSize(QSize(14, 14));
-        chip->setText(qText(tool.name) + QStringLiteral("  ") + l10n("auth.connect"));
+        chip->setText(qs(tool.name) + QStringLiteral("  ") + localized("auth.connect"));
         chip->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 15px; "
                            "padding: 8px 12px; font-size: 13pt; font-weight: 500; }"
@@ -480,7 +501,7 @@ void LauncherSheet::refreshCommand() { commandSection_->setVisible(state_.kind =
 void LauncherSheet::refreshFooter() {
     const auto problem = validationMessage();
     messageIcon_->setVisible(problem.has_value());
-    message_->setText(problem ? l10n(*problem) : l10n("launcher.shortcuts"));
+    message_->setText(problem ? localized(*problem) : localized("launcher.shortcuts"));
     QFont mf = message_->font();
     mf.setWeight(problem ? QFont::Medium : QFont::Normal);
     message_->setFont(mf);

@@ -81,6 +81,14 @@ protected:
 
 private:
     void applyDefaults();
+    // The sections, top to bottom.
+    QWidget* buildTitle();
+    QLayout* buildProjectsSection();
+    QLayout* buildKindsSection();
+    QWidget* buildSignInsSection();
+    QWidget* buildCommandSection();
+    QLayout* buildNameSection();
+    QLayout* buildBar();
     void rebuildProjects();
     void rebuildKinds();
     void rebuildConnect();

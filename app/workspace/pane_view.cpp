@@ -25,6 +25,7 @@
 #include "app/ui/colors.hpp"
 #include "app/ui/confirmations.hpp"
 #include "app/ui/symbols.hpp"
+#include "app/ui/text.hpp"
 #include "app/usage/activity_sheet.hpp"
 #include "app/workspace/popover_position.hpp"
 #include "app/workspace/terminal_host_view.hpp"
@@ -42,8 +43,6 @@ namespace orvane {
 
 namespace {
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QColor withAlpha(const Color& c, double opacity) {
     QColor q = qColor(c);
@@ -572,10 +571,17 @@ QWidget* PaneView::buildFooter(SessionController& s) {
     auto* column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const QColor amber = qColor(Theme::amber);
-    const QColor secondary = qColor(Theme::textSecondary);
+    column->addWidget(buildNoticeStrip(footer));
+    column->addWidget(buildFooterRow(s, footer));
+    footer->setVisible(isAgent(s.kind()) || s.modelName());
+    return footer;
+}
 
-    c.noticeStrip = new QWidget(footer);
+// The amber strip of a notice over the footer's row, hidden until one comes.
+QWidget* PaneView::buildNoticeStrip(QWidget* parent) {
+    Column& c = *column_;
+    const QColor amber = qColor(Theme::amber);
+    c.noticeStrip = new QWidget(parent);
     c.noticeStrip->setObjectName(QStringLiteral("noticeStrip"));
     c.noticeStrip->setAttribute(Qt::WA_StyledBackground);
     c.noticeStrip->setStyleSheet(
@@ -593,9 +599,16 @@ QWidget* PaneView::buildFooter(SessionController& s) {
     c.banner->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(cssColor(amber)));
     line->addWidget(c.banner, 1);
     c.noticeStrip->hide();
-    column->addWidget(c.noticeStrip);
+    return c.noticeStrip;
+}
 
-    auto* rowWidget = new QWidget(footer);
+// The model, effort and permission menus, the context gauge, the resume
+// pill and the activity button.
+QWidget* PaneView::buildFooterRow(SessionController& s, QWidget* parent) {
+    Column& c = *column_;
+    const QColor amber = qColor(Theme::amber);
+    const QColor secondary = qColor(Theme::textSecondary);
+    auto* rowWidget = new QWidget(parent);
     auto* row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(12);
@@ -619,17 +632,7 @@ QWidget* PaneView::buildFooter(SessionController& s) {
     c.permission->hide();
     row->addWidget(c.permission);
 
-    c.gauge = new QWidget(rowWidget);
-    c.gauge->setObjectName(QStringLiteral("contextGauge"));
-    auto* gaugeRow = new QHBoxLayout(c.gauge);
-    gaugeRow->setContentsMargins(0, 0, 0, 0);
-    gaugeRow->setSpacing(5);
-    c.gaugeTrack = new QLabel(c.gauge);
-    c.gaugeTrack->setFixedSize(42, 4);
-    gaugeRow->addWidget(c.gaugeTrack);
-    c.gaugeText = monoLabel(QString(), secondary, 10.5, c.gauge);
-    gaugeRow->addWidget(c.gaugeText);
-    c.gauge->setVisible(isAgent(s.kind()));
+    row->addWidget(buildContextGauge(s, rowWidget));
     row->addWidget(c.gauge);
     row->addStretch(1);
 
@@ -654,9 +657,24 @@ QWidget* PaneView::buildFooter(SessionController& s) {
         connect(activity, &QToolButton::clicked, this, &PaneView::openActivitySheet);
         row->addWidget(activity);
     }
-    column->addWidget(rowWidget);
-    footer->setVisible(isAgent(s.kind()) || s.modelName());
-    return footer;
+    return rowWidget;
+}
+
+QWidget* PaneView::buildContextGauge(SessionController& s, QWidget* parent) {
+    Column& c = *column_;
+    const QColor secondary = qColor(Theme::textSecondary);
+    c.gauge = new QWidget(parent);
+    c.gauge->setObjectName(QStringLiteral("contextGauge"));
+    auto* gaugeRow = new QHBoxLayout(c.gauge);
+    gaugeRow->setContentsMargins(0, 0, 0, 0);
+    gaugeRow->setSpacing(5);
+    c.gaugeTrack = new QLabel(c.gauge);
+    c.gaugeTrack->setFixedSize(42, 4);
+    gaugeRow->addWidget(c.gaugeTrack);
+    c.gaugeText = monoLabel(QString(), secondary, 10.5, c.gauge);
+    gaugeRow->addWidget(c.gaugeText);
+    c.gauge->setVisible(isAgent(s.kind()));
+    return c.gauge;
 }
 
 void PaneView::updateFooter(SessionController& s, bool focused) {

@@ -123,6 +123,9 @@ private:
     QWidget* buildHeader(SessionController& session);
     QWidget* buildControls();
     QWidget* buildFooter(SessionController& session);
+    QWidget* buildNoticeStrip(QWidget* parent);
+    QWidget* buildFooterRow(SessionController& session, QWidget* parent);
+    QWidget* buildContextGauge(SessionController& session, QWidget* parent);
     QWidget* buildEmpty();
     void updateHeader(SessionController& session, bool focused);
     void updateFooter(SessionController& session, bool focused);

@@ -5,25 +5,78 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/store/app_store.hpp"
 #include "app/workspace/terminal_container_view.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/sessions/dropped_paths.hpp"
 
 namespace orvane {
 
+namespace {
+
+// Every session's host by session id (two live sessions share an id only
+// when a test opens one state file twice). Never freed as a whole: a host
+// goes with its session, before the application does.
+std::map<Uuid, std::vector<TerminalHost*>>& hosts() {
+    static auto* byID = new std::map<Uuid, std::vector<TerminalHost*>>;
+    return *byID;
+}
+
+}  // namespace
+
 TerminalHost& TerminalHost::of(SessionController& session) {
     if (TerminalHost* host = find(session)) return *host;
-    return *new TerminalHost(session);
+    auto* host = new TerminalHost(session);
+    hosts()[session.id()].push_back(host);
+    QObject::connect(&session, &QObject::destroyed, [host, id = session.id()] {
+        auto it = hosts().find(id);
+        if (it != hosts().end()) {
+            std::erase(it->second, host);
+            if (it->second.empty()) hosts().erase(it);
+        }
+        delete host;
+    });
+    host->followStore();
+    return *host;
 }
 
 TerminalHost* TerminalHost::find(const SessionController& session) {
-    return session.findChild<TerminalHost*>(QString(), Qt::FindDirectChildrenOnly);
+    auto it = hosts().find(session.id());
+    if (it == hosts().end()) return nullptr;
+    for (TerminalHost* host : it->second) {
+        if (&host->session_ == &session) return host;
+    }
+    return nullptr;
 }
 
-TerminalHost::TerminalHost(SessionController& session) : QObject(&session), session_(session) {
+TerminalHost* TerminalHost::find(const Uuid& sessionID) {
+    auto it = hosts().find(sessionID);
+    return it == hosts().end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+void TerminalHost::followStore() {
+    QPointer<AppStore> store = AppStore::of(session_);
+    if (!store) return;
+    QPointer<SessionController> weak = &session_;
+    onFocus = [store, weak] {
+        if (store && weak) store->sessionFocused(weak->id());
+    };
+    // The selected session's terminal, newly in a pane, takes the keyboard,
+    // and its pane becomes the focused one even while the window waits to
+    // be activated (its focus-in then tells nothing).
+    QPointer<TerminalHost> self = this;
+    onHostAttached = [store, weak, self] {
+        if (!store || !weak || !self || store->selectedSessionID() != weak->id()) return;
+        if (self->terminalView()) self->terminalView()->setFocus(Qt::OtherFocusReason);
+        store->sessionFocused(weak->id());
+    };
+}
+
+TerminalHost::TerminalHost(SessionController& session) : session_(session) {
     view_ = new TerminalView(&session.engine());
     styledFontSize_ = session.fontSize();
     styledTint_ = session.tintIndex();

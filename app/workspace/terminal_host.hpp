@@ -5,9 +5,11 @@
 // never touched. With no such container the view has no parent and the
 // session runs on unseen.
 //
-// One per session, a child of its SessionController, made on first use; it
-// lives here rather than in the session because sessions never include the
-// workspace. Main thread only.
+// One per session, kept by the workspace by session id and made on first
+// use; it goes with its session, which knows nothing of it. A session of a
+// store has its terminal wired to the store: a click or a drop on it selects
+// the session, and the selected session's terminal takes the keyboard when it
+// comes into a pane. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/workspace/terminal_container_view.hpp"
+#include "core/foundation/uuid.hpp"
 
 namespace orvane {
 
@@ -31,6 +34,7 @@ public:
     static TerminalHost& of(SessionController& session);
     // The session's host when one was made; nothing otherwise.
     static TerminalHost* find(const SessionController& session);
+    static TerminalHost* find(const Uuid& sessionID);
     ~TerminalHost() override;
 
     // The session's one terminal view, over its engine, in the session's
@@ -80,6 +84,8 @@ protected:
 private:
     explicit TerminalHost(SessionController& session);
     void restyle();
+    // The store's callbacks, when a store holds the session.
+    void followStore();
 
     SessionController& session_;
     QPointer<TerminalView> view_;

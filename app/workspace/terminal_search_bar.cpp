@@ -14,6 +14,8 @@
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/ui/colors.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/text.hpp"
 #include "app/workspace/terminal_theme.hpp"
 #include "core/l10n/l10n.hpp"
 #include "core/model/theme.hpp"
@@ -28,14 +30,6 @@ const QColor kAccent = QColor::fromRgbF(0.82f, 0.996f, 0.09f);
 const QColor kHairline = QColor::fromRgbF(1, 1, 1, 0.07f);
 const QColor kBackground = QColor::fromRgbF(0, 0, 0, 0.35f);
 
-QString localized(std::string_view key) { return QString::fromStdString(L10n::t(key)); }
-
-QFont systemFont(double points, QFont::Weight weight = QFont::Normal) {
-    QFont f = QApplication::font();
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
-}
 
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
@@ -72,7 +66,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void(
     } else {
         icon->setPixmap(find.pixmap(14, 14));
     }
-    icon->setFont(systemFont(10.5));
+    icon->setFont(pointFont(10.5));
     setTextColor(icon, kSecondaryText);
     row->addWidget(icon);
 
@@ -80,7 +74,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void(
     field_->setObjectName(QStringLiteral("searchField"));
     field_->setPlaceholderText(localized("search.placeholder"));
     field_->setFrame(false);
-    field_->setFont(systemFont(12));
+    field_->setFont(pointFont(12));
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette fieldPalette = field_->palette();
     fieldPalette.setColor(QPalette::Text, kPrimaryText);
@@ -98,26 +92,26 @@ TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void(
     counter_->hide();
     row->addWidget(counter_);
 
-    const QFont buttonFont = systemFont(10.5, QFont::DemiBold);
+    const QFont buttonFont = pointFont(10.5, QFont::DemiBold);
     caseButton_ = plainButton(this, QStringLiteral("Aa"), buttonFont);
     caseButton_->setObjectName(QStringLiteral("searchCase"));
     caseButton_->setToolTip(localized("search.caseSensitive"));
     connect(caseButton_, &QToolButton::clicked, this, &TerminalSearchBar::toggleCase);
     row->addWidget(caseButton_);
 
-    previous_ = plainButton(this, QString(), systemFont(10, QFont::DemiBold));
+    previous_ = plainButton(this, QString(), pointFont(10, QFont::DemiBold));
     previous_->setObjectName(QStringLiteral("searchPrevious"));
     previous_->setArrowType(Qt::UpArrow);
     connect(previous_, &QToolButton::clicked, this, &TerminalSearchBar::stepBackward);
     row->addWidget(previous_);
 
-    next_ = plainButton(this, QString(), systemFont(10, QFont::DemiBold));
+    next_ = plainButton(this, QString(), pointFont(10, QFont::DemiBold));
     next_->setObjectName(QStringLiteral("searchNext"));
     next_->setArrowType(Qt::DownArrow);
     connect(next_, &QToolButton::clicked, this, &TerminalSearchBar::stepForward);
     row->addWidget(next_);
 
-    closeButton_ = plainButton(this, QStringLiteral("✕"), systemFont(9.5, QFont::DemiBold));
+    closeButton_ = plainButton(this, QStringLiteral("✕"), pointFont(9.5, QFont::DemiBold));
     closeButton_->setObjectName(QStringLiteral("searchClose"));
     connect(closeButton_, &QToolButton::clicked, this, &TerminalSearchBar::close);
     row->addWidget(closeButton_);

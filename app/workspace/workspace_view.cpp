@@ -34,14 +34,6 @@ const Project* projectWithID(const AppStore& store, const Uuid& id) {
     return it == projects.end() ? nullptr : &*it;
 }
 
-QString css(const Color& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qRound(c.red * 255))
-        .arg(qRound(c.green * 255))
-        .arg(qRound(c.blue * 255))
-        .arg(alpha);
-}
-
 QPixmap swatch(const Color& color) {
     QPixmap pixmap(10, 10);
     pixmap.fill(Qt::transparent);
@@ -100,6 +92,15 @@ const Preset presets[] = {
     {"square.grid.2x2", "workspace.preset.grid", [] { return PaneNode::grid(); }},
 };
 
+// The bar's fixed-pitch text, as the branch and the badge show it.
+QFont barMono(int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(pixels);
+    mono.setWeight(weight);
+    return mono;
+}
+
 }  // namespace
 
 ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
@@ -115,6 +116,18 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     row->setSpacing(10);
     row->setContentsMargins(12, 7, 12, 7);
 
+    row->addWidget(buildProjectButton());
+    row->addWidget(buildBranch());
+    row->addWidget(buildWorktreeBadge());
+    row->addStretch(1);
+    row->addWidget(buildPresets());
+    row->addWidget(buildTemplateButton());
+    row->addWidget(buildNewSessionButton());
+
+    refresh();
+}
+
+QWidget* ProjectBar::buildProjectButton() {
     projectButton_ = new SwatchButton(this);
     projectButton_->setAutoRaise(true);
     projectButton_->setCursor(Qt::PointingHandCursor);
@@ -126,13 +139,15 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     QPalette namePalette = projectButton_->palette();
     namePalette.setColor(QPalette::ButtonText, qColor(Theme::textPrimary));
     projectButton_->setPalette(namePalette);
-    row->addWidget(projectButton_);
     connect(projectButton_, &QToolButton::clicked, this, [this] {
         if (const Project* project = projectWithID(store_, projectID_)) {
             openProjectEditPopover(store_, *project, projectButton_);
         }
     });
+    return projectButton_;
+}
 
+QWidget* ProjectBar::buildBranch() {
     branch_ = new QWidget(this);
     auto* branchRow = new QHBoxLayout(branch_);
     branchRow->setContentsMargins(0, 0, 0, 0);
@@ -140,23 +155,19 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     branchIcon_ = new QLabel(branch_);
     branchIcon_->setPixmap(symbolPixmap("arrow.triangle.branch", 10, qColor(Theme::textSecondary)));
     branchLabel_ = new QLabel(branch_);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    branchLabel_->setFont(mono);
-    branchLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(css(Theme::textSecondary, 1)));
+    branchLabel_->setFont(barMono(12));
+    branchLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(Theme::textSecondary, 1)));
     branchRow->addWidget(branchIcon_);
     branchRow->addWidget(branchLabel_);
-    row->addWidget(branch_);
+    return branch_;
+}
 
+// The count of the project's worktrees, which opens their panel.
+QWidget* ProjectBar::buildWorktreeBadge() {
     worktreeButton_ = plainButton(this);
     worktreeButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     worktreeButton_->setToolTip(text("worktrees.title"));
-    QFont badgeFont = mono;
-    badgeFont.setPixelSize(11);
-    badgeFont.setWeight(QFont::DemiBold);
-    worktreeButton_->setFont(badgeFont);
-    row->addWidget(worktreeButton_);
+    worktreeButton_->setFont(barMono(11, QFont::DemiBold));
     setWorktreeCount(0);
     connect(worktreeButton_, &QToolButton::clicked, this, &ProjectBar::openWorktrees);
     // The badge follows the service's list; the bar asks for a fresh one
@@ -171,9 +182,11 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
         setWorktreeCount(static_cast<int>(worktrees.appWorktrees(*project).size()));
         worktrees.refresh(*project);
     }
+    return worktreeButton_;
+}
 
-    row->addStretch(1);
-
+// The layout presets, one button each.
+QWidget* ProjectBar::buildPresets() {
     auto* group = new QWidget(this);
     group->setObjectName(QStringLiteral("presetGroup"));
     group->setAttribute(Qt::WA_StyledBackground);
@@ -192,8 +205,10 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
         groupRow->addWidget(button);
         presets_.push_back(button);
     }
-    row->addWidget(group);
+    return group;
+}
 
+QWidget* ProjectBar::buildTemplateButton() {
     templateButton_ = plainButton(this);
     templateButton_->setIcon(symbolIcon("rectangle.3.group", qColor(Theme::textSecondary)));
     templateButton_->setIconSize(QSize(13, 13));
@@ -205,8 +220,10 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
     templateButton_->setMenu(templateMenu_);
     // Rebuilt as it opens, so it always lists the store's templates.
     connect(templateMenu_, &QMenu::aboutToShow, this, &ProjectBar::fillTemplateMenu);
-    row->addWidget(templateButton_);
+    return templateButton_;
+}
 
+QWidget* ProjectBar::buildNewSessionButton() {
     newSessionButton_ = plainButton(this);
     newSessionButton_->setIcon(symbolIcon("plus.circle.fill", qColor(Theme::accent)));
     newSessionButton_->setIconSize(QSize(15, 15));
@@ -216,9 +233,7 @@ ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
         store_.setPendingPane(std::nullopt);
         store_.setPanelShown(AppStore::Panel::launcher, true);
     });
-    row->addWidget(newSessionButton_);
-
-    refresh();
+    return newSessionButton_;
 }
 
 void ProjectBar::setTitlebarGutter(double gutter) {
@@ -264,7 +279,7 @@ void ProjectBar::setWorktreeCount(int count) {
     worktreeButton_->setText(some ? QString::number(count) : QString());
     worktreeButton_->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; "
                                                   "border-radius: 9px; padding: 3px 7px; }")
-                                       .arg(css(ink, 1), some ? css(Theme::accent, 0.12) : css({1, 1, 1, 1}, 0.05)));
+                                       .arg(rgba(ink, 1), some ? rgba(Theme::accent, 0.12) : rgba(Color{1, 1, 1, 1}, 0.05)));
 }
 
 void ProjectBar::refresh() {

@@ -51,6 +51,13 @@ public:
     [[nodiscard]] QMenu* templateMenu();
 
 private:
+    // The bar's parts, left to right.
+    QWidget* buildProjectButton();
+    QWidget* buildBranch();
+    QWidget* buildWorktreeBadge();
+    QWidget* buildPresets();
+    QWidget* buildTemplateButton();
+    QWidget* buildNewSessionButton();
     void saveTemplate();
     void fillTemplateMenu();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -14,13 +15,14 @@
 
 #include "core/foundation/time.hpp"
 #include "core/model/session_kind.hpp"
-#include "core/sessions/agent_status.hpp"
 
 namespace orvane::ModelCatalog {
 
 // Model ids by agent kind raw value, in display order.
 using Catalog = std::map<std::string, std::vector<std::string>, std::less<>>;
-using ContextLimits = AgentStatus::ContextWindows;
+// Context windows by model id: the very type of AgentStatus::ContextWindows,
+// which sessions read them as.
+using ContextLimits = std::map<std::string, std::int64_t, std::less<>>;
 
 inline constexpr std::size_t claudeModelCount = 8;
 // A fetched catalogue is kept this long before the next fetch.

@@ -1,8 +1,15 @@
 #include "core/sessions/agent_status.hpp"
 
+#include <type_traits>
+
+#include "core/agents/model_catalog.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::AgentStatus {
+
+// The catalogue hands its context limits to sessions as they are.
+static_assert(std::is_same_v<ContextWindows, ModelCatalog::ContextLimits>);
+
 namespace {
 
 double secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }

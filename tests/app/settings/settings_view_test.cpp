@@ -75,6 +75,7 @@ private:
     std::unique_ptr<FakeNotificationServer> server_;
     std::unique_ptr<NotificationClient> client_;
     std::unique_ptr<Notifier> notifier_;
+    QStringList fonts_;
     std::vector<QUrl> opened_;
     std::vector<std::vector<std::string>> started_;
 
@@ -109,7 +110,7 @@ private:
         s.tools = tools_.get();
         s.notifier = notifier_.get();
         s.updates = updates;
-        s.installedFonts = [] { return QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Hack")}; };
+        s.installedFonts = [this] { return fonts_; };
         s.productSite = QStringLiteral("orvane.test");
         s.notificationSettingsCommand = {"gnome-control-center", "notifications"};
         s.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
@@ -160,6 +161,7 @@ private slots:
         s.followApplicationState = false;
         store_ = std::make_unique<AppStore>(s);
         tools_ = std::make_unique<ToolsManager>([this] { return toolsInputs(); });
+        fonts_ = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Hack")};
         opened_.clear();
         started_.clear();
     }
@@ -355,6 +357,12 @@ private slots:
         QCOMPARE(settings_->stringValue(QStringLiteral("terminal.font")), std::optional(QStringLiteral("Hack")));
         settings_->setValue(QStringLiteral("terminal.font"), QStringLiteral("Menlo"));  // not installed
         QCOMPARE(picker->currentIndex(), -1);
+        // Installed meanwhile: listed when the picker next opens.
+        fonts_ << QStringLiteral("Menlo");
+        picker->showPopup();
+        QCOMPARE(picker->count(), 4);
+        QCOMPARE(picker->currentText(), QStringLiteral("Menlo"));
+        picker->hidePopup();
     }
 
     void updatesAndPrivacy() {

@@ -512,7 +512,11 @@ private slots:
         QTest::keyClick(&rig->window, Qt::Key_Comma, Qt::ControlModifier);
         QVERIFY(store.isPanelShown(AppStore::Panel::settings));
         std::unique_ptr<QWidget> made(rig->window.panels().create(AppStore::Panel::settings, nullptr));
-        QVERIFY(qobject_cast<SettingsView*>(made.get()) != nullptr);
+        auto* view = qobject_cast<SettingsView*>(made.get());
+        QVERIFY(view != nullptr);
+        // "Check now" is the update service's (no feed here: it cannot check).
+        QVERIFY(!rig->shell->updates().canCheckForUpdates());
+        QVERIFY(!view->checkNowButton()->isEnabled());
 
         const QStringList installed = installedMonospacedFonts();
         if (installed.isEmpty()) QSKIP("no candidate font installed");

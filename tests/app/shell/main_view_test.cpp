@@ -22,6 +22,7 @@
 #include "app/workspace/terminal_container_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/workspace_view.hpp"
+#include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/graph_rig.hpp"
 
@@ -134,6 +135,21 @@ private slots:
     // A shown panel replaces the workspace, first shown one first; its
     // terminals detach and run on, and come back with their screens when it
     // closes by Escape. Escape leaves a panel under the palette alone.
+    // A language chosen in the settings reaches the sidebar at once.
+    void aNewLanguageReachesTheSidebar() {
+        QTemporaryDir root;
+        GraphRig rig(root, {});
+        QVERIFY(rig.show());
+        QCOMPARE(rig.root().sidebar()->settingsButton()->toolTip(), QStringLiteral("App settings"));
+        rig.graph->shell().settings()->setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+        const QString french = QString::fromStdString(orvane::L10n::t(orvane::AppLanguage::fr, "sidebar.settings"));
+        QVERIFY(french != QStringLiteral("App settings"));
+        QCOMPARE(rig.root().sidebar()->settingsButton()->toolTip(), french);
+        QVERIFY(rig.root().sidebar()->isVisible());
+        rig.graph->shell().settings()->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        QCOMPARE(rig.root().sidebar()->settingsButton()->toolTip(), QStringLiteral("App settings"));
+    }
+
     void panelsReplaceTheWorkspaceAndEscapeClosesThem() {
         QTemporaryDir root;
         GraphRig rig(root, {});
