@@ -135,7 +135,13 @@ QWidget* layoutIllustration() {
     // key per preset.
     auto* keys = new QHBoxLayout;
     keys->setSpacing(5);
-    const TourMockRules::PresetKeys presets = TourMockRules::layoutPresetKeys();
+    std::vector<std::string_view> shortcuts;
+    for (MenuCommand command : {MenuCommand::layoutSingle, MenuCommand::layoutTwoColumns, MenuCommand::layoutTwoRows,
+                                MenuCommand::layoutOnePlusTwo, MenuCommand::layoutGrid}) {
+        const auto& bound = menuCommandInfo(command).shortcuts;
+        if (!bound.empty()) shortcuts.push_back(bound.front());
+    }
+    const TourMockRules::PresetKeys presets = TourMockRules::presetKeys(shortcuts);
     for (const std::string& key : presets.modifiers) keys->addWidget(new KeyCap(QString::fromStdString(key)));
     for (const std::string& key : presets.keys) keys->addWidget(new KeyCap(QString::fromStdString(key)));
     keys->addSpacing(6);

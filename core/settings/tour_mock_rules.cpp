@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/shell/menu_commands.hpp"
 
 namespace orvane::TourMockRules {
 
@@ -37,13 +36,10 @@ std::vector<std::string> shortcutKeys(std::string_view shortcut) {
     return keys;
 }
 
-PresetKeys layoutPresetKeys() {
+PresetKeys presetKeys(std::span<const std::string_view> shortcuts) {
     PresetKeys out;
-    for (MenuCommand command : {MenuCommand::layoutSingle, MenuCommand::layoutTwoColumns, MenuCommand::layoutTwoRows,
-                                MenuCommand::layoutOnePlusTwo, MenuCommand::layoutGrid}) {
-        const auto& shortcuts = menuCommandInfo(command).shortcuts;
-        if (shortcuts.empty()) continue;
-        std::vector<std::string> keys = shortcutKeys(shortcuts.front());
+    for (std::string_view shortcut : shortcuts) {
+        std::vector<std::string> keys = shortcutKeys(shortcut);
         if (keys.empty()) continue;
         out.keys.push_back(keys.back());
         keys.pop_back();

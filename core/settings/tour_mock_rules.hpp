@@ -1,11 +1,12 @@
 // The few sums and text rules of the tour's pictures and key caps: the
 // heat-map cells' strength, the bars' fill widths, which part of a diff line
-// is marked, and the keys of a shortcut as the menu table binds them, so the
+// is marked, and the keys of a shortcut as the menu table writes it, so the
 // caps never drift from what is bound.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,8 @@ struct PresetKeys {
     std::vector<std::string> keys;       // one per preset, in menu order
     bool operator==(const PresetKeys&) const = default;
 };
-// The layout presets' shortcuts from the menu table: their shared modifiers
-// and the key of each.
-[[nodiscard]] PresetKeys layoutPresetKeys();
+// The layout presets' shortcuts ("Ctrl+Alt+1" …), in menu order: the
+// modifiers of the first, and the last key of each.
+[[nodiscard]] PresetKeys presetKeys(std::span<const std::string_view> shortcuts);
 
 }  // namespace orvane::TourMockRules

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core/shell/menu_commands.hpp"
+
 namespace orvane::TourMockRules {
 namespace {
 
@@ -41,7 +43,13 @@ TEST(TourMockRules, ShortcutKeysFollowTheMenuTable) {
     EXPECT_EQ(shortcutKeys("Ctrl+,"), (Keys{"Ctrl", ","}));
     EXPECT_EQ(shortcutKeys("F1"), (Keys{"F1"}));
     EXPECT_EQ(shortcutKeys(""), Keys{});
-    EXPECT_EQ(layoutPresetKeys(), (PresetKeys{{"Ctrl", "Alt"}, {"1", "2", "3", "4", "5"}}));
+    std::vector<std::string_view> presets;
+    for (MenuCommand command : {MenuCommand::layoutSingle, MenuCommand::layoutTwoColumns, MenuCommand::layoutTwoRows,
+                                MenuCommand::layoutOnePlusTwo, MenuCommand::layoutGrid}) {
+        presets.push_back(menuCommandInfo(command).shortcuts.front());
+    }
+    EXPECT_EQ(presetKeys(presets), (PresetKeys{{"Ctrl", "Alt"}, {"1", "2", "3", "4", "5"}}));
+    EXPECT_EQ(presetKeys({}), PresetKeys{});
 }
 
 }  // namespace
