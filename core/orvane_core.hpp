@@ -144,3 +144,7 @@
 #include "core/radar/repo_clone.hpp"
 #include "core/radar/skills_hub.hpp"
 #include "core/radar/news.hpp"
+#include "core/servers/local_server.hpp"
+#include "core/servers/server_scan.hpp"
+#include "core/servers/scan_step.hpp"
+#include "core/servers/server_groups.hpp"

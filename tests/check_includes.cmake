@@ -58,7 +58,9 @@ set(SIDEWAYS
   "app/radar>app/git"
   # The weekly report reads commits with the git runner and costs with the usage scan.
   "app/report>app/git"
-  "app/report>app/usage")
+  "app/report>app/usage"
+  # The settings show and install the agents' tools.
+  "app/settings>app/agents")
 
 # Files that build no widgets: the weekly report's service below its screen.
 set(NO_WIDGETS "^app/report/shipped_(service|files)\\.[ch]pp$")

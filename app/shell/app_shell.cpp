@@ -16,6 +16,7 @@
 #include "app/platform/settings_store.hpp"
 #include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
+#include "app/servers/servers_view.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -169,6 +170,15 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
                 if (state == Qt::ApplicationActive && started_) tools_->refreshAuth();
             });
         }
+    }
+    // The dev servers: their number goes to the sidebar at each change.
+    if (options_.startServers) {
+        servers_ = new ServerMonitor(options_.serverOptions, this);
+        connect(servers_, &ServerMonitor::serversChanged, this,
+                [this] { serverCount_.set(static_cast<double>(servers_->servers().size())); });
+        window_.panels().add(AppStore::Panel::servers, [this](QWidget* panelParent) -> QWidget* {
+            return store_ != nullptr ? new ServersView(*store_, *servers_, panelParent) : nullptr;
+        });
     }
     // The configuration panel: over no service until the window's first
     // show has created it, a frame with its tabs and no sections.

@@ -14,6 +14,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
+#include "app/servers/server_monitor.hpp"
 #include "app/store/app_store.hpp"
 #include "app/store/live_value.hpp"
 #include "app/ui/confirmations.hpp"
@@ -75,6 +76,10 @@ struct AppShellOptions {
     bool startTools = true;
     // What the tools' probes read; currentToolsInputs when empty.
     std::function<ToolsInputs()> toolsInputs;
+    // Off in tests: no dev-server monitor (it runs lsof and ps and probes
+    // the machine's loopback listeners).
+    bool startServers = true;
+    ServerMonitorOptions serverOptions;
     // The user's settings; the process's settings.json when empty.
     std::shared_ptr<SettingsStore> settings;
     // The product web site the settings' privacy link opens a page of;
@@ -128,6 +133,9 @@ public:
     [[nodiscard]] LiveNumber& serverCount() { return serverCount_; }
     // Null when the options turned it off.
     [[nodiscard]] QuotaService* quota() const { return quota_; }
+    // The dev servers, which publish their number to serverCount(); none in
+    // tests that turn it off.
+    [[nodiscard]] ServerMonitor* servers() const { return servers_; }
     // The feed check and the release notes; the usage counters and their
     // daily ping, which start at the window's first show.
     [[nodiscard]] UpdateService& updates() { return *updates_; }
@@ -183,6 +191,7 @@ private:
     ToolsManager* tools_ = nullptr;
     LiveQuotaWindows quotaWindows_;
     QuotaService* quota_ = nullptr;
+    ServerMonitor* servers_ = nullptr;
     UpdateService* updates_ = nullptr;
     UsageCounters* usageCounters_ = nullptr;
     UsagePing* usagePing_ = nullptr;

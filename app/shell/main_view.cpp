@@ -16,6 +16,8 @@
 #include "app/git/worktree_service.hpp"
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/servers/server_monitor.hpp"
+#include "app/servers/servers_strip.hpp"
 #include "app/shell/panel_registry.hpp"
 #include "app/sidebar/sidebar_width.hpp"
 #include "app/store/app_store.hpp"
@@ -238,6 +240,11 @@ MainView::MainView(AppStore& store, MainViewSources sources, QWidget* parent)
                                                        Theme::workspaceBackground.blue, 1},
                                                  Theme::workspaceBackground.opacity)));
     column_->setPalette(cp);
+    if (sources_.servers != nullptr) {
+        strip_ = new ServersStrip(store_, *sources_.servers, column_);
+        columnLayout->addWidget(strip_);
+        connect(sources_.servers, &ServerMonitor::serversChanged, this, &MainView::syncColumn);
+    }
 
     toggle_ = new QToolButton(this);
     toggle_->setAutoRaise(true);
@@ -358,7 +365,12 @@ void MainView::syncColumn() {
         column_->layout()->addWidget(contentWidget_);
         contentWidget_->show();
     }
-    const auto gutters = MainViewLayout::titlebarGutters(store_.sidebarHidden(), store_.isOverlayShown(), false);
+    // The strip shows only over the workspace, with servers of its project.
+    if (strip_ != nullptr) strip_->refresh();
+    const bool stripShown = strip_ != nullptr && !store_.isOverlayShown() && strip_->hasServers();
+    if (strip_ != nullptr) strip_->setVisible(stripShown);
+    const auto gutters = MainViewLayout::titlebarGutters(store_.sidebarHidden(), store_.isOverlayShown(), stripShown);
+    if (strip_ != nullptr) strip_->setTitlebarGutter(gutters.strip);
     if (WorkspaceView* w = workspace()) w->bar()->setTitlebarGutter(gutters.content);
     column_->layout()->setContentsMargins(
         0, qRound(MainViewLayout::contentTopPadding(store_.sidebarHidden(), store_.isOverlayShown())), 0, 0);
@@ -418,7 +430,7 @@ void MainView::syncLauncher() {
 
 void MainView::syncWorktree() {
     // The sheet is made for the selected project; without one it is empty.
-    // No dev-server monitor exists yet, so no port counts as taken.
+    // The listed dev servers' ports count as taken.
     const bool shown = store_.isPanelShown(AppStore::Panel::worktree);
     if (shown && !worktreeSheet_) {
         QDialog* sheet = nullptr;
@@ -436,7 +448,10 @@ void MainView::syncWorktree() {
                     return it->second.state == ToolState::Case::installed;
                 };
             }
-            auto* taskSheet = new WorktreeSheet(store_, *project, WorktreeService::shared(), {}, installed, window());
+            QPointer<ServerMonitor> servers = sources_.servers;
+            auto takenPorts = [servers] { return servers ? servers->ports() : std::unordered_set<int>{}; };
+            auto* taskSheet =
+                new WorktreeSheet(store_, *project, WorktreeService::shared(), takenPorts, installed, window());
             if (tools) connect(tools, &ToolsManager::statesChanged, taskSheet, &WorktreeSheet::refreshAgents);
             sheet = taskSheet;
         } else {

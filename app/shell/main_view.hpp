@@ -30,6 +30,8 @@ class AppStore;
 class CommandPalette;
 class LauncherSheet;
 class PanelRegistry;
+class ServerMonitor;
+class ServersStrip;
 class SettingsStore;
 class WorkspaceView;
 
@@ -43,6 +45,9 @@ struct MainViewSources {
     const PanelRegistry* panels = nullptr;
     // What the tour reads; its tools are the sidebar's when it names none.
     WelcomeTourSources tour;
+    // The dev servers, whose ports the new-task sheet keeps clear of; none
+    // takes no port.
+    ServerMonitor* servers = nullptr;
 };
 
 // The 9-point strip with its hairline between the sidebar and the column.
@@ -84,6 +89,7 @@ public:
     [[nodiscard]] SidebarDivider* divider() const { return divider_; }
     [[nodiscard]] QToolButton* sidebarToggle() const { return toggle_; }
     [[nodiscard]] QWidget* column() const { return column_; }
+    [[nodiscard]] ServersStrip* serversStrip() const { return strip_; }
     // What the column shows, and its widget.
     [[nodiscard]] MainViewLayout::Content content() const { return content_; }
     [[nodiscard]] QWidget* contentWidget() const { return contentWidget_; }
@@ -125,6 +131,8 @@ private:
     bool shownOnce_ = false;
 
     SidebarView* sidebar_;
+    // Above the column's content; none without a server monitor.
+    ServersStrip* strip_ = nullptr;
     SidebarDivider* divider_;
     QWidget* column_;
     QToolButton* toggle_;

@@ -1,7 +1,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 (any free port) for tests: it answers
 // every request with the configured status and body (or those of the route
 // of the request's path, when one is set), closes the connection, and counts
-// what it was asked: each request's method, target, head and body.
+// what it was asked: each request's method, target, head and body (not the
+// checks of a running program's dev-server monitor).
 #pragma once
 
 #include <QByteArray>
@@ -62,6 +63,13 @@ private:
         }
         if (buffer.size() - headEnd - 4 < length) return;  // the body is still coming
         socket->setProperty("seen", true);
+        // The dev-server monitor of a program another test started is not
+        // this test's client: answered, never counted.
+        if (head.contains("\r\nUser-Agent: Orvane-server-probe")) {
+            socket->write("HTTP/1.1 404 Test\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
         const QString target = QString::fromLatin1(requestLine.value(1));
         paths << target;

@@ -88,6 +88,7 @@ class AppShellTest : public QObject {
         options.useTray = false;
         options.startAgentConfig = false;
         options.startQuota = false;
+        options.startServers = false;
         options.startHistory = startHistory;
         options.startCost = startCost;
         options.settings = std::make_shared<SettingsStore>(path("config/Orvane/settings.json").toStdString());

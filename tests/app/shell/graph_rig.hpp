@@ -39,6 +39,8 @@ public:
         std::function<void()> quitApplication;
         // Whether the application is the active one; always when empty.
         std::function<bool()> applicationActive;
+        // The dev-server monitor over these; none runs without them.
+        std::optional<ServerMonitorOptions> servers;
     };
 
     // `root` holds home/, data/, config/ and bin/ (the fake agents).
@@ -61,6 +63,8 @@ public:
         o.shell.startAgentConfig = false;
         o.shell.startCost = false;
         o.shell.startQuota = false;
+        o.shell.startServers = options.servers.has_value();
+        if (options.servers) o.shell.serverOptions = *options.servers;
         o.shell.startTools = options.tools;
         o.shell.toolsInputs = [this] {
             ToolsInputs in;

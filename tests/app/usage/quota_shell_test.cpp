@@ -52,6 +52,7 @@ private slots:
         options.quitApplication = [] {};
         options.useTray = false;
         options.startAgentConfig = false;
+        options.startServers = false;
         options.settings = settings;
         options.quotaOptions.apiBase = endpoint.base();
         options.quotaOptions.home = path("home").toStdString();
