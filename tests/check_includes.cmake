@@ -52,8 +52,6 @@ set(SIDEWAYS
   "app/usage>app/agents"
   # The sidebar's navigation follows the tools' states.
   "app/sidebar>app/agents"
-  # The settings and the tour show, install and sign in the agents' tools.
-  "app/settings>app/agents"
   # Discover clones with the git runner.
   "app/radar>app/git"
   # The weekly report reads commits with the git runner and costs with the usage scan.
