@@ -38,6 +38,7 @@ AppGraph::AppGraph(AppGraphOptions options) {
     sources.sidebar.chooseFolder = std::move(options.chooseFolder);
     sources.sidebar.now = std::move(options.now);
     sources.settings = settings_.get();
+    sources.tour = desktopTourSources(shell_->tools(), &services_->notifier());
     sources.servers = shell_->servers();
     window_->showRoot(services_->store(), std::move(sources));
 }

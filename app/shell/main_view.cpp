@@ -1,11 +1,13 @@
 #include "app/shell/main_view.hpp"
 
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -152,57 +154,26 @@ public:
     }
 };
 
-// The first-run tour until the real one lands: its welcome and a finish button.
-class TourStandIn : public QWidget {
-public:
-    TourStandIn(std::function<void()> finish, QWidget* parent) : QWidget(parent) {
-        setAutoFillBackground(false);
-        auto* outer = new QVBoxLayout(this);
-        outer->addStretch();
-        auto* card = new QWidget(this);
-        card->setObjectName(QStringLiteral("tourCard"));
-        card->setFixedWidth(520);
-        card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(QStringLiteral("#tourCard { background: %1; border-radius: 14px; border: 1px solid %2; }")
-                                .arg(qColor(Theme::windowBackground).lighter(130).name(), rgba(Color{1, 1, 1, 1}, 0.07)));
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(32, 32, 32, 28);
-        column->setSpacing(14);
-        column->addWidget(plainLabel(localized("tour.welcome.title"), 22, qColor(Theme::textPrimary), true, card));
-        auto* subtitle = plainLabel(localized("tour.welcome.subtitle"), 14, qColor(Theme::textSecondary), false, card);
-        subtitle->setWordWrap(true);
-        column->addWidget(subtitle);
-        auto* body = plainLabel(localized("tour.welcome.body"), 13, qColor(Theme::textSecondary), false, card);
-        body->setWordWrap(true);
-        column->addWidget(body);
-        auto* start = accentCapsule(localized("tour.start"), "checkmark", card);
-        start->setObjectName(QStringLiteral("tourFinish"));
-        connect(start, &QPushButton::clicked, this, [finish = std::move(finish)] { finish(); });
-        column->addWidget(start, 0, Qt::AlignRight);
-        // Without an alignment, so the wrapped texts get the height they need.
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(card);
-        row->addStretch();
-        outer->addLayout(row);
-        outer->addStretch();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 150));
-    }
-    // Nothing under the tour takes the pointer while it is up.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-};
-
 // Deleted on the next turn: what goes may hold the click being handled.
 void retire(QWidget* widget) {
     if (widget == nullptr) return;
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+// Fades `widget` out over `milliseconds`, then retires it.
+void fadeOutAndRetire(QWidget* widget, int milliseconds) {
+    widget->setEnabled(false);
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(milliseconds);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { retire(widget); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace
@@ -422,14 +393,19 @@ void MainView::syncPalette() {
 void MainView::syncTour() {
     const bool shown = store_.isPanelShown(AppStore::Panel::welcome);
     if (shown && !tour_) {
-        tour_ = new TourStandIn([this] { finishTour(); }, this);
+        WelcomeTourSources tourSources = sources_.tour;
+        if (!tourSources.tools) tourSources.tools = sources_.sidebar.tools;
+        tourSources.store = &store_;
+        tour_ = new WelcomeTour(std::move(tourSources), [this] { finishTour(); }, this);
         tour_->setGeometry(rect());
         tour_->show();
         tour_->raise();
+        tour_->setFocus(Qt::OtherFocusReason);
     } else if (!shown && tour_) {
-        QWidget* old = tour_;
+        // It fades out over what it covered, no longer taking keys or clicks.
+        WelcomeTour* old = tour_;
         tour_.clear();
-        retire(old);
+        fadeOutAndRetire(old, 220);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/settings/welcome_tour.hpp"
 #include "app/sidebar/sidebar_view.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/workspace/main_view_layout.hpp"
@@ -42,6 +43,8 @@ struct MainViewSources {
     // without it, and the tour is not offered.
     SettingsStore* settings = nullptr;
     const PanelRegistry* panels = nullptr;
+    // What the tour reads; its tools are the sidebar's when it names none.
+    WelcomeTourSources tour;
     // The dev servers, whose ports the new-task sheet keeps clear of; none
     // takes no port.
     ServerMonitor* servers = nullptr;
@@ -94,7 +97,7 @@ public:
     [[nodiscard]] CommandPalette* commandPalette() const;
     [[nodiscard]] LauncherSheet* launcher() const;
     [[nodiscard]] QDialog* worktreeSheet() const;
-    [[nodiscard]] QWidget* tour() const { return tour_; }
+    [[nodiscard]] WelcomeTour* tour() const { return tour_; }
 
     // Offers the tour unless the settings say it was seen; the window's
     // first show calls it.
@@ -143,7 +146,7 @@ private:
     QPointer<CommandPalette> palette_;
     QPointer<LauncherSheet> launcher_;
     QPointer<QDialog> worktreeSheet_;
-    QPointer<QWidget> tour_;
+    QPointer<WelcomeTour> tour_;
 };
 
 }  // namespace orvane

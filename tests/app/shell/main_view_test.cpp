@@ -11,6 +11,7 @@
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/shell/app_shell.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/store/app_store.hpp"
@@ -314,12 +315,32 @@ private slots:
             QTRY_VERIFY(rig.root().tour() != nullptr);
             QVERIFY(rig.store().isPanelShown(AppStore::Panel::welcome));
             rig.store().setPanelShown(AppStore::Panel::cost, true);
+            // A click on the backdrop ends nothing; on the last page, where
+            // the tour has no Skip, Escape does nothing, to the panels either.
+            QCOMPARE(rig.root().tour()->navigation().step, 0);
+            QTest::mouseClick(rig.root().tour(), Qt::LeftButton, {}, QPoint(5, 5));
+            QVERIFY(rig.root().tour() != nullptr);
+            rig.root().tour()->goTo(12);
             QTest::keyClick(&rig.graph->window(), Qt::Key_Escape);
+            QVERIFY(rig.root().tour() != nullptr);
             QVERIFY(rig.store().isPanelShown(AppStore::Panel::cost));
-            QAbstractButton* finish = button(rig.root().tour(), "tourFinish");
-            QVERIFY(finish != nullptr);
-            finish->click();
-            QTRY_VERIFY(rig.root().tour() == nullptr);
+            QTest::keyClick(&rig.graph->window(), Qt::Key_Return);
+            QVERIFY(rig.root().tour() == nullptr);
+            QVERIFY(!rig.store().isPanelShown(AppStore::Panel::welcome));
+            QCOMPARE(rig.graph->settings().intValue(QStringLiteral("welcomeTourSeen")), std::optional<qint64>(12));
+            // The menu opens it again at page 0; again while open, it stays.
+            rig.graph->shell().runMenuCommand(MenuCommand::tour);
+            QVERIFY(rig.root().tour() != nullptr);
+            QCOMPARE(rig.root().tour()->navigation().step, 0);
+            rig.root().tour()->goTo(3);
+            rig.graph->shell().runMenuCommand(MenuCommand::tour);
+            QCOMPARE(rig.root().tour()->navigation().step, 3);
+            // Its own Escape ends it before the last page, and stores 12.
+            rig.graph->settings().setValue(QStringLiteral("welcomeTourSeen"), qint64(3));
+            QTest::keyClick(&rig.graph->window(), Qt::Key_Escape);
+            QVERIFY(rig.root().tour() == nullptr);
+            QVERIFY(rig.store().isPanelShown(AppStore::Panel::cost));
+            QCOMPARE(rig.graph->settings().intValue(QStringLiteral("welcomeTourSeen")), std::optional<qint64>(12));
             QCOMPARE(rig.graph->settings().intValue(QStringLiteral("welcomeTourSeen")), std::optional<qint64>(12));
         }
         {

@@ -38,6 +38,9 @@ constexpr std::string_view kUsed[] = {
     "checkmark.seal.fill", "puzzlepiece.extension.fill", "checkmark.shield.fill", "exclamationmark.shield.fill",
     "xmark.shield.fill", "arrow.up", "arrow.down", "play.rectangle", "bubble.left", "arrowtriangle.up.fill", "cpu",
     "point.3.connected.trianglepath.dotted", "brain", "hammer",
+    // The welcome tour's.
+    "bell.badge", "circle.hexagongrid.circle", "circle.hexagongrid.circle.fill",
+    "play.fill",
     // The settings'.
     "bell.fill", "bell.slash.fill", "checkmark.bubble.fill", "circle.dashed", "flag.checkered", "hand.raised.fill",
     "paperplane.fill",

@@ -66,7 +66,7 @@ TEST(L10nTables, EnglishHoldsEveryKeyOnceAsText) {
     std::vector<std::string> problems;
     const auto pairs = rawPairs(english->json, problems);
     EXPECT_EQ(problems, std::vector<std::string>{});
-    EXPECT_EQ(pairs.size(), 660u);
+    EXPECT_EQ(pairs.size(), 661u);
 
     std::set<std::string> keys;
     for (const auto& [key, text] : pairs) {
