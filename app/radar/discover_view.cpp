@@ -27,7 +27,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr AdaptiveGrid::Spec cardGrid{340, 520, 10, 10};
+constexpr AdaptiveGrid::Shape cardGrid{340, 520, 10, 10};
 
 // A tab of the bar: its symbol and title on a capsule when selected.
 class TabButton : public QAbstractButton {

@@ -24,8 +24,8 @@ QString t(const char* key) { return qs(L10n::t(key)); }
 
 QString ago(Date date, Date now) { return qs(timeAgo(L10n::language(), date, now).value_or(std::string())); }
 
-constexpr AdaptiveGrid::Spec newsGrid{224, 310, 14, 14};
-constexpr AdaptiveGrid::Spec teaserGrid{230, 350, 8, 8};
+constexpr AdaptiveGrid::Shape newsGrid{224, 310, 14, 14};
+constexpr AdaptiveGrid::Shape teaserGrid{230, 350, 8, 8};
 
 std::string baseText(const QUrl& url) {
     QString s = url.toString();

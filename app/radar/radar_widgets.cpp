@@ -462,7 +462,7 @@ int itemHeight(QLayoutItem* item, int width) {
 
 }  // namespace
 
-AdaptiveGridBox::AdaptiveGridBox(AdaptiveGrid::Spec spec, QWidget* parent) : QLayout(parent), spec_(spec) {
+AdaptiveGridBox::AdaptiveGridBox(AdaptiveGrid::Shape shape, QWidget* parent) : QLayout(parent), shape_(shape) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -487,18 +487,18 @@ QLayoutItem* AdaptiveGridBox::takeAt(int index) {
 }
 
 AdaptiveGrid::Placement AdaptiveGridBox::placement(int width) const {
-    const AdaptiveGrid::Columns columns = AdaptiveGrid::columns(spec_, width);
+    const AdaptiveGrid::Columns columns = AdaptiveGrid::columns(shape_, width);
     std::vector<int> heights;
     heights.reserve(static_cast<std::size_t>(items_.size()));
     for (QLayoutItem* item : items_) heights.push_back(itemHeight(item, columns.width));
-    return AdaptiveGrid::place(spec_, width, heights);
+    return AdaptiveGrid::place(shape_, width, heights);
 }
 
 int AdaptiveGridBox::heightForWidth(int width) const { return placement(width).height; }
 
-QSize AdaptiveGridBox::sizeHint() const { return {spec_.minimum, heightForWidth(spec_.minimum)}; }
+QSize AdaptiveGridBox::sizeHint() const { return {shape_.minimum, heightForWidth(shape_.minimum)}; }
 
-QSize AdaptiveGridBox::minimumSize() const { return {std::min(spec_.minimum, 200), 0}; }
+QSize AdaptiveGridBox::minimumSize() const { return {std::min(shape_.minimum, 200), 0}; }
 
 void AdaptiveGridBox::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);

@@ -220,7 +220,7 @@ private:
 class AdaptiveGridBox : public QLayout {
     Q_OBJECT
 public:
-    AdaptiveGridBox(AdaptiveGrid::Spec spec, QWidget* parent = nullptr);
+    AdaptiveGridBox(AdaptiveGrid::Shape shape, QWidget* parent = nullptr);
     ~AdaptiveGridBox() override;
 
     void addItem(QLayoutItem* item) override;
@@ -237,7 +237,7 @@ public:
 
 private:
     [[nodiscard]] AdaptiveGrid::Placement placement(int width) const;
-    AdaptiveGrid::Spec spec_;
+    AdaptiveGrid::Shape shape_;
     QList<QLayoutItem*> items_;
     int lastColumns_ = 1;
 };

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/shell/layout_inspection.hpp"
+#include "app/shell/layout_walk.hpp"
 #include "app/workspace/terminal_container_view.hpp"
 #include "core/shell/fuzz_operations.hpp"
 #include "core/shell/layout_checks.hpp"
@@ -19,7 +19,7 @@
 
 namespace orvane {
 
-namespace LI = LayoutInspection;
+namespace LI = LayoutWalk;
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/store/app_store.hpp"
-#include "app/shell/layout_inspection.hpp"
+#include "app/shell/layout_walk.hpp"
 #include "app/workspace/terminal_container_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "core/shell/self_test_lines.hpp"
 
 namespace orvane {
 
-namespace LI = LayoutInspection;
+namespace LI = LayoutWalk;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The layout self-test's verifications and report: a PASS or FAIL line, a
-// session's state in four lines, and the inspections of the window's
+// session's state in four lines, and the looks at the window's
 // terminal containers (where the visible ones are, whether two overlap,
 // whether each holds exactly one terminal, whether anything overflows one,
 // and a plain dump). Each writes its findings as "[selftest] " lines to the
@@ -30,7 +30,7 @@ public:
         LayoutRect rect;
     };
 
-    // `window` is asked at each inspection (none: no window).
+    // `window` is asked at each look (none: no window).
     SelfTestChecks(std::function<QWidget*()> window, Output output);
 
     void check(std::string_view label, bool ok) const;

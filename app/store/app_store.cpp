@@ -58,9 +58,9 @@ bool live(const SessionController& s) { return isLive(s.status()); }
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
     if (!services_.makeSession) {
-        services_.makeSession = [](SessionSpec spec, QObject* owner) {
-            return new SessionController(spec.projectID, std::move(spec.workingDirectory), spec.kind,
-                                         std::move(spec.command), std::move(spec.title), std::move(spec.inputs),
+        services_.makeSession = [](SessionRequest wanted, QObject* owner) {
+            return new SessionController(wanted.projectID, std::move(wanted.workingDirectory), wanted.kind,
+                                         std::move(wanted.command), std::move(wanted.title), std::move(wanted.inputs),
                                          owner);
         };
     }
@@ -360,9 +360,9 @@ AppStore* AppStore::of(const SessionController& session) { return qobject_cast<A
 
 SessionController* AppStore::addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
                                         std::string title, std::optional<std::string> folder) {
-    SessionSpec spec{project.id, folder.value_or(project.path), kind, std::move(command), std::move(title),
+    SessionRequest wanted{project.id, folder.value_or(project.path), kind, std::move(command), std::move(title),
                      services_.sessionInputs()};
-    SessionController* session = services_.makeSession(std::move(spec), this);
+    SessionController* session = services_.makeSession(std::move(wanted), this);
     SessionHooks hooks;
     hooks.clearDelivered = services_.clearDelivered;
     hooks.notifyResumed = services_.notifyResumed;

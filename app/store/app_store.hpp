@@ -50,7 +50,7 @@ class StateFileStore;
 class StateSaver;
 
 // What a new session is made of.
-struct SessionSpec {
+struct SessionRequest {
     Uuid projectID;
     // An absolute folder.
     std::string workingDirectory;
@@ -64,7 +64,7 @@ struct SessionSpec {
 struct AppStoreServices {
     // Makes a session, not started yet, as a child of `parent`; a
     // SessionController when empty. Tests make ones that run no program.
-    std::function<SessionController*(SessionSpec spec, QObject* parent)> makeSession;
+    std::function<SessionController*(SessionRequest wanted, QObject* parent)> makeSession;
     // What each new session reads; currentSessionInputs() over this
     // process's environment, read once, when empty.
     std::function<SessionInputs()> sessionInputs;

@@ -9,7 +9,7 @@
 
 namespace orvane::AdaptiveGrid {
 
-struct Spec {
+struct Shape {
     int minimum = 0;
     int maximum = 0;
     int columnSpacing = 0;
@@ -23,7 +23,7 @@ struct Columns {
     bool operator==(const Columns&) const = default;
 };
 // At least one column, even when the room is narrower than the minimum.
-[[nodiscard]] Columns columns(const Spec& spec, int width);
+[[nodiscard]] Columns columns(const Shape& shape, int width);
 
 struct Cell {
     int x = 0;
@@ -37,6 +37,6 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 // `heights`: each item's height at the column width.
-[[nodiscard]] Placement place(const Spec& spec, int width, std::span<const int> heights);
+[[nodiscard]] Placement place(const Shape& shape, int width, std::span<const int> heights);
 
 }  // namespace orvane::AdaptiveGrid

@@ -16,9 +16,9 @@ namespace orvane::testing {
 class FakeSession final : public SessionController {
     Q_OBJECT
 public:
-    FakeSession(SessionSpec spec, QObject* parent)
-        : SessionController(spec.projectID, std::move(spec.workingDirectory), spec.kind, std::move(spec.command),
-                            std::move(spec.title), std::move(spec.inputs), parent) {}
+    FakeSession(SessionRequest wanted, QObject* parent)
+        : SessionController(wanted.projectID, std::move(wanted.workingDirectory), wanted.kind, std::move(wanted.command),
+                            std::move(wanted.title), std::move(wanted.inputs), parent) {}
 
     void start() override { started_ = true; }
     void terminate() override {
@@ -37,7 +37,7 @@ public:
     [[nodiscard]] bool terminated() const { return terminated_; }
 
     // The store's factory of fake sessions.
-    static SessionController* make(SessionSpec spec, QObject* parent) { return new FakeSession(std::move(spec), parent); }
+    static SessionController* make(SessionRequest wanted, QObject* parent) { return new FakeSession(std::move(wanted), parent); }
 
 private:
     bool started_ = false;

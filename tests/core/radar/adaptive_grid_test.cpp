@@ -6,7 +6,7 @@ namespace orvane::AdaptiveGrid {
 namespace {
 
 TEST(AdaptiveGrid, ColumnsFitTheMinimumAndStopAtTheMaximum) {
-    const Spec cards{340, 520, 10, 10};
+    const Shape cards{340, 520, 10, 10};
     struct Case {
         int width;
         Columns out;
@@ -23,14 +23,14 @@ TEST(AdaptiveGrid, ColumnsFitTheMinimumAndStopAtTheMaximum) {
 }
 
 TEST(AdaptiveGrid, RowsAreAsTallAsTheirTallestCell) {
-    const Spec spec{100, 100, 10, 8};
+    const Shape shape{100, 100, 10, 8};
     const int heights[] = {40, 60, 30, 50, 20};
-    const Placement p = place(spec, 320, heights);  // three columns of 100
+    const Placement p = place(shape, 320, heights);  // three columns of 100
     EXPECT_EQ(p.columns, (Columns{3, 100, 0}));
     const std::vector<Cell> expected = {{0, 0}, {110, 0}, {220, 0}, {0, 68}, {110, 68}};
     EXPECT_EQ(p.cells, expected);
     EXPECT_EQ(p.height, 68 + 50);
-    EXPECT_EQ(place(spec, 320, {}).height, 0);
+    EXPECT_EQ(place(shape, 320, {}).height, 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/shell/layout_inspection.hpp"
+#include "app/shell/layout_walk.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QMainWindow>
@@ -9,7 +9,7 @@
 #include "app/workspace/terminal_container_view.hpp"
 #include "core/shell/self_test_lines.hpp"
 
-namespace orvane::LayoutInspection {
+namespace orvane::LayoutWalk {
 
 QWidget* contentRoot(QWidget* window) {
     if (window == nullptr) return nullptr;
@@ -66,4 +66,4 @@ double alpha(const QWidget& widget) {
     return 1.0;
 }
 
-}  // namespace orvane::LayoutInspection
+}  // namespace orvane::LayoutWalk

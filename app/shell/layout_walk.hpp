@@ -16,7 +16,7 @@ namespace orvane {
 
 class TerminalContainerView;
 
-namespace LayoutInspection {
+namespace LayoutWalk {
 
 // The widget the walks start from: a main window's central widget, else the
 // widget itself; none for none.
@@ -42,5 +42,5 @@ namespace LayoutInspection {
 // without one.
 [[nodiscard]] double alpha(const QWidget& widget);
 
-}  // namespace LayoutInspection
+}  // namespace LayoutWalk
 }  // namespace orvane
