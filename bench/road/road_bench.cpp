@@ -27,7 +27,9 @@
 //   road_bench start 9
 //
 // Wake-ups are the timer events and socket notifier activations this
-// process handles; the X server's are not counted.
+// process handles. In the idle modes the X server's are counted beside them
+// where it can be found (the peer of a connection to $DISPLAY's socket, its
+// context switches in /proc); offscreen there is none.
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -43,11 +45,15 @@
 #include <QScrollArea>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <cstdint>
 #include <chrono>
@@ -169,6 +175,45 @@ long residentKB() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
     }
     return -1;
+}
+
+// The X server's process: the peer of a connection to the display's local
+// socket. None offscreen, or for a display that is not local.
+std::optional<pid_t> xServerPid() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || qgetenv("QT_QPA_PLATFORM") == "offscreen") return std::nullopt;
+    const char* colon = std::strchr(display, ':');
+    if (colon == nullptr || colon != display) return std::nullopt;
+    const int number = std::atoi(colon + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+    std::optional<pid_t> pid;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) pid = peer.pid;
+    }
+    ::close(fd);
+    return pid;
+}
+
+// The process's context switches so far, voluntary and not: each is one of
+// its wake-ups (or one taken from it).
+std::optional<long> contextSwitches(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    long total = 0;
+    bool found = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+            found = true;
+        }
+    }
+    return found ? std::optional(total) : std::nullopt;
 }
 
 // A home with the saved state: 15 projects, 20 shell sessions (two in each
@@ -332,9 +377,12 @@ int benchIdle(bool folded) {
     // Thirty windows of a second each, for the spread. The bench's own
     // timer that ends a window is one wake-up of each.
     long wakeUpsBefore = 0;
+    const std::optional<pid_t> xServer = xServerPid();
+    const std::optional<long> xAtStart = xServer ? contextSwitches(*xServer) : std::nullopt;
     for (int window = 0; window < 30; ++window) {
         WakeUpCount wakeUps;
         qApp->installEventFilter(&wakeUps);
+        const std::optional<long> xBefore = xServer ? contextSwitches(*xServer) : std::nullopt;
         const double windowCpu = cpuSeconds();
         QElapsedTimer windowWall;
         windowWall.start();
@@ -345,15 +393,25 @@ int benchIdle(bool folded) {
              100.0 * (cpuSeconds() - windowCpu) / windowSeconds);
         note(std::string("idle") + (folded ? " folded" : "") + ": wake-ups per second",
              double(wakeUps.count) / windowSeconds);
+        if (const std::optional<long> xAfter = xServer ? contextSwitches(*xServer) : std::nullopt; xBefore && xAfter) {
+            note(std::string("idle") + (folded ? " folded" : "") + ": X server wake-ups per second",
+                 double(*xAfter - *xBefore) / windowSeconds);
+        }
         wakeUpsBefore += wakeUps.count;
     }
     const double cpu = cpuSeconds() - before;
     const double seconds = double(wall.elapsed()) / 1000.0;
     qApp->removeEventFilter(&timers);
-    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second; timer events "
-                "per second:",
+    const std::optional<long> xAtEnd = xServer ? contextSwitches(*xServer) : std::nullopt;
+    const QString xWakeUps = xAtStart && xAtEnd
+                                 ? QStringLiteral("%1 in the X server (pid %2)")
+                                       .arg(double(*xAtEnd - *xAtStart) / seconds, 0, 'f', 2)
+                                       .arg(*xServer)
+                                 : QStringLiteral("the X server's not counted");
+    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second (%s); timer "
+                "events per second:",
                 folded ? " (every project folded)" : "", 100.0 * cpu / seconds, seconds,
-                graph->store().sessions().size(), double(wakeUpsBefore) / seconds);
+                graph->store().sessions().size(), double(wakeUpsBefore) / seconds, qPrintable(xWakeUps));
     std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
