@@ -514,7 +514,7 @@ void AppStore::answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy:
                                           std::uint64_t waitID, const ApprovalPolicy::Request& request) {
     // The session decides whether the answer still applies (its wait, its
     // request, not too late, not answered yet).
-    if (SessionController* s = sessionWithID(sessionID)) s->answerApproval(decision, services_.now(), waitID, request);
+    if (SessionController* s = sessionWithID(sessionID)) s->typing().answerApproval(decision, services_.now(), waitID, request);
 }
 
 void AppStore::revealFromNotification(const Uuid& sessionID) {
