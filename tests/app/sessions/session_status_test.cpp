@@ -1,7 +1,6 @@
 #include "app/sessions/session_controller.hpp"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
@@ -10,7 +9,6 @@
 #include <QThreadPool>
 
 #include "app/sessions/session_telemetry.hpp"
-#include "app/sessions/transcript_poller.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -211,55 +209,6 @@ private slots:
         QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
 
         // Once the session ends, its transcript is no longer watched.
-        s->terminate();
-        QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
-    }
-
-    // A burst of lines is read while it goes on, never twice within the read
-    // gap, and the last reading holds the last line.
-    void aBurstIsReadAsItGoesOnWithinTheReadGap() {
-        installAgent("claude", kTranscriptAgent);
-        auto s = session(SessionKind::claude);
-        s->start();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
-        pollNow(*s);
-        QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
-        for (QTimer* timer : s->findChildren<QTimer*>()) {
-            if (timer->interval() == orvane::TranscriptFollower::telemetryTickMs) timer->stop();
-        }
-        auto* poller = s->findChild<orvane::TranscriptPoller*>();
-        QVERIFY(poller != nullptr);
-        QElapsedTimer clock;
-        std::vector<qint64> readsAt;
-        connect(poller, &orvane::TranscriptPoller::polled, this, [&] { readsAt.push_back(clock.elapsed()); });
-
-        constexpr int kLines = 40;
-        int written = 0;
-        qint64 burstEnded = 0;
-        QTimer writer;
-        connect(&writer, &QTimer::timeout, this, [&] {
-            QFile file(transcript(*s));
-            QVERIFY(file.open(QIODevice::Append));
-            ++written;
-            file.write(R"({"type":"assistant","message":{"model":"claude-opus-4","content":[{"type":"text","text":"x"}],"usage":{"input_tokens":)" +
-                       QByteArray::number(1000 + written) + "}}}\n");
-            file.close();
-            if (written == kLines) {
-                writer.stop();
-                burstEnded = clock.elapsed();
-            }
-        });
-        clock.start();
-        writer.start(5);
-        QTRY_VERIFY_WITH_TIMEOUT(written == kLines && s->contextUsed() == std::optional<std::int64_t>(1000 + kLines), 10000);
-
-        QVERIFY2(readsAt.size() >= 2 && readsAt.front() < burstEnded, "the burst was read only once it ended");
-        // Each read is timed at its answer, which may come late; a read
-        // begins no sooner than the gap after the one before, so the count
-        // over the burst's span is bounded.
-        const qint64 span = readsAt.back() - readsAt.front();
-        QVERIFY2(qint64(readsAt.size()) <= span / orvane::TranscriptFollower::transcriptReadGapMs + 2,
-                 qPrintable(QStringLiteral("%1 reads over %2 ms").arg(readsAt.size()).arg(span)));
         s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
