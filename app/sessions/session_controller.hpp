@@ -169,20 +169,6 @@ public:
     void applyStatus(SessionStatus status);
     void recordModelSwitch(const std::string& modelID);
 
-    // --- What typing for the user changed -----------------------------
-
-    // Claims the wait for an answer typed for the user: false for any other
-    // wait or request, after an answer, past ApprovalPolicy::staleAfter, or
-    // while the session does not wait.
-    bool takeApprovalAnswer(Date now, std::uint64_t waitID, const ApprovalPolicy::Request& request);
-    // The answer was typed: the wait's notification has served.
-    void approvalTyped();
-    void recordEffort(std::string effort) { effortLevel_ = std::move(effort); }
-    void recordPermissionSwitch(std::string mode);
-    void recordCodexCatalog(std::vector<CodexModel> catalog) { codexCatalog_ = std::move(catalog); }
-    // Codex's picker took every digit.
-    void recordCodexPick(std::string modelID, std::optional<std::string> effort);
-
     // The body of the 1.5 s timer of an agent session.
     void statusTick();
 
@@ -202,6 +188,22 @@ protected:
     void processEnded(std::optional<int> exitCode);
 
 private:
+    // Typing for the user records what its keys changed through the section
+    // below; nothing else claims a wait or records a switch.
+    friend class AgentTyping;
+
+    // Claims the wait for an answer typed for the user: false for any other
+    // wait or request, after an answer, past ApprovalPolicy::staleAfter, or
+    // while the session does not wait.
+    bool takeApprovalAnswer(Date now, std::uint64_t waitID, const ApprovalPolicy::Request& request);
+    // The answer was typed: the wait's notification has served.
+    void approvalTyped();
+    void recordEffort(std::string effort) { effortLevel_ = std::move(effort); }
+    void recordPermissionSwitch(std::string mode);
+    void recordCodexCatalog(std::vector<CodexModel> catalog) { codexCatalog_ = std::move(catalog); }
+    // Codex's picker took every digit.
+    void recordCodexPick(std::string modelID, std::optional<std::string> effort);
+
     void handle(const TerminalEvent& event);
     void outputReceived(const terminal_event::OutputReceived& output);
     void bellRang();
