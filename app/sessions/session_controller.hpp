@@ -89,6 +89,10 @@ public:
     [[nodiscard]] Date startedAt() const { return startedAt_; }
     // The user's zone, as the session was given it.
     [[nodiscard]] const TimeZone& zone() const { return inputs_.zone; }
+    // Its terminal's font family now; none: the system's fixed-pitch font.
+    [[nodiscard]] std::optional<std::string> terminalFontFamily() const {
+        return inputs_.terminalFont ? inputs_.terminalFont->family() : std::nullopt;
+    }
     [[nodiscard]] const std::string& userTitle() const { return userTitle_; }
     [[nodiscard]] const std::string& autoTitle() const { return autoTitle_; }
     // The user's name, else the automatic title, else the kind's name.

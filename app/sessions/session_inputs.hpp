@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/platform/app_environment.hpp"
+#include "app/platform/terminal_font_choice.hpp"
 #include "core/foundation/time.hpp"
 #include "core/l10n/app_language.hpp"
 #include "core/sessions/session_launch.hpp"
@@ -30,6 +32,9 @@ struct SessionInputs {
     // The base of every session's environment: this program's own, less its
     // process's variables (SessionLaunch::inheritedEnvironment).
     std::vector<std::string> environment;
+    // The application's terminal font, as it is when the terminal is styled;
+    // none: the system's fixed-pitch font.
+    std::shared_ptr<const TerminalFontChoice> terminalFont;
 };
 
 // The program's values: the clock, environment, home and zone of

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QLocale>
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
@@ -85,7 +84,10 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     : QObject(parent), window_(window), options_(std::move(options)) {
     settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
-    if (!options_.environment) options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment());
+    if (!options_.environment)
+        options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment(settings_.get()));
+    if (!options_.terminalFont)
+        options_.terminalFont = std::make_shared<TerminalFontChoice>(options_.environment->terminalFontFamily);
     notices_ = new FileNotices(window_, this);
     connect(settings_.get(), &SettingsStore::fileSetAside, this, [this] {
         if (started_) notices_->showSettingsTrouble(*settings_);
@@ -206,8 +208,10 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             applyLanguagePreference();
             retranslate();
         }
-        if (key == QLatin1String(StoredSettings::terminalFont.data(), qsizetype(StoredSettings::terminalFont.size())) &&
-            store_ != nullptr) {
+        if (key == QLatin1String(StoredSettings::terminalFont.data(), qsizetype(StoredSettings::terminalFont.size()))) {
+            const auto family = settings_->stringValue(key);
+            options_.terminalFont->setFamily(family ? std::optional(family->toStdString()) : std::nullopt);
+            if (store_ == nullptr) return;
             for (SessionController* session : store_->sessions()) {
                 if (TerminalHost* host = TerminalHost::find(*session)) host->applyFont();
             }
@@ -281,6 +285,14 @@ void AppShell::setNotifier(Notifier* notifier) { notifier_ = notifier; }
 
 void AppShell::addStoreServices(AppStoreServices& services) {
     QPointer<AppShell> self(this);
+    std::function<SessionInputs()> inputs = std::move(services.sessionInputs);
+    if (!inputs) inputs = [environment = options_.environment] { return currentSessionInputs(*environment); };
+    // Every session's terminal follows the application's font.
+    services.sessionInputs = [inputs = std::move(inputs), font = options_.terminalFont] {
+        SessionInputs in = inputs();
+        in.terminalFont = font;
+        return in;
+    };
     if (!services.boolSetting) {
         services.boolSetting = [settings = settings_](const QString& key) { return settings->boolValue(key); };
     }
@@ -358,10 +370,8 @@ void AppShell::detach() {
 void AppShell::applyLanguagePreference() {
     const auto preference =
         settings_->stringValue(QString::fromUtf8(L10n::preferenceKey.data(), qsizetype(L10n::preferenceKey.size())));
-    std::vector<std::string> system;
-    for (const QString& language : QLocale::system().uiLanguages()) system.push_back(language.toStdString());
     const std::string chosen = preference ? preference->toStdString() : std::string(L10n::systemPreference);
-    L10n::setLanguage(L10n::resolve(chosen, system));
+    L10n::setLanguage(L10n::resolve(chosen, options_.environment->uiLanguages));
 }
 
 AppShell::~AppShell() {

@@ -78,6 +78,7 @@ private:
     // `captured` is false (the capture still runs).
     SessionInputs inputs(bool captured = true) const {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.now = [] { return orvane::now(); };
         if (captured) {
             in.loginEnvironment = std::vector<std::string>{
@@ -425,10 +426,10 @@ private slots:
         QCOMPARE(changed.count(), 3);
 
         auto view = std::make_unique<orvane::TerminalView>(&s.engine());
-        orvane::styleTerminalView(*view, s.fontSize(), s.tintIndex());
+        orvane::styleTerminalView(*view, s.terminalFontFamily(), s.fontSize(), s.tintIndex());
         QCOMPARE(view->terminalFont().pointSizeF(), 9.0);
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.38f) < 0.001f);
-        orvane::styleTerminalView(*view, s.fontSize(), std::nullopt);
+        orvane::styleTerminalView(*view, s.terminalFontFamily(), s.fontSize(), std::nullopt);
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.28f) < 0.001f);
         view->show();
         s.engine().sendText("typed\r");

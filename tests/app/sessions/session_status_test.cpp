@@ -80,6 +80,7 @@ class SessionStatusTest : public QObject {
 
     SessionInputs inputs() {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.now = [this] { return clock_; };
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};

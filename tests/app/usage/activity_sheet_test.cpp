@@ -51,6 +51,7 @@ class ActivitySheetTest : public QObject {
 
     std::unique_ptr<SessionController> session() {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";

@@ -84,6 +84,7 @@ private:
 
     std::unique_ptr<SessionController> shell() const {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.loginShell = "/bin/bash";
         in.locale = "C.UTF-8";
         in.homeFolder = home_.toStdString();
