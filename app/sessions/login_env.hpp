@@ -7,6 +7,7 @@
 #include <QFuture>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +27,33 @@ inline constexpr std::chrono::milliseconds defaultTimeLimit{20000};
 [[nodiscard]] std::optional<std::vector<std::string>> capture(const std::string& shell,
                                                               std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
-// Starts the capture from the user's login shell off the main thread; the
-// result is stored on the main thread. Called once, at start-up.
-QFuture<void> warmUp();
-
-// Main thread only. Absent while the capture runs and after it failed.
-[[nodiscard]] const std::optional<std::vector<std::string>>& captured();
-void setCaptured(std::optional<std::vector<std::string>> environment);
-
 }  // namespace orvane::LoginEnv
+
+namespace orvane {
+
+// The login environment as the application holds it: one for the whole
+// program, made by whoever builds it and handed to those that read it.
+// Main thread only.
+class LoginEnvironment {
+public:
+    LoginEnvironment();
+
+    // Starts the capture from `shell` off the main thread; the result is kept
+    // on the main thread, unless this object is gone by then. Called once, at
+    // start-up.
+    QFuture<void> warmUp(const std::string& shell);
+
+    // Absent while the capture runs and after it failed.
+    [[nodiscard]] const std::optional<std::vector<std::string>>& captured() const;
+    void setCaptured(std::optional<std::vector<std::string>> environment);
+
+private:
+    // Shared with a running capture: one that ends after this object went
+    // keeps nothing.
+    struct State {
+        std::optional<std::vector<std::string>> captured;
+    };
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace orvane

@@ -235,12 +235,9 @@ void SessionController::recordModelSwitch(const std::string& modelID) {
 
 // --- Transcript and settings --------------------------------------------------
 
-void SessionController::setKnownContextWindows(AgentStatus::ContextWindows windows) {
-    SessionTelemetry::setKnownContextWindows(std::move(windows));
-}
-
 std::int64_t SessionController::contextWindow() const {
-    return reportedContextWindow_ ? *reportedContextWindow_ : SessionTelemetry::contextWindow(modelName_);
+    if (reportedContextWindow_) return *reportedContextWindow_;
+    return inputs_.contextWindows ? inputs_.contextWindows->of(modelName_) : AgentStatus::contextWindow(modelName_, {});
 }
 
 std::int64_t SessionController::effectiveContextWindow() const {

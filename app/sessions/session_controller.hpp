@@ -154,10 +154,6 @@ public:
     // defaults.
     void setHooks(SessionHooks hooks) { hooks_ = std::move(hooks); }
 
-    // Context windows by model, replaced whole by the agent configuration;
-    // every session reads them. Main thread only.
-    static void setKnownContextWindows(AgentStatus::ContextWindows windows);
-
     // Ends the process; the end arrives as any other. The controller stays
     // readable afterwards.
     virtual void terminate();

@@ -17,6 +17,7 @@
 #include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/servers/servers_view.hpp"
+#include "app/sessions/login_env.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -88,6 +89,8 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment(settings_.get()));
     if (!options_.terminalFont)
         options_.terminalFont = std::make_shared<TerminalFontChoice>(options_.environment->terminalFontFamily);
+    if (!options_.loginEnvironment) options_.loginEnvironment = std::make_shared<LoginEnvironment>();
+    if (!options_.contextWindows) options_.contextWindows = std::make_shared<KnownContextWindows>();
     notices_ = new FileNotices(window_, this);
     connect(settings_.get(), &SettingsStore::fileSetAside, this, [this] {
         if (started_) notices_->showSettingsTrouble(*settings_);
@@ -167,7 +170,13 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // The agent tools: every activation of the application checks the
     // sign-ins again (a login finished in another terminal shows at once).
     if (options_.startTools) {
-        tools_ = new ToolsManager(options_.toolsInputs ? options_.toolsInputs : currentToolsInputs, {}, this);
+        std::function<ToolsInputs()> toolsInputs = options_.toolsInputs;
+        if (!toolsInputs) {
+            toolsInputs = [environment = options_.environment, login = options_.loginEnvironment] {
+                return currentToolsInputs(*environment, login.get());
+            };
+        }
+        tools_ = new ToolsManager(std::move(toolsInputs), {}, this);
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive && started_) tools_->refreshAuth();
@@ -285,12 +294,20 @@ void AppShell::setNotifier(Notifier* notifier) { notifier_ = notifier; }
 
 void AppShell::addStoreServices(AppStoreServices& services) {
     QPointer<AppShell> self(this);
+    if (!services.loginEnvironment) services.loginEnvironment = options_.loginEnvironment;
     std::function<SessionInputs()> inputs = std::move(services.sessionInputs);
-    if (!inputs) inputs = [environment = options_.environment] { return currentSessionInputs(*environment); };
-    // Every session's terminal follows the application's font.
-    services.sessionInputs = [inputs = std::move(inputs), font = options_.terminalFont] {
+    if (!inputs) {
+        inputs = [environment = options_.environment, login = services.loginEnvironment] {
+            return currentSessionInputs(*environment, login.get());
+        };
+    }
+    // Every session's terminal follows the application's font, and its
+    // context gauge the catalogue's table.
+    services.sessionInputs = [inputs = std::move(inputs), font = options_.terminalFont,
+                              windows = options_.contextWindows] {
         SessionInputs in = inputs();
         in.terminalFont = font;
+        in.contextWindows = windows;
         return in;
     };
     if (!services.boolSetting) {
@@ -420,7 +437,9 @@ void AppShell::windowShown() {
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {
-        agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
+        AgentConfigService::Options configOptions = AgentConfigService::processOptions(*options_.environment);
+        configOptions.contextWindows = options_.contextWindows;
+        agentConfig_ = new AgentConfigService(std::move(configOptions), this);
     }
     if (store_ != nullptr) SelfTest::runIfRequested(*store_, window_);
 }

@@ -54,6 +54,12 @@ struct AppShellOptions {
     // The terminals' font, set anew when "terminal.font" changes; one from
     // the environment's when empty.
     std::shared_ptr<TerminalFontChoice> terminalFont;
+    // The login environment the store captures and the sessions and tools
+    // read; a new one when empty.
+    std::shared_ptr<LoginEnvironment> loginEnvironment;
+    // The context windows the agent configuration publishes and the sessions
+    // read; a new table when empty.
+    std::shared_ptr<KnownContextWindows> contextWindows;
     // QCoreApplication::quit() when empty.
     std::function<void()> quitApplication;
     // The modal box for a hidden window; confirmQuitWithBox when empty.

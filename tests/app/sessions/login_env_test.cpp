@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/platform/login_shell.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -135,15 +136,24 @@ private slots:
 
     // The result of the user's own login shell arrives on the main thread.
     void warmUpStoresTheCapture() {
-        orvane::LoginEnv::setCaptured(std::nullopt);
-        auto done = orvane::LoginEnv::warmUp();
-        QVERIFY(!orvane::LoginEnv::captured());  // readers see none while it runs
+        orvane::LoginEnvironment login;
+        auto done = login.warmUp(orvane::loginShellPath());
+        QVERIFY(!login.captured());  // readers see none while it runs
         QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
-        const auto& env = orvane::LoginEnv::captured();
+        const auto& env = login.captured();
         QVERIFY(env);
         QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
         QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
-        orvane::LoginEnv::setCaptured(std::nullopt);
+    }
+
+    // A capture that ends after its holder went keeps nothing and touches nothing.
+    void aCaptureOutlivingItsHolderIsDropped() {
+        QFuture<void> done;
+        {
+            orvane::LoginEnvironment login;
+            done = login.warmUp(orvane::loginShellPath());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
     }
 };
 

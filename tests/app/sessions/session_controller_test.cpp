@@ -115,10 +115,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase() {
-        orvane::LoginEnv::setCaptured(std::nullopt);
-        qputenv("HOME", oldHome_);
-    }
+    void cleanupTestCase() { qputenv("HOME", oldHome_); }
 
     // Exit 0 gives done and any other code failed with it, each calling for
     // the user; the first local port is kept.
@@ -243,10 +240,10 @@ private slots:
         const QString settings = QDir(home_).filePath(QStringLiteral(".claude/settings.json"));
         QVERIFY(!orvane::currentSessionInputs(environment).hasStatusLine);
         writeFile(settings, R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
-        orvane::LoginEnv::setCaptured(std::vector<std::string>{"A=1"});
-        const SessionInputs in = orvane::currentSessionInputs(environment);
+        orvane::LoginEnvironment login;
+        login.setCaptured(std::vector<std::string>{"A=1"});
+        const SessionInputs in = orvane::currentSessionInputs(environment, &login);
         QFile::remove(settings);
-        orvane::LoginEnv::setCaptured(std::nullopt);
         QVERIFY(in.hasStatusLine);
         // A pipe in the file's place neither blocks nor counts.
         QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);

@@ -77,10 +77,13 @@ class SessionStatusTest : public QObject {
     QByteArray oldHome_;
     QString home_, bin_, project_;
     Date clock_;
+    // The application's one table, which every session reads.
+    std::shared_ptr<orvane::KnownContextWindows> contextWindows_ = std::make_shared<orvane::KnownContextWindows>();
 
     SessionInputs inputs() {
         SessionInputs in;
         in.terminalFont = orvane::testing::pinnedTerminalFont();
+        in.contextWindows = contextWindows_;
         in.now = [this] { return clock_; };
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
@@ -408,9 +411,9 @@ private slots:
         QVERIFY(!claude->bypassInCycle());
         QCOMPARE(claude->contextWindow(), std::int64_t(200'000));
         QCOMPARE(claude->effectiveContextWindow(), std::int64_t(160'000));
-        SessionController::setKnownContextWindows({{"opus", 500'000}});
+        contextWindows_->replace({{"opus", 500'000}});
         QCOMPARE(claude->effectiveContextWindow(), std::int64_t(400'000));
-        SessionController::setKnownContextWindows({});
+        contextWindows_->replace({});
 
         auto codex = session(SessionKind::codex);
         codex->start();
