@@ -24,13 +24,14 @@ void assertMainThread() {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> capture(const std::string& shell, std::chrono::milliseconds timeLimit) {
+std::optional<std::vector<std::string>> capture(const std::string& shell, std::span<const std::string> environment,
+                                                std::chrono::milliseconds timeLimit) {
     ChildRequest request;
     request.argv.push_back(LoginShell::commandShell(shell));  // csh cannot take "-l -i -c"
     for (const auto& arg : captureArguments()) request.argv.push_back(arg);
     // What a session inherits, so that the capture holds none of this
     // process's own variables.
-    request.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
+    request.environment = SessionLaunch::inheritedEnvironment(environment);
     request.timeLimit = timeLimit;
     request.outputCap = kMaxOutput;
     // Never read, so it must not fill up and block the shell.
@@ -48,10 +49,10 @@ namespace orvane {
 
 LoginEnvironment::LoginEnvironment() : state_(std::make_shared<State>()) {}
 
-QFuture<void> LoginEnvironment::warmUp(const std::string& shell) {
+QFuture<void> LoginEnvironment::warmUp(const std::string& shell, std::vector<std::string> environment) {
     LoginEnv::assertMainThread();
     std::weak_ptr<State> state = state_;
-    return QtConcurrent::run([shell] { return LoginEnv::capture(shell); })
+    return QtConcurrent::run([shell, environment = std::move(environment)] { return LoginEnv::capture(shell, environment); })
         .then(QCoreApplication::instance(), [state](std::optional<std::vector<std::string>> result) {
             if (auto alive = state.lock()) alive->captured = std::move(result);
         });

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,13 @@ namespace orvane::LoginEnv {
 inline constexpr std::chrono::milliseconds defaultTimeLimit{20000};
 
 // Blocking: runs `shell` (/bin/sh for a csh-family shell) as a login and
-// interactive shell, reads what it prints up to the end or the time limit,
-// and reaps it (its whole process group when the limit is hit). Nothing for a shell that cannot start,
-// exits with another status than 0, prints no marker, or runs too long.
+// interactive shell over what a session inherits of `environment` (this
+// process's, "KEY=value"), reads what it prints up to the end or the time
+// limit, and reaps it (its whole process group when the limit is hit).
+// Nothing for a shell that cannot start, exits with another status than 0,
+// prints no marker, or runs too long.
 [[nodiscard]] std::optional<std::vector<std::string>> capture(const std::string& shell,
+                                                              std::span<const std::string> environment,
                                                               std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
 }  // namespace orvane::LoginEnv
@@ -38,10 +42,10 @@ class LoginEnvironment {
 public:
     LoginEnvironment();
 
-    // Starts the capture from `shell` off the main thread; the result is kept
-    // on the main thread, unless this object is gone by then. Called once, at
-    // start-up.
-    QFuture<void> warmUp(const std::string& shell);
+    // Starts the capture from `shell` over `environment` off the main
+    // thread; the result is kept on the main thread, unless this object is
+    // gone by then. Called once, at start-up.
+    QFuture<void> warmUp(const std::string& shell, std::vector<std::string> environment);
 
     // Absent while the capture runs and after it failed.
     [[nodiscard]] const std::optional<std::vector<std::string>>& captured() const;

@@ -75,6 +75,11 @@ void SessionController::start() {
     request.kind = kind_;
     request.command = command_;
     request.terminalEnvironment = TerminalEngine::defaultEnvironment("xterm-256color", true);
+    // HOME is the session's home, not whatever this process holds now.
+    if (!inputs_.homeFolder.empty()) {
+        std::erase_if(request.terminalEnvironment, [](const std::string& e) { return e.starts_with("HOME="); });
+        request.terminalEnvironment.push_back("HOME=" + inputs_.homeFolder);
+    }
     request.inheritedEnvironment = inputs_.environment;
     request.language = inputs_.locale;
     if (inputs_.loginEnvironment) request.loginEnvironment = std::span<const std::string>(*inputs_.loginEnvironment);

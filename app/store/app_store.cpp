@@ -17,6 +17,7 @@
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
@@ -92,7 +93,7 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     saveTimer_->setInterval(0);
     connect(saveTimer_, &QTimer::timeout, this, &AppStore::takeSnapshot);
 
-    if (services_.captureLoginEnvironment) services_.loginEnvironment->warmUp(loginShellPath());
+    if (services_.captureLoginEnvironment) services_.loginEnvironment->warmUp(loginShellPath(), processEnvironment());
 
     if (services_.followApplicationState) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -71,7 +71,6 @@ class SessionControllerTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_;
 
     // A captured login environment that finds the fake agents, unless
@@ -103,8 +102,6 @@ private slots:
         bin_ = root_.filePath(QStringLiteral("bin"));
         project_ = root_.filePath(QStringLiteral("my project"));
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
         for (const char* name : {"claude", "codex", "gemini"}) {
             writeFile(QDir(bin_).filePath(QString::fromUtf8(name)), kFakeAgent, true);
         }
@@ -114,8 +111,6 @@ private slots:
             writeFile(QDir(home_).filePath(QString::fromUtf8(name)), profile);
         }
     }
-
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
 
     // Exit 0 gives done and any other code failed with it, each calling for
     // the user; the first local port is kept.

@@ -74,7 +74,6 @@ const QByteArray kQuietAgent = "#!/bin/sh\nread line\n";
 class SessionStatusTest : public QObject {
     Q_OBJECT
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_;
     Date clock_;
     // The application's one table, which every session reads.
@@ -125,10 +124,7 @@ private slots:
         bin_ = root + "/bin";
         project_ = root + "/my project";
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
     }
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
     void init() { clock_ = orvane::now(); }
     void cleanup() {
         QDir(home_ + "/.claude").removeRecursively();

@@ -46,7 +46,6 @@ const QByteArray kEditLine =
 class ActivitySheetTest : public QObject {
     Q_OBJECT
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_;
 
     std::unique_ptr<SessionController> session() {
@@ -87,10 +86,7 @@ private slots:
         project_ = root + "/project";
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
         orvane::testing::writeFile(bin_ + "/claude", kTracingAgent, true);
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
     }
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
     void cleanup() { QDir(home_ + "/.claude").removeRecursively(); }
 
     // A spinner until the first load; a settling status reloads in place,

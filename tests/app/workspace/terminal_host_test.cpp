@@ -68,7 +68,6 @@ class TerminalHostTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_;
 
     // A real bash login shell with a plain prompt, its terminal in `font`.
@@ -98,13 +97,10 @@ private slots:
         QVERIFY(root_.isValid());
         home_ = root_.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
         QFile profile(QDir(home_).filePath(QStringLiteral(".bash_profile")));
         QVERIFY(profile.open(QIODevice::WriteOnly));
         profile.write("PS1='$ '\nunset PROMPT_COMMAND\n");
     }
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
 
     // The last registered container in a window holds the one terminal; it
     // moves on when that one goes or leaves, never restarting the shell, and
