@@ -327,6 +327,7 @@ void SidebarView::refreshProjects() {
     for (auto it = sections_.begin(); ids != order_ && it != sections_.end();) {
         if (!present.contains(it->first)) {
             listColumn_->removeWidget(it->second);
+            placed_.clear();
             it->second->hide();
             // Later: the removal may come from this section's own menu.
             it->second->deleteLater();

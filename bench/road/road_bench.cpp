@@ -789,7 +789,10 @@ double toRepaint(const std::function<void()>& act) {
 // rest none, every one unfolded.
 int benchScale() {
     const qint64 applicationMade = processClock.elapsed();
+    const std::int64_t homeStarted = monotonicNanoseconds();
     Home home(true, false, kManyProjects);
+    // The 5,000 folders and the state file are the bench's, not the start's.
+    const std::int64_t homeMaking = monotonicNanoseconds() - homeStarted;
     QElapsedTimer clock;
     clock.start();
     auto graph = makeGraph();
@@ -802,7 +805,7 @@ int benchScale() {
     const std::int64_t paintedAt = monotonicNanoseconds();
     note("scale: graph to first paint (ms)", double(firstPaint));
     note("scale: QApplication to first paint (ms)", double(applicationMade + firstPaint));
-    if (execAt) note("scale: exec to first paint (ms)", double(paintedAt - *execAt) / 1e6);
+    if (execAt) note("scale: exec to first paint, the home's making left out (ms)", double(paintedAt - *execAt - homeMaking) / 1e6);
     const long atPaint = residentKB();
     if (!sessionsStarted(*graph, home.sessions()) || !shellsSettled(*graph)) {
         std::printf("scale: the sessions did not start\n");
