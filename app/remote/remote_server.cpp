@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
+#include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -36,7 +37,7 @@ namespace {
 
 // The interfaces as the address rule reads them, with the one that holds
 // the default route (from /proc/net/route) marked.
-std::vector<RemoteNetwork::Interface> interfaces() {
+std::vector<RemoteNetwork::Interface> systemInterfaces() {
     std::string routeInterface;
     QFile routes(QStringLiteral("/proc/net/route"));
     if (routes.open(QIODevice::ReadOnly)) {
@@ -151,8 +152,36 @@ void RemoteServer::start() {
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
             SLOT(onPrepareForSleep(bool)));
     }
+    watchNetwork();
     startListener(0);
     setEnabled(true);
+    changed();
+}
+
+void RemoteServer::watchNetwork() {
+    if (networkWatched_) return;
+    networkWatched_ = true;
+    // Where the platform has a backend (NetworkManager): a new network may
+    // mean a new address for the link.
+    if (!QNetworkInformation::loadDefaultBackend()) return;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    connect(info, &QNetworkInformation::reachabilityChanged, this, &RemoteServer::networkChanged);
+    connect(info, &QNetworkInformation::transportMediumChanged, this, &RemoteServer::networkChanged);
+}
+
+void RemoteServer::networkChanged() {
+    if (listener_ != nullptr && !options_.address) {
+        const QHostAddress chosen = listenAddress();
+        if (!chosen.isEqual(listener_->serverAddress())) {
+            // The listener is bound to the one address the link names; the
+            // old one may be gone, so it moves and phones pair by the new link.
+            dropAllClients();
+            stopListener();
+            running_ = false;
+            startListener(0);
+        }
+    }
+    refreshPairingURL();
     changed();
 }
 
@@ -188,7 +217,7 @@ void RemoteServer::handleWake() {
 
 QHostAddress RemoteServer::listenAddress() const {
     if (options_.address) return *options_.address;
-    const std::string chosen = RemoteNetwork::chooseAddress(interfaces());
+    const std::string chosen = RemoteNetwork::chooseAddress(options_.interfaces ? options_.interfaces() : systemInterfaces());
     return chosen.empty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QString::fromStdString(chosen));
 }
 

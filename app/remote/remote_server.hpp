@@ -18,7 +18,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "core/remote/lan_address.hpp"
 #include "core/remote/remote_protocol.hpp"
 #include "core/remote/remote_wire.hpp"
 
@@ -56,6 +58,9 @@ public:
         std::filesystem::path tokenFile;
         // Whether a peer may connect; loopback and the local ranges when unset.
         std::function<bool(const QHostAddress&)> admits;
+        // The machine's interfaces as the address rule reads them; the
+        // system's when unset.
+        std::function<std::vector<RemoteNetwork::Interface>()> interfaces;
     };
 
     // The one instance of the application, made on first use.
@@ -91,8 +96,12 @@ public:
     [[nodiscard]] const std::optional<QString>& lastError() const { return lastError_; }
     // For tests of the token's storage and the page's pairing.
     [[nodiscard]] const std::string& token() const { return token_; }
-    // The pairing link worked out again (a network change, the section shown).
+    // The pairing link worked out again (after a token change or a wake).
     void refreshPairingURL();
+    // The network may have changed (a change reported, the pairing section
+    // shown): a listener on an address that is no longer the chosen one
+    // moves to the new one, and the link is worked out again.
+    void networkChanged();
 
 signals:
     void stateChanged();
@@ -122,6 +131,7 @@ private:
     [[nodiscard]] QHostAddress listenAddress() const;
     [[nodiscard]] bool admits(const QHostAddress& peer) const;
     void setEnabled(bool enabled);
+    void watchNetwork();
     void changed() { emit stateChanged(); }
 
     Options options_;
@@ -136,6 +146,7 @@ private:
     std::set<QUuid> parked_;
     std::optional<std::pair<std::string, QString>> pageCache_;
     bool wakeWatched_ = false;
+    bool networkWatched_ = false;
 };
 
 }  // namespace orvane

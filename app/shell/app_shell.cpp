@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QLocale>
 #include <QSessionManager>
+#include <QVBoxLayout>
 
 #include "app/agents/agent_config_service.hpp"
 #include "app/agents/config_view.hpp"
@@ -41,6 +42,8 @@
 #include "app/usage/history_view.hpp"
 #include "app/usage/quota_view.hpp"
 #include "app/platform/application_identity.hpp"
+#include "app/remote/remote_server.hpp"
+#include "app/settings/pairing_section.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/settings/update_controls.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
@@ -231,6 +234,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         services.updates = controls;
         auto* view = new SettingsView(*store_, std::move(services), column);
         if (controls != nullptr) controls->setParent(view);
+        view->remoteSlot()->addWidget(new PairingSection(RemoteServer::shared(), settings_.get(), view));
         return view;
     });
 
