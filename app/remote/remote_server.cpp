@@ -90,6 +90,11 @@ RemoteServer::~RemoteServer() {
     }
 }
 
+void RemoteServer::setSettings(SettingsStore* settings) {
+    settings_ = settings;
+    if (token_.empty()) loadToken();
+}
+
 // --- The token -----------------------------------------------------------------
 
 void RemoteServer::loadToken() {
@@ -171,8 +176,8 @@ void RemoteServer::watchNetwork() {
 
 void RemoteServer::networkChanged() {
     if (listener_ != nullptr && !options_.address) {
-        const QHostAddress chosen = listenAddress();
-        if (!chosen.isEqual(listener_->serverAddress())) {
+        const std::optional<QHostAddress> chosen = chosenAddress();
+        if (chosen.has_value() == byHostName_ || (chosen && !chosen->isEqual(listener_->serverAddress()))) {
             // The listener is bound to the one address the link names; the
             // old one may be gone, so it moves and phones pair by the new link.
             dropAllClients();
@@ -215,10 +220,11 @@ void RemoteServer::handleWake() {
     changed();
 }
 
-QHostAddress RemoteServer::listenAddress() const {
+std::optional<QHostAddress> RemoteServer::chosenAddress() const {
     if (options_.address) return *options_.address;
     const std::string chosen = RemoteNetwork::chooseAddress(options_.interfaces ? options_.interfaces() : systemInterfaces());
-    return chosen.empty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QString::fromStdString(chosen));
+    if (chosen.empty()) return std::nullopt;
+    return QHostAddress(QString::fromStdString(chosen));
 }
 
 void RemoteServer::startListener(int attempt) {
@@ -232,9 +238,10 @@ void RemoteServer::startListener(int attempt) {
     }
     const int port = first + attempt;
     auto* listener = new QTcpServer(this);
-    // Only the chosen interface's address, the one the link names: never
-    // every interface.
-    if (!listener->listen(listenAddress(), static_cast<quint16>(port))) {
+    // Only the chosen interface's address, the one the link names, never
+    // every interface; loopback (and the host name in the link) when none is usable.
+    const std::optional<QHostAddress> chosen = chosenAddress();
+    if (!listener->listen(chosen.value_or(QHostAddress(QHostAddress::LocalHost)), static_cast<quint16>(port))) {
         const auto error = listener->serverError();
         delete listener;
         if (error == QAbstractSocket::AddressInUseError || error == QAbstractSocket::SocketAddressNotAvailableError) {
@@ -249,6 +256,7 @@ void RemoteServer::startListener(int attempt) {
     listener->setMaxPendingConnections(kMaxClients + 4);
     connect(listener, &QTcpServer::newConnection, this, &RemoteServer::accept);
     listener_ = listener;
+    byHostName_ = !chosen.has_value();
     port_ = port;
     running_ = true;
     lastError_.reset();
@@ -268,10 +276,9 @@ void RemoteServer::refreshPairingURL() {
         pairingURL_.reset();
         return;
     }
-    const QHostAddress address = listener_ != nullptr ? listener_->serverAddress() : listenAddress();
-    const std::string host = address.isLoopback() && !options_.address
+    const std::string host = byHostName_ || listener_ == nullptr
                                  ? RemoteNetwork::hostNameFallback(QSysInfo::machineHostName().toStdString())
-                                 : address.toString().toStdString();
+                                 : listener_->serverAddress().toString().toStdString();
     pairingURL_ = QString::fromStdString(RemoteProtocol::pairingURL(host, port_, token_));
 }
 

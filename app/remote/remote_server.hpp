@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -73,7 +74,9 @@ public:
     std::function<void(const RemoteCommand&)> commandHandler;
     std::function<std::optional<RemoteFeed>(const std::string& session, bool raw)> feedProvider;
 
-    void setSettings(SettingsStore* settings) { settings_ = settings; }
+    // The store of "remote.enabled" (and of an older build's token, which
+    // moves to the token's own place when none is there yet).
+    void setSettings(SettingsStore* settings);
 
     // Starts when the stored switch is on (off when absent).
     void startIfEnabled();
@@ -128,14 +131,16 @@ private:
     void dropAllClients();
     [[nodiscard]] RemoteSnapshot currentSnapshot() const;
     [[nodiscard]] QString pageHTML();
-    [[nodiscard]] QHostAddress listenAddress() const;
+    // The address to listen on and name in the link; none when no
+    // interface is usable.
+    [[nodiscard]] std::optional<QHostAddress> chosenAddress() const;
     [[nodiscard]] bool admits(const QHostAddress& peer) const;
     void setEnabled(bool enabled);
     void watchNetwork();
     void changed() { emit stateChanged(); }
 
     Options options_;
-    SettingsStore* settings_;
+    QPointer<SettingsStore> settings_;
     QTcpServer* listener_ = nullptr;
     bool running_ = false;
     int port_ = kFirstPort;
@@ -147,6 +152,8 @@ private:
     std::optional<std::pair<std::string, QString>> pageCache_;
     bool wakeWatched_ = false;
     bool networkWatched_ = false;
+    // No usable address: loopback listens and the link names the host.
+    bool byHostName_ = false;
 };
 
 }  // namespace orvane

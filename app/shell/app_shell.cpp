@@ -404,8 +404,8 @@ void AppShell::windowShown() {
     if (started_) return;
     // In order: the store is the quit handshake's from here on; the usage
     // counters count this start, then the daily ping is tried; the agent
-    // configuration loads its catalogue; last, the self-test when asked for.
-    // The remote server joins as it is built.
+    // configuration loads its catalogue; the phone remote starts when its
+    // switch was left on; last, the self-test when asked for.
     started_ = true;
     usageCounters_->startUsageTracking();
     usagePing_->startTelemetry();
@@ -416,6 +416,8 @@ void AppShell::windowShown() {
     if (options_.startAgentConfig) {
         agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
     }
+    RemoteServer::shared().setSettings(settings_.get());
+    RemoteServer::shared().startIfEnabled();
     if (store_ != nullptr) SelfTest::runIfRequested(*store_, window_);
 }
 

@@ -190,6 +190,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(section.copyButton()->text(), text("remote.copyLink"), 4000);
     }
 
+    // Shown again after the network moved: the link names the new address.
+    void showingRenewsTheLink() {
+        const int base = freePortRun();
+        QVERIFY(base != 0);
+        std::string address = "127.0.0.1";
+        RemoteServer::Options options;
+        options.firstPort = base;
+        options.tokenFile = dir_->filePath(QStringLiteral("config/Orvane/remote-token")).toStdString();
+        options.interfaces = [&address] {
+            RemoteNetwork::Interface wired;
+            wired.name = "eth0";
+            wired.address = address;
+            wired.up = true;
+            wired.ipv4 = true;
+            return std::vector<RemoteNetwork::Interface>{wired};
+        };
+        RemoteServer server(options, settings_.get());
+        server.start();
+        PairingSection section(server, settings_.get());
+        section.show();
+        QVERIFY(section.linkLabel()->fullText().startsWith(QStringLiteral("http://127.0.0.1:")));
+        section.hide();
+        address = "127.0.0.2";
+        section.show();
+        QVERIFY(section.linkLabel()->fullText().startsWith(QStringLiteral("http://127.0.0.2:")));
+        QCOMPARE(differenceFromEncoder(*section.qrCode(), section.linkLabel()->fullText()), QString());
+    }
+
     // Every port taken: the switch stays off and the error line shows the
     // server's text, which stays after a stop.
     void showsWhyItCouldNotStart() {
