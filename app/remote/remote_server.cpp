@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/platform/files.hpp"
+#include "app/platform/secret_service.hpp"
 #include "app/platform/settings_store.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/foundation/text.hpp"
@@ -67,12 +68,20 @@ std::vector<RemoteNetwork::Interface> systemInterfaces() {
     return out;
 }
 
+// The token's item in the Secret Service.
+constexpr std::string_view kSecretKey = "remote-token";
+constexpr std::string_view kSecretLabel = "Orvane remote-control token";
+
 std::filesystem::path defaultTokenFile() { return SettingsStore::defaultPath().parent_path() / "remote-token"; }
 
 }  // namespace
 
 RemoteServer& RemoteServer::shared() {
-    static RemoteServer* server = new RemoteServer(Options{}, nullptr, QCoreApplication::instance());
+    static RemoteServer* server = [] {
+        Options options;
+        options.secretService = true;
+        return new RemoteServer(std::move(options), nullptr, QCoreApplication::instance());
+    }();
     return *server;
 }
 
@@ -98,12 +107,24 @@ void RemoteServer::setSettings(SettingsStore* settings) {
 // --- The token -----------------------------------------------------------------
 
 void RemoteServer::loadToken() {
+    if (options_.secretService) {
+        if (auto stored = SecretService::lookup(kSecretKey); stored && !stored->empty()) {
+            token_ = *stored;
+            // A copy left from a session without the service goes.
+            removeTokenFile();
+            return;
+        }
+    }
     const BoundedRead read = readFileBounded(options_.tokenFile, 4096);
     if (read.status == BoundedRead::Status::ok) {
         token_ = std::string(text::trimAscii(read.bytes));
-        if (!token_.empty()) return;
+        if (!token_.empty()) {
+            // Into the Secret Service once the session has one.
+            if (options_.secretService) storeToken();
+            return;
+        }
     }
-    if (settings_ == nullptr) return;
+    if (!settings_) return;
     const QString key = QString::fromLatin1(kLegacyTokenKey);
     if (auto legacy = settings_->stringValue(key); legacy && !legacy->isEmpty()) {
         token_ = legacy->toStdString();
@@ -113,9 +134,19 @@ void RemoteServer::loadToken() {
 }
 
 void RemoteServer::storeToken() {
-    // Never logged, never in the settings: a private file of its own.
+    // Never logged, never in the settings: the Secret Service, else a
+    // private file of its own.
+    if (options_.secretService && SecretService::store(kSecretKey, kSecretLabel, token_)) {
+        removeTokenFile();
+        return;
+    }
     if (ensurePrivateFolder(options_.tokenFile.parent_path())) return;
     (void)replaceFileAtomically(options_.tokenFile, token_ + "\n");
+}
+
+void RemoteServer::removeTokenFile() {
+    std::error_code error;
+    std::filesystem::remove(options_.tokenFile, error);
 }
 
 void RemoteServer::ensureToken() {

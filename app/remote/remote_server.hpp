@@ -45,7 +45,7 @@ public:
     static constexpr std::size_t kMaxBuffer = 81'920;
     static constexpr std::size_t kReadChunk = 16'384;
     static constexpr const char* kEnabledKey = "remote.enabled";
-    // Where an older build kept the token; moved to the token file once.
+    // Where an older build kept the token; moved to the token's place once.
     static constexpr const char* kLegacyTokenKey = "remote.token";
 
     struct Options {
@@ -56,7 +56,11 @@ public:
         std::chrono::milliseconds requestDeadline{12'000};
         std::chrono::milliseconds eventsTimeout{25'000};
         // The token file; $XDG_CONFIG_HOME/Orvane/remote-token when empty.
+        // It holds the token only while the session has no Secret Service.
         std::filesystem::path tokenFile;
+        // Whether the token goes to the session's Secret Service when one
+        // runs (the application's server); the token file only when false.
+        bool secretService = false;
         // Whether a peer may connect; loopback and the local ranges when unset.
         std::function<bool(const QHostAddress&)> admits;
         // The machine's interfaces as the address rule reads them; the
@@ -117,6 +121,7 @@ private:
 
     void ensureToken();
     void storeToken();
+    void removeTokenFile();
     void loadToken();
     void startListener(int attempt);
     void stopListener();
