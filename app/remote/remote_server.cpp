@@ -247,8 +247,8 @@ void RemoteServer::handleWake() {
         stopListener();
         startListener(0);
     }
-    refreshPairingURL();
-    changed();
+    // Woken elsewhere, the machine may be on another network.
+    networkChanged();
 }
 
 std::optional<QHostAddress> RemoteServer::chosenAddress() const {
