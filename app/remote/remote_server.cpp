@@ -197,9 +197,9 @@ void RemoteServer::start() {
 void RemoteServer::watchNetwork() {
     if (networkWatched_) return;
     networkWatched_ = true;
-    // Where the platform has a backend (NetworkManager): a new network may
-    // mean a new address for the link.
-    if (!QNetworkInformation::loadDefaultBackend()) return;
+    // A new network may mean a new address for the link. NetworkManager
+    // where it runs, else GLib's monitor of the kernel's routes.
+    if (!QNetworkInformation::loadDefaultBackend() && !QNetworkInformation::loadBackendByName(u"glib")) return;
     QNetworkInformation* info = QNetworkInformation::instance();
     connect(info, &QNetworkInformation::reachabilityChanged, this, &RemoteServer::networkChanged);
     connect(info, &QNetworkInformation::transportMediumChanged, this, &RemoteServer::networkChanged);
