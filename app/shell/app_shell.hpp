@@ -171,7 +171,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Everything the shell shows of the store, at once.
     void storeChanged();
+    void overlaysChanged();
     void syncQuitSheet();
     void syncCloseSheet();
     void installMenus();
