@@ -622,6 +622,12 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
         quit_->requestQuit();
         return true;
     }
+    if (watched == &window_ && event->type() == QEvent::Paint && !restoreAsked_) {
+        // The window shows first; the saved sessions start on the next turn.
+        restoreAsked_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { if (store_ != nullptr) store_->restoreSavedSessions(); }, Qt::QueuedConnection);
+    }
     if (watched == &window_ && event->type() == QEvent::Show && !started_) {
         // After the show itself has finished.
         QMetaObject::invokeMethod(this, &AppShell::windowShown, Qt::QueuedConnection);

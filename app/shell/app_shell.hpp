@@ -213,6 +213,8 @@ private:
     QPointer<KillSessionPopover> killPopover_;
     // True from the first show on: until then a quit goes at once.
     bool started_ = false;
+    // The window's first paint asked the store for its sessions.
+    bool restoreAsked_ = false;
 };
 
 }  // namespace orvane

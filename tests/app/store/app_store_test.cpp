@@ -866,6 +866,32 @@ private slots:
         }());
         QVERIFY(again->layoutForProject(projectID).leafIDOfSession(kept->id()).has_value());
 
+        // Told to wait, the store starts nothing until asked, and a save in
+        // the meantime keeps the sessions it is to start; asked twice, it
+        // restores once.
+        again->prepareForTermination();
+        again.reset();
+        {
+            auto services = this->services();
+            services.restoreLater = true;
+            const QJsonValue saved = orvane::testing::readJsonObject(stateFile())["restorable"];
+            auto waiting = std::make_unique<AppStore>(services);
+            QVERIFY(waiting->sessions().empty());
+            waiting->save();
+            QCOMPARE(readState(*waiting)["restorable"], saved);
+            // One entry per project: its id, then its sessions.
+            const QJsonArray entries = saved.toArray();
+            std::size_t toStart = 0;
+            for (qsizetype i = 1; i < entries.size(); i += 2) toStart += std::size_t(entries.at(i).toArray().size());
+            QVERIFY(toStart > 0);
+            waiting->restoreSavedSessions();
+            QCOMPARE(waiting->sessions().size(), toStart);
+            waiting->restoreSavedSessions();
+            QCOMPARE(waiting->sessions().size(), toStart);
+            waiting->prepareForTermination();
+        }
+        again = makeStore();
+
         // Restoring switched off starts nothing.
         again->prepareForTermination();
         again.reset();
