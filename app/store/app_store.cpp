@@ -51,6 +51,8 @@ AppStore::Edit::~Edit() {
     store_.overlay_->release();
     store_.layouts_->release();
     store_.editDepth_ = 0;
+    // A slot of the signals above may have changed the selection again.
+    if (std::exchange(store_.selectionHeld_, false)) emit store_.selectionChanged();
     if (std::exchange(store_.changeHeld_, false)) emit store_.changed();
 }
 
