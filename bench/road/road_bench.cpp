@@ -815,13 +815,13 @@ int benchScale() {
     QElapsedTimer clock;
     clock.start();
     auto graph = makeGraph();
-    FirstPaint paint;
+    FirstPaint paint(clock);
     graph->window().installEventFilter(&paint);
     graph->window().show();
     graph->shell().windowShown();
     runUntil([&] { return paint.painted; }, 60000);
-    const qint64 firstPaint = clock.elapsed();
-    const std::int64_t paintedAt = monotonicNanoseconds();
+    const qint64 firstPaint = paint.elapsed;
+    const std::int64_t paintedAt = paint.paintedAt;
     note("scale: graph to first paint (ms)", double(firstPaint));
     note("scale: QApplication to first paint (ms)", double(applicationMade + firstPaint));
     if (execAt) note("scale: exec to first paint, the home's making left out (ms)", double(paintedAt - *execAt - homeMaking) / 1e6);
