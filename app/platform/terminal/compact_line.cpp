@@ -255,9 +255,65 @@ CompactLine compactLine(const Line& line) {
     return out;
 }
 
+void Line::materializeWide() {
+    lazy = false;
+    lazyWide = false;
+    uniform = false;
+    complex = wideIrregular;
+    const int n = cols();
+    const std::string_view text = wideText;
+    std::size_t pos = 0;
+    int col = 0;
+    for (const CellSpan& span : wideCells) {
+        if (col >= n) break;
+        const std::string_view cellText = text.substr(pos, span.bytes);
+        pos += span.bytes;
+        const text::DecodedScalar first = text::decodeScalar(cellText, 0);
+        Cell cell{first.scalar, uniformStyle, span.width, 0};
+        if (first.length < cellText.size()) {
+            std::u32string marks;
+            for (std::size_t at = first.length; at < cellText.size();) {
+                const text::DecodedScalar next = text::decodeScalar(cellText, at);
+                marks.push_back(next.scalar);
+                at += next.length;
+            }
+            extras.push_back(std::move(marks));
+            cell.extra = static_cast<std::uint16_t>(extras.size());
+        }
+        cells[static_cast<std::size_t>(col)] = cell;
+        if (span.width == 2 && col + 1 < n) cells[static_cast<std::size_t>(col + 1)] = Cell{0, uniformStyle, 0, 0};
+        col += span.width;
+    }
+    const int written = std::min(uniformEnd, n);
+    if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, n), Cell{});
+    wideText.clear();
+    wideCells.clear();
+}
+
 int compactLine(const Line& line, CompactLine& out) {
     out.runs.clear();
     out.end = line.end;
+    if (line.lazy && line.lazyWide) {
+        // The text as it came, less the trailing blanks that look empty.
+        std::size_t bytes = line.wideText.size();
+        std::size_t spans = line.wideCells.size();
+        int kept = line.uniformEnd;
+        if (line.uniformStyle.blankIsInvisible()) {
+            while (spans > 0 && line.wideCells[spans - 1].bytes == 1 && line.wideText[bytes - 1] == ' ') {
+                --spans;
+                --bytes;
+                --kept;
+            }
+        }
+        out.text.assign(line.wideText.data(), bytes);
+        if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
+        if (line.wideIrregular) {
+            out.cells.assign(line.wideCells.begin(), line.wideCells.begin() + static_cast<std::ptrdiff_t>(spans));
+        } else {
+            out.cells.clear();
+        }
+        return std::max(line.uniformEnd, line.staleEnd);
+    }
     const Cell* cells = line.cells.data();
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.

@@ -21,11 +21,8 @@ struct CompactLine {
         Style style;
         bool operator==(const Run&) const = default;
     };
-    struct CellSpan {
-        std::uint16_t bytes = 0;  // UTF-8 bytes of the cell in `text`
-        std::uint8_t width = 1;
-        bool operator==(const CellSpan&) const = default;
-    };
+    // The UTF-8 bytes of a cell in `text` and its width.
+    using CellSpan = terminal::CellSpan;
 
     // Trailing blanks that look empty are not kept.
     std::string text;

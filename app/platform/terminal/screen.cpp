@@ -355,6 +355,10 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         line.uniform = true;
         line.uniformEnd = 0;
         line.lazy = true;
+        line.lazyWide = false;
+        line.wideIrregular = false;
+        line.wideText.clear();
+        line.wideCells.clear();
         if (line.ascii.size() != static_cast<std::size_t>(cols_)) line.ascii.resize(static_cast<std::size_t>(cols_));
     } else {
         line.reset(cols_, blank);
