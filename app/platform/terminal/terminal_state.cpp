@@ -302,23 +302,31 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     if (!takesWideText(line, start)) return 0;
     // How many fit and stand alone, and their widths, first; then the
     // line's buffers grow once.
-    std::uint8_t sizes[256];
-    std::uint8_t widths[256];
-    const std::size_t most = std::min({count, static_cast<std::size_t>(cols_ - start), std::size(sizes)});
+    // Locals throughout: the byte stores below could alias any member.
+    struct Span {
+        std::uint16_t bytes;
+        std::uint16_t width;
+    };
+    Span spans[256];
+    const int cols = cols_;
+    const std::size_t most = std::min({count, static_cast<std::size_t>(cols - start), std::size(spans)});
     int col = start;
     std::size_t n = 0;
     int width = 0;
     bool wide = false;
     std::size_t length = 0;
+    // The table in a register and no call in the loop: characters past it
+    // (rare ones above the first two planes) go the long way.
+    const std::uint8_t* const table = detail::infoTable;
     while (n < most) {
         const char32_t ch = chars[n];
-        const CharInfo info = charInfo(ch);
+        if (ch >= detail::kInfoTableSize || table == nullptr) break;
+        const CharInfo info{table[ch]};
         if (!standsAlone(ch, info)) break;
         width = info.width();
-        if (col + width > cols_) break;
-        const std::size_t size = utf8Length(ch);
-        sizes[n] = static_cast<std::uint8_t>(size);
-        widths[n] = static_cast<std::uint8_t>(width);
+        if (col + width > cols) break;
+        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
+        spans[n] = {size, static_cast<std::uint16_t>(width)};
         length += size;
         wide |= width == 2;
         col += width;
@@ -330,7 +338,7 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     const std::size_t cellsBefore = line.wideCells.size();
     line.wideCells.resize(cellsBefore + n);
     CellSpan* out = line.wideCells.data() + cellsBefore;
-    for (std::size_t i = 0; i < n; ++i) out[i] = {sizes[i], widths[i]};
+    for (std::size_t i = 0; i < n; ++i) out[i] = {spans[i].bytes, static_cast<std::uint8_t>(spans[i].width)};
     bytes = length;
     if (wide) line.wideIrregular = true;
     line.uniformEnd = col;
@@ -469,9 +477,12 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
     toWideText(line);
     CellSpan& span = line.wideCells.back();
     const std::string_view cellText = std::string_view(line.wideText).substr(line.wideText.size() - span.bytes);
-    std::size_t scalars = 0;
-    for (char b : cellText) scalars += (static_cast<unsigned char>(b) & 0xC0) != 0x80 ? 1 : 0;
-    if (scalars > kMaxMarks) return;
+    if (cellText.size() > kMaxMarks) {
+        // Only a cell of many marks could be full.
+        std::size_t scalars = 0;
+        for (char b : cellText) scalars += (static_cast<unsigned char>(b) & 0xC0) != 0x80 ? 1 : 0;
+        if (scalars > kMaxMarks) return;
+    }
     const text::DecodedScalar base = text::decodeScalar(cellText, 0);
     line.wideIrregular = true;
     span.bytes = static_cast<std::uint16_t>(span.bytes + appendScalar(line.wideText, ch));
