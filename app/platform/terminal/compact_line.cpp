@@ -261,7 +261,7 @@ void Line::materializeWide() {
     uniform = false;
     complex = wideIrregular;
     const int n = cols();
-    const std::string_view text = wideText;
+    const std::string_view text = ascii;
     std::size_t pos = 0;
     int col = 0;
     for (const CellSpan& span : wideCells) {
@@ -286,7 +286,6 @@ void Line::materializeWide() {
     }
     const int written = std::min(uniformEnd, n);
     if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, n), Cell{});
-    wideText.clear();
     wideCells.clear();
 }
 
@@ -295,17 +294,17 @@ int compactLine(const Line& line, CompactLine& out) {
     out.end = line.end;
     if (line.lazy && line.lazyWide) {
         // The text as it came, less the trailing blanks that look empty.
-        std::size_t bytes = line.wideText.size();
+        std::size_t bytes = line.ascii.size();
         std::size_t spans = line.wideCells.size();
         int kept = line.uniformEnd;
         if (line.uniformStyle.blankIsInvisible()) {
-            while (spans > 0 && line.wideCells[spans - 1].bytes == 1 && line.wideText[bytes - 1] == ' ') {
+            while (spans > 0 && line.wideCells[spans - 1].bytes == 1 && line.ascii[bytes - 1] == ' ') {
                 --spans;
                 --bytes;
                 --kept;
             }
         }
-        out.text.assign(line.wideText.data(), bytes);
+        out.text.assign(line.ascii.data(), bytes);
         if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
         if (line.wideIrregular) {
             out.cells.assign(line.wideCells.begin(), line.wideCells.begin() + static_cast<std::ptrdiff_t>(spans));

@@ -142,14 +142,13 @@ struct Line {
     // While lazy, the cells from here on are never-written ones already.
     int staleEnd = 0;
     // Set with `lazy`, the text before uniformEnd holds characters above
-    // ASCII, wide ones or marks: it is in `wideText`, cell by cell as
-    // `wideCells` cut it, and `ascii` holds nothing of meaning. Wide text
-    // then scrolls away as it came, without a cell written or read. Not
-    // uniform: only `uniformStyle` and `uniformEnd` hold.
+    // ASCII, wide ones or marks: `ascii` is its UTF-8, no byte a cell but
+    // cell by cell as `wideCells` cut it. Wide text then scrolls away as it
+    // came, without a cell written or read. Not uniform: only
+    // `uniformStyle` and `uniformEnd` hold.
     bool lazyWide = false;
     // Some cell of the wide text is wide or carries marks.
     bool wideIrregular = false;
-    std::string wideText;
     std::vector<CellSpan> wideCells;
 
     void reset(int cols, const Style& blank) {

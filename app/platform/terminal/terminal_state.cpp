@@ -106,7 +106,8 @@ void toWideText(Line& line) {
     line.lazyWide = true;
     line.uniform = false;
     line.wideIrregular = false;
-    line.wideText.assign(line.ascii.data(), static_cast<std::size_t>(line.uniformEnd));
+    // The text so far is already the start of `ascii`.
+    line.ascii.resize(static_cast<std::size_t>(line.uniformEnd));
     line.wideCells.assign(static_cast<std::size_t>(line.uniformEnd), CellSpan{1, 1});
 }
 
@@ -167,7 +168,7 @@ void Screen::writeAsciiRun(const char* p, int n) {
             line.uniformStyle = penCell_.style;
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         } else if (line.lazyWide && takesWideText(line, col)) {
-            line.wideText.append(from, static_cast<std::size_t>(take));
+            line.ascii.append(from, static_cast<std::size_t>(take));
             line.wideCells.insert(line.wideCells.end(), static_cast<std::size_t>(take), CellSpan{1, 1});
             line.uniformEnd = col + take;
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
@@ -334,7 +335,7 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     }
     if (n == 0) return 0;
     toWideText(line);
-    line.wideText.append(utf8, length);
+    line.ascii.append(utf8, length);
     const std::size_t cellsBefore = line.wideCells.size();
     line.wideCells.resize(cellsBefore + n);
     CellSpan* out = line.wideCells.data() + cellsBefore;
@@ -378,7 +379,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     if (takesWideText(raw, col)) {
         // Text at the end of a line of text: its bytes, and no cell.
         toWideText(raw);
-        raw.wideCells.push_back({appendScalar(raw.wideText, ch), static_cast<std::uint8_t>(width)});
+        raw.wideCells.push_back({appendScalar(raw.ascii, ch), static_cast<std::uint8_t>(width)});
         if (width == 2) raw.wideIrregular = true;
         raw.uniformEnd = col + width;
         raw.uniformStyle = penCell_.style;
@@ -476,7 +477,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
 void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
     toWideText(line);
     CellSpan& span = line.wideCells.back();
-    const std::string_view cellText = std::string_view(line.wideText).substr(line.wideText.size() - span.bytes);
+    const std::string_view cellText = std::string_view(line.ascii).substr(line.ascii.size() - span.bytes);
     if (cellText.size() > kMaxMarks) {
         // Only a cell of many marks could be full.
         std::size_t scalars = 0;
@@ -485,7 +486,7 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
     }
     const text::DecodedScalar base = text::decodeScalar(cellText, 0);
     line.wideIrregular = true;
-    span.bytes = static_cast<std::uint16_t>(span.bytes + appendScalar(line.wideText, ch));
+    span.bytes = static_cast<std::uint16_t>(span.bytes + appendScalar(line.ascii, ch));
     lastCell_.afterJoiner = info.has(CharInfo::Joiner);
     if (info.has(CharInfo::Regional)) ++lastCell_.regional;
     const int col = lastCell_.col;
@@ -505,7 +506,7 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
     }
     lastGlyph_ = {base.scalar, static_cast<std::int16_t>(span.width), true};
     lastGlyphMarks_.clear();
-    const std::string_view all = std::string_view(line.wideText).substr(line.wideText.size() - span.bytes);
+    const std::string_view all = std::string_view(line.ascii).substr(line.ascii.size() - span.bytes);
     for (std::size_t at = base.length; at < all.size();) {
         const text::DecodedScalar mark = text::decodeScalar(all, at);
         lastGlyphMarks_.push_back(mark.scalar);
