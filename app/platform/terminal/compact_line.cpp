@@ -264,7 +264,8 @@ void Line::materializeWide() {
     const std::string_view text = ascii;
     std::size_t pos = 0;
     int col = 0;
-    for (const CellSpan& span : wideCells) {
+    for (int i = 0; i < wideCount; ++i) {
+        const CellSpan span = wideCells[static_cast<std::size_t>(i)];
         if (col >= n) break;
         const std::string_view cellText = text.substr(pos, span.bytes);
         pos += span.bytes;
@@ -286,7 +287,7 @@ void Line::materializeWide() {
     }
     const int written = std::min(uniformEnd, n);
     if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, n), Cell{});
-    wideCells.clear();
+    wideCount = 0;
 }
 
 int compactLine(const Line& line, CompactLine& out) {
@@ -295,7 +296,7 @@ int compactLine(const Line& line, CompactLine& out) {
     if (line.lazy && line.lazyWide) {
         // The text as it came, less the trailing blanks that look empty.
         std::size_t bytes = line.ascii.size();
-        std::size_t spans = line.wideCells.size();
+        auto spans = static_cast<std::size_t>(line.wideCount);
         int kept = line.uniformEnd;
         if (line.uniformStyle.blankIsInvisible()) {
             while (spans > 0 && line.wideCells[spans - 1].bytes == 1 && line.ascii[bytes - 1] == ' ') {

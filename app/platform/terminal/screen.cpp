@@ -357,7 +357,7 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         line.lazy = true;
         line.lazyWide = false;
         line.wideIrregular = false;
-        line.wideCells.clear();
+        line.wideCount = 0;
         if (line.ascii.size() != static_cast<std::size_t>(cols_)) line.ascii.resize(static_cast<std::size_t>(cols_));
     } else {
         line.reset(cols_, blank);

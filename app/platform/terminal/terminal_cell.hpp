@@ -143,13 +143,15 @@ struct Line {
     int staleEnd = 0;
     // Set with `lazy`, the text before uniformEnd holds characters above
     // ASCII, wide ones or marks: `ascii` is its UTF-8, no byte a cell but
-    // cell by cell as `wideCells` cut it. Wide text then scrolls away as it
+    // cell by cell as the first `wideCount` of `wideCells` cut it (the
+    // vector keeps a line's worth). Wide text then scrolls away as it
     // came, without a cell written or read. Not uniform: only
     // `uniformStyle` and `uniformEnd` hold.
     bool lazyWide = false;
     // Some cell of the wide text is wide or carries marks.
     bool wideIrregular = false;
     std::vector<CellSpan> wideCells;
+    int wideCount = 0;
 
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));

@@ -100,6 +100,26 @@ inline std::uint16_t appendScalar(std::string& out, char32_t ch) {
     return n;
 }
 
+// A scalar of text the screen encoded itself, so valid: its length.
+inline std::size_t decodeOwn(const char* p, char32_t& out) {
+    const auto b = static_cast<unsigned char>(p[0]);
+    auto next = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3Fu); };
+    if (b < 0x80) {
+        out = b;
+        return 1;
+    }
+    if (b < 0xE0) {
+        out = ((b & 0x1Fu) << 6) | next(1);
+        return 2;
+    }
+    if (b < 0xF0) {
+        out = ((b & 0x0Fu) << 12) | (next(1) << 6) | next(2);
+        return 3;
+    }
+    out = ((b & 0x07u) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
+    return 4;
+}
+
 // A lazy line of ASCII goes on as wide text.
 void toWideText(Line& line) {
     if (line.lazyWide) return;
@@ -108,7 +128,10 @@ void toWideText(Line& line) {
     line.wideIrregular = false;
     // The text so far is already the start of `ascii`.
     line.ascii.resize(static_cast<std::size_t>(line.uniformEnd));
-    line.wideCells.assign(static_cast<std::size_t>(line.uniformEnd), CellSpan{1, 1});
+    // Room for a cell a column: the text never holds more.
+    if (line.wideCells.size() < line.cells.size()) line.wideCells.resize(line.cells.size());
+    std::fill_n(line.wideCells.data(), line.uniformEnd, CellSpan{1, 1});
+    line.wideCount = line.uniformEnd;
 }
 
 }  // namespace
@@ -169,7 +192,8 @@ void Screen::writeAsciiRun(const char* p, int n) {
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         } else if (line.lazyWide && takesWideText(line, col)) {
             line.ascii.append(from, static_cast<std::size_t>(take));
-            line.wideCells.insert(line.wideCells.end(), static_cast<std::size_t>(take), CellSpan{1, 1});
+            std::fill_n(line.wideCells.data() + line.wideCount, take, CellSpan{1, 1});
+            line.wideCount += take;
             line.uniformEnd = col + take;
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         } else {
@@ -303,14 +327,11 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     if (!takesWideText(line, start)) return 0;
     // How many fit and stand alone, and their widths, first; then the
     // line's buffers grow once.
-    // Locals throughout: the byte stores below could alias any member.
-    struct Span {
-        std::uint16_t bytes;
-        std::uint16_t width;
-    };
-    Span spans[256];
+    toWideText(line);
+    // Locals throughout: the stores below could alias any member.
+    CellSpan* const spans = line.wideCells.data() + line.wideCount;
     const int cols = cols_;
-    const std::size_t most = std::min({count, static_cast<std::size_t>(cols - start), std::size(spans)});
+    const std::size_t most = std::min(count, static_cast<std::size_t>(cols - start));
     int col = start;
     std::size_t n = 0;
     int width = 0;
@@ -327,19 +348,15 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
         width = info.width();
         if (col + width > cols) break;
         const auto size = static_cast<std::uint16_t>(utf8Length(ch));
-        spans[n] = {size, static_cast<std::uint16_t>(width)};
+        spans[n] = {size, static_cast<std::uint8_t>(width)};
         length += size;
         wide |= width == 2;
         col += width;
         ++n;
     }
     if (n == 0) return 0;
-    toWideText(line);
     line.ascii.append(utf8, length);
-    const std::size_t cellsBefore = line.wideCells.size();
-    line.wideCells.resize(cellsBefore + n);
-    CellSpan* out = line.wideCells.data() + cellsBefore;
-    for (std::size_t i = 0; i < n; ++i) out[i] = {spans[i].bytes, static_cast<std::uint8_t>(spans[i].width)};
+    line.wideCount += static_cast<int>(n);
     bytes = length;
     if (wide) line.wideIrregular = true;
     line.uniformEnd = col;
@@ -379,7 +396,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     if (takesWideText(raw, col)) {
         // Text at the end of a line of text: its bytes, and no cell.
         toWideText(raw);
-        raw.wideCells.push_back({appendScalar(raw.ascii, ch), static_cast<std::uint8_t>(width)});
+        raw.wideCells[static_cast<std::size_t>(raw.wideCount++)] = {appendScalar(raw.ascii, ch), static_cast<std::uint8_t>(width)};
         if (width == 2) raw.wideIrregular = true;
         raw.uniformEnd = col + width;
         raw.uniformStyle = penCell_.style;
@@ -417,7 +434,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     if (lastCell_.row >= rows_ || lastCell_.col >= cols_) return;
     Line& raw = active()[static_cast<std::size_t>(lastCell_.row)];
     if (raw.lazy && raw.uniformEnd > 0 && cols_ >= 2 && cols_ <= UINT16_MAX &&
-        lastCell_.col == raw.uniformEnd - (raw.lazyWide ? raw.wideCells.back().width : 1)) {
+        lastCell_.col == raw.uniformEnd - (raw.lazyWide ? raw.wideCells[static_cast<std::size_t>(raw.wideCount - 1)].width : 1)) {
         attachToWideText(raw, ch, info);
         return;
     }
@@ -476,7 +493,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
 // The same for the last cell of a line of text: the mark joins its bytes.
 void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
     toWideText(line);
-    CellSpan& span = line.wideCells.back();
+    CellSpan& span = line.wideCells[static_cast<std::size_t>(line.wideCount - 1)];
     const std::string_view cellText = std::string_view(line.ascii).substr(line.ascii.size() - span.bytes);
     if (cellText.size() > kMaxMarks) {
         // Only a cell of many marks could be full.
@@ -484,13 +501,14 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
         for (char b : cellText) scalars += (static_cast<unsigned char>(b) & 0xC0) != 0x80 ? 1 : 0;
         if (scalars > kMaxMarks) return;
     }
-    const text::DecodedScalar base = text::decodeScalar(cellText, 0);
+    char32_t base = 0;
+    const std::size_t baseLength = decodeOwn(cellText.data(), base);
     line.wideIrregular = true;
     span.bytes = static_cast<std::uint16_t>(span.bytes + appendScalar(line.ascii, ch));
     lastCell_.afterJoiner = info.has(CharInfo::Joiner);
     if (info.has(CharInfo::Regional)) ++lastCell_.regional;
     const int col = lastCell_.col;
-    if (span.width == 1 && col + 1 < cols_ && widensToEmoji(base.scalar, ch)) {
+    if (span.width == 1 && col + 1 < cols_ && widensToEmoji(base, ch)) {
         // The emoji form of a narrow character takes two cells; the one
         // after it was never written.
         span.width = 2;
@@ -504,13 +522,13 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
             }
         }
     }
-    lastGlyph_ = {base.scalar, static_cast<std::int16_t>(span.width), true};
+    lastGlyph_ = {base, static_cast<std::int16_t>(span.width), true};
     lastGlyphMarks_.clear();
-    const std::string_view all = std::string_view(line.ascii).substr(line.ascii.size() - span.bytes);
-    for (std::size_t at = base.length; at < all.size();) {
-        const text::DecodedScalar mark = text::decodeScalar(all, at);
-        lastGlyphMarks_.push_back(mark.scalar);
-        at += mark.length;
+    const char* const marks = line.ascii.data() + line.ascii.size() - span.bytes;
+    for (std::size_t at = baseLength; at < span.bytes;) {
+        char32_t mark = 0;
+        at += decodeOwn(marks + at, mark);
+        lastGlyphMarks_.push_back(mark);
     }
     markCells(lastCell_.row, col, col + 2);
 }
