@@ -261,28 +261,29 @@ void Line::materializeWide() {
     uniform = false;
     complex = wideIrregular;
     const int n = cols();
-    const std::string_view text = ascii;
-    std::size_t pos = 0;
+    const char* text = ascii.data();
+    Cell* const out = cells.data();
+    const Cell blank{0, uniformStyle, 1, 0};
+    const Cell rightHalf{0, uniformStyle, 0, 0};
     int col = 0;
-    for (int i = 0; i < wideCount; ++i) {
+    for (int i = 0; i < wideCount && col < n; ++i) {
         const CellSpan span = wideCells[static_cast<std::size_t>(i)];
-        if (col >= n) break;
-        const std::string_view cellText = text.substr(pos, span.bytes);
-        pos += span.bytes;
-        const text::DecodedScalar first = text::decodeScalar(cellText, 0);
-        Cell cell{first.scalar, uniformStyle, span.width, 0};
-        if (first.length < cellText.size()) {
+        Cell& cell = out[col];
+        cell = blank;
+        std::size_t at = decodeValidScalar(text, cell.ch);
+        cell.width = span.width;
+        if (at < span.bytes) {
             std::u32string marks;
-            for (std::size_t at = first.length; at < cellText.size();) {
-                const text::DecodedScalar next = text::decodeScalar(cellText, at);
-                marks.push_back(next.scalar);
-                at += next.length;
+            while (at < span.bytes) {
+                char32_t mark = 0;
+                at += decodeValidScalar(text + at, mark);
+                marks.push_back(mark);
             }
             extras.push_back(std::move(marks));
             cell.extra = static_cast<std::uint16_t>(extras.size());
         }
-        cells[static_cast<std::size_t>(col)] = cell;
-        if (span.width == 2 && col + 1 < n) cells[static_cast<std::size_t>(col + 1)] = Cell{0, uniformStyle, 0, 0};
+        if (span.width == 2 && col + 1 < n) out[col + 1] = rightHalf;
+        text += span.bytes;
         col += span.width;
     }
     const int written = std::min(uniformEnd, n);

@@ -181,7 +181,7 @@ private:
         int shift = 0;
     };
     void printCluster(char32_t ch, CharInfo info);
-    std::size_t printAsText(const char32_t* chars, std::size_t count, const char* utf8, std::size_t& bytes);
+    std::size_t printAsText(const char32_t* chars, std::size_t count, const char* utf8, std::size_t& bytes, bool& refused);
     void printWide(char32_t ch, int width);
     void attachToLastCell(char32_t ch, CharInfo info);
     void attachToWideText(Line& line, char32_t ch, CharInfo info);

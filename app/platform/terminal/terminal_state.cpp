@@ -100,26 +100,6 @@ inline std::uint16_t appendScalar(std::string& out, char32_t ch) {
     return n;
 }
 
-// A scalar of text the screen encoded itself, so valid: its length.
-inline std::size_t decodeOwn(const char* p, char32_t& out) {
-    const auto b = static_cast<unsigned char>(p[0]);
-    auto next = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3Fu); };
-    if (b < 0x80) {
-        out = b;
-        return 1;
-    }
-    if (b < 0xE0) {
-        out = ((b & 0x1Fu) << 6) | next(1);
-        return 2;
-    }
-    if (b < 0xF0) {
-        out = ((b & 0x0Fu) << 12) | (next(1) << 6) | next(2);
-        return 3;
-    }
-    out = ((b & 0x07u) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
-    return 4;
-}
-
 // A lazy line of ASCII goes on as wide text.
 void toWideText(Line& line) {
     if (line.lazyWide) return;
@@ -300,10 +280,16 @@ inline bool standsAlone(char32_t ch, CharInfo info) {
 void Screen::printRun(const char32_t* chars, std::size_t count, std::string_view utf8) {
     std::size_t i = 0;
     std::size_t at = 0;
+    // A line that holds cells takes no text until another line is reached.
+    int refusedRow = -1;
     while (i < count) {
-        std::size_t bytes = 0;
-        i += printAsText(chars + i, count - i, utf8.data() + at, bytes);
-        at += bytes;
+        if (cursor_.row != refusedRow || pendingWrap_) {
+            std::size_t bytes = 0;
+            bool refused = false;
+            i += printAsText(chars + i, count - i, utf8.data() + at, bytes, refused);
+            at += bytes;
+            refusedRow = refused ? cursor_.row : -1;
+        }
         if (i < count) {
             at += utf8Length(chars[i]);
             Screen::print(chars[i++]);
@@ -314,8 +300,10 @@ void Screen::printRun(const char32_t* chars, std::size_t count, std::string_view
 // Characters that stand alone, appended to a lazy line at the cursor: their
 // bytes join the line's text as they came, and the damage, cursor and last
 // glyph are set once. Returns how many it took, and in `bytes` their
-// UTF-8; 0 leaves everything to print().
-std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const char* utf8, std::size_t& bytes) {
+// UTF-8; 0 leaves everything to print(), and `refused` says the line
+// would not take text at all.
+std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const char* utf8, std::size_t& bytes,
+                                bool& refused) {
     const CharInfo first = charInfo(chars[0]);
     if (!standsAlone(chars[0], first) || (lastCell_.row >= 0 && lastCell_.afterJoiner && first.has(CharInfo::Pictographic))) {
         return 0;
@@ -324,7 +312,10 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     const int row = cursor_.row;
     const int start = cursor_.col;
     Line& line = active()[static_cast<std::size_t>(row)];
-    if (!takesWideText(line, start)) return 0;
+    if (!takesWideText(line, start)) {
+        refused = true;
+        return 0;
+    }
     // How many fit and stand alone, and their widths, first; then the
     // line's buffers grow once.
     toWideText(line);
@@ -502,7 +493,7 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
         if (scalars > kMaxMarks) return;
     }
     char32_t base = 0;
-    const std::size_t baseLength = decodeOwn(cellText.data(), base);
+    const std::size_t baseLength = decodeValidScalar(cellText.data(), base);
     line.wideIrregular = true;
     span.bytes = static_cast<std::uint16_t>(span.bytes + appendScalar(line.ascii, ch));
     lastCell_.afterJoiner = info.has(CharInfo::Joiner);
@@ -527,7 +518,7 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
     const char* const marks = line.ascii.data() + line.ascii.size() - span.bytes;
     for (std::size_t at = baseLength; at < span.bytes;) {
         char32_t mark = 0;
-        at += decodeOwn(marks + at, mark);
+        at += decodeValidScalar(marks + at, mark);
         lastGlyphMarks_.push_back(mark);
     }
     markCells(lastCell_.row, col, col + 2);
