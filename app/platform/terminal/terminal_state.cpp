@@ -312,7 +312,10 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     const int row = cursor_.row;
     const int start = cursor_.col;
     Line& line = active()[static_cast<std::size_t>(row)];
-    if (!takesWideText(line, start)) {
+    // A line starts as wide text only for a long run: a word or two of
+    // it between colour changes would be turned into cells again at once.
+    constexpr std::size_t kRunToStart = 8;
+    if (!takesWideText(line, start) || (!line.lazyWide && count < kRunToStart)) {
         refused = true;
         return 0;
     }
@@ -384,8 +387,8 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     const int row = cursor_.row;
     const int col = cursor_.col;
     Line& raw = active()[static_cast<std::size_t>(row)];
-    if (takesWideText(raw, col)) {
-        // Text at the end of a line of text: its bytes, and no cell.
+    if (raw.lazyWide && takesWideText(raw, col)) {
+        // Text at the end of a line of wide text: its bytes, and no cell.
         toWideText(raw);
         raw.wideCells[static_cast<std::size_t>(raw.wideCount++)] = {appendScalar(raw.ascii, ch), static_cast<std::uint8_t>(width)};
         if (width == 2) raw.wideIrregular = true;

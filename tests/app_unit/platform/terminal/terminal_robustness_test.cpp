@@ -141,7 +141,7 @@ void expectSameCells(const Screen& kept, const Screen& read) {
 // screen is read after every write, the other never until the end.
 TEST(TerminalRobustness, TextKeptAsTextReadsAsItsCellsWould) {
     static const char* const pieces[] = {
-        "plain ascii ", "中文字符", "日本語", "😀", "\xe2\x9d\xa4\xef\xb8\x8f" /* ❤️ */, "👍🏽", "e\xcc\x81",
+        "plain ascii ", "中文字符", "日本語", "😀", "中文字符日本語の测试通过", "😀🚀✅测试通过👍🏽编译エラー", "\xe2\x9d\xa4\xef\xb8\x8f" /* ❤️ */, "👍🏽", "e\xcc\x81",
         "a\xe2\x80\x8b" "b" /* ZWSP */, "🇩🇪", "👩\xe2\x80\x8d💻", "─────", "✔", "\xef\xbd\x86" /* ｆ */,
         "\x1b[31m", "\x1b[0m", "\x1b[44m", "\r\n", "\r\n", "\r", "\x1b[K", "\x1b[2K", "\x1b[5D", "\x1b[3C",
         "\x1b[4h", "\x1b[4l", "\x1b[3b", "\x1b[2;5H", "\x1b[2@", "\x1b[P", "\x1b(0qqx\x1b(B", "   ", "\t",
