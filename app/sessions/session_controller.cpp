@@ -66,6 +66,11 @@ void SessionController::start() {
     request.kind = kind_;
     request.command = command_;
     request.terminalEnvironment = TerminalEngine::defaultEnvironment("xterm-256color", true);
+    // HOME is the session's home, not whatever this process holds now.
+    if (!inputs_.homeFolder.empty()) {
+        std::erase_if(request.terminalEnvironment, [](const std::string& e) { return e.starts_with("HOME="); });
+        request.terminalEnvironment.push_back("HOME=" + inputs_.homeFolder);
+    }
     request.inheritedEnvironment = inputs_.environment;
     request.language = inputs_.locale;
     if (inputs_.loginEnvironment) request.loginEnvironment = std::span<const std::string>(*inputs_.loginEnvironment);
@@ -248,12 +253,9 @@ std::vector<std::string> SessionController::visibleRows(int last) const {
 
 // --- Transcript and settings --------------------------------------------------
 
-void SessionController::setKnownContextWindows(AgentStatus::ContextWindows windows) {
-    SessionTelemetry::setKnownContextWindows(std::move(windows));
-}
-
 std::int64_t SessionController::contextWindow() const {
-    return reportedContextWindow_ ? *reportedContextWindow_ : SessionTelemetry::contextWindow(modelName_);
+    if (reportedContextWindow_) return *reportedContextWindow_;
+    return inputs_.contextWindows ? inputs_.contextWindows->of(modelName_) : AgentStatus::contextWindow(modelName_, {});
 }
 
 std::int64_t SessionController::effectiveContextWindow() const {

@@ -85,6 +85,10 @@ public:
     [[nodiscard]] Date startedAt() const { return startedAt_; }
     // The user's zone, as the session was given it.
     [[nodiscard]] const TimeZone& zone() const { return inputs_.zone; }
+    // Its terminal's font family now; none: the system's fixed-pitch font.
+    [[nodiscard]] std::optional<std::string> terminalFontFamily() const {
+        return inputs_.terminalFont ? inputs_.terminalFont->family() : std::nullopt;
+    }
     [[nodiscard]] const std::string& userTitle() const { return userTitle_; }
     [[nodiscard]] const std::string& autoTitle() const { return autoTitle_; }
     // The user's name, else the automatic title, else the kind's name.
@@ -148,10 +152,6 @@ public:
     void runLater(std::chrono::milliseconds delay, std::function<void()> body);
     // The text of the screen's last `last` rows.
     [[nodiscard]] std::vector<std::string> visibleRows(int last) const;
-
-    // Context windows by model, replaced whole by the agent configuration;
-    // every session reads them. Main thread only.
-    static void setKnownContextWindows(AgentStatus::ContextWindows windows);
 
     // Ends the process; the end arrives as any other. The controller stays
     // readable afterwards.

@@ -807,7 +807,7 @@ void PaneView::updateSearch(SessionController& s) {
         // Made on the first search, then shown and hidden.
         c.search = new TerminalSearchBar(&s.engine(), [this] {
             if (store_.closeSearch) store_.closeSearch();
-        }, content_);
+        }, content_, s.terminalFontFamily());
         c.search->setObjectName(QStringLiteral("searchBar"));
         c.search->hide();
         static_cast<QVBoxLayout*>(content_->layout())->insertWidget(1, c.search);

@@ -72,12 +72,15 @@ const QByteArray kQuietAgent = "#!/bin/sh\nread line\n";
 class SessionStatusTest : public QObject {
     Q_OBJECT
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_;
     Date clock_;
+    // The application's one table, which every session reads.
+    std::shared_ptr<orvane::KnownContextWindows> contextWindows_ = std::make_shared<orvane::KnownContextWindows>();
 
     SessionInputs inputs() {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
+        in.contextWindows = contextWindows_;
         in.now = [this] { return clock_; };
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
@@ -119,10 +122,7 @@ private slots:
         bin_ = root + "/bin";
         project_ = root + "/my project";
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
     }
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
     void init() { clock_ = orvane::now(); }
     void cleanup() {
         QDir(home_ + "/.claude").removeRecursively();
@@ -356,9 +356,9 @@ private slots:
         QVERIFY(!claude->bypassInCycle());
         QCOMPARE(claude->contextWindow(), std::int64_t(200'000));
         QCOMPARE(claude->effectiveContextWindow(), std::int64_t(160'000));
-        SessionController::setKnownContextWindows({{"opus", 500'000}});
+        contextWindows_->replace({{"opus", 500'000}});
         QCOMPARE(claude->effectiveContextWindow(), std::int64_t(400'000));
-        SessionController::setKnownContextWindows({});
+        contextWindows_->replace({});
 
         auto codex = session(SessionKind::codex);
         codex->start();

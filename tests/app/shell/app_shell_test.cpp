@@ -38,6 +38,7 @@
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
+#include "app/settings/pairing_section.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_theme.hpp"
@@ -98,6 +99,7 @@ class AppShellTest : public QObject {
         options.settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
         if (prepareSettings_) prepareSettings_(*options.settings);
         options.updateOptions.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
+        options.terminalFont = std::make_shared<TerminalFontChoice>(std::string(orvane::testing::kPinnedTerminalFont));
         rig->shell = std::make_unique<AppShell>(rig->window, std::move(options));
         rig->shell->addStoreServices(s);
         rig->store = std::make_unique<AppStore>(std::move(s));
@@ -533,14 +535,14 @@ private slots:
         std::unique_ptr<QWidget> made(rig->window.panels().create(AppStore::Panel::settings, nullptr));
         auto* view = qobject_cast<SettingsView*>(made.get());
         QVERIFY(view != nullptr);
+        // The remote-access section sits in its slot, over the shared server.
+        QVERIFY(view->findChild<PairingSection*>() != nullptr);
         // "Check now" is the update service's (no feed here: it cannot check).
         QVERIFY(!rig->shell->updates().canCheckForUpdates());
         QVERIFY(!view->checkNowButton()->isEnabled());
 
         const QStringList installed = installedMonospacedFonts();
         if (installed.isEmpty()) QSKIP("no candidate font installed");
-        // As the application reads it.
-        setTerminalFontSetting(terminalFontSetting(*rig->shell->settings()));
         rig->shell->settings()->setValue(QStringLiteral("terminal.font"), installed.back());
         for (SessionController* s : {one, two}) {
             const QFont font = TerminalHost::of(*s).terminalView()->terminalFont();
@@ -548,7 +550,6 @@ private slots:
             QCOMPARE(font.pointSizeF(), s->fontSize());
         }
         rig->shell->settings()->remove(QStringLiteral("terminal.font"));
-        orvane::testing::pinTerminalFont();
     }
 };
 

@@ -164,6 +164,7 @@ private:
         const QString script = root_.path() + "/echo-agent.sh";
         writeFile(script, kEchoAgent);
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
         in.locale = "C.UTF-8";
@@ -180,6 +181,7 @@ private:
     }
     std::unique_ptr<SessionController> shell(SessionKind kind = SessionKind::shell, const std::string& title = "") {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
         in.homeFolder = home_.toStdString();
