@@ -91,8 +91,8 @@ void SessionController::start() {
             connect(statusTimer_, &QTimer::timeout, this, &SessionController::statusTick);
             statusTimer_->start(statusTickMs);
         }
-        TranscriptFollower::Start follow{workingDirectory_, startedAt_,      command_,
-                                         inputs_.homeFolder, inputs_.zone, conversationID_};
+        const TranscriptFollower::Start follow{
+            workingDirectory_, startedAt_, command_, inputs_.homeFolder, inputs_.zone, conversationID_};
         // Asks the quota service for a refresh; the service decides whether one is due.
         transcript_->start(follow, [this] {
             if (hooks_.refreshQuota) hooks_.refreshQuota();

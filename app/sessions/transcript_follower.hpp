@@ -55,7 +55,6 @@ public:
     // up; a poll still running gives up what it binds meanwhile.
     void stop();
 
-    [[nodiscard]] bool started() const { return telemetry_.has_value(); }
     [[nodiscard]] const std::optional<SessionTelemetry>& telemetry() const { return telemetry_; }
     [[nodiscard]] std::optional<std::string> transcriptPath() const;
     // The agent's own id of the conversation, saved to resume it.
