@@ -77,6 +77,11 @@ bool SessionController::answerApproval(ApprovalPolicy::Decision decision, Date n
     return true;
 }
 
+void SessionController::sendInterrupt() {
+    // ESC alone: the agent stops its turn; Ctrl-C could end the agent itself.
+    typeForUser("\x1B");
+}
+
 // --- Prompts and slash commands -------------------------------------------
 
 void SessionController::sendLine(std::string_view text) {

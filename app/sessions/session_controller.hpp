@@ -178,6 +178,9 @@ public:
     // an answer, or while the session does not wait.
     bool answerApproval(ApprovalPolicy::Decision decision, Date now, std::uint64_t waitID,
                         const ApprovalPolicy::Request& request);
+    // Escape alone, typed for the user as an answer is (the phone's
+    // interrupt): not a key of the user's.
+    void sendInterrupt();
     // The text and Enter at once, whatever the input box holds.
     void sendLine(std::string_view text);
     // A one-line prompt, the user's draft moved aside and typed back. False
@@ -191,6 +194,8 @@ public:
     // The unsent text in the agent's input box; nothing when none is on
     // screen.
     [[nodiscard]] std::optional<std::string> draftText() const;
+    // The text of the last `last` visible rows, without trailing blanks.
+    [[nodiscard]] std::vector<std::string> visibleRows(int last) const;
     // Claude through "/model" and "/effort", Codex through its picker;
     // other kinds do nothing.
     void setModel(const std::string& modelID);
@@ -277,7 +282,6 @@ private:
     void pickCodexModel(const std::string& modelID, const std::optional<std::string>& effort);
     void refuseBusyDraft();
     void beep();
-    [[nodiscard]] std::vector<std::string> visibleRows(int last) const;
 
     // auto_resume.cpp
     void checkResume(std::uint64_t plan);

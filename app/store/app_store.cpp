@@ -382,6 +382,7 @@ SessionController* AppStore::startSession(SessionKind kind, const Project& proje
     session->start();
     emit sessionChanged(session->id());
     emit changed();
+    bumpRemoteRevision();
     if (restoring) return session;
 
     ++usageCounts_[std::string(rawValue(kind))];
@@ -431,6 +432,7 @@ void AppStore::closeSession(const Uuid& sessionID) {
     s->deleteLater();
     emit sessionChanged(sessionID);
     didChange(selectionPart | overlayPart | layoutPart, s->projectID());
+    bumpRemoteRevision();
     save();
 }
 
@@ -505,7 +507,7 @@ void AppStore::notify(const SessionController& session) {
 
 void AppStore::bumpRemoteRevision() {
     ++remoteRevision_;
-    snapshotDidChange();
+    if (services_.remoteSnapshotChanged) services_.remoteSnapshotChanged();
 }
 
 // --- Notifications -------------------------------------------------------------
