@@ -58,14 +58,16 @@ RemoteSnapshotRules::SessionFacts RemoteProviders::facts(const SessionController
     RemoteSnapshotRules::SessionFacts f;
     f.id = s.id();
     f.title = s.displayTitle();
-    if (const Project* p = store_.projectForSession(s)) f.project = RemoteSnapshotRules::ProjectFacts{p->name, p->id, p->colorIndex};
+    if (const Project* p = store_.projectForSession(s))
+        f.project = RemoteSnapshotRules::ProjectFacts{p->name, p->id, p->colorIndex};
     f.kind = s.kind();
     f.status = s.status();
     f.needsAttention = s.needsAttention();
     f.model = s.modelName();
     f.effort = s.effortLevel();
     f.permissionMode = s.permissionMode();
-    if (isAgent(s.kind()) && store_.services().agentModels) f.configuredModels = store_.services().agentModels(s.kind());
+    if (isAgent(s.kind()) && store_.services().agentModels)
+        f.configuredModels = store_.services().agentModels(s.kind());
     f.availableEfforts = s.availableEfforts();
     f.permissionModeCycle = s.permissionModeCycle();
     f.contextUsed = s.contextUsed();
@@ -82,7 +84,8 @@ RemoteSnapshot RemoteProviders::snapshot() const {
     out.revision = store_.remoteRevision();
     out.generatedAt = at;
     out.sessions.reserve(store_.sessions().size());
-    for (const SessionController* s : store_.sessions()) out.sessions.push_back(RemoteSnapshotRules::session(facts(*s)));
+    for (const SessionController* s : store_.sessions())
+        out.sessions.push_back(RemoteSnapshotRules::session(facts(*s)));
     if (store_.services().quotaWindows) {
         for (const QuotaWindow& w : activeWindows(store_.services().quotaWindows(), at))
             out.quotas.push_back(RemoteSnapshotRules::quota(w));
@@ -140,7 +143,8 @@ std::vector<RemoteFeedEntry> RemoteProviders::entries(const SessionController& s
         return it->second.entries;
     }
     FileStamp stamp;
-    const std::vector<std::string> lines = SessionTelemetry::readTail(*path, RemoteFeedRules::transcriptTailBytes, stamp);
+    const std::vector<std::string> lines =
+        SessionTelemetry::readTail(*path, RemoteFeedRules::transcriptTailBytes, stamp);
     std::vector<RemoteFeedEntry> read =
         RemoteFeedRules::entries(TranscriptFeed::entries(lines, *provider, RemoteFeedRules::entryLimit));
     std::set<std::string> existing;

@@ -82,7 +82,9 @@ private:
         return s;
     }
 
-    std::unique_ptr<AppStore> makeStore(bool realSessions) { return std::make_unique<AppStore>(services(realSessions)); }
+    std::unique_ptr<AppStore> makeStore(bool realSessions) {
+        return std::make_unique<AppStore>(services(realSessions));
+    }
 
     // A fake Claude asked to fix the parser, on its Edit prompt.
     SessionController* waitingClaude(AppStore& store, const Project& project) {

@@ -118,7 +118,8 @@ TEST(RemoteSnapshotRules, EveryExitCodeFails) {
     EXPECT_EQ(RemoteSnapshotRules::status(SessionStatus::waiting), S::waiting);
     EXPECT_EQ(RemoteSnapshotRules::status(SessionStatus::idle), S::idle);
     EXPECT_EQ(RemoteSnapshotRules::status(SessionStatus::done), S::done);
-    for (std::int32_t code : {0, 1, 2, 137, -1}) EXPECT_EQ(RemoteSnapshotRules::status(SessionStatus::failed(code)), S::failed);
+    for (std::int32_t code : {0, 1, 2, 137, -1})
+        EXPECT_EQ(RemoteSnapshotRules::status(SessionStatus::failed(code)), S::failed);
 }
 
 TEST(RemoteSnapshotRules, QuestionAndItsID) {
@@ -147,7 +148,8 @@ TEST(RemoteSnapshotRules, QuestionAndItsID) {
 
 TEST(RemoteSnapshotRules, QuotaFromItsWindowWithThePercentHeldInRange) {
     const Date reset = dateFromSeconds(1'700'003'600);
-    const RemoteQuota q = RemoteSnapshotRules::quota({QuotaWindow::Provider::claude, QuotaWindow::Kind::session, 42.5, reset});
+    const RemoteQuota q =
+        RemoteSnapshotRules::quota({QuotaWindow::Provider::claude, QuotaWindow::Kind::session, 42.5, reset});
     EXPECT_EQ(q.id, "claude.session");
     EXPECT_EQ(q.label, "Session (5 h)");
     EXPECT_EQ(q.percent, 42.5);
@@ -161,8 +163,8 @@ TEST(RemoteSnapshotRules, QuotaFromItsWindowWithThePercentHeldInRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read);
         RemoteSnapshot snapshot;
-        snapshot.quotas.push_back(
-            RemoteSnapshotRules::quota({QuotaWindow::Provider::codex, QuotaWindow::Kind::weekly, c.read, std::nullopt}));
+        snapshot.quotas.push_back(RemoteSnapshotRules::quota(
+            {QuotaWindow::Provider::codex, QuotaWindow::Kind::weekly, c.read, std::nullopt}));
         EXPECT_EQ(snapshot.quotas[0].percent, c.sent);
         EXPECT_TRUE(RemoteWire::encode(snapshot).has_value());
     }
