@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/git/git.hpp"
+#include "app/platform/process_environment.hpp"
 #include "app/platform/terminal/screen.hpp"
 #include "app/sessions/login_env.hpp"
 
@@ -50,7 +51,7 @@ BENCHMARK(BM_RepeatOfACombinedGlyphOnABigScreen)->Unit(benchmark::kMillisecond);
 void BM_LoginCaptureOfAHangingShell(benchmark::State& state) {
     Scratch scratch;
     const std::string shell = scratch.script("hanging", "sleep 30\n");
-    for (auto _ : state) benchmark::DoNotOptimize(orvane::LoginEnv::capture(shell, std::chrono::milliseconds(500)));
+    for (auto _ : state) benchmark::DoNotOptimize(orvane::LoginEnv::capture(shell, orvane::processEnvironment(), std::chrono::milliseconds(500)));
 }
 BENCHMARK(BM_LoginCaptureOfAHangingShell)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -9,7 +9,6 @@
 #include "app/net/model_catalogue_source.hpp"
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
-#include "app/sessions/session_telemetry.hpp"
 #include "core/activity/usage/codex_picker.hpp"
 #include "core/agents/cached_catalog.hpp"
 #include "core/agents/claude_settings.hpp"
@@ -72,16 +71,11 @@ std::optional<std::string> writeEdited(const std::string& path, const std::strin
     return notSaved("config.notSaved.writeFailed", {path, reason});
 }
 
-// The catalogue's limits are the one table the sessions' context gauges read.
-void publishContextLimits(ModelCatalog::ContextLimits limits) {
-    SessionTelemetry::setKnownContextWindows(std::move(limits));
-}
-
 }  // namespace
 
-AgentConfigService::Options AgentConfigService::processOptions() {
-    return {DataFolder::path(), QDir::homePath().toStdString(), ModelCatalogueSource::defaultBase(),
-            [] { return orvane::now(); }};
+AgentConfigService::Options AgentConfigService::processOptions(const AppEnvironment& environment) {
+    return {environment.dataFolder, environment.home, ModelCatalogueSource::defaultBase(),
+            environment.now ? environment.now : [] { return orvane::now(); }, nullptr};
 }
 
 AgentConfigService::AgentConfigService(Options options, QObject* parent)
@@ -90,11 +84,16 @@ AgentConfigService::AgentConfigService(Options options, QObject* parent)
       home_(withoutTrailingSlash(std::move(options.home))),
       catalogueBase_(std::move(options.catalogueBase)),
       now_(options.now ? std::move(options.now) : [] { return orvane::now(); }),
+      contextWindows_(std::move(options.contextWindows)),
       network_(new QNetworkAccessManager(this)) {
     loadCatalog();
 }
 
 AgentConfigService::~AgentConfigService() = default;
+
+void AgentConfigService::publishContextLimits(ModelCatalog::ContextLimits limits) {
+    if (contextWindows_) contextWindows_->replace(std::move(limits));
+}
 
 void AgentConfigService::reload(const std::optional<std::string>& projectPath) {
     claudeProblem_.reset();

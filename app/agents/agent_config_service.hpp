@@ -14,11 +14,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/platform/app_environment.hpp"
+#include "app/sessions/known_context_windows.hpp"
 #include "core/agents/installed_skill.hpp"
 #include "core/agents/model_catalog.hpp"
 #include "core/foundation/time.hpp"
@@ -38,10 +41,13 @@ public:
         std::string home;
         QUrl catalogueBase;
         std::function<Date()> now;
+        // The one table the sessions' context gauges read, which the
+        // catalogue's limits replace; none is kept when empty.
+        std::shared_ptr<KnownContextWindows> contextWindows;
     };
-    // This process's: the data folder, the home folder, the built-in
-    // catalogue address and the system clock.
-    [[nodiscard]] static Options processOptions();
+    // The program's: the data folder, home and clock of `environment` and
+    // the built-in catalogue address; no table.
+    [[nodiscard]] static Options processOptions(const AppEnvironment& environment);
 
     // Loads the cached catalogue and starts a fetch when it is stale; reads
     // neither settings file nor any skill until reload().
@@ -110,11 +116,14 @@ private:
                             const std::vector<std::string>& changedSettings);
     void refreshCatalog();
     void applyCatalogueAnswer(const QByteArray& body);
+    // The catalogue's limits become the sessions' table.
+    void publishContextLimits(ModelCatalog::ContextLimits limits);
 
     std::filesystem::path dataFolder_;
     std::string home_;
     QUrl catalogueBase_;
     std::function<Date()> now_;
+    std::shared_ptr<KnownContextWindows> contextWindows_;
     QNetworkAccessManager* network_;
 
     nlohmann::json claudeSettings_ = nlohmann::json::object();

@@ -76,14 +76,12 @@ struct ToolsManager::Relay {
     }
 };
 
-ToolsInputs currentToolsInputs() {
+ToolsInputs currentToolsInputs(const AppEnvironment& environment, const LoginEnvironment* login) {
     ToolsInputs inputs;
     inputs.loginShell = loginShellPath();
-    inputs.homeFolder = QDir::homePath().toStdString();
-    inputs.loginEnvironment = LoginEnv::captured();
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        inputs.processEnvironment.emplace_back(*entry);
-    }
+    inputs.homeFolder = environment.home;
+    if (login != nullptr) inputs.loginEnvironment = login->captured();
+    inputs.processEnvironment = environment.processEnvironment;
     inputs.language = L10n::language();
     return inputs;
 }
@@ -91,6 +89,11 @@ ToolsInputs currentToolsInputs() {
 ToolsManager::ToolsManager(std::function<ToolsInputs()> inputs, ToolsTimeLimits limits, QObject* parent)
     : QObject(parent), inputs_(std::move(inputs)), limits_(limits), relay_(std::make_shared<Relay>()) {
     relay_->target = this;
+    if (!inputs_) {
+        inputs_ = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment())] {
+            return currentToolsInputs(*environment);
+        };
+    }
 }
 
 ToolsManager::~ToolsManager() = default;

@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/app_environment.hpp"
 #include "core/agents/agent_tool.hpp"
 #include "core/agents/tool_probe.hpp"
 #include "core/l10n/app_language.hpp"
 
 namespace orvane {
+
+class LoginEnvironment;
 
 // What a run of the tools reads from outside, taken on the main thread when
 // a refresh or install starts.
@@ -35,9 +38,11 @@ struct ToolsInputs {
     AppLanguage language = AppLanguage::en;                      // of the install log's lines
 };
 
-// This process's values: the user's shell, $HOME, the login environment
-// captured so far, its own environment and the UI language. Main thread only.
-[[nodiscard]] ToolsInputs currentToolsInputs();
+// The program's values: the user's shell, the home and process environment
+// of `environment`, what `login` captured so far (none without it) and the
+// UI language. Main thread only.
+[[nodiscard]] ToolsInputs currentToolsInputs(const AppEnvironment& environment,
+                                             const LoginEnvironment* login = nullptr);
 
 // A start-up file that never returns or a hanging --version must not hold a
 // worker for good; at a limit the whole process group is killed.
@@ -53,7 +58,9 @@ public:
     using States = std::map<std::string, ToolState, std::less<>>;
     using AuthStates = std::map<std::string, AuthState, std::less<>>;
 
-    explicit ToolsManager(std::function<ToolsInputs()> inputs = currentToolsInputs, ToolsTimeLimits limits = {},
+    // `inputs`: currentToolsInputs over this process's environment, read
+    // once, when empty.
+    explicit ToolsManager(std::function<ToolsInputs()> inputs = {}, ToolsTimeLimits limits = {},
                           QObject* parent = nullptr);
     ~ToolsManager() override;
 

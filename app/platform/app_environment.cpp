@@ -1,10 +1,15 @@
 #include "app/platform/app_environment.hpp"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <cstdlib>
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/process_environment.hpp"
+#include "app/platform/settings_store.hpp"
 #include "app/platform/user_account.hpp"
+#include "core/settings/stored_settings.hpp"
 
 namespace orvane {
 namespace {
@@ -19,7 +24,7 @@ std::string homeOf(const char* fromEnvironment) {
 
 }  // namespace
 
-AppEnvironment readAppEnvironment() {
+AppEnvironment readAppEnvironment(const SettingsStore* settings) {
     AppEnvironment environment;
     environment.home = homeOf(std::getenv("HOME"));
     environment.dataFolder = DataFolder::path();
@@ -30,6 +35,12 @@ AppEnvironment readAppEnvironment() {
     environment.now = [] { return orvane::now(); };
     environment.zone = TimeZone::current();
     environment.processEnvironment = processEnvironment();
+    for (const QString& language : QLocale::system().uiLanguages()) environment.uiLanguages.push_back(language.toStdString());
+    if (settings != nullptr) {
+        const std::string_view key = StoredSettings::terminalFont;
+        if (auto family = settings->stringValue(QString::fromUtf8(key.data(), qsizetype(key.size()))))
+            environment.terminalFontFamily = family->toStdString();
+    }
     return environment;
 }
 

@@ -14,6 +14,8 @@
 
 namespace orvane {
 
+class SettingsStore;
+
 struct AppEnvironment {
     // $HOME (the account's home when unset or relative), without a trailing "/".
     std::string home;
@@ -31,9 +33,9 @@ struct AppEnvironment {
     std::vector<std::string> processEnvironment;
 };
 
-// This process's values now: its environment, the wall clock and the host's
-// zone. The interface languages and the terminal font come from Qt and the
-// settings, which the application fills in itself.
-[[nodiscard]] AppEnvironment readAppEnvironment();
+// This process's values now: its environment, the wall clock, the host's
+// zone and the system's interface languages; the terminal font from
+// `settings` when given.
+[[nodiscard]] AppEnvironment readAppEnvironment(const SettingsStore* settings = nullptr);
 
 }  // namespace orvane

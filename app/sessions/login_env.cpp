@@ -17,11 +17,6 @@ namespace {
 // is given up rather than buffered.
 constexpr std::size_t kMaxOutput = 16 * 1024 * 1024;
 
-std::optional<std::vector<std::string>>& cache() {
-    static std::optional<std::vector<std::string>> value;
-    return value;
-}
-
 void assertMainThread() {
     Q_ASSERT(QCoreApplication::instance() == nullptr ||
              QThread::currentThread() == QCoreApplication::instance()->thread());
@@ -29,13 +24,14 @@ void assertMainThread() {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> capture(const std::string& shell, std::chrono::milliseconds timeLimit) {
+std::optional<std::vector<std::string>> capture(const std::string& shell, std::span<const std::string> environment,
+                                                std::chrono::milliseconds timeLimit) {
     ChildRequest request;
     request.argv.push_back(LoginShell::commandShell(shell));  // csh cannot take "-l -i -c"
     for (const auto& arg : captureArguments()) request.argv.push_back(arg);
     // What a session inherits, so that the capture holds none of this
     // process's own variables.
-    request.environment = SessionLaunch::inheritedEnvironment(processEnvironment());
+    request.environment = SessionLaunch::inheritedEnvironment(environment);
     request.timeLimit = timeLimit;
     request.outputCap = kMaxOutput;
     // Never read, so it must not fill up and block the shell.
@@ -47,21 +43,29 @@ std::optional<std::vector<std::string>> capture(const std::string& shell, std::c
     return parseCapture(result.output);
 }
 
-QFuture<void> warmUp() {
-    const std::string shell = loginShellPath();
-    return QtConcurrent::run([shell] { return capture(shell); })
-        .then(QCoreApplication::instance(),
-              [](std::optional<std::vector<std::string>> result) { setCaptured(std::move(result)); });
-}
-
-const std::optional<std::vector<std::string>>& captured() {
-    assertMainThread();
-    return cache();
-}
-
-void setCaptured(std::optional<std::vector<std::string>> environment) {
-    assertMainThread();
-    cache() = std::move(environment);
-}
-
 }  // namespace orvane::LoginEnv
+
+namespace orvane {
+
+LoginEnvironment::LoginEnvironment() : state_(std::make_shared<State>()) {}
+
+QFuture<void> LoginEnvironment::warmUp(const std::string& shell, std::vector<std::string> environment) {
+    LoginEnv::assertMainThread();
+    std::weak_ptr<State> state = state_;
+    return QtConcurrent::run([shell, environment = std::move(environment)] { return LoginEnv::capture(shell, environment); })
+        .then(QCoreApplication::instance(), [state](std::optional<std::vector<std::string>> result) {
+            if (auto alive = state.lock()) alive->captured = std::move(result);
+        });
+}
+
+const std::optional<std::vector<std::string>>& LoginEnvironment::captured() const {
+    LoginEnv::assertMainThread();
+    return state_->captured;
+}
+
+void LoginEnvironment::setCaptured(std::optional<std::vector<std::string>> environment) {
+    LoginEnv::assertMainThread();
+    state_->captured = std::move(environment);
+}
+
+}  // namespace orvane

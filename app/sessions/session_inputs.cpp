@@ -25,11 +25,11 @@ bool userStatusLineConfigured(const QString& home) {
 
 }  // namespace
 
-SessionInputs currentSessionInputs(const AppEnvironment& environment) {
+SessionInputs currentSessionInputs(const AppEnvironment& environment, const LoginEnvironment* login) {
     SessionInputs inputs;
     inputs.now = environment.now ? environment.now : [] { return orvane::now(); };
     inputs.environment = SessionLaunch::inheritedEnvironment(environment.processEnvironment);
-    inputs.loginEnvironment = LoginEnv::captured();
+    if (login != nullptr) inputs.loginEnvironment = login->captured();
     inputs.loginShell = loginShellPath();
     inputs.language = L10n::language();
     inputs.homeFolder = environment.home;

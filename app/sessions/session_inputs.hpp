@@ -3,16 +3,21 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/platform/app_environment.hpp"
+#include "app/platform/terminal_font_choice.hpp"
+#include "app/sessions/known_context_windows.hpp"
 #include "core/foundation/time.hpp"
 #include "core/l10n/app_language.hpp"
 #include "core/sessions/session_launch.hpp"
 
 namespace orvane {
+
+class LoginEnvironment;
 
 struct SessionInputs {
     std::function<Date()> now;      // the clock every timer/tick of the session reads
@@ -30,12 +35,19 @@ struct SessionInputs {
     // The base of every session's environment: this program's own, less its
     // process's variables (SessionLaunch::inheritedEnvironment).
     std::vector<std::string> environment;
+    // The application's terminal font, as it is when the terminal is styled;
+    // none: the system's fixed-pitch font.
+    std::shared_ptr<const TerminalFontChoice> terminalFont;
+    // The catalogues' context windows, as they are when the session asks;
+    // none: the built-in rules alone.
+    std::shared_ptr<const KnownContextWindows> contextWindows;
 };
 
 // The program's values: the clock, environment, home and zone of
-// `environment`, the login environment captured so far, the user's shell
-// and UI language, whether ~/.claude/settings.json defines a status line,
-// and the preferred locale when it is installed. Main thread only.
-[[nodiscard]] SessionInputs currentSessionInputs(const AppEnvironment& environment);
+// `environment`, what `login` captured so far (none without it), the user's
+// shell and UI language, whether ~/.claude/settings.json defines a status
+// line, and the preferred locale when it is installed. Main thread only.
+[[nodiscard]] SessionInputs currentSessionInputs(const AppEnvironment& environment,
+                                                 const LoginEnvironment* login = nullptr);
 
 }  // namespace orvane

@@ -44,11 +44,6 @@ Claims& claims() {
     return shared;
 }
 
-AgentStatus::ContextWindows& windows() {
-    static AgentStatus::ContextWindows known;
-    return known;
-}
-
 Date dateOf(const timespec& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9); }
 Date dateOf(const statx_timestamp& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9); }
 Date after(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
@@ -117,14 +112,6 @@ SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& pro
     }
     return telemetry;
 }
-
-std::int64_t SessionTelemetry::contextWindow(const std::optional<std::string>& model) {
-    return AgentStatus::contextWindow(model, windows());
-}
-
-void SessionTelemetry::setKnownContextWindows(AgentStatus::ContextWindows known) { windows() = std::move(known); }
-
-const AgentStatus::ContextWindows& SessionTelemetry::knownContextWindows() { return windows(); }
 
 SessionTelemetry::Enlistment::~Enlistment() {
     std::lock_guard guard(claims().lock);

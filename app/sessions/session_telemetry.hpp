@@ -91,12 +91,6 @@ struct SessionTelemetry {
     // The kind's candidate transcripts in listing order, without birth times.
     [[nodiscard]] std::vector<std::string> candidateFiles(Date now);
 
-    // A model's context window, with the table the agents' catalogues give.
-    [[nodiscard]] static std::int64_t contextWindow(const std::optional<std::string>& model);
-    // Main thread only: replaced whole by the agent configuration.
-    static void setKnownContextWindows(AgentStatus::ContextWindows windows);
-    [[nodiscard]] static const AgentStatus::ContextWindows& knownContextWindows();
-
     // A copy of the shared claims, for tests and diagnostics.
     [[nodiscard]] static std::set<std::string> claimedPaths();
 

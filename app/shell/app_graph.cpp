@@ -5,7 +5,6 @@
 #include "app/shell/application.hpp"
 #include "app/shell/main_view.hpp"
 #include "app/shell/main_window.hpp"
-#include "app/workspace/terminal_theme.hpp"
 
 namespace orvane {
 
@@ -14,13 +13,7 @@ AppGraph::AppGraph(AppGraphOptions options) {
     options.shell.settings = settings_;
     // Read once: the shell's services and every session take it from here.
     if (!options.shell.environment)
-        options.shell.environment = std::make_shared<const AppEnvironment>(readAppEnvironment());
-    if (!options.store.sessionInputs) {
-        options.store.sessionInputs = [environment = options.shell.environment] {
-            return currentSessionInputs(*environment);
-        };
-    }
-    setTerminalFontSetting(terminalFontSetting(*settings_));
+        options.shell.environment = std::make_shared<const AppEnvironment>(readAppEnvironment(settings_.get()));
     window_ = std::make_unique<MainWindow>();
     shell_ = std::make_unique<AppShell>(*window_, std::move(options.shell));
     AppStoreServices storeServices = std::move(options.store);
@@ -40,6 +33,7 @@ AppGraph::AppGraph(AppGraphOptions options) {
     sources.settings = settings_.get();
     sources.tour = desktopTourSources(shell_->tools(), &services_->notifier());
     sources.servers = shell_->servers();
+    sources.terminalFont = shell_->terminalFont();
     window_->showRoot(services_->store(), std::move(sources));
 }
 

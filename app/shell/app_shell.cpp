@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QLocale>
 #include <QSessionManager>
 
 #include "app/agents/agent_config_service.hpp"
@@ -19,6 +18,7 @@
 #include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
 #include "app/servers/servers_view.hpp"
+#include "app/sessions/login_env.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_menus.hpp"
@@ -86,7 +86,12 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     : QObject(parent), window_(window), options_(std::move(options)) {
     settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
-    if (!options_.environment) options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment());
+    if (!options_.environment)
+        options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment(settings_.get()));
+    if (!options_.terminalFont)
+        options_.terminalFont = std::make_shared<TerminalFontChoice>(options_.environment->terminalFontFamily);
+    if (!options_.loginEnvironment) options_.loginEnvironment = std::make_shared<LoginEnvironment>();
+    if (!options_.contextWindows) options_.contextWindows = std::make_shared<KnownContextWindows>();
     notices_ = new FileNotices(window_, this);
     connect(settings_.get(), &SettingsStore::fileSetAside, this, [this] {
         if (started_) notices_->showSettingsTrouble(*settings_);
@@ -166,7 +171,13 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     // The agent tools: every activation of the application checks the
     // sign-ins again (a login finished in another terminal shows at once).
     if (options_.startTools) {
-        tools_ = new ToolsManager(options_.toolsInputs ? options_.toolsInputs : currentToolsInputs, {}, this);
+        std::function<ToolsInputs()> toolsInputs = options_.toolsInputs;
+        if (!toolsInputs) {
+            toolsInputs = [environment = options_.environment, login = options_.loginEnvironment] {
+                return currentToolsInputs(*environment, login.get());
+            };
+        }
+        tools_ = new ToolsManager(std::move(toolsInputs), {}, this);
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive && started_) tools_->refreshAuth();
@@ -207,8 +218,10 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
             applyLanguagePreference();
             retranslate();
         }
-        if (key == QLatin1String(StoredSettings::terminalFont.data(), qsizetype(StoredSettings::terminalFont.size())) &&
-            store_ != nullptr) {
+        if (key == QLatin1String(StoredSettings::terminalFont.data(), qsizetype(StoredSettings::terminalFont.size()))) {
+            const auto family = settings_->stringValue(key);
+            options_.terminalFont->setFamily(family ? std::optional(family->toStdString()) : std::nullopt);
+            if (store_ == nullptr) return;
             for (SessionController* session : store_->sessions()) {
                 if (TerminalHost* host = TerminalHost::find(*session)) host->applyFont();
             }
@@ -282,6 +295,22 @@ void AppShell::setNotifier(Notifier* notifier) { notifier_ = notifier; }
 
 void AppShell::addStoreServices(AppStoreServices& services) {
     QPointer<AppShell> self(this);
+    if (!services.loginEnvironment) services.loginEnvironment = options_.loginEnvironment;
+    std::function<SessionInputs()> inputs = std::move(services.sessionInputs);
+    if (!inputs) {
+        inputs = [environment = options_.environment, login = services.loginEnvironment] {
+            return currentSessionInputs(*environment, login.get());
+        };
+    }
+    // Every session's terminal follows the application's font, and its
+    // context gauge the catalogue's table.
+    services.sessionInputs = [inputs = std::move(inputs), font = options_.terminalFont,
+                              windows = options_.contextWindows] {
+        SessionInputs in = inputs();
+        in.terminalFont = font;
+        in.contextWindows = windows;
+        return in;
+    };
     if (!services.boolSetting) {
         services.boolSetting = [settings = settings_](const QString& key) { return settings->boolValue(key); };
     }
@@ -364,10 +393,8 @@ void AppShell::detach() {
 void AppShell::applyLanguagePreference() {
     const auto preference =
         settings_->stringValue(QString::fromUtf8(L10n::preferenceKey.data(), qsizetype(L10n::preferenceKey.size())));
-    std::vector<std::string> system;
-    for (const QString& language : QLocale::system().uiLanguages()) system.push_back(language.toStdString());
     const std::string chosen = preference ? preference->toStdString() : std::string(L10n::systemPreference);
-    L10n::setLanguage(L10n::resolve(chosen, system));
+    L10n::setLanguage(L10n::resolve(chosen, options_.environment->uiLanguages));
 }
 
 AppShell::~AppShell() {
@@ -416,7 +443,9 @@ void AppShell::windowShown() {
     if (tools_ != nullptr) tools_->refresh();
     if (quota_ != nullptr) quota_->refreshIfDue(QuotaService::Urgency::background);
     if (options_.startAgentConfig) {
-        agentConfig_ = new AgentConfigService(AgentConfigService::processOptions(), this);
+        AgentConfigService::Options configOptions = AgentConfigService::processOptions(*options_.environment);
+        configOptions.contextWindows = options_.contextWindows;
+        agentConfig_ = new AgentConfigService(std::move(configOptions), this);
     }
     if (store_ != nullptr) SelfTest::runIfRequested(*store_, window_);
 }

@@ -14,6 +14,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/app_environment.hpp"
+#include "app/platform/terminal_font_choice.hpp"
 #include "app/radar/radar_services.hpp"
 #include "app/servers/server_monitor.hpp"
 #include "app/store/app_store.hpp"
@@ -50,6 +51,15 @@ struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
     // this process at the shell's creation when empty.
     std::shared_ptr<const AppEnvironment> environment;
+    // The terminals' font, set anew when "terminal.font" changes; one from
+    // the environment's when empty.
+    std::shared_ptr<TerminalFontChoice> terminalFont;
+    // The login environment the store captures and the sessions and tools
+    // read; a new one when empty.
+    std::shared_ptr<LoginEnvironment> loginEnvironment;
+    // The context windows the agent configuration publishes and the sessions
+    // read; a new table when empty.
+    std::shared_ptr<KnownContextWindows> contextWindows;
     // QCoreApplication::quit() when empty.
     std::function<void()> quitApplication;
     // The modal box for a hidden window; confirmQuitWithBox when empty.
@@ -114,6 +124,7 @@ public:
     // The boxes that tell of a file that could not be read or written.
     [[nodiscard]] FileNotices& fileNotices() { return *notices_; }
     [[nodiscard]] SettingsStore* settings() const { return settings_.get(); }
+    [[nodiscard]] const std::shared_ptr<TerminalFontChoice>& terminalFont() const { return options_.terminalFont; }
     // From the window's first show on (none in tests that turn it off).
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
     // The review's changes; its last result outlives the view.

@@ -16,6 +16,7 @@
 #include "app/git/worktree_service.hpp"
 #include "app/git/worktree_sheet.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/platform/terminal_font_choice.hpp"
 #include "app/servers/server_monitor.hpp"
 #include "app/servers/servers_strip.hpp"
 #include "app/shell/panel_registry.hpp"
@@ -412,7 +413,8 @@ void MainView::syncTour() {
 void MainView::syncLauncher() {
     const bool shown = store_.isPanelShown(AppStore::Panel::launcher);
     if (shown && !launcher_) {
-        launcher_ = new LauncherSheet(store_, sources_.sidebar.tools, sources_.sidebar.chooseFolder, window());
+        launcher_ = new LauncherSheet(store_, sources_.sidebar.tools, sources_.sidebar.chooseFolder, window(),
+                                      sources_.terminalFont ? sources_.terminalFont->family() : std::nullopt);
         connect(launcher_, &LauncherSheet::closed, this, [this] {
             // However it closed, no pane target outlives it.
             store_.setPendingPane(std::nullopt);

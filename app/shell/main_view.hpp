@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,7 @@ class PanelRegistry;
 class ServerMonitor;
 class ServersStrip;
 class SettingsStore;
+class TerminalFontChoice;
 class WorkspaceView;
 
 struct MainViewSources {
@@ -48,6 +50,9 @@ struct MainViewSources {
     // The dev servers, whose ports the new-task sheet keeps clear of; none
     // takes no port.
     ServerMonitor* servers = nullptr;
+    // The terminal font the new-task sheet's command field is in; none: the
+    // system's fixed-pitch font.
+    std::shared_ptr<const TerminalFontChoice> terminalFont;
 };
 
 // The 9-point strip with its hairline between the sidebar and the column.

@@ -68,8 +68,8 @@ RemoteSnapshotRules::SessionFacts RemoteProviders::facts(const SessionController
     f.permissionMode = s.permissionMode();
     if (isAgent(s.kind()) && store_.services().agentModels)
         f.configuredModels = store_.services().agentModels(s.kind());
-    f.availableEfforts = s.availableEfforts();
-    f.permissionModeCycle = s.permissionModeCycle();
+    f.availableEfforts = s.typing().availableEfforts();
+    f.permissionModeCycle = s.typing().permissionModeCycle();
     f.contextUsed = s.contextUsed();
     f.effectiveContextWindow = s.effectiveContextWindow();
     f.lastActivity = s.lastOutputAt();
@@ -105,15 +105,15 @@ void RemoteProviders::handle(const RemoteCommand& command) {
         case A::deny:
             // The wait and request the id was made of, which the session
             // checks once more (fresh, unanswered, still waiting).
-            s->answerApproval(action.kind == A::approve ? ApprovalPolicy::Decision::approve
-                                                        : ApprovalPolicy::Decision::deny,
-                              store_.services().now(), s->waitID(), *s->pendingRequest());
+            s->typing().answerApproval(
+                action.kind == A::approve ? ApprovalPolicy::Decision::approve : ApprovalPolicy::Decision::deny,
+                store_.services().now(), s->waitID(), *s->pendingRequest());
             break;
-        case A::sendLine: s->sendLine(action.argument); break;
-        case A::interrupt: s->sendInterrupt(); break;
-        case A::setModel: s->setModel(action.argument); break;
-        case A::setEffort: s->setEffort(action.argument); break;
-        case A::setPermissionMode: s->setPermissionMode(action.argument); break;
+        case A::sendLine: s->typing().sendLine(action.argument); break;
+        case A::interrupt: s->typing().sendInterrupt(); break;
+        case A::setModel: s->typing().setModel(action.argument); break;
+        case A::setEffort: s->typing().setEffort(action.argument); break;
+        case A::setPermissionMode: s->typing().setPermissionMode(action.argument); break;
     }
     store_.bumpRemoteRevision();
 }

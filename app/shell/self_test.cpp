@@ -237,13 +237,14 @@ Task<bool> SelfTest::run() {
     checks_.check("scénario C — retour à un seul pane", leafCount(p1_) == 1);
 
     // --- D: login environment and a service session.
-    if (!LoginEnv::captured()) {
-        for (double elapsed = 0; !LoginEnv::captured() && elapsed < 10.0;) {
+    const LoginEnvironment& login = store_.loginEnvironment();
+    if (!login.captured()) {
+        for (double elapsed = 0; !login.captured() && elapsed < 10.0;) {
             co_await pause(0.5);
             elapsed += 0.5;
         }
     }
-    checks_.check("scénario D — environnement de login capturé", LoginEnv::captured().has_value());
+    checks_.check("scénario D — environnement de login capturé", login.captured().has_value());
     QPointer<SessionController> svc =
         start(p1_, "svc", SessionKind::service, std::string("echo listening on localhost:9876; sleep 60"));
     co_await pause(2.0);

@@ -11,6 +11,8 @@
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
+#include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
@@ -62,10 +64,12 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
                                          owner);
         };
     }
+    if (!services_.loginEnvironment) services_.loginEnvironment = std::make_shared<LoginEnvironment>();
     if (!services_.sessionInputs) {
         // This process's surroundings, read once for every session.
-        services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment())] {
-            return currentSessionInputs(*environment);
+        services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment()),
+                                   login = services_.loginEnvironment] {
+            return currentSessionInputs(*environment, login.get());
         };
     }
     if (!services_.now) services_.now = [] { return orvane::now(); };
@@ -113,7 +117,7 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     saveTimer_->setInterval(0);
     connect(saveTimer_, &QTimer::timeout, this, &AppStore::takeSnapshot);
 
-    if (services_.captureLoginEnvironment) LoginEnv::warmUp();
+    if (services_.captureLoginEnvironment) services_.loginEnvironment->warmUp(loginShellPath(), processEnvironment());
 
     if (services_.followApplicationState) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -493,7 +497,7 @@ void AppStore::answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy:
                                           std::uint64_t waitID, const ApprovalPolicy::Request& request) {
     // The session decides whether the answer still applies (its wait, its
     // request, not too late, not answered yet).
-    if (SessionController* s = sessionWithID(sessionID)) s->answerApproval(decision, services_.now(), waitID, request);
+    if (SessionController* s = sessionWithID(sessionID)) s->typing().answerApproval(decision, services_.now(), waitID, request);
 }
 
 void AppStore::revealFromNotification(const Uuid& sessionID) {

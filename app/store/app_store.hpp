@@ -95,6 +95,9 @@ struct AppStoreServices {
     std::function<void()> closeWindow;
     // The answer to a quit that waited for the user.
     std::function<void(bool quit)> replyToQuit;
+    // The application's login environment, which the store captures at its
+    // start; one of the store's own when empty.
+    std::shared_ptr<LoginEnvironment> loginEnvironment;
     // Off in tests that bring their own environment.
     bool captureLoginEnvironment = true;
     // Follows QGuiApplication::applicationStateChanged; tests call
@@ -159,6 +162,8 @@ public:
     [[nodiscard]] const std::optional<Uuid>& draggingProjectID() const { return overlay_->draggingProjectID(); }
     void setDraggingProjectID(std::optional<Uuid> id) { overlay_->setDraggingProjectID(id); }
     [[nodiscard]] bool sidebarHidden() const { return overlay_->sidebarHidden(); }
+    // What the login capture has given so far.
+    [[nodiscard]] const LoginEnvironment& loginEnvironment() const { return *services_.loginEnvironment; }
     void setSidebarHidden(bool hidden);
     [[nodiscard]] const std::optional<Uuid>& searchingSessionID() const { return overlay_->searchingSessionID(); }
     void setSearchingSessionID(std::optional<Uuid> id);

@@ -58,10 +58,12 @@ QToolButton* plainButton(QWidget* parent) {
     return b;
 }
 
-QLineEdit* inputField(const QString& placeholder, bool monospaced, QWidget* parent) {
+// A monospaced field is in the terminal's `family`.
+QLineEdit* inputField(const QString& placeholder, bool monospaced, QWidget* parent,
+                      const std::optional<std::string>& family = std::nullopt) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
-    QFont f = monospaced ? terminalFont(14) : field->font();
+    QFont f = monospaced ? terminalFont(family, 14) : field->font();
     f.setPointSizeF(14);
     field->setFont(f);
     field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; "
@@ -116,8 +118,9 @@ std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
     return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent)
-    : QDialog(parent), store_(store), tools_(tools), chooseFolder_(std::move(chooseFolder)) {
+LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent,
+                             const std::optional<std::string>& fontFamily)
+    : QDialog(parent), store_(store), tools_(tools), chooseFolder_(std::move(chooseFolder)), fontFamily_(fontFamily) {
     setWindowModality(Qt::WindowModal);
     setModal(true);
     setWindowTitle(localized("launcher.title"));
@@ -258,7 +261,7 @@ QWidget* LauncherSheet::buildCommandSection() {
     commandColumn->setContentsMargins(0, 0, 0, 0);
     commandColumn->setSpacing(8);
     commandColumn->addWidget(sectionLabel("launcher.command", commandSection_));
-    commandField_ = inputField(QStringLiteral("npm run dev"), true, commandSection_);
+    commandField_ = inputField(QStringLiteral("npm run dev"), true, commandSection_, fontFamily_);
     connect(commandField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         state_.customCommand = text.toStdString();
         refreshFooter();

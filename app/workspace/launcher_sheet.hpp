@@ -43,7 +43,9 @@ public:
 
     // Without tools only shell and service are offered; without a chooser a
     // directory dialog asks.
-    LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent);
+    // The command field is in the terminal's `fontFamily`.
+    LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent,
+                  const std::optional<std::string>& fontFamily = std::nullopt);
 
     [[nodiscard]] const Launcher::State& state() const { return state_; }
     [[nodiscard]] Launcher::Tools tools() const;
@@ -99,6 +101,7 @@ private:
     AppStore& store_;
     QPointer<ToolsManager> tools_;
     FolderChooser chooseFolder_;
+    std::optional<std::string> fontFamily_;
     Launcher::State state_;
     bool showConnectable_ = false;
     bool closed_ = false;

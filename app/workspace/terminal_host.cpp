@@ -80,7 +80,7 @@ TerminalHost::TerminalHost(SessionController& session) : session_(session) {
     view_ = new TerminalView(&session.engine());
     styledFontSize_ = session.fontSize();
     styledTint_ = session.tintIndex();
-    styleTerminalView(*view_, styledFontSize_, styledTint_);
+    styleTerminalView(*view_, session_.terminalFontFamily(), styledFontSize_, styledTint_);
     view_->installEventFilter(this);
     connect(&session, &SessionController::changed, this, &TerminalHost::restyle);
 }
@@ -107,7 +107,7 @@ void TerminalHost::restyle() {
         // The font is read anew, so a changed "terminal.font" shows too.
         styledFontSize_ = session_.fontSize();
         styledTint_ = session_.tintIndex();
-        styleTerminalView(*view_, styledFontSize_, styledTint_);
+        styleTerminalView(*view_, session_.terminalFontFamily(), styledFontSize_, styledTint_);
     } else if (session_.tintIndex() != styledTint_) {
         styledTint_ = session_.tintIndex();
         styleTerminalBackground(*view_, styledTint_);
@@ -118,7 +118,7 @@ void TerminalHost::applyFont() {
     if (!view_) return;
     styledFontSize_ = session_.fontSize();
     styledTint_ = session_.tintIndex();
-    styleTerminalView(*view_, styledFontSize_, styledTint_);
+    styleTerminalView(*view_, session_.terminalFontFamily(), styledFontSize_, styledTint_);
 }
 
 std::vector<TerminalContainerView*> TerminalHost::hostCandidates() const {

@@ -55,8 +55,8 @@ public:
     // Chooses the host now: the last registered container in a window.
     void reconcileHost();
 
-    // Styles the view again from "terminal.font" at the session's size and
-    // tint: a change of the setting reaches a running terminal.
+    // Styles the view again in the session's terminal font at its size and
+    // tint: a change of "terminal.font" reaches a running terminal.
     void applyFont();
 
     // Types the dropped files as shell-quoted paths (no Return), then focuses

@@ -52,7 +52,8 @@ QToolButton* plainButton(QWidget* parent, const QString& text, const QFont& font
 
 }  // namespace
 
-TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void()> onClose, QWidget* parent)
+TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void()> onClose, QWidget* parent,
+                                     const std::optional<std::string>& fontFamily)
     : QWidget(parent), engine_(engine), onClose_(std::move(onClose)) {
     auto* row = new QHBoxLayout(this);
     row->setSpacing(8);
@@ -86,7 +87,7 @@ TerminalSearchBar::TerminalSearchBar(TerminalEngine* engine, std::function<void(
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("searchCounter"));
     counter_->setTextFormat(Qt::PlainText);
-    QFont digits = terminalFont(10.5);
+    QFont digits = terminalFont(fontFamily, 10.5);
     digits.setWeight(QFont::Medium);
     counter_->setFont(digits);
     counter_->hide();

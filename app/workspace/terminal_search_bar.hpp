@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 class QLabel;
@@ -25,7 +27,9 @@ class TerminalSearchBar : public QWidget {
 public:
     static constexpr int kMatchLimit = 1000;
 
-    TerminalSearchBar(TerminalEngine* engine, std::function<void()> onClose, QWidget* parent = nullptr);
+    // Its counter's digits are in the terminal's `fontFamily`.
+    TerminalSearchBar(TerminalEngine* engine, std::function<void()> onClose, QWidget* parent = nullptr,
+                      const std::optional<std::string>& fontFamily = std::nullopt);
     ~TerminalSearchBar() override;
 
     [[nodiscard]] QString query() const;

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/platform/settings_store.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/ui/colors.hpp"
 #include "core/model/theme.hpp"
@@ -14,24 +13,7 @@ namespace {
 
 constexpr Color kCaretColor{0.38, 0.65, 1.0};
 
-TerminalFontSetting& fontSetting() {
-    static TerminalFontSetting setting;
-    return setting;
-}
-
 }  // namespace
-
-void setTerminalFontSetting(TerminalFontSetting setting) { fontSetting() = std::move(setting); }
-
-TerminalFontSetting terminalFontSetting(const SettingsStore& store) {
-    return [&store] { return store.stringValue(QStringLiteral("terminal.font")); };
-}
-
-QString configuredTerminalFontName() {
-    std::optional<QString> value;
-    if (fontSetting()) value = fontSetting()();
-    return value.value_or(QStringLiteral("system"));
-}
 
 std::optional<QFont> fontNamed(const QString& family, double pointSize) {
     // Only a real family: fontconfig would hand any name a substitute.
@@ -42,10 +24,9 @@ std::optional<QFont> fontNamed(const QString& family, double pointSize) {
     return font;
 }
 
-QFont terminalFont(double pointSize) {
-    const QString name = configuredTerminalFontName();
-    if (name != QLatin1String("system")) {
-        if (auto font = fontNamed(name, pointSize)) return *font;
+QFont terminalFont(const std::optional<std::string>& family, double pointSize) {
+    if (family && *family != "system") {
+        if (auto font = fontNamed(QString::fromStdString(*family), pointSize)) return *font;
     }
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(pointSize);
@@ -68,8 +49,9 @@ double headerFontSize() {
     return orvane::headerFontSize(screen->geometry().width());
 }
 
-void styleTerminalView(TerminalView& view, double fontSize, std::optional<int> tintIndex) {
-    view.setTerminalFont(terminalFont(fontSize));
+void styleTerminalView(TerminalView& view, const std::optional<std::string>& family, double fontSize,
+                       std::optional<int> tintIndex) {
+    view.setTerminalFont(terminalFont(family, fontSize));
     view.setForegroundColor(qColor(terminalForegroundColor));
     view.setCaretColor(qColor(kCaretColor));
     styleTerminalBackground(view, tintIndex);

@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    orvane::testing::pinTerminalFont();
 
     // Leading plain words pick test classes; the rest goes to QtTest.
     std::vector<std::string> only;

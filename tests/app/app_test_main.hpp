@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace/terminal_theme.hpp"
+#include "app/platform/terminal_font_choice.hpp"
 
 namespace orvane::testing {
 
@@ -23,12 +23,12 @@ struct AppTestEntry {
 
 std::vector<AppTestEntry>& appTestRegistry();
 
-// Every test's terminals use this family when it is installed, so that
-// their size in cells does not hang on the machine's "monospace"; a test
-// that changes the font puts this back.
+// The tests' terminals use this family when it is installed, so that their
+// size in cells does not hang on the machine's "monospace".
 inline constexpr const char* kPinnedTerminalFont = "DejaVu Sans Mono";
-inline void pinTerminalFont() {
-    setTerminalFontSetting([] { return std::optional<QString>(QString::fromLatin1(kPinnedTerminalFont)); });
+inline std::shared_ptr<const TerminalFontChoice> pinnedTerminalFont() {
+    static const auto pinned = std::make_shared<const TerminalFontChoice>(std::string(kPinnedTerminalFont));
+    return pinned;
 }
 
 struct AppTestRegistrar {

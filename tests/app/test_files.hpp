@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "app/sessions/session_inputs.hpp"
+#include "tests/app/app_test_main.hpp"
 #include "core/foundation/time.hpp"
 
 namespace orvane::testing {
@@ -33,14 +34,15 @@ inline QJsonObject readJsonObject(const QString& path) {
     return QJsonDocument::fromJson(f.readAll()).object();
 }
 
-// A session's inputs in a test: bash, C.UTF-8, `home`, and a captured login
-// environment whose PATH is `searchPath`.
+// A session's inputs in a test: bash, C.UTF-8, `home`, the pinned terminal
+// font, and a captured login environment whose PATH is `searchPath`.
 inline SessionInputs testSessionInputs(const QString& home, const std::string& searchPath = "/usr/bin:/bin") {
     SessionInputs in;
     in.loginEnvironment = std::vector<std::string>{"PATH=" + searchPath};
     in.loginShell = "/bin/bash";
     in.locale = "C.UTF-8";
     in.homeFolder = home.toStdString();
+    in.terminalFont = pinnedTerminalFont();
     return in;
 }
 

@@ -32,9 +32,12 @@ struct Fixture {
 
     Fixture() { QDir().mkpath(QString::fromStdString(home)); }
 
+    // The sessions' table the service publishes to.
+    std::shared_ptr<orvane::KnownContextWindows> windows = std::make_shared<orvane::KnownContextWindows>();
+
     std::unique_ptr<AgentConfigService> service() {
         return std::make_unique<AgentConfigService>(
-            AgentConfigService::Options{data, home, server.base(), [this] { return now; }});
+            AgentConfigService::Options{data, home, server.base(), [this] { return now; }, windows});
     }
     void write(const std::string& path, const QByteArray& bytes) const {
         QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
@@ -71,8 +74,6 @@ const QByteArray kDocument = R"({
 class AgentConfigServiceTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { orvane::SessionTelemetry::setKnownContextWindows({}); }
-    void cleanup() { orvane::SessionTelemetry::setKnownContextWindows({}); }
 
     // --- Claude --------------------------------------------------------------
 
@@ -248,7 +249,7 @@ private slots:
         f.writeCache(3600);
         auto service = f.service();
         QCOMPARE(service->modelCatalog().at("claude"), Strings{"claude-cached"});
-        QCOMPARE(orvane::SessionTelemetry::contextWindow(std::string("claude-cached")), 123);
+        QCOMPARE(f.windows->of(std::string("claude-cached")), 123);
         service->reload();
         // A fetch starts within reload or not at all.
         QVERIFY(!service->isFetchingCatalog());
@@ -272,9 +273,9 @@ private slots:
         QCOMPARE(f.server.paths, QStringList{QStringLiteral("/api.json")});
         QCOMPARE(service->modelCatalog().at("claude"), (Strings{"claude-new", "claude-mid"}));
         QCOMPARE(service->catalogFetchedAt(), std::optional<Date>(f.now));
-        QCOMPARE(orvane::SessionTelemetry::contextWindow(std::string("claude-old-20240101")), 100000);
-        QCOMPARE(orvane::SessionTelemetry::contextWindow(std::string("gpt-9")), 400000);
-        QCOMPARE(orvane::SessionTelemetry::contextWindow(std::string("claude-cached")), 200000);
+        QCOMPARE(f.windows->of(std::string("claude-old-20240101")), 100000);
+        QCOMPARE(f.windows->of(std::string("gpt-9")), 400000);
+        QCOMPARE(f.windows->of(std::string("claude-cached")), 200000);
         QVERIFY(changed.size() >= 1);
 
         QCOMPARE(Fixture::mode(f.data), 0700);
@@ -305,7 +306,7 @@ private slots:
             QTRY_VERIFY(!service->isFetchingCatalog());
             QCOMPARE(f.server.requests(), 1);
             QCOMPARE(service->modelCatalog().at("claude"), Strings{"claude-cached"});
-            QCOMPARE(orvane::SessionTelemetry::contextWindow(std::string("claude-cached")), 123);
+            QCOMPARE(f.windows->of(std::string("claude-cached")), 123);
             QCOMPARE(Fixture::read(f.data + "/models.json"), before);
             service->reload();
             QTRY_COMPARE(f.server.requests(), 2);
@@ -328,7 +329,6 @@ private slots:
             QTRY_COMPARE(f.server.requests(), 1);
         }
         {
-            orvane::SessionTelemetry::setKnownContextWindows({});
             Fixture f;  // an empty catalogue, recent: no fetch, the built-in lists
             f.write(f.data + "/models.json",
                     QByteArray(R"({"models":{},"fetchedAt":)") +
@@ -339,7 +339,7 @@ private slots:
             QCOMPARE(f.server.requests(), 0);
             QVERIFY(service->modelCatalog().empty());
             QCOMPARE(service->models(SessionKind::claude), (Strings{"fable", "opus", "sonnet", "haiku"}));
-            QVERIFY(orvane::SessionTelemetry::knownContextWindows().empty());
+            QVERIFY(f.windows->table().empty());
         }
         {
             Fixture f;  // an answer without usable ids keeps the old catalogue

@@ -82,6 +82,7 @@ private slots:
         AppStore::Services services;
         services.sessionInputs = [&] {
             SessionInputs in;
+            in.terminalFont = orvane::testing::pinnedTerminalFont();
             in.loginEnvironment = std::vector<std::string>{"PATH=" + bin.toStdString() + ":/usr/bin:/bin"};
             in.loginShell = "/bin/bash";
             in.locale = "C.UTF-8";

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
+#include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
 using orvane::testing::writeFile;
@@ -203,6 +204,7 @@ protected:
         writeFile(screenFile, screen.rows);
         writeFile(root_.path() + "/picker.txt", kPicker);
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.now = [this] { return clock_; };
         in.loginEnvironment = std::vector<std::string>{
             "PATH=" + bin_.toStdString() + ":/usr/bin:/bin", "HOME=" + home_.toStdString(),
@@ -233,7 +235,7 @@ protected:
     // Until the agent has drawn its screen for the terminal's size and listens.
     static bool ready(const SessionController& s, const Screen& screen) {
         if (!drawnAtBottom(s, screen)) return false;
-        return !screen.draft || s.draftText() == screen.draft;
+        return !screen.draft || s.typing().draftText() == screen.draft;
     }
     // Redraws the screen as the agent would.
     static void redraw(SessionController& s, const Screen& screen) {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "app/platform/login_shell.hpp"
+#include "app/platform/process_environment.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
 
@@ -40,7 +42,22 @@ class LoginEnvTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
-    QByteArray oldHome_;
+
+    // What the program would hand the capture: this process's environment
+    // with the test's HOME and `extra` on top.
+    Entries environment(const Entries& extra = {}) const {
+        Entries out;
+        for (const std::string& entry : orvane::processEnvironment()) {
+            if (!entry.starts_with("HOME=")) out.push_back(entry);
+        }
+        out.push_back("HOME=" + home_.path().toStdString());
+        out.insert(out.end(), extra.begin(), extra.end());
+        return out;
+    }
+    std::optional<Entries> capture(const QString& shell,
+                                   std::chrono::milliseconds limit = orvane::LoginEnv::defaultTimeLimit) const {
+        return orvane::LoginEnv::capture(shell.toStdString(), environment(), limit);
+    }
 
     QString fakeShell(const char* name, const QByteArray& body) {
         const QString path = home_.filePath(QString::fromUtf8(name));
@@ -51,8 +68,6 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_.path()));
         // Start-up files of bash, zsh and sh that talk before the marker, NULs included.
         const QByteArray profile = "printf 'Welcome back!\\n\\000OV-ENV\\000STALE=1\\000'\n"
                                    "export ORVANE_LOGIN_MARK='from profile'\n";
@@ -61,8 +76,6 @@ private slots:
         }
         writeFile(home_.filePath(QStringLiteral(".zshrc")), "echo 'zshrc says hi'\n");
     }
-
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
 
     void realShellsIgnoreWhatStartUpFilesPrint_data() {
         QTest::addColumn<QString>("shell");
@@ -73,11 +86,8 @@ private slots:
     }
     void realShellsIgnoreWhatStartUpFilesPrint() {
         QFETCH(QString, shell);
-        qputenv("ORVANE_DESKTOP", "kept");
-        qputenv("DESKTOP_STARTUP_ID", "orvane-1");
-        qputenv("QT_ORVANE_TEST", "1");
-        auto env = orvane::LoginEnv::capture(shell.toStdString());
-        for (const char* name : {"ORVANE_DESKTOP", "DESKTOP_STARTUP_ID", "QT_ORVANE_TEST"}) qunsetenv(name);
+        auto env = orvane::LoginEnv::capture(
+            shell.toStdString(), environment({"ORVANE_DESKTOP=kept", "DESKTOP_STARTUP_ID=orvane-1", "QT_ORVANE_TEST=1"}));
         QVERIFY(env);
         QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
         QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
@@ -99,19 +109,19 @@ private slots:
     }
     void failuresGiveNothing() {
         QFETCH(QByteArray, body);
-        QVERIFY(!orvane::LoginEnv::capture(fakeShell("shell", body).toStdString()));
+        QVERIFY(!capture(fakeShell("shell", body)));
     }
 
     // tcsh does not take "-l -i -c": the capture goes through /bin/sh.
     void cshFamilyIsCapturedThroughSh() {
         const QString tcsh = fakeShell("tcsh", "exit 1\n");
-        const auto env = orvane::LoginEnv::capture(tcsh.toStdString());
+        const auto env = capture(tcsh);
         QVERIFY(env);
         QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
     }
 
     void missingShellGivesNothing() {
-        QVERIFY(!orvane::LoginEnv::capture(home_.filePath(QStringLiteral("no-such-shell")).toStdString()));
+        QVERIFY(!capture(home_.filePath(QStringLiteral("no-such-shell"))));
     }
 
     // A shell that never ends, or a background job holding the output open:
@@ -125,7 +135,7 @@ private slots:
     void timeLimitEndsTheShellAndItsJobs() {
         QFETCH(QByteArray, body);
         QFile::remove(home_.filePath(QStringLiteral("pids")));
-        QVERIFY(!orvane::LoginEnv::capture(fakeShell("slow", body).toStdString(), std::chrono::milliseconds(500)));
+        QVERIFY(!capture(fakeShell("slow", body), std::chrono::milliseconds(500)));
         QFile pids(home_.filePath(QStringLiteral("pids")));
         QVERIFY(pids.open(QIODevice::ReadOnly));
         const pid_t pid = pids.readAll().trimmed().toInt();
@@ -135,15 +145,24 @@ private slots:
 
     // The result of the user's own login shell arrives on the main thread.
     void warmUpStoresTheCapture() {
-        orvane::LoginEnv::setCaptured(std::nullopt);
-        auto done = orvane::LoginEnv::warmUp();
-        QVERIFY(!orvane::LoginEnv::captured());  // readers see none while it runs
+        orvane::LoginEnvironment login;
+        auto done = login.warmUp(orvane::loginShellPath(), environment());
+        QVERIFY(!login.captured());  // readers see none while it runs
         QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
-        const auto& env = orvane::LoginEnv::captured();
+        const auto& env = login.captured();
         QVERIFY(env);
         QVERIFY(has(*env, "ORVANE_LOGIN_MARK=from profile"));
         QVERIFY(has(*env, "HOME=" + home_.path().toStdString()));
-        orvane::LoginEnv::setCaptured(std::nullopt);
+    }
+
+    // A capture that ends after its holder went keeps nothing and touches nothing.
+    void aCaptureOutlivingItsHolderIsDropped() {
+        QFuture<void> done;
+        {
+            orvane::LoginEnvironment login;
+            done = login.warmUp(orvane::loginShellPath(), environment());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
     }
 };
 

@@ -71,13 +71,13 @@ class SessionControllerTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_;
 
     // A captured login environment that finds the fake agents, unless
     // `captured` is false (the capture still runs).
     SessionInputs inputs(bool captured = true) const {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.now = [] { return orvane::now(); };
         if (captured) {
             in.loginEnvironment = std::vector<std::string>{
@@ -102,8 +102,6 @@ private slots:
         bin_ = root_.filePath(QStringLiteral("bin"));
         project_ = root_.filePath(QStringLiteral("my project"));
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
         for (const char* name : {"claude", "codex", "gemini"}) {
             writeFile(QDir(bin_).filePath(QString::fromUtf8(name)), kFakeAgent, true);
         }
@@ -112,11 +110,6 @@ private slots:
         for (const char* name : {".bash_profile", ".zprofile", ".profile"}) {
             writeFile(QDir(home_).filePath(QString::fromUtf8(name)), profile);
         }
-    }
-
-    void cleanupTestCase() {
-        orvane::LoginEnv::setCaptured(std::nullopt);
-        qputenv("HOME", oldHome_);
     }
 
     // Exit 0 gives done and any other code failed with it, each calling for
@@ -242,10 +235,10 @@ private slots:
         const QString settings = QDir(home_).filePath(QStringLiteral(".claude/settings.json"));
         QVERIFY(!orvane::currentSessionInputs(environment).hasStatusLine);
         writeFile(settings, R"({"statusLine":{"type":"command","command":"~/line.sh"}})");
-        orvane::LoginEnv::setCaptured(std::vector<std::string>{"A=1"});
-        const SessionInputs in = orvane::currentSessionInputs(environment);
+        orvane::LoginEnvironment login;
+        login.setCaptured(std::vector<std::string>{"A=1"});
+        const SessionInputs in = orvane::currentSessionInputs(environment, &login);
         QFile::remove(settings);
-        orvane::LoginEnv::setCaptured(std::nullopt);
         QVERIFY(in.hasStatusLine);
         // A pipe in the file's place neither blocks nor counts.
         QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0600) == 0);
@@ -354,7 +347,7 @@ private slots:
         QSignalSpy changed(&s, &SessionController::changed);
         s.start();
         WAIT_FOR_END(s);
-        QCOMPARE(s.rateLimitBlock().has_value(), limit);
+        QCOMPARE(s.autoResume().rateLimitBlock().has_value(), limit);
         QCOMPARE(changed.count(), changes);
         QCOMPARE(s.modelName(), model ? std::optional<std::string>("claude-opus-4.1") : std::nullopt);
     }
@@ -425,10 +418,10 @@ private slots:
         QCOMPARE(changed.count(), 3);
 
         auto view = std::make_unique<orvane::TerminalView>(&s.engine());
-        orvane::styleTerminalView(*view, s.fontSize(), s.tintIndex());
+        orvane::styleTerminalView(*view, s.terminalFontFamily(), s.fontSize(), s.tintIndex());
         QCOMPARE(view->terminalFont().pointSizeF(), 9.0);
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.38f) < 0.001f);
-        orvane::styleTerminalView(*view, s.fontSize(), std::nullopt);
+        orvane::styleTerminalView(*view, s.terminalFontFamily(), s.fontSize(), std::nullopt);
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.28f) < 0.001f);
         view->show();
         s.engine().sendText("typed\r");

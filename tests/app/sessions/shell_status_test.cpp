@@ -23,6 +23,7 @@ class ShellStatusTest : public QObject {
 
     std::unique_ptr<SessionController> session(SessionKind kind, std::optional<std::string> command = std::nullopt) {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.now = [] { return orvane::now(); };
         in.loginEnvironment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + root_.path().toStdString()};
         in.environment = {"HOME=" + root_.path().toStdString(), "PATH=/usr/bin:/bin"};

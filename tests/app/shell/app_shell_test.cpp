@@ -98,6 +98,7 @@ class AppShellTest : public QObject {
         options.settings->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
         if (prepareSettings_) prepareSettings_(*options.settings);
         options.updateOptions.openUrl = [this](const QUrl& url) { opened_.push_back(url); };
+        options.terminalFont = std::make_shared<TerminalFontChoice>(std::string(orvane::testing::kPinnedTerminalFont));
         rig->shell = std::make_unique<AppShell>(rig->window, std::move(options));
         rig->shell->addStoreServices(s);
         rig->store = std::make_unique<AppStore>(std::move(s));
@@ -539,8 +540,6 @@ private slots:
 
         const QStringList installed = installedMonospacedFonts();
         if (installed.isEmpty()) QSKIP("no candidate font installed");
-        // As the application reads it.
-        setTerminalFontSetting(terminalFontSetting(*rig->shell->settings()));
         rig->shell->settings()->setValue(QStringLiteral("terminal.font"), installed.back());
         for (SessionController* s : {one, two}) {
             const QFont font = TerminalHost::of(*s).terminalView()->terminalFont();
@@ -548,7 +547,6 @@ private slots:
             QCOMPARE(font.pointSizeF(), s->fontSize());
         }
         rig->shell->settings()->remove(QStringLiteral("terminal.font"));
-        orvane::testing::pinTerminalFont();
     }
 };
 

@@ -96,8 +96,6 @@ public:
 
     ~GraphRig() {
         graph.reset();
-        // The graph's font setting read its settings, which are gone.
-        pinTerminalFont();
         // Workers of the tools' probes deliver nothing after this.
         QThreadPool::globalInstance()->waitForDone();
     }

@@ -687,14 +687,14 @@ private slots:
         reading.phase = orvane::AgentPhase::awaitingApproval;
         reading.pendingToolName = "Write";
         reading.pendingToolTarget = "a.txt";
-        QVERIFY(agent->telemetry());
-        agent->applyTelemetry(*agent->telemetry(), reading);
+        QVERIFY(agent->transcript().telemetry());
+        agent->transcript().applyTelemetry(*agent->transcript().telemetry(), reading);
         QCOMPARE(notified_.size(), 2);
-        agent->applyTelemetry(*agent->telemetry(), reading);
+        agent->transcript().applyTelemetry(*agent->transcript().telemetry(), reading);
         agent->setFontSize(14);
         QCOMPARE(notified_.size(), 2);
         reading.pendingToolTarget = "b.txt";
-        agent->applyTelemetry(*agent->telemetry(), reading);
+        agent->transcript().applyTelemetry(*agent->transcript().telemetry(), reading);
         QCOMPARE(notified_.size(), 3);
 
         // A click reveals the session and raises the window.

@@ -46,11 +46,11 @@ const QByteArray kEditLine =
 class ActivitySheetTest : public QObject {
     Q_OBJECT
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_, bin_, project_;
 
     std::unique_ptr<SessionController> session() {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
         in.loginShell = "/bin/sh";
@@ -72,7 +72,7 @@ class ActivitySheetTest : public QObject {
         auto s = session();
         if (!QTest::qWaitFor([&] { return QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
             return nullptr;
-        s->telemetryTick();
+        s->transcript().telemetryTick();
         if (!orvane::testing::settle()) return nullptr;
         return s->transcriptPath() ? std::move(s) : nullptr;
     }
@@ -86,10 +86,7 @@ private slots:
         project_ = root + "/project";
         QVERIFY(QDir().mkpath(home_) && QDir().mkpath(bin_) && QDir().mkpath(project_));
         orvane::testing::writeFile(bin_ + "/claude", kTracingAgent, true);
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
     }
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
     void cleanup() { QDir(home_ + "/.claude").removeRecursively(); }
 
     // A spinner until the first load; a settling status reloads in place,

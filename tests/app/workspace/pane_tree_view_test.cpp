@@ -79,11 +79,11 @@ class PaneTreeViewTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_;
 
     std::unique_ptr<SessionController> shell() const {
         SessionInputs in;
+        in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.loginShell = "/bin/bash";
         in.locale = "C.UTF-8";
         in.homeFolder = home_.toStdString();
@@ -97,13 +97,10 @@ private slots:
         QVERIFY(root_.isValid());
         home_ = root_.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
         QFile profile(QDir(home_).filePath(QStringLiteral(".bash_profile")));
         QVERIFY(profile.open(QIODevice::WriteOnly));
         profile.write("PS1='$ '\n");
     }
-    void cleanupTestCase() { qputenv("HOME", oldHome_); }
 
     // Changing one corner of a grid leaves every other pane widget, split
     // container and hosted terminal the same object.

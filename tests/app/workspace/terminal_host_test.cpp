@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 
+#include "app/platform/app_environment.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -67,12 +68,13 @@ class TerminalHostTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir root_;
-    QByteArray oldHome_;
     QString home_;
 
-    // A real bash login shell with a plain prompt.
-    std::unique_ptr<SessionController> shell() const {
+    // A real bash login shell with a plain prompt, its terminal in `font`.
+    std::unique_ptr<SessionController> shell(
+        std::shared_ptr<const orvane::TerminalFontChoice> font = orvane::testing::pinnedTerminalFont()) const {
         orvane::SessionInputs in;
+        in.terminalFont = std::move(font);
         in.loginShell = "/bin/bash";
         in.locale = "C.UTF-8";
         in.homeFolder = home_.toStdString();
@@ -95,15 +97,9 @@ private slots:
         QVERIFY(root_.isValid());
         home_ = root_.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(home_));
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home_));
         QFile profile(QDir(home_).filePath(QStringLiteral(".bash_profile")));
         QVERIFY(profile.open(QIODevice::WriteOnly));
         profile.write("PS1='$ '\nunset PROMPT_COMMAND\n");
-    }
-    void cleanupTestCase() {
-        qputenv("HOME", oldHome_);
-        orvane::testing::pinTerminalFont();
     }
 
     // The last registered container in a window holds the one terminal; it
@@ -307,18 +303,17 @@ private slots:
         QVERIFY(!pane->focusQueued());
     }
 
-    // New terminals, every size change and applyFont read "terminal.font"
-    // anew; a tint changes the background alone.
+    // New terminals, every size change and applyFont read the application's
+    // font anew; a tint changes the background alone.
     void theTerminalTakesTheSessionsFontAndTint() {
         if (!bootstrapFontsInstalled()) QSKIP("needs the fonts script/bootstrap installs");
-        QString configured = QStringLiteral("JetBrains Mono");
-        orvane::setTerminalFontSetting([&] { return std::optional<QString>(configured); });
-        auto s = shell();
+        auto configured = std::make_shared<orvane::TerminalFontChoice>(std::string("JetBrains Mono"));
+        auto s = shell(configured);
         TerminalView* view = TerminalHost::of(*s).terminalView();
         QCOMPARE(view->terminalFont().family(), QStringLiteral("JetBrains Mono"));
         QCOMPARE(view->terminalFont().pointSizeF(), 11.0);
 
-        configured = QStringLiteral("Fira Code");
+        configured->setFamily("Fira Code");
         s->setTintIndex(2);
         QCOMPARE(view->terminalFont().family(), QStringLiteral("JetBrains Mono"));
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.38f) < 0.001f);
@@ -328,7 +323,7 @@ private slots:
         s->setTintIndex(std::nullopt);
         QVERIFY(std::abs(view->colors().background.alphaF() - 0.28f) < 0.001f);
         // A changed setting, applied at the size and tint the session has.
-        configured = QStringLiteral("Hack");
+        configured->setFamily("Hack");
         s->setTintIndex(2);
         TerminalHost::of(*s).applyFont();
         QCOMPARE(view->terminalFont().family(), QStringLiteral("Hack"));
@@ -337,15 +332,11 @@ private slots:
         s->setTintIndex(std::nullopt);
 
         const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-        for (const QString& name : {QStringLiteral("system"), QStringLiteral("No Such Mono"), QString()}) {
-            configured = name;
-            QCOMPARE(orvane::terminalFont(12).family(), fixed);
-            QCOMPARE(orvane::terminalFont(12).pointSizeF(), 12.0);
+        for (const char* name : {"system", "No Such Mono", ""}) {
+            QCOMPARE(orvane::terminalFont(std::string(name), 12).family(), fixed);
+            QCOMPARE(orvane::terminalFont(std::string(name), 12).pointSizeF(), 12.0);
         }
-        orvane::setTerminalFontSetting(nullptr);
-        QCOMPARE(orvane::configuredTerminalFontName(), QStringLiteral("system"));
-        QCOMPARE(orvane::terminalFont(10).family(), fixed);
-        orvane::testing::pinTerminalFont();
+        QCOMPARE(orvane::terminalFont(std::nullopt, 10).family(), fixed);
     }
 
     // The application reads the setting from its settings file; a value of
@@ -353,15 +344,14 @@ private slots:
     void theFontSettingComesFromTheSettingsFile() {
         if (!bootstrapFontsInstalled()) QSKIP("needs the fonts script/bootstrap installs");
         orvane::SettingsStore settings(std::filesystem::path(root_.filePath(QStringLiteral("settings.json")).toStdString()));
-        orvane::setTerminalFontSetting(orvane::terminalFontSetting(settings));
+        const auto read = [&] { return orvane::readAppEnvironment(&settings).terminalFontFamily; };
         const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-        QCOMPARE(orvane::terminalFont(12).family(), fixed);
+        QCOMPARE(orvane::terminalFont(read(), 12).family(), fixed);
         settings.setValue(QStringLiteral("terminal.font"), QStringLiteral("Hack"));
-        QCOMPARE(orvane::terminalFont(12).family(), QStringLiteral("Hack"));
+        QCOMPARE(orvane::terminalFont(read(), 12).family(), QStringLiteral("Hack"));
         settings.setValue(QStringLiteral("terminal.font"), 12);
-        QCOMPARE(orvane::configuredTerminalFontName(), QStringLiteral("system"));
-        QCOMPARE(orvane::terminalFont(12).family(), fixed);
-        orvane::testing::pinTerminalFont();
+        QVERIFY(!read().has_value());
+        QCOMPARE(orvane::terminalFont(read(), 12).family(), fixed);
     }
 
     // The settings offer the installed candidates in the candidates' order.
