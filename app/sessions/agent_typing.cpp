@@ -54,6 +54,11 @@ bool AgentTyping::answerApproval(ApprovalPolicy::Decision decision, Date now, st
 
 // --- Prompts and slash commands -------------------------------------------
 
+void AgentTyping::sendInterrupt() {
+    // ESC stops the agent's turn; Ctrl-C could end the agent itself.
+    typeForUser("\x1B");
+}
+
 void AgentTyping::sendLine(std::string_view text) {
     typeForUser(std::string(text) + std::string(AgentControl::enterKey));
 }

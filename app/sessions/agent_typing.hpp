@@ -37,6 +37,8 @@ public:
     // an answer, or while the session does not wait.
     bool answerApproval(ApprovalPolicy::Decision decision, Date now, std::uint64_t waitID,
                         const ApprovalPolicy::Request& request);
+    // Escape alone, typed as an answer is (the phone's interrupt).
+    void sendInterrupt();
     // The text and Enter at once, whatever the input box holds.
     void sendLine(std::string_view text);
     // A one-line prompt, the user's draft moved aside and typed back. False

@@ -14,6 +14,7 @@
 #include "app/git/diff_view.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/remote/remote_server.hpp"
 #include "app/radar/discover_view.hpp"
 #include "app/report/shipped_panel.hpp"
 #include "app/report/shipped_service.hpp"
@@ -338,6 +339,11 @@ void AppShell::addStoreServices(AppStoreServices& services) {
     services.refreshQuota = [self] {
         if (self && self->quota_ != nullptr) self->quota_->refreshIfDue(QuotaService::Urgency::background);
     };
+    // The catalogue exists from the window's first show on.
+    services.agentModels = [self](SessionKind kind) {
+        return self && self->agentConfig_ != nullptr ? self->agentConfig_->models(kind) : std::vector<std::string>();
+    };
+    services.remoteSnapshotChanged = [] { RemoteServer::shared().snapshotDidChange(); };
 }
 
 void AppShell::attach(AppStore& store) {

@@ -13,8 +13,10 @@
 #include "app/platform/application_identity.hpp"
 #include "app/platform/notification_client.hpp"
 #include "app/platform/settings_store.hpp"
+#include "app/remote/remote_server.hpp"
 #include "app/sessions/notifier.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/shell/remote_providers.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/orvane_mark.hpp"
 #include "app/store/usage_recorders.hpp"
@@ -115,6 +117,8 @@ ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& set
     notifier_->onReveal = [store](const Uuid& sessionID) {
         if (store) store->revealFromNotification(sessionID);
     };
+    // Last of the callbacks: the phone remote's snapshot, commands and feed.
+    RemoteProviders::install(*store_, RemoteServer::shared());
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, store_.get(),
                      [s = store_.get()] { s->prepareForTermination(); });
 }

@@ -165,7 +165,9 @@ void AppStore::connectOwners() {
         emit sessionChanged(id);
         noteChange();
     });
-    connect(sessions_, &SessionRoster::revisionChanged, this, [this] { snapshotDidChange(); });
+    connect(sessions_, &SessionRoster::revisionChanged, this, [this] {
+        if (services_.remoteSnapshotChanged) services_.remoteSnapshotChanged();
+    });
     connect(layouts_, &PaneLayouts::layoutChanged, this, [this](const Uuid& id) {
         emit layoutChanged(id);
         noteChange();
@@ -213,6 +215,7 @@ const std::set<Uuid>& AppStore::collapsedProjects() const { return projects_->co
 const std::map<std::string, std::int64_t>& AppStore::usageCounts() const { return projects_->startCounts(); }
 const std::map<Uuid, std::string>& AppStore::gitBranches() const { return branches_->branches(); }
 std::int64_t AppStore::remoteRevision() const { return sessions_->revision(); }
+void AppStore::bumpRemoteRevision() { sessions_->bumpRevision(); }
 bool AppStore::branchTimerRunning() const { return branches_->timerRunning(); }
 PaneNode::Size AppStore::paneArea() const { return layouts_->area(); }
 void AppStore::setPaneArea(PaneNode::Size area) { layouts_->setArea(area); }

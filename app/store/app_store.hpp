@@ -81,6 +81,12 @@ struct AppStoreServices {
     std::function<void(const std::string& title)> notifyResumed;
     // Every quota window the quota service last read; none when empty.
     std::function<std::vector<QuotaWindow>()> quotaWindows;
+    // The agent configuration's models for a kind; none when empty or while
+    // there is no configuration.
+    std::function<std::vector<std::string>(SessionKind kind)> agentModels;
+    // The remote revision rose: the remote control answers its waiting
+    // requests. Nothing when empty.
+    std::function<void()> remoteSnapshotChanged;
     // A session's periodic ask for a quota refresh, which the service gates.
     std::function<void()> refreshQuota;
     // Raises the main window and gives it the keyboard.
@@ -140,8 +146,14 @@ public:
     [[nodiscard]] const std::map<std::string, std::int64_t>& usageCounts() const;
     // A project whose branch cannot be read has no entry.
     [[nodiscard]] const std::map<Uuid, std::string>& gitBranches() const;
-    // Rises by one with every change of any session.
+    // Rises with every change of a session (its start and close too) and
+    // with every command the remote control applied.
     [[nodiscard]] std::int64_t remoteRevision() const;
+    // Raises the remote revision and tells the remote control.
+    void bumpRemoteRevision();
+    // What the store was given, for those that answer for it (the remote
+    // control's providers).
+    [[nodiscard]] const Services& services() const { return services_; }
     [[nodiscard]] bool branchTimerRunning() const;
 
     [[nodiscard]] const std::optional<PendingPane>& pendingPane() const { return overlay_->pendingPane(); }
@@ -354,8 +366,6 @@ private:
     void noteChange();
     void selectionDidChange();
     void notify(const SessionController& session);
-    // Answers the remote control's waiting requests; nothing until it exists.
-    void snapshotDidChange() {}
     void recordUsagePeaks();
     [[nodiscard]] bool isApplicationActive() const;
     [[nodiscard]] std::optional<bool> boolSetting(const char* key) const;

@@ -67,8 +67,7 @@ void SessionRoster::detach(SessionController& session) { QObject::disconnect(&se
 
 void SessionRoster::didChange(SessionController& session) {
     emit sessionChanged(session.id());
-    ++revision_;
-    emit revisionChanged();
+    bumpRevision();
     // A request that arrives, or changes, after the wait was notified.
     if (session.status() == SessionStatus::waiting && session.needsAttention() && session.pendingRequest()) {
         const NotifiedWait now{session.waitID(), session.pendingRequest()};

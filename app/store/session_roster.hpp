@@ -72,8 +72,17 @@ public:
     SessionController* remove(const Uuid& sessionID);
     // Stops following every session (quitting ends them unannounced).
     void detachAll();
-    // Sends sessionChanged: the session was started, restored or closed.
-    void announce(const Uuid& sessionID) { emit sessionChanged(sessionID); }
+    // Sends sessionChanged: the session was started, restored or closed;
+    // a change of the revision too.
+    void announce(const Uuid& sessionID) {
+        emit sessionChanged(sessionID);
+        bumpRevision();
+    }
+    // The revision up by one (also after a command the remote control applied).
+    void bumpRevision() {
+        ++revision_;
+        emit revisionChanged();
+    }
 
 signals:
     // One session's own state changed, or it was started, restored or closed.
