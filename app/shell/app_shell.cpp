@@ -43,7 +43,6 @@
 #include "app/usage/history_view.hpp"
 #include "app/usage/quota_view.hpp"
 #include "app/platform/application_identity.hpp"
-#include "app/remote/remote_server.hpp"
 #include "app/settings/pairing_section.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/settings/update_controls.hpp"
