@@ -439,7 +439,9 @@ void AppStore::closeSession(const Uuid& sessionID) {
 }
 
 void AppStore::startSetupSession(const std::string& command, const std::string& title) {
-    const std::string home = QDir::homePath().toStdString();
+    // The sessions' home, not whatever this process holds now.
+    const std::string home = homeFolder();
+    if (home.empty()) return;
     auto it = std::ranges::find_if(projects_, [&](const Project& p) { return p.path == home; });
     Uuid projectID;
     if (it != projects_.end()) {

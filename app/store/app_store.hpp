@@ -164,6 +164,8 @@ public:
     [[nodiscard]] const std::optional<Uuid>& draggingProjectID() const { return draggingProjectID_; }
     void setDraggingProjectID(std::optional<Uuid> id) { draggingProjectID_ = id; }
     [[nodiscard]] bool sidebarHidden() const { return sidebarHidden_; }
+    // The user's home as the sessions have it.
+    [[nodiscard]] std::string homeFolder() const { return services_.sessionInputs().homeFolder; }
     // What the login capture has given so far.
     [[nodiscard]] const LoginEnvironment& loginEnvironment() const { return *services_.loginEnvironment; }
     void setSidebarHidden(bool hidden);
