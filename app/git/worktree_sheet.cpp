@@ -377,7 +377,7 @@ void WorktreeSheet::createAndLaunch() {
         SessionController* session = store->startSession(chosen, project, std::nullopt, title, *path, false);
         // A failed setup command is finished by hand in the new session.
         const auto step = service->step(project.id);
-        if (session && step && step->kind == WorktreeService::Step::Kind::failed) session->showNotice(step->text);
+        if (session && step && step->kind == WorktreeService::Step::Kind::failed) session->typing().showNotice(step->text);
         if (self) self->accept();
     });
 }

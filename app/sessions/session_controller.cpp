@@ -1,18 +1,12 @@
 #include "app/sessions/session_controller.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <span>
 
-#include "app/platform/watched_file.hpp"
 #include "app/sessions/agent_settings_files.hpp"
-#include "app/sessions/transcript_poller.hpp"
-#include "core/activity/history/history_search.hpp"
-#include "core/activity/limits/terminal_limits.hpp"
 #include "core/activity/terminal/claude_model_switch.hpp"
 #include "core/activity/transcripts/tab_title.hpp"
 #include "core/foundation/overloaded.hpp"
@@ -26,7 +20,6 @@
 #include "core/sessions/session_titles.hpp"
 #include "core/sessions/shell_status.hpp"
 #include "core/sessions/status_rules.hpp"
-#include "core/sessions/transcript_binding.hpp"
 
 namespace orvane {
 namespace {
@@ -56,17 +49,15 @@ SessionController::SessionController(Uuid projectID, std::string workingDirector
     startedAt_ = inputs_.now();
     lastOutputAt_ = startedAt_;
     if (isAgent(kind_)) status_ = SessionStatus::ready;
+    transcript_ = new TranscriptFollower(kind_, inputs_.now, this);
+    connect(transcript_, &TranscriptFollower::polled, this, &SessionController::applyReading);
+    connect(transcript_, &TranscriptFollower::resumeIDChanged, this, &SessionController::changed);
     engine_.setObserver([this](const TerminalEvent& event) { handle(event); });
 }
 
-// The engine ends the process; its end must find nobody.
-SessionController::~SessionController() {
-    engine_.setObserver(nullptr);
-    if (telemetry_ && poller_ != nullptr) {
-        telemetry_->release();
-        poller_->stop(*telemetry_);
-    }
-}
+// The engine ends the process; its end must find nobody. The follower, a
+// child, gives up its files as it goes.
+SessionController::~SessionController() { engine_.setObserver(nullptr); }
 
 void SessionController::start() {
     if (started_) return;
@@ -100,23 +91,12 @@ void SessionController::start() {
             connect(statusTimer_, &QTimer::timeout, this, &SessionController::statusTick);
             statusTimer_->start(statusTickMs);
         }
-        std::optional<std::string> resumeID;
-        if (command_) resumeID = SessionHistory::resumeIdentifier(*command_);
-        // The conversation it resumes is its own until a transcript says
-        // otherwise, so a crash before that still keeps the way back.
-        resumeID_ = resumeID;
-        telemetry_ = SessionTelemetry::make(kind_, workingDirectory_, startedAt_, std::move(resumeID), inputs_.homeFolder,
-                                            inputs_.zone, conversationID_);
-        poller_ = new TranscriptPoller(this);
-        connect(poller_, &TranscriptPoller::polled, this, &SessionController::applyTelemetry);
-        telemetryTimer_ = new QTimer(this);
-        connect(telemetryTimer_, &QTimer::timeout, this, &SessionController::telemetryTick);
-        telemetryTimer_->start(telemetryTickMs);
-        transcriptWatch_ = new WatchedFile(this);
-        connect(transcriptWatch_, &WatchedFile::changed, this, &SessionController::transcriptWritten);
-        readGapTimer_ = new QTimer(this);
-        readGapTimer_->setSingleShot(true);
-        connect(readGapTimer_, &QTimer::timeout, this, &SessionController::pollWrittenTranscript);
+        TranscriptFollower::Start follow{workingDirectory_, startedAt_,      command_,
+                                         inputs_.homeFolder, inputs_.zone, conversationID_};
+        // Asks the quota service for a refresh; the service decides whether one is due.
+        transcript_->start(follow, [this] {
+            if (hooks_.refreshQuota) hooks_.refreshQuota();
+        });
         promptCheckTimer_ = new QTimer(this);
         promptCheckTimer_->setSingleShot(true);
         connect(promptCheckTimer_, &QTimer::timeout, this, &SessionController::checkWait);
@@ -172,30 +152,18 @@ void SessionController::stopTimer(QTimer*& timer) {
 void SessionController::terminate() {
     stopTimer(statusTimer_);
     stopTimer(foregroundRecheck_);
-    stopTimer(telemetryTimer_);
-    stopTimer(readGapTimer_);
     stopTimer(promptCheckTimer_);
-    if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
-    // resumesAt stays: the pane shows what was planned.
-    stopResumeTimer();
-    if (telemetry_ && poller_ != nullptr) {
-        // Another session may bind these files now; a poll still running
-        // gives up what it binds meanwhile.
-        telemetry_->release();
-        poller_->stop(*telemetry_);
-        poller_ = nullptr;
-    }
+    transcript_->stop();
+    autoResume_.stop();
     if (!hasExited_) engine_.terminate();
 }
 
 void SessionController::processEnded(std::optional<int> exitCode) {
     hasExited_ = true;
-    // The telemetry timer runs on and checks the end itself.
     stopTimer(statusTimer_);
-    stopTimer(readGapTimer_);
     stopTimer(promptCheckTimer_);
     stopTimer(foregroundRecheck_);
-    if (transcriptWatch_ != nullptr) transcriptWatch_->setPath(std::nullopt);
+    transcript_->sessionEnded();
     status_ = SessionLaunch::statusAfterExit(exitCode);
     needsAttention_ = true;
     emit changed();
@@ -238,6 +206,51 @@ void SessionController::recordModelSwitch(const std::string& modelID) {
     modelName_ = modelID;
 }
 
+// --- What typing for the user changed -----------------------------------------
+
+bool SessionController::takeApprovalAnswer(Date now, std::uint64_t waitID, const ApprovalPolicy::Request& request) {
+    if (!approvalAskedAt_ || waitID != waitID_ || pendingRequest_ != request) return false;
+    if (!ApprovalPolicy::canAct(*approvalAskedAt_, now, status_ == SessionStatus::waiting, waitAnswered_))
+        return false;
+    waitAnswered_ = true;
+    waitWasAnswered();
+    return true;
+}
+
+void SessionController::approvalTyped() {
+    needsAttention_ = false;
+    pendingRequest_.reset();
+    if (hooks_.clearDelivered) hooks_.clearDelivered(id_);
+    emit changed();
+}
+
+void SessionController::recordPermissionSwitch(std::string mode) {
+    permissionMode_ = std::move(mode);
+    permissionSwitchedAt_ = inputs_.now();
+}
+
+void SessionController::recordCodexPick(std::string modelID, std::optional<std::string> effort) {
+    modelName_ = std::move(modelID);
+    if (effort) effortLevel_ = std::move(effort);
+}
+
+void SessionController::runLater(std::chrono::milliseconds delay, std::function<void()> body) {
+    if (hooks_.runLater) {
+        hooks_.runLater(delay, std::move(body));
+        return;
+    }
+    // Keystrokes 30 ms apart keep their order.
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(body));
+}
+
+std::vector<std::string> SessionController::visibleRows(int last) const {
+    const int n = engine_.visibleRowCount();
+    std::vector<std::string> rows;
+    for (int r = std::max(n - last, 0); r < n; ++r)
+        if (auto text = engine_.rowText(r)) rows.push_back(std::move(*text));
+    return rows;
+}
+
 // --- Transcript and settings --------------------------------------------------
 
 std::int64_t SessionController::contextWindow() const {
@@ -247,10 +260,6 @@ std::int64_t SessionController::contextWindow() const {
 
 std::int64_t SessionController::effectiveContextWindow() const {
     return AgentStatus::effectiveContextWindow(kind_, contextWindow());
-}
-
-std::optional<std::string> SessionController::transcriptPath() const {
-    return telemetry_ ? telemetry_->boundPath : std::nullopt;
 }
 
 void SessionController::statusTick() {
@@ -298,42 +307,8 @@ void SessionController::waitWasAnswered() {
     answeredAt_ = inputs_.now();
 }
 
-void SessionController::telemetryTick() {
-    if (hasExited_ || !telemetry_ || poller_ == nullptr) return;
-    refreshQuotaIfDue();
-    // Skipped while the last poll still runs.
-    poller_->poll(*telemetry_, inputs_.now());
-}
-
-void SessionController::transcriptWritten() {
-    // Already due at the end of the gap, which reads this write too.
-    if (readGapTimer_ == nullptr || readGapTimer_->isActive()) return;
-    const qint64 since = lastWrittenRead_.isValid() ? lastWrittenRead_.elapsed() : transcriptReadGapMs;
-    if (since >= transcriptReadGapMs) {
-        pollWrittenTranscript();
-    } else {
-        readGapTimer_->start(static_cast<int>(transcriptReadGapMs - since));
-    }
-}
-
-void SessionController::pollWrittenTranscript() {
-    if (hasExited_ || !telemetry_ || poller_ == nullptr) return;
-    if (poller_->poll(*telemetry_, inputs_.now())) {
-        lastWrittenRead_.start();
-    } else {
-        pollAgain_ = true;  // read once the running poll has ended
-    }
-}
-
-void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::optional<TranscriptReading>& reading) {
-    if (!telemetry_) return;
-    telemetry_ = std::move(telemetry);
-    if (transcriptWatch_ != nullptr && !hasExited_) transcriptWatch_->setPath(telemetry_->boundPath);
-    if (pollAgain_) {
-        pollAgain_ = false;
-        transcriptWritten();
-    }
-    bool shownChanged = refreshResumeID();
+void SessionController::applyReading(const std::optional<TranscriptReading>& reading, bool resumeIDChanged) {
+    bool shownChanged = resumeIDChanged;
     if (!reading) {
         if (shownChanged) emit changed();
         return;
@@ -409,36 +384,6 @@ void SessionController::applyTelemetry(SessionTelemetry telemetry, const std::op
     if (reading->phase) statusTick();
 }
 
-// True when the id changed at once; Gemini's arrives later on its own.
-bool SessionController::refreshResumeID() {
-    const auto path = transcriptPath();
-    if (!path || path == resumeIDSourcePath_) return false;
-    resumeIDSourcePath_ = path;
-    if (kind_ == SessionKind::gemini) {
-        QPointer<SessionController> self(this);
-        const std::string file = *path;
-        // The id is in the file's first line; read it off the main thread.
-        (void)QtConcurrent::run([self, file] {
-            const auto lines = SessionTelemetry::readHead(file, 4096);
-            if (lines.empty()) return;
-            auto id = TranscriptBinding::geminiResumeID(lines.front());
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, file, id = std::move(id)] {
-                    if (!self || self->resumeIDSourcePath_ != file || self->resumeID_ == id) return;
-                    self->resumeID_ = id;
-                    emit self->changed();
-                },
-                Qt::QueuedConnection);
-        });
-        return false;
-    }
-    auto id = TranscriptBinding::resumeIDFromFileName(kind_, *path);
-    if (id == resumeID_) return false;
-    resumeID_ = std::move(id);
-    return true;
-}
-
 void SessionController::syncAgentSettings(const std::string& workingDirectory) {
     const std::string& home = inputs_.homeFolder;
     switch (kind_) {
@@ -505,7 +450,9 @@ void SessionController::outputReceived(const terminal_event::OutputReceived& out
     }
     const std::string_view text = outputCarry_.take(output.bytes);
     if (kind_ != SessionKind::shell && !detectedPort_) lookForPort(text);
-    if (self && isAgent(kind_)) lookForLimit(text);
+    if (self && isAgent(kind_)) {
+        if (auto limit = candidate(OutputPrescan::limitNeedles, text)) autoResume_.readLimit(*limit);
+    }
     if (self && kind_ == SessionKind::claude) lookForModel(text);
 }
 
@@ -535,7 +482,7 @@ void SessionController::bellRang() {
 
 void SessionController::inputSent(std::string_view bytes) {
     // The user's own Shift+Tab moves the mode where the session cannot see.
-    if (kind_ == SessionKind::claude && !typingForUser_ && permissionModeKnown_ &&
+    if (kind_ == SessionKind::claude && !typing_.typingForUser() && permissionModeKnown_ &&
         bytes.find(AgentControl::shiftTab) != std::string_view::npos) {
         permissionModeKnown_ = false;
         emit changed();
@@ -567,17 +514,6 @@ void SessionController::lookForPort(std::string_view chunk) {
     if (!port) return;
     detectedPort_ = port;
     emit changed();
-}
-
-void SessionController::lookForLimit(std::string_view chunk) {
-    auto text = candidate(OutputPrescan::limitNeedles, chunk);
-    // Switched off, limits are not even looked for.
-    if (!text || !autoResumeEnabled()) return;
-    const TimeZone& zone = inputs_.zone;
-    auto block = RateLimitSignals::detectInTerminalText(*text, inputs_.now(), Calendar(zone), zone);
-    if (!block || rateLimitBlock_ == block) return;
-    rateLimitBlock_ = std::move(block);
-    if (!scheduleResume(*rateLimitBlock_)) emit changed();
 }
 
 void SessionController::lookForModel(std::string_view chunk) {

@@ -2,13 +2,15 @@
 // engine, and what the rest of the application reads about it (status,
 // attention, titles, the detected port, the model, font and tint). It owns
 // the engine; views only borrow it (new TerminalView(&session.engine())).
+// Beside it, objects of its own follow the agent's transcript
+// (TranscriptFollower), type for the user (AgentTyping) and resume after a
+// usage limit (ResumeScheduler).
 //
 // A controller is constructed, connected, then started: start() runs the
 // program, so no signal is missed. Everything here runs on the main thread;
 // a signal reaches nobody once its receiver is gone.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
@@ -20,9 +22,12 @@
 #include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
+#include "app/sessions/agent_typing.hpp"
+#include "app/sessions/resume_scheduler.hpp"
 #include "app/sessions/session_hooks.hpp"
 #include "app/sessions/session_inputs.hpp"
 #include "app/sessions/session_telemetry.hpp"
+#include "app/sessions/transcript_follower.hpp"
 #include "core/activity/limits/rate_limit_block.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/activity/transcripts/transcript_reading.hpp"
@@ -39,9 +44,6 @@ class QTimer;
 
 namespace orvane {
 
-class TranscriptPoller;
-class WatchedFile;
-
 class SessionController : public QObject {
     Q_OBJECT
 public:
@@ -49,15 +51,9 @@ public:
     static constexpr double minimumFontSize = 9.0;
     static constexpr double maximumFontSize = 28.0;
     static constexpr int statusTickMs = 1500;
-    static constexpr int telemetryTickMs = 4000;
-    // A write to the bound transcript is read as soon as it is seen, but no
-    // read begins within this long of the one before: the writes of a burst
-    // that fall inside the gap are read together at its end.
-    static constexpr int transcriptReadGapMs = 50;
     // A shell's terminal is looked at again this long after output, so a
     // command that starts without printing still counts as work.
     static constexpr int foregroundRecheckMs = 250;
-    static constexpr std::chrono::milliseconds noticeDuration{5000};
     // While something claims a wait, output is followed by a look for the
     // agent's prompt this soon (once per burst).
     static constexpr int promptCheckMs = 100;
@@ -104,7 +100,6 @@ public:
     [[nodiscard]] std::optional<int> tintIndex() const { return tintIndex_; }
     [[nodiscard]] const std::optional<std::string>& modelName() const { return modelName_; }
     [[nodiscard]] const std::optional<ApprovalPolicy::Request>& pendingRequest() const { return pendingRequest_; }
-    [[nodiscard]] const std::optional<RateLimitBlock>& rateLimitBlock() const { return rateLimitBlock_; }
     [[nodiscard]] bool hasExited() const { return hasExited_; }
     [[nodiscard]] bool userHasInteracted() const { return userHasInteracted_; }
     [[nodiscard]] Date lastOutputAt() const { return lastOutputAt_; }
@@ -124,10 +119,18 @@ public:
     // The id Claude was started on, when its command could take one.
     [[nodiscard]] const std::optional<std::string>& conversationID() const { return conversationID_; }
     // The agent's own id of the conversation, saved to resume it.
-    [[nodiscard]] const std::optional<std::string>& resumeID() const { return resumeID_; }
-    // Agent sessions only.
-    [[nodiscard]] const std::optional<SessionTelemetry>& telemetry() const { return telemetry_; }
-    [[nodiscard]] std::optional<std::string> transcriptPath() const;
+    [[nodiscard]] const std::optional<std::string>& resumeID() const { return transcript_->resumeID(); }
+    [[nodiscard]] std::optional<std::string> transcriptPath() const { return transcript_->transcriptPath(); }
+
+    // Following the transcript (agent sessions, once started).
+    [[nodiscard]] TranscriptFollower& transcript() { return *transcript_; }
+    [[nodiscard]] const TranscriptFollower& transcript() const { return *transcript_; }
+    // The one way anything but the user types into the terminal.
+    [[nodiscard]] AgentTyping& typing() { return typing_; }
+    [[nodiscard]] const AgentTyping& typing() const { return typing_; }
+    // Resuming after a usage limit.
+    [[nodiscard]] ResumeScheduler& autoResume() { return autoResume_; }
+    [[nodiscard]] const ResumeScheduler& autoResume() const { return autoResume_; }
 
     // Each entry into waiting through applyStatus starts a wait with a new
     // id; a decision counts only for the wait it was shown for.
@@ -138,21 +141,17 @@ public:
     // False from a Shift+Tab the user typed until the transcript reports
     // the mode again: the shown mode is then only a belief.
     [[nodiscard]] bool permissionModeKnown() const { return permissionModeKnown_; }
-    // A short notice over the pane; gone after noticeDuration.
-    [[nodiscard]] const std::optional<std::string>& transientNotice() const { return transientNotice_; }
-    // When "continue" is due; it stays while the resume waits for an empty
-    // input box past that time.
-    [[nodiscard]] const std::optional<Date>& resumesAt() const { return resumesAt_; }
-    // Resumes sent in this session's life.
-    [[nodiscard]] int resumeAttempts() const { return resumeAttempts_; }
-    [[nodiscard]] bool hasResumeTimer() const { return resumeTimerActive_; }
-
     [[nodiscard]] bool hasStatusTimer() const { return statusTimer_ != nullptr; }
-    [[nodiscard]] bool hasTelemetryTimer() const { return telemetryTimer_ != nullptr; }
 
     // Set by the session's owner before start(); see SessionHooks for the
     // defaults.
     void setHooks(SessionHooks hooks) { hooks_ = std::move(hooks); }
+    [[nodiscard]] const SessionHooks& hooks() const { return hooks_; }
+    [[nodiscard]] const SessionInputs& inputs() const { return inputs_; }
+    // Runs `body` once, `delay` from now, through the runLater hook.
+    void runLater(std::chrono::milliseconds delay, std::function<void()> body);
+    // The text of the screen's last `last` rows.
+    [[nodiscard]] std::vector<std::string> visibleRows(int last) const;
 
     // Ends the process; the end arrives as any other. The controller stays
     // readable afterwards.
@@ -170,51 +169,8 @@ public:
     void applyStatus(SessionStatus status);
     void recordModelSwitch(const std::string& modelID);
 
-    // --- Acting on the agent, by typing as the user would ---------------
-
-    // Answers the wait and the request a notification or the phone showed:
-    // Enter or Escape, once, within ApprovalPolicy::staleAfter of the wait's
-    // start. False, and nothing typed, for any other wait or request, after
-    // an answer, or while the session does not wait.
-    bool answerApproval(ApprovalPolicy::Decision decision, Date now, std::uint64_t waitID,
-                        const ApprovalPolicy::Request& request);
-    // The text and Enter at once, whatever the input box holds.
-    void sendLine(std::string_view text);
-    // A one-line prompt, the user's draft moved aside and typed back. False
-    // (a beep and a notice, nothing typed) when no input box is on screen or
-    // it holds more than one line.
-    bool sendPrompt(std::string_view text);
-    // A slash command, then menu digits, on the fixed schedule of
-    // AgentControl::slashCommandSchedule; refused as sendPrompt. A digit is
-    // typed only when the screen shows its numbered menu.
-    bool typeSlashCommand(std::string_view command, const std::vector<int>& digits);
-    // The unsent text in the agent's input box; nothing when none is on
-    // screen.
-    [[nodiscard]] std::optional<std::string> draftText() const;
-    // Claude through "/model" and "/effort", Codex through its picker;
-    // other kinds do nothing.
-    void setModel(const std::string& modelID);
-    void setEffort(const std::string& effort);
-    // Claude only: Shift+Tab as often as the cycle needs.
-    void setPermissionMode(const std::string& mode);
-    [[nodiscard]] std::vector<std::string> availableEfforts() const;
-    [[nodiscard]] std::vector<std::string> permissionModeCycle() const;
-    void showNotice(std::string text);
-
-    // --- Resuming after a usage limit ---------------------------------------
-
-    // The user's "resume.auto"; on unless switched off.
-    [[nodiscard]] bool autoResumeEnabled() const;
-    // Plans "continue" for a new block; false when none is planned (no
-    // attempts left, or no usable time). A plan replaces the one before.
-    bool scheduleResume(const RateLimitBlock& block);
-
-    // The bodies of the 1.5 s and 4.0 s timers of an agent session.
+    // The body of the 1.5 s timer of an agent session.
     void statusTick();
-    void telemetryTick();
-    // The poll's answer, on the main thread: the polled telemetry replaces
-    // the one held; the reading updates what the session shows.
-    void applyTelemetry(SessionTelemetry telemetry, const std::optional<TranscriptReading>& reading);
 
 signals:
     // Something the store saves or shows changed.
@@ -232,6 +188,22 @@ protected:
     void processEnded(std::optional<int> exitCode);
 
 private:
+    // Typing for the user records what its keys changed through the section
+    // below; nothing else claims a wait or records a switch.
+    friend class AgentTyping;
+
+    // Claims the wait for an answer typed for the user: false for any other
+    // wait or request, after an answer, past ApprovalPolicy::staleAfter, or
+    // while the session does not wait.
+    bool takeApprovalAnswer(Date now, std::uint64_t waitID, const ApprovalPolicy::Request& request);
+    // The answer was typed: the wait's notification has served.
+    void approvalTyped();
+    void recordEffort(std::string effort) { effortLevel_ = std::move(effort); }
+    void recordPermissionSwitch(std::string mode);
+    void recordCodexCatalog(std::vector<CodexModel> catalog) { codexCatalog_ = std::move(catalog); }
+    // Codex's picker took every digit.
+    void recordCodexPick(std::string modelID, std::optional<std::string> effort);
+
     void handle(const TerminalEvent& event);
     void outputReceived(const terminal_event::OutputReceived& output);
     void bellRang();
@@ -239,15 +211,11 @@ private:
     void titleChanged(const std::string& title);
     void folderChanged(const std::string& folder);
     void lookForPort(std::string_view chunk);
-    void lookForLimit(std::string_view chunk);
     void lookForModel(std::string_view chunk);
     [[nodiscard]] double secondsSince(Date then) const;
     void syncAgentSettings(const std::string& workingDirectory);
-    bool refreshResumeID();
-    // Asks the quota service for a refresh; the service decides whether one is due.
-    void refreshQuotaIfDue() {
-        if (hooks_.refreshQuota) hooks_.refreshQuota();
-    }
+    // A poll's reading updates what the session shows.
+    void applyReading(const std::optional<TranscriptReading>& reading, bool resumeIDChanged);
     void stopTimer(QTimer*& timer);
     // The status with attention only when `mayCallForAttention` (a turn the
     // user ended asks for nobody).
@@ -260,30 +228,9 @@ private:
     void checkWait();
     // The user answered: what claimed the wait claims it no more.
     void waitWasAnswered();
-    // The bound transcript was written to: read it soon, not at the next tick.
-    void transcriptWritten();
-    void pollWrittenTranscript();
     // Shells and services: the status from who holds the terminal now;
     // false when that cannot be read.
     bool followForeground(bool afterOutput);
-
-    // agent_control.cpp
-    void runLater(std::chrono::milliseconds delay, std::function<void()> body);
-    // Types on the user's behalf; false when the session is gone after it.
-    bool typeForUser(std::string_view text);
-    // Plays the keystrokes; `afterMenu` runs once every menu digit is typed.
-    void play(const std::vector<AgentControl::Keystroke>& keys, std::function<void()> afterMenu);
-    bool typeSlashCommand(std::string_view command, const std::vector<int>& digits, std::function<void()> afterMenu);
-    void pickCodexModel(const std::string& modelID, const std::optional<std::string>& effort);
-    void refuseBusyDraft();
-    void beep();
-    [[nodiscard]] std::vector<std::string> visibleRows(int last) const;
-
-    // auto_resume.cpp
-    void checkResume(std::uint64_t plan);
-    void checkResumeLater(std::uint64_t plan, std::chrono::milliseconds delay);
-    void stopResumeTimer();
-    [[nodiscard]] bool readyToResume() const;
 
     SessionInputs inputs_;
     Uuid id_;
@@ -309,7 +256,6 @@ private:
     std::optional<Date> approvalAskedAt_;
     // Counts the waits; 0 before the first.
     std::uint64_t waitID_ = 0;
-    std::optional<RateLimitBlock> rateLimitBlock_;
     std::optional<Date> modelSwitchedAt_;
     std::optional<std::string> modelSwitchedFrom_;
     // Set by the user's own switch of the permission mode.
@@ -321,24 +267,12 @@ private:
     std::optional<std::string> permissionMode_;
     bool bypassInCycle_ = false;
     std::vector<CodexModel> codexCatalog_;
-    std::optional<std::string> resumeID_;
     std::optional<std::string> conversationID_;
-    // The transcript resumeID_ was read from; each file is read once.
-    std::optional<std::string> resumeIDSourcePath_;
     // The agent set a usable window title of its own; transcript titles
     // then give way.
     bool claudeTitleFromOSC_ = false;
-    std::optional<SessionTelemetry> telemetry_;
-    TranscriptPoller* poller_ = nullptr;
     QTimer* statusTimer_ = nullptr;
-    QTimer* telemetryTimer_ = nullptr;
-    WatchedFile* transcriptWatch_ = nullptr;
-    // Runs only while a write waits for the read gap to end.
-    QTimer* readGapTimer_ = nullptr;
-    QElapsedTimer lastWrittenRead_;
     QTimer* foregroundRecheck_ = nullptr;
-    // A write came while a poll ran: read once more when it ends.
-    bool pollAgain_ = false;
     Date lastOutputAt_;
     // The last key that was not an escape sequence; the distant past before.
     Date lastRealInputAt_;
@@ -364,17 +298,11 @@ private:
 
     SessionHooks hooks_;
     bool permissionModeKnown_ = true;
-    // Set while the session types itself, so its own keys are not the user's.
-    bool typingForUser_ = false;
-    std::optional<std::string> transientNotice_;
-    // Each notice clears only itself.
-    std::uint64_t noticeGeneration_ = 0;
-    std::optional<Date> resumesAt_;
-    int resumeAttempts_ = 0;
-    // The current resume plan; a check of an older one does nothing.
-    std::uint64_t resumePlan_ = 0;
-    bool resumeTimerActive_ = false;
 
+    // A child, so its timers are the session's.
+    TranscriptFollower* transcript_;
+    AgentTyping typing_{*this};
+    ResumeScheduler autoResume_{*this};
     TerminalEngine engine_;
 };
 

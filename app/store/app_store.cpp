@@ -3,12 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,13 +16,12 @@
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
+#include "app/store/branch_watcher.hpp"
+#include "app/store/pane_layouts.hpp"
+#include "app/store/project_list.hpp"
 #include "app/store/state_file_store.hpp"
 #include "app/store/state_saver.hpp"
 #include "app/store/usage_recorders.hpp"
-#include "core/foundation/text.hpp"
-#include "core/shell/git_head.hpp"
-#include "core/shell/pane_placement.hpp"
-#include "core/shell/project_edits.hpp"
 #include "core/shell/restore_plan.hpp"
 #include "core/shell/state_file.hpp"
 
@@ -36,27 +30,31 @@ namespace {
 
 using UsageRecorders::recordFeatureUse;
 
-constexpr std::size_t kPanelCount = 13;
-constexpr std::size_t kFirstOverlay = 4;
-
-// The feature each panel reports when it is opened, in Panel order.
-constexpr std::string_view kPanelFeatures[kPanelCount] = {
-    "launcher", "worktree", "palette", "tour", "config", "radar", "settings",
-    "quotas", "servers", "shipped", "diff", "history", "cost",
-};
-
-// A link file or HEAD is a line of text; anything larger is no git file.
-constexpr std::size_t kGitFileCap = 64 * 1024;
-
-std::optional<std::string> readSmallText(const std::filesystem::path& file) {
-    auto read = readFileBounded(file, kGitFileCap);
-    if (read.status != BoundedRead::Status::ok || !text::isValidUtf8(read.bytes)) return std::nullopt;
-    return std::move(read.bytes);
-}
-
 bool live(const SessionController& s) { return isLive(s.status()); }
 
 }  // namespace
+
+AppStore::Edit::Edit(AppStore& store) : store_(store) {
+    if (store_.editDepth_++ > 0) return;
+    store_.projects_->hold();
+    store_.overlay_->hold();
+    store_.layouts_->hold();
+}
+
+AppStore::Edit::~Edit() {
+    if (store_.editDepth_ > 1) {
+        --store_.editDepth_;
+        return;
+    }
+    // Still inside the edit while the held signals go out, so that their
+    // changed() waits for the last of them.
+    store_.projects_->release();
+    if (std::exchange(store_.selectionHeld_, false)) emit store_.selectionChanged();
+    store_.overlay_->release();
+    store_.layouts_->release();
+    store_.editDepth_ = 0;
+    if (std::exchange(store_.changeHeld_, false)) emit store_.changed();
+}
 
 AppStore::AppStore(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
     if (!services_.makeSession) {
@@ -75,7 +73,33 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
         };
     }
     if (!services_.now) services_.now = [] { return orvane::now(); };
-    sidebarHidden_ = boolSetting("sidebarHidden").value_or(false);
+
+    projects_ = new ProjectList(this);
+    SessionRoster::Hooks hooks;
+    hooks.makeSession = services_.makeSession;
+    hooks.sessionInputs = services_.sessionInputs;
+    hooks.sessionHooks = [this] {
+        SessionHooks h;
+        h.clearDelivered = services_.clearDelivered;
+        h.notifyResumed = services_.notifyResumed;
+        h.quotaWindows = services_.quotaWindows;
+        h.refreshQuota = services_.refreshQuota;
+        h.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
+        return h;
+    };
+    hooks.seenAlready = [this](const SessionController& s) {
+        return selectedSessionID_ == s.id() && isApplicationActive();
+    };
+    hooks.notify = [this](const SessionController& s) { notify(s); };
+    hooks.clearDelivered = [this](const Uuid& id) {
+        if (services_.clearDelivered) services_.clearDelivered(id);
+    };
+    sessions_ = new SessionRoster(std::move(hooks), this);
+    layouts_ = new PaneLayouts(this);
+    overlay_ = new OverlayState(this);
+    branches_ = new BranchWatcher(*projects_, this);
+    connectOwners();
+    overlay_->setSidebarHidden(boolSetting("sidebarHidden").value_or(false));
 
     // A folder that cannot be made shows at the first save, which fails too.
     (void)DataFolder::ensure();
@@ -117,7 +141,7 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
 
 AppStore::~AppStore() {
     // The sessions are children; none may call back into a store half gone.
-    for (SessionController* s : sessions_) detachSession(*s);
+    sessions_->detachAll();
     // What was asked for is written before the saver goes, and the saver
     // goes before the file store it writes through.
     if (saveTimer_->isActive()) takeSnapshot();
@@ -125,34 +149,74 @@ AppStore::~AppStore() {
     saver_ = nullptr;
 }
 
+void AppStore::connectOwners() {
+    connect(projects_, &ProjectList::projectsChanged, this, [this] {
+        emit projectsChanged();
+        noteChange();
+    });
+    connect(sessions_, &SessionRoster::sessionChanged, this, [this](const Uuid& id) {
+        emit sessionChanged(id);
+        noteChange();
+    });
+    connect(sessions_, &SessionRoster::revisionChanged, this, [this] { snapshotDidChange(); });
+    connect(layouts_, &PaneLayouts::layoutChanged, this, [this](const Uuid& id) {
+        emit layoutChanged(id);
+        noteChange();
+    });
+    connect(layouts_, &PaneLayouts::templatesChanged, this, [this] {
+        emit templatesChanged();
+        noteChange();
+    });
+    connect(overlay_, &OverlayState::overlayChanged, this, [this] {
+        emit overlayChanged();
+        noteChange();
+    });
+    connect(branches_, &BranchWatcher::gitBranchesChanged, this, [this] {
+        emit gitBranchesChanged();
+        noteChange();
+    });
+}
+
+void AppStore::noteChange() {
+    if (editDepth_ > 0) {
+        changeHeld_ = true;
+    } else {
+        emit changed();
+    }
+}
+
+void AppStore::selectionDidChange() {
+    if (editDepth_ > 0) {
+        selectionHeld_ = true;
+        changeHeld_ = true;
+    } else {
+        emit selectionChanged();
+        emit changed();
+    }
+}
+
 // --- Queries -------------------------------------------------------------------
 
-SessionController* AppStore::sessionWithID(const Uuid& id) const {
-    auto it = std::ranges::find_if(sessions_, [&](const SessionController* s) { return s->id() == id; });
-    return it == sessions_.end() ? nullptr : *it;
-}
+const std::vector<Project>& AppStore::projects() const { return projects_->all(); }
+const std::vector<SessionController*>& AppStore::sessions() const { return sessions_->all(); }
+const std::map<Uuid, PaneNode>& AppStore::layouts() const { return layouts_->all(); }
+const std::map<Uuid, Uuid>& AppStore::focusedPanes() const { return layouts_->focused(); }
+const std::vector<PaneTemplate>& AppStore::templates() const { return layouts_->templates(); }
+const std::set<Uuid>& AppStore::collapsedProjects() const { return projects_->collapsed(); }
+const std::map<std::string, std::int64_t>& AppStore::usageCounts() const { return projects_->startCounts(); }
+const std::map<Uuid, std::string>& AppStore::gitBranches() const { return branches_->branches(); }
+std::int64_t AppStore::remoteRevision() const { return sessions_->revision(); }
+bool AppStore::branchTimerRunning() const { return branches_->timerRunning(); }
+PaneNode::Size AppStore::paneArea() const { return layouts_->area(); }
+void AppStore::setPaneArea(PaneNode::Size area) { layouts_->setArea(area); }
 
-const Project* AppStore::projectWithID(const Uuid& id) const {
-    auto it = std::ranges::find_if(projects_, [&](const Project& p) { return p.id == id; });
-    return it == projects_.end() ? nullptr : &*it;
-}
+SessionController* AppStore::sessionWithID(const Uuid& id) const { return sessions_->withID(id); }
 
-Project* AppStore::mutableProject(const Uuid& id) {
-    auto it = std::ranges::find_if(projects_, [&](const Project& p) { return p.id == id; });
-    return it == projects_.end() ? nullptr : &*it;
-}
+const Project* AppStore::projectWithID(const Uuid& id) const { return projects_->withID(id); }
 
-std::vector<SessionController*> AppStore::liveSessions() const {
-    std::vector<SessionController*> out;
-    for (SessionController* s : sessions_) {
-        if (live(*s)) out.push_back(s);
-    }
-    return out;
-}
+std::vector<SessionController*> AppStore::liveSessions() const { return sessions_->live(); }
 
-int AppStore::attentionCount() const {
-    return static_cast<int>(std::ranges::count_if(sessions_, [](const SessionController* s) { return s->needsAttention(); }));
-}
+int AppStore::attentionCount() const { return sessions_->attentionCount(); }
 
 const Project* AppStore::selectedProject() const {
     return selectedProjectID_ ? projectWithID(*selectedProjectID_) : nullptr;
@@ -167,18 +231,14 @@ const Project* AppStore::projectForSession(const SessionController& session) con
 }
 
 std::vector<SessionController*> AppStore::sessionsOfProject(const Uuid& projectID) const {
-    std::vector<SessionController*> out;
-    for (SessionController* s : sessions_) {
-        if (s->projectID() == projectID) out.push_back(s);
-    }
-    return out;
+    return sessions_->ofProject(projectID);
 }
 
 AppStore::Peaks AppStore::peaks() const {
     Peaks p;
-    p.projects = static_cast<std::int64_t>(projects_.size());
-    p.sessions = static_cast<std::int64_t>(sessions_.size());
-    for (const auto& [id, tree] : layouts_) p.panes += static_cast<std::int64_t>(tree.leafIDs().size());
+    p.projects = static_cast<std::int64_t>(projects().size());
+    p.sessions = static_cast<std::int64_t>(sessions().size());
+    for (const auto& [id, tree] : layouts()) p.panes += static_cast<std::int64_t>(tree.leafIDs().size());
     return p;
 }
 
@@ -200,61 +260,30 @@ std::optional<bool> AppStore::boolSetting(const char* key) const {
 // --- Plain fields --------------------------------------------------------------
 
 void AppStore::setSidebarHidden(bool hidden) {
-    sidebarHidden_ = hidden;
-    if (services_.setBoolSetting) services_.setBoolSetting(QStringLiteral("sidebarHidden"), sidebarHidden_);
-    if (sidebarHidden_) recordFeatureUse("sidebarHidden");
-    didChange(overlayPart);
+    if (services_.setBoolSetting) services_.setBoolSetting(QStringLiteral("sidebarHidden"), hidden);
+    if (hidden) recordFeatureUse("sidebarHidden");
+    overlay_->setSidebarHidden(hidden);
 }
 
-void AppStore::setSearchingSessionID(std::optional<Uuid> id) {
-    searchingSessionID_ = id;
-    didChange(overlayPart);
-}
+void AppStore::setSearchingSessionID(std::optional<Uuid> id) { overlay_->setSearchingSessionID(id); }
 
-void AppStore::setSessionPendingClose(std::optional<Uuid> id) {
-    sessionPendingClose_ = id;
-    didChange(overlayPart);
-}
+void AppStore::setSessionPendingClose(std::optional<Uuid> id) { overlay_->setSessionPendingClose(id); }
 
-void AppStore::setConfirmingQuit(bool confirming) {
-    confirmingQuit_ = confirming;
-    didChange(overlayPart);
-}
+void AppStore::setConfirmingQuit(bool confirming) { overlay_->setConfirmingQuit(confirming); }
 
 // --- Panels --------------------------------------------------------------------
 
-bool* AppStore::panelFlag(Panel panel) {
-    const auto index = static_cast<std::size_t>(panel);
-    return index < kPanelCount ? &panels_[index] : nullptr;
-}
+void AppStore::setPanelShown(Panel panel, bool shown) { overlay_->setPanelShown(panel, shown); }
 
-void AppStore::setPanelShown(Panel panel, bool shown) {
-    bool* flag = panelFlag(panel);
-    if (flag == nullptr) return;
-    *flag = shown;
-    didChange(overlayPart);
-    if (*flag) recordFeatureUse(kPanelFeatures[static_cast<std::size_t>(panel)]);
-}
+bool AppStore::isPanelShown(Panel panel) const { return overlay_->isPanelShown(panel); }
 
-bool AppStore::isPanelShown(Panel panel) const {
-    const auto index = static_cast<std::size_t>(panel);
-    return index < kPanelCount && panels_[index];
-}
+void AppStore::closeOverlays() { overlay_->closeOverlays(); }
 
-void AppStore::closeOverlays() {
-    for (std::size_t i = kFirstOverlay; i < kPanelCount; ++i) setPanelShown(static_cast<Panel>(i), false);
-}
-
-bool AppStore::isOverlayShown() const {
-    for (std::size_t i = kFirstOverlay; i < kPanelCount; ++i) {
-        if (panels_[i]) return true;
-    }
-    return false;
-}
+bool AppStore::isOverlayShown() const { return overlay_->isOverlayShown(); }
 
 void AppStore::toggleSearch() {
     if (!selectedSessionID_) return;
-    setSearchingSessionID(searchingSessionID_ == selectedSessionID_ ? std::nullopt : selectedSessionID_);
+    setSearchingSessionID(searchingSessionID() == selectedSessionID_ ? std::nullopt : selectedSessionID_);
 }
 
 void AppStore::closeSelectedSession() {
@@ -277,8 +306,8 @@ void AppStore::closeSelectedSession() {
 
 void AppStore::resolveQuit(bool confirmed) {
     setConfirmingQuit(false);
-    if (!quitReplyPending_) return;
-    quitReplyPending_ = false;
+    if (!quitReplyPending()) return;
+    setQuitReplyPending(false);
     if (services_.replyToQuit) services_.replyToQuit(confirmed);
 }
 
@@ -287,16 +316,19 @@ void AppStore::resolveQuit(bool confirmed) {
 void AppStore::selectSession(const Uuid& sessionID) {
     SessionController* s = sessionWithID(sessionID);
     if (s == nullptr) return;
+    const Edit edit(*this);
     selectedSessionID_ = sessionID;
     closeOverlays();
     if (const Project* p = projectForSession(*s)) {
         const Uuid projectID = p->id;
         selectedProjectID_ = projectID;
-        collapsedProjects_.erase(projectID);
+        projects_->expand(projectID);
         placeSessionInLayout(*s, projectID, false);
     }
     s->acknowledgeAttention();
-    didChange(selectionPart | projectsPart | layoutPart, s->projectID());
+    projects_->announce();
+    selectionDidChange();
+    layouts_->announce(s->projectID());
     save();
 }
 
@@ -306,13 +338,16 @@ void AppStore::revealSession(const Uuid& sessionID) {
     const Project* p = projectForSession(*s);
     if (p == nullptr) return;
     const Uuid projectID = p->id;
+    const Edit edit(*this);
     selectedProjectID_ = projectID;
     closeOverlays();
-    collapsedProjects_.erase(projectID);
+    projects_->expand(projectID);
     placeSessionInLayout(*s, projectID, true);
     selectedSessionID_ = sessionID;
     s->acknowledgeAttention();
-    didChange(selectionPart | projectsPart | layoutPart, projectID);
+    projects_->announce();
+    selectionDidChange();
+    layouts_->announce(projectID);
     save();
 }
 
@@ -323,12 +358,14 @@ void AppStore::showSessionInPane(const Uuid& sessionID, const Uuid& leafID) {
     if (p == nullptr) return;
     const auto leaves = layoutForProject(p->id).leafIDs();
     if (std::ranges::find(leaves, leafID) == leaves.end()) return;
-    focusedPanes_[p->id] = leafID;
+    const Edit edit(*this);
+    layouts_->focus(p->id, leafID);
     revealSession(sessionID);
 }
 
 void AppStore::selectProject(const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
+    const Edit edit(*this);
     selectedProjectID_ = projectID;
     closeOverlays();
     ensureLayout(projectID);
@@ -337,7 +374,8 @@ void AppStore::selectProject(const Uuid& projectID) {
         const auto leaf = focusedLeafOfProject(projectID);
         selectedSessionID_ = leaf ? layoutForProject(projectID).sessionIDOfLeaf(*leaf) : std::nullopt;
     }
-    didChange(selectionPart | layoutPart, projectID);
+    selectionDidChange();
+    layouts_->announce(projectID);
     save();
 }
 
@@ -352,106 +390,87 @@ void AppStore::sessionFocused(const Uuid& sessionID) {
             pane.emplace(p->id, *leaf);
     }
     if (selectedSessionID_ == sessionID && !pane) return;
+    const Edit edit(*this);
     selectedSessionID_ = sessionID;
-    if (pane) focusedPanes_[pane->first] = pane->second;
+    if (pane) layouts_->focus(pane->first, pane->second);
     s->acknowledgeAttention();
-    didChange(selectionPart | layoutPart, s->projectID());
+    selectionDidChange();
+    layouts_->announce(s->projectID());
 }
 
-AppStore* AppStore::of(const SessionController& session) { return qobject_cast<AppStore*>(session.parent()); }
+AppStore* AppStore::of(const SessionController& session) {
+    auto* roster = qobject_cast<SessionRoster*>(session.parent());
+    return roster == nullptr ? nullptr : qobject_cast<AppStore*>(roster->parent());
+}
 
 // --- Sessions ------------------------------------------------------------------
 
 SessionController* AppStore::addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
                                         std::string title, std::optional<std::string> folder) {
-    SessionRequest wanted{project.id, folder.value_or(project.path), kind, std::move(command), std::move(title),
-                     services_.sessionInputs()};
-    SessionController* session = services_.makeSession(std::move(wanted), this);
-    SessionHooks hooks;
-    hooks.clearDelivered = services_.clearDelivered;
-    hooks.notifyResumed = services_.notifyResumed;
-    hooks.quotaWindows = services_.quotaWindows;
-    hooks.refreshQuota = services_.refreshQuota;
-    hooks.autoResumeEnabled = [this] { return boolSetting("resume.auto").value_or(true); };
-    session->setHooks(std::move(hooks));
-    connectSession(*session);
-    sessions_.push_back(session);
-    return session;
+    return sessions_->add(
+        SessionRequest{project.id, folder.value_or(project.path), kind, std::move(command), std::move(title), {}});
 }
 
 SessionController* AppStore::startSession(SessionKind kind, const Project& project, std::optional<std::string> command,
                                           std::string title, std::optional<std::string> folder, bool restoring) {
-    const Project p = project;  // the reference may point into projects_
+    const Project p = project;  // the reference may point into the project list
+    const Edit edit(*this);
     SessionController* session = addSession(kind, p, std::move(command), std::move(title), std::move(folder));
     session->start();
-    emit sessionChanged(session->id());
-    emit changed();
+    sessions_->announce(session->id());
     if (restoring) return session;
 
-    ++usageCounts_[std::string(rawValue(kind))];
+    projects_->countStart(kind);
     recordUsagePeaks();
     selectedSessionID_ = session->id();
     selectedProjectID_ = p.id;
     closeOverlays();
-    collapsedProjects_.erase(p.id);
+    projects_->expand(p.id);
     placeSessionInLayout(*session, p.id, true);
     session->acknowledgeAttention();
-    didChange(selectionPart | projectsPart | layoutPart, p.id);
+    projects_->announce();
+    selectionDidChange();
+    layouts_->announce(p.id);
     save();
     return session;
 }
 
-void AppStore::connectSession(SessionController& session) {
-    connect(&session, &SessionController::changed, this, [this, s = &session] { sessionDidChange(*s); });
-    connect(&session, &SessionController::attentionNeeded, this,
-            [this](SessionController* s) { sessionNeedsAttention(*s); });
-    connect(&session, &SessionController::waitAnsweredInTerminal, this, [this](const Uuid& id) {
-        if (services_.clearDelivered) services_.clearDelivered(id);
-    });
-}
-
-void AppStore::detachSession(SessionController& session) { QObject::disconnect(&session, nullptr, this, nullptr); }
-
 void AppStore::closeSession(const Uuid& sessionID) {
     SessionController* s = sessionWithID(sessionID);
     if (s == nullptr) return;
+    const Edit edit(*this);
     // Its end is the user's own doing: no "finished" or "crashed" notice.
-    detachSession(*s);
+    sessions_->remove(sessionID);
     s->terminate();
     UsageRecorders::recordSessionSeconds(s->kind(), s->startedAt());
     recordFeatureUse("session_close");
-    if (projectForSession(*s) != nullptr) {
-        layouts_.insert_or_assign(s->projectID(), layoutForProject(s->projectID()).detachingSession(sessionID));
-    }
-    std::erase_if(sessions_, [&](const SessionController* other) { return other->id() == sessionID; });
-    notified_.erase(sessionID);
+    if (projectForSession(*s) != nullptr) layouts_->detachSession(s->projectID(), sessionID);
     if (selectedSessionID_ == sessionID) {
-        selectedSessionID_ = sessions_.empty() ? std::nullopt : std::optional(sessions_.back()->id());
+        selectedSessionID_ = sessions().empty() ? std::nullopt : std::optional(sessions().back()->id());
     }
-    if (sessionPendingClose_ == sessionID) sessionPendingClose_.reset();
-    if (searchingSessionID_ == sessionID) searchingSessionID_.reset();
+    overlay_->forgetSession(sessionID);
     // The process is handed to the reaper when its controller goes; a caller
     // up the stack may still be inside one of its signals.
     s->deleteLater();
-    emit sessionChanged(sessionID);
-    didChange(selectionPart | overlayPart | layoutPart, s->projectID());
+    sessions_->announce(sessionID);
+    selectionDidChange();
+    layouts_->announce(s->projectID());
     save();
 }
 
 void AppStore::startSetupSession(const std::string& command, const std::string& title) {
+    const Edit edit(*this);
     // The sessions' home, not whatever this process holds now.
     const std::string home = homeFolder();
     if (home.empty()) return;
-    auto it = std::ranges::find_if(projects_, [&](const Project& p) { return p.path == home; });
     Uuid projectID;
-    if (it != projects_.end()) {
-        projectID = it->id;
+    if (const Project* existing = projects_->withPath(home)) {
+        projectID = existing->id;
     } else {
         auto added = addProject(home);
         if (!added) return;
         projectID = added->id;
-        if (Project* p = mutableProject(projectID)) p->name = "Setup";
-        didChange(projectsPart);
+        projects_->setName(projectID, "Setup");
         save();
     }
     if (const Project* p = projectWithID(projectID)) startSession(SessionKind::service, *p, command, title);
@@ -462,56 +481,13 @@ void AppStore::prepareForTermination() {
     save();
     // The sessions' states as they are now; quitting waits for the write.
     flushSaves();
-    for (SessionController* s : sessions_) {
-        // Quitting ends them; nobody is to be told.
-        detachSession(*s);
-        s->terminate();
-    }
-}
-
-void AppStore::didChange(unsigned parts, const std::optional<Uuid>& projectID) {
-    if ((parts & projectsPart) != 0) emit projectsChanged();
-    if ((parts & selectionPart) != 0) emit selectionChanged();
-    if ((parts & overlayPart) != 0) emit overlayChanged();
-    if ((parts & templatesPart) != 0) emit templatesChanged();
-    if ((parts & layoutPart) != 0) {
-        if (projectID) {
-            emit layoutChanged(*projectID);
-        } else {
-            for (const Project& p : projects_) emit layoutChanged(p.id);
-        }
-    }
-    emit changed();
-}
-
-void AppStore::sessionDidChange(SessionController& session) {
-    emit sessionChanged(session.id());
-    emit changed();
-    bumpRemoteRevision();
-    // A request that arrives, or changes, after the wait was notified.
-    if (session.status() == SessionStatus::waiting && session.needsAttention() && session.pendingRequest()) {
-        const NotifiedWait now{session.waitID(), session.pendingRequest()};
-        const auto it = notified_.find(session.id());
-        if (it == notified_.end() || it->second != now) notify(session);
-    }
-}
-
-void AppStore::sessionNeedsAttention(SessionController& session) {
-    if (selectedSessionID_ == session.id() && isApplicationActive()) {
-        session.acknowledgeAttention();
-        return;
-    }
-    notify(session);
+    // Quitting ends them; nobody is to be told.
+    sessions_->detachAll();
+    for (SessionController* s : sessions()) s->terminate();
 }
 
 void AppStore::notify(const SessionController& session) {
-    notified_[session.id()] = {session.waitID(), session.pendingRequest()};
     if (services_.notifyStatus) services_.notifyStatus(session, projectForSession(session));
-}
-
-void AppStore::bumpRemoteRevision() {
-    ++remoteRevision_;
-    snapshotDidChange();
 }
 
 // --- Notifications -------------------------------------------------------------
@@ -520,7 +496,7 @@ void AppStore::answerNotificationDecision(const Uuid& sessionID, ApprovalPolicy:
                                           std::uint64_t waitID, const ApprovalPolicy::Request& request) {
     // The session decides whether the answer still applies (its wait, its
     // request, not too late, not answered yet).
-    if (SessionController* s = sessionWithID(sessionID)) s->answerApproval(decision, services_.now(), waitID, request);
+    if (SessionController* s = sessionWithID(sessionID)) s->typing().answerApproval(decision, services_.now(), waitID, request);
 }
 
 void AppStore::revealFromNotification(const Uuid& sessionID) {
@@ -532,134 +508,88 @@ void AppStore::revealFromNotification(const Uuid& sessionID) {
 // --- Projects ------------------------------------------------------------------
 
 std::optional<Project> AppStore::addProject(const std::string& path) {
-    auto it = std::ranges::find_if(projects_, [&](const Project& p) { return p.path == path; });
-    if (it != projects_.end()) return *it;
+    if (const Project* existing = projects_->withPath(path)) return *existing;
     if (projectPathProblem(path)) return std::nullopt;
-    Project project = Project::make(path, static_cast<std::int64_t>(projects_.size()));
-    projects_.push_back(project);
+    Project project = projects_->append(path);
     recordFeatureUse("project_add");
     recordUsagePeaks();
-    didChange(projectsPart);
     save();
     refreshGitBranches();
     return project;
 }
 
 void AppStore::renameProject(const Uuid& projectID, std::string_view name) {
-    Project* p = mutableProject(projectID);
-    if (p == nullptr) return;
-    auto renamed = ProjectEdits::renamed(p->name, name);
-    if (!renamed) return;
-    p->name = std::move(*renamed);
-    didChange(projectsPart);
-    save();
+    if (projects_->rename(projectID, name)) save();
 }
 
 void AppStore::setProjectColorIndex(const Uuid& projectID, std::int64_t index) {
-    Project* p = mutableProject(projectID);
-    if (p == nullptr || (p->colorIndex == index && !p->customColorHex)) return;
-    p->colorIndex = index;
-    p->customColorHex.reset();
-    didChange(projectsPart);
-    save();
+    if (projects_->setColorIndex(projectID, index)) save();
 }
 
 void AppStore::setProjectCustomColor(const Uuid& projectID, const std::string& hex, bool saveNow) {
-    Project* p = mutableProject(projectID);
-    if (p == nullptr) return;
-    p->customColorHex = hex;
-    didChange(projectsPart);
-    if (saveNow) save();
+    if (projects_->setCustomColor(projectID, hex) && saveNow) save();
 }
 
 void AppStore::toggleProjectCollapsed(const Uuid& projectID) {
-    if (!collapsedProjects_.erase(projectID)) collapsedProjects_.insert(projectID);
-    didChange(projectsPart);
+    projects_->toggleCollapsed(projectID);
     save();
 }
 
-bool AppStore::allProjectsCollapsed() const {
-    return !projects_.empty() &&
-           std::ranges::all_of(projects_, [&](const Project& p) { return collapsedProjects_.contains(p.id); });
-}
+bool AppStore::allProjectsCollapsed() const { return projects_->allCollapsed(); }
 
 void AppStore::setAllProjectsCollapsed(bool collapsed) {
-    collapsedProjects_.clear();
-    if (collapsed) {
-        for (const Project& p : projects_) collapsedProjects_.insert(p.id);
-    }
-    didChange(projectsPart);
+    projects_->setAllCollapsed(collapsed);
     save();
 }
 
 void AppStore::moveProject(const Uuid& dragged, const Uuid& target) {
-    auto moved = ProjectEdits::moving(projects_, dragged, target);
-    if (!moved) return;
-    projects_ = std::move(*moved);
-    didChange(projectsPart);
-    save();
+    if (projects_->move(dragged, target)) save();
 }
 
 void AppStore::removeProject(const Uuid& projectID) {
+    const Edit edit(*this);
     for (SessionController* s : sessionsOfProject(projectID)) closeSession(s->id());
-    std::erase_if(projects_, [&](const Project& p) { return p.id == projectID; });
-    // A read still on its way for it finds no start and is dropped.
-    gitBranches_.erase(projectID);
-    branchReadsStarted_.erase(projectID);
-    didChange(projectsPart | layoutPart, projectID);
+    projects_->remove(projectID);
+    branches_->forget(projectID);
+    projects_->announce();
+    layouts_->announce(projectID);
     save();
 }
 
 // --- Panes ---------------------------------------------------------------------
 
-PaneNode AppStore::layoutForProject(const Uuid& projectID) const {
-    auto it = layouts_.find(projectID);
-    if (it != layouts_.end()) return it->second;
-    return PaneNode::Leaf{Uuid::random(), std::nullopt};
-}
+PaneNode AppStore::layoutForProject(const Uuid& projectID) const { return layouts_->layoutFor(projectID); }
 
-void AppStore::ensureLayout(const Uuid& projectID) {
-    if (!layouts_.contains(projectID)) layouts_.emplace(projectID, PaneNode::Leaf{Uuid::random(), std::nullopt});
-}
-
-void AppStore::setLayout(const Uuid& projectID, PaneNode tree) { layouts_.insert_or_assign(projectID, std::move(tree)); }
+void AppStore::ensureLayout(const Uuid& projectID) { layouts_->ensure(projectID); }
 
 std::optional<Uuid> AppStore::focusedLeafOfProject(const Uuid& projectID) const {
-    auto entry = focusedPanes_.find(projectID);
-    return PanePlacement::focusedLeaf(layoutForProject(projectID),
-                                      entry == focusedPanes_.end() ? std::nullopt : std::optional(entry->second));
+    return layouts_->focusedLeaf(projectID);
 }
 
 void AppStore::focusPane(const Uuid& leafID, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
-    focusedPanes_[projectID] = leafID;
+    const Edit edit(*this);
+    layouts_->focus(projectID, leafID);
     if (auto sessionID = layoutForProject(projectID).sessionIDOfLeaf(leafID)) {
         if (SessionController* s = sessionWithID(*sessionID)) {
             selectedSessionID_ = s->id();
             s->acknowledgeAttention();
         }
     }
-    didChange(selectionPart | layoutPart, projectID);
+    selectionDidChange();
 }
 
 void AppStore::placeSessionInLayout(const SessionController& session, const Uuid& projectID, bool allowSplit) {
-    ensureLayout(projectID);
-    PanePlacement::Request request;
-    request.sessionID = session.id();
-    if (pendingPane_ && pendingPane_->project == projectID) request.pendingLeaf = pendingPane_->leaf;
+    std::optional<Uuid> pendingLeaf;
+    if (pendingPane() && pendingPane()->project == projectID) pendingLeaf = pendingPane()->leaf;
     // Used once, or dropped when it belongs elsewhere.
-    pendingPane_.reset();
-    if (auto f = focusedPanes_.find(projectID); f != focusedPanes_.end()) request.focusedEntry = f->second;
-    request.allowSplit = allowSplit;
-    request.area = paneArea_;
-    auto placement = PanePlacement::place(layouts_.at(projectID), request);
-    if (!placement.focus) return;
-    setLayout(projectID, std::move(placement.tree));
-    focusedPanes_[projectID] = *placement.focus;
+    setPendingPane(std::nullopt);
+    layouts_->place(projectID, session.id(), pendingLeaf, allowSplit);
 }
 
 void AppStore::applyLayout(const PaneNode& tree, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
+    const Edit edit(*this);
     PaneNode fresh = tree.emptyShapeCopy();
     const auto leaves = fresh.leafIDs();
     std::size_t i = 0;
@@ -668,20 +598,19 @@ void AppStore::applyLayout(const PaneNode& tree, const Uuid& projectID) {
         if (!live(*s)) continue;
         fresh = fresh.assigningSession(leaves[i++], s->id());
     }
-    setLayout(projectID, std::move(fresh));
+    layouts_->set(projectID, std::move(fresh));
     if (leaves.empty()) {
-        focusedPanes_.erase(projectID);
+        layouts_->clearFocus(projectID);
     } else {
-        focusedPanes_[projectID] = leaves.front();
+        layouts_->focus(projectID, leaves.front());
     }
-    didChange(layoutPart, projectID);
     save();
 }
 
 void AppStore::moveSessionToPane(const Uuid& sessionID, const Uuid& leafID, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
     ensureLayout(projectID);
-    PaneNode tree = layouts_.at(projectID);
+    PaneNode tree = layoutForProject(projectID);
     const SessionController* s = sessionWithID(sessionID);
     if (s == nullptr || s->projectID() != projectID) return;
     const auto leaves = tree.leafIDs();
@@ -690,10 +619,11 @@ void AppStore::moveSessionToPane(const Uuid& sessionID, const Uuid& leafID, cons
     const auto from = tree.leafIDOfSession(sessionID);
     if (from == leafID) return;
     if (from) tree = tree.assigningSession(*from, occupant);
-    setLayout(projectID, tree.assigningSession(leafID, sessionID));
-    focusedPanes_[projectID] = leafID;
+    const Edit edit(*this);
+    layouts_->set(projectID, tree.assigningSession(leafID, sessionID));
+    layouts_->focus(projectID, leafID);
     selectedSessionID_ = sessionID;
-    didChange(selectionPart | layoutPart, projectID);
+    selectionDidChange();
     save();
 }
 
@@ -708,7 +638,7 @@ void AppStore::dropSessionOnPane(const Uuid& sessionID, const Uuid& leafID, Pane
         zone == PaneDropZone::leading || zone == PaneDropZone::trailing ? PaneAxis::horizontal : PaneAxis::vertical;
     const bool before = zone == PaneDropZone::leading || zone == PaneDropZone::top;
     ensureLayout(projectID);
-    PaneNode tree = layouts_.at(projectID);
+    PaneNode tree = layoutForProject(projectID);
     SessionController* s = sessionWithID(sessionID);
     if (s == nullptr || s->projectID() != projectID) return;
     const auto leaves = tree.leafIDs();
@@ -718,41 +648,38 @@ void AppStore::dropSessionOnPane(const Uuid& sessionID, const Uuid& leafID, Pane
     if (from) {
         if (auto removed = tree.removingLeaf(*from)) tree = std::move(*removed);
     }
+    const Edit edit(*this);
     if (!tree.sessionIDOfLeaf(leafID)) {
-        setLayout(projectID, tree.assigningSession(leafID, sessionID));
-        focusedPanes_[projectID] = leafID;
+        layouts_->set(projectID, tree.assigningSession(leafID, sessionID));
+        layouts_->focus(projectID, leafID);
         selectedSessionID_ = sessionID;
     } else {
         const Uuid newLeaf = Uuid::random();
-        setLayout(projectID, tree.insertingLeaf(newLeaf, sessionID, leafID, axis, before));
-        focusedPanes_[projectID] = newLeaf;
+        layouts_->set(projectID, tree.insertingLeaf(newLeaf, sessionID, leafID, axis, before));
+        layouts_->focus(projectID, newLeaf);
         selectedSessionID_ = sessionID;
         s->acknowledgeAttention();
     }
-    didChange(selectionPart | layoutPart, projectID);
+    selectionDidChange();
     save();
 }
 
 void AppStore::splitPane(const Uuid& leafID, PaneAxis axis, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
-    ensureLayout(projectID);
-    setLayout(projectID, layouts_.at(projectID).splittingLeaf(leafID, axis));
+    layouts_->split(projectID, leafID, axis);
     recordFeatureUse("split");
     recordUsagePeaks();
-    didChange(layoutPart, projectID);
     save();
 }
 
 void AppStore::closePane(const Uuid& leafID, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
-    ensureLayout(projectID);
-    auto rest = layouts_.at(projectID).removingLeaf(leafID);
-    setLayout(projectID, rest ? std::move(*rest) : PaneNode(PaneNode::Leaf{Uuid::random(), std::nullopt}));
-    didChange(layoutPart, projectID);
+    layouts_->close(projectID, leafID);
     save();
 }
 
 void AppStore::closePaneAndSession(const Uuid& leafID, const Uuid& projectID) {
+    const Edit edit(*this);
     if (auto sessionID = layoutForProject(projectID).sessionIDOfLeaf(leafID)) {
         if (sessionWithID(*sessionID) != nullptr) closeSession(*sessionID);
     }
@@ -761,29 +688,23 @@ void AppStore::closePaneAndSession(const Uuid& leafID, const Uuid& projectID) {
 
 void AppStore::hideSessionFromPane(const Uuid& leafID, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
-    ensureLayout(projectID);
-    setLayout(projectID, layouts_.at(projectID).assigningSession(leafID, std::nullopt));
-    didChange(layoutPart, projectID);
+    layouts_->empty(projectID, leafID);
     save();
 }
 
 void AppStore::setSplitFractions(const Uuid& splitID, std::vector<double> fractions, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
-    ensureLayout(projectID);
-    setLayout(projectID, layouts_.at(projectID).settingFractions(splitID, std::move(fractions)));
-    didChange(layoutPart, projectID);
+    layouts_->setFractions(projectID, splitID, std::move(fractions));
 }
 
 void AppStore::saveLayoutAsTemplate(const std::string& name, const Uuid& projectID) {
     if (projectWithID(projectID) == nullptr) return;
-    templates_.push_back({Uuid::random(), name, layoutForProject(projectID).emptyShapeCopy()});
-    didChange(templatesPart);
+    layouts_->addTemplate(name, projectID);
     save();
 }
 
 void AppStore::deleteTemplate(const Uuid& templateID) {
-    std::erase_if(templates_, [&](const PaneTemplate& t) { return t.id == templateID; });
-    didChange(templatesPart);
+    layouts_->deleteTemplate(templateID);
     save();
 }
 
@@ -793,12 +714,9 @@ void AppStore::load() {
     auto loaded = stateFile_->load();
     if (loaded.status != StateFileStore::Load::Status::loaded) return;
     LoadedState& state = loaded.state;
-    projects_ = std::move(state.projects);
+    projects_->load(std::move(state.projects), std::move(state.collapsedProjects), std::move(state.usageCounts));
     pendingRestore_ = std::move(state.pendingRestore);
-    layouts_ = std::move(state.layouts);
-    templates_ = std::move(state.templates);
-    usageCounts_ = std::move(state.usageCounts);
-    collapsedProjects_ = std::move(state.collapsedProjects);
+    layouts_->load(std::move(state.layouts), std::move(state.templates));
     selectedProjectID_ = state.selectedProjectID;
 }
 
@@ -817,13 +735,13 @@ void AppStore::flushSaves() {
 
 void AppStore::takeSnapshot() {
     StoreValues values;
-    values.projects = projects_;
-    values.layouts = layouts_;
-    values.templates = templates_;
-    values.usageCounts = usageCounts_;
+    values.projects = projects();
+    values.layouts = layouts();
+    values.templates = templates();
+    values.usageCounts = usageCounts();
     values.selectedProjectID = selectedProjectID_;
-    values.collapsedProjects = collapsedProjects_;
-    for (const SessionController* s : sessions_) {
+    values.collapsedProjects = collapsedProjects();
+    for (const SessionController* s : sessions()) {
         SessionSnapshot snap;
         snap.id = s->id();
         snap.projectID = s->projectID();
@@ -847,7 +765,8 @@ bool AppStore::restoreEnabled() const { return boolSetting("restore.enabled").va
 
 void AppStore::restoreSessions() {
     const RestorePlan plan =
-        restorePlan(pendingRestore_, projects_, layouts_, selectedProjectID_, restoreEnabled());
+        restorePlan(pendingRestore_, projects(), layouts(), selectedProjectID_, restoreEnabled());
+    const Edit edit(*this);
     std::map<Uuid, PaneNode> layouts = plan.layouts;
     std::vector<Uuid> started;
     for (const RestorePlan::Start& start : plan.starts) {
@@ -880,13 +799,14 @@ void AppStore::restoreSessions() {
         }
         started.push_back(s->id());
     }
-    for (auto& [projectID, tree] : layouts) setLayout(projectID, std::move(tree));
+    for (auto& [projectID, tree] : layouts) layouts_->set(projectID, std::move(tree));
     if (plan.selected && *plan.selected < started.size()) selectedSessionID_ = started[*plan.selected];
     recordFeatureUse("session_restore");
     for (const Uuid& id : started) {
-        if (id != Uuid{}) emit sessionChanged(id);
+        if (id != Uuid{}) sessions_->announce(id);
     }
-    didChange(selectionPart | layoutPart);
+    selectionDidChange();
+    for (const Project& p : projects()) layouts_->announce(p.id);
 }
 
 // --- Git branches --------------------------------------------------------------
@@ -899,71 +819,12 @@ void AppStore::applicationActivityChanged(bool active) {
     }
 }
 
-void AppStore::startBranchTimer() {
-    if (branchTimer_ != nullptr) return;
-    refreshGitBranches();
-    branchTimer_ = new QTimer(this);
-    branchTimer_->setInterval(branchRefreshMs);
-    connect(branchTimer_, &QTimer::timeout, this, &AppStore::refreshGitBranches);
-    branchTimer_->start();
-}
+void AppStore::startBranchTimer() { branches_->start(); }
 
-void AppStore::stopBranchTimer() {
-    delete branchTimer_;
-    branchTimer_ = nullptr;
-}
+void AppStore::stopBranchTimer() { branches_->stop(); }
 
-void AppStore::refreshGitBranches() {
-    QPointer<AppStore> self(this);
-    for (const Project& p : projects_) {
-        const std::uint64_t read = ++branchReadCounter_;
-        branchReadsStarted_.insert_or_assign(p.id, read);
-        // Reads of a slow or hung file system stay off the main thread; the
-        // answer is handed back to it and dropped once the store is gone.
-        (void)QtConcurrent::run(QThreadPool::globalInstance(), [self, id = p.id, path = p.path, read] {
-            auto branch = readGitBranch(path);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, id, read, branch = std::move(branch)]() mutable {
-                    if (self) self->gitBranchRead(id, read, std::move(branch));
-                },
-                Qt::QueuedConnection);
-        });
-    }
-}
+void AppStore::refreshGitBranches() { branches_->refresh(); }
 
-void AppStore::gitBranchRead(const Uuid& projectID, std::uint64_t read, std::optional<std::string> branch) {
-    const auto started = branchReadsStarted_.find(projectID);
-    if (started == branchReadsStarted_.end() || started->second != read) return;
-    auto it = gitBranches_.find(projectID);
-    if (branch) {
-        if (it != gitBranches_.end() && it->second == *branch) return;
-        gitBranches_.insert_or_assign(projectID, std::move(*branch));
-    } else {
-        if (it == gitBranches_.end()) return;
-        gitBranches_.erase(it);
-    }
-    emit gitBranchesChanged();
-    emit changed();
-}
-
-std::optional<std::string> AppStore::readGitBranch(const std::string& path) {
-    const std::filesystem::path git = std::filesystem::path(path) / GitHead::gitEntry;
-    struct stat st {};
-    if (::stat(git.c_str(), &st) != 0) return std::nullopt;
-    std::string folder;
-    if (S_ISDIR(st.st_mode)) {
-        folder = git.string();
-    } else {
-        auto link = readSmallText(git);
-        if (!link) return std::nullopt;
-        auto linked = GitHead::gitFolderFromLink(path, *link);
-        if (!linked) return std::nullopt;
-        folder = std::move(*linked);
-    }
-    auto head = readSmallText(std::filesystem::path(folder) / GitHead::headFile);
-    if (!head) return std::nullopt;
-    return GitHead::branchFromHead(*head);
-}
+std::optional<std::string> AppStore::readGitBranch(const std::string& path) { return BranchWatcher::read(path); }
 
 }  // namespace orvane

@@ -1,9 +1,11 @@
-// The application's central store: the projects, the live sessions (it
-// creates and owns every SessionController), each project's pane tree and
-// focused pane, the layout templates, the selection, the folded projects,
-// the per-kind start counts, each project's git branch, which panel or sheet
-// is shown, and the quit-confirmation state. It is the only writer of the
-// state file: every action that changes what the file holds saves it.
+// The application's central store. It composes the owners of its state,
+// each with its own signal: the projects (names, colours, order, folding,
+// start counts), the live sessions (it creates and owns every
+// SessionController through them), each project's pane tree and focused pane
+// with the layout templates, what is shown over the panes, and the branch
+// watcher; it keeps the selection itself. It is the only writer of the state
+// file: every action that changes what the file holds saves it. An action
+// that edits several owners sends each owner's signal once, after the edit.
 //
 // Operations take ids and do nothing for an id that names nothing (pane
 // operations need a project the store holds; starting a session does not).
@@ -30,6 +32,8 @@
 
 #include "app/platform/files.hpp"
 #include "app/sessions/session_inputs.hpp"
+#include "app/store/overlay_state.hpp"
+#include "app/store/session_roster.hpp"
 #include "core/activity/terminal/approval_policy.hpp"
 #include "core/activity/usage/quota_window.hpp"
 #include "core/foundation/uuid.hpp"
@@ -45,20 +49,12 @@ class QTimer;
 
 namespace orvane {
 
+class BranchWatcher;
+class PaneLayouts;
+class ProjectList;
 class SessionController;
 class StateFileStore;
 class StateSaver;
-
-// What a new session is made of.
-struct SessionRequest {
-    Uuid projectID;
-    // An absolute folder.
-    std::string workingDirectory;
-    SessionKind kind = SessionKind::shell;
-    std::optional<std::string> command;
-    std::string title;
-    SessionInputs inputs;
-};
 
 // What the store reads or calls outside itself.
 struct AppStoreServices {
@@ -108,18 +104,8 @@ class AppStore : public QObject {
 public:
     static constexpr int branchRefreshMs = 15000;
 
-    // Sheets first, then the nine overlay panels in the order in which they
-    // are closed and tested.
-    enum class Panel {
-        launcher, worktree, palette, welcome,
-        config, discover, settings, quota, servers, shipped, diff, history, cost,
-    };
-
-    struct PendingPane {
-        Uuid project;
-        Uuid leaf;
-        bool operator==(const PendingPane&) const = default;
-    };
+    using Panel = OverlayState::Panel;
+    using PendingPane = OverlayState::PendingPane;
 
     struct Peaks {
         std::int64_t projects = 0;
@@ -137,47 +123,47 @@ public:
 
     // --- State ---------------------------------------------------------------
 
-    [[nodiscard]] const std::vector<Project>& projects() const { return projects_; }
+    [[nodiscard]] const std::vector<Project>& projects() const;
     // In the order they were started, whatever their status, until closed.
-    [[nodiscard]] const std::vector<SessionController*>& sessions() const { return sessions_; }
+    [[nodiscard]] const std::vector<SessionController*>& sessions() const;
     [[nodiscard]] const std::optional<Uuid>& selectedSessionID() const { return selectedSessionID_; }
     [[nodiscard]] const std::optional<Uuid>& selectedProjectID() const { return selectedProjectID_; }
-    [[nodiscard]] const std::map<Uuid, PaneNode>& layouts() const { return layouts_; }
-    [[nodiscard]] const std::map<Uuid, Uuid>& focusedPanes() const { return focusedPanes_; }
-    [[nodiscard]] const std::vector<PaneTemplate>& templates() const { return templates_; }
-    [[nodiscard]] const std::set<Uuid>& collapsedProjects() const { return collapsedProjects_; }
-    [[nodiscard]] const std::map<std::string, std::int64_t>& usageCounts() const { return usageCounts_; }
+    [[nodiscard]] const std::map<Uuid, PaneNode>& layouts() const;
+    [[nodiscard]] const std::map<Uuid, Uuid>& focusedPanes() const;
+    [[nodiscard]] const std::vector<PaneTemplate>& templates() const;
+    [[nodiscard]] const std::set<Uuid>& collapsedProjects() const;
+    [[nodiscard]] const std::map<std::string, std::int64_t>& usageCounts() const;
     // A project whose branch cannot be read has no entry.
-    [[nodiscard]] const std::map<Uuid, std::string>& gitBranches() const { return gitBranches_; }
+    [[nodiscard]] const std::map<Uuid, std::string>& gitBranches() const;
     // Rises by one with every change of any session.
-    [[nodiscard]] std::int64_t remoteRevision() const { return remoteRevision_; }
-    [[nodiscard]] bool branchTimerRunning() const { return branchTimer_ != nullptr; }
+    [[nodiscard]] std::int64_t remoteRevision() const;
+    [[nodiscard]] bool branchTimerRunning() const;
 
-    [[nodiscard]] const std::optional<PendingPane>& pendingPane() const { return pendingPane_; }
+    [[nodiscard]] const std::optional<PendingPane>& pendingPane() const { return overlay_->pendingPane(); }
     // The launcher opened from a pane's button (or none without a pane).
-    void setPendingPane(std::optional<PendingPane> pane) { pendingPane_ = pane; }
-    [[nodiscard]] PaneNode::Size paneArea() const { return paneArea_; }
+    void setPendingPane(std::optional<PendingPane> pane) { overlay_->setPendingPane(pane); }
+    [[nodiscard]] PaneNode::Size paneArea() const;
     // Written by the workspace whenever its pane area changes size.
-    void setPaneArea(PaneNode::Size area) { paneArea_ = area; }
+    void setPaneArea(PaneNode::Size area);
 
     // The project being dragged in the sidebar; plain data, no change signal.
-    [[nodiscard]] const std::optional<Uuid>& draggingProjectID() const { return draggingProjectID_; }
-    void setDraggingProjectID(std::optional<Uuid> id) { draggingProjectID_ = id; }
-    [[nodiscard]] bool sidebarHidden() const { return sidebarHidden_; }
+    [[nodiscard]] const std::optional<Uuid>& draggingProjectID() const { return overlay_->draggingProjectID(); }
+    void setDraggingProjectID(std::optional<Uuid> id) { overlay_->setDraggingProjectID(id); }
+    [[nodiscard]] bool sidebarHidden() const { return overlay_->sidebarHidden(); }
     // The user's home as the sessions have it.
     [[nodiscard]] std::string homeFolder() const { return services_.sessionInputs().homeFolder; }
     // What the login capture has given so far.
     [[nodiscard]] const LoginEnvironment& loginEnvironment() const { return *services_.loginEnvironment; }
     void setSidebarHidden(bool hidden);
-    [[nodiscard]] const std::optional<Uuid>& searchingSessionID() const { return searchingSessionID_; }
+    [[nodiscard]] const std::optional<Uuid>& searchingSessionID() const { return overlay_->searchingSessionID(); }
     void setSearchingSessionID(std::optional<Uuid> id);
     // The session whose close waits for the user's confirmation.
-    [[nodiscard]] const std::optional<Uuid>& sessionPendingClose() const { return sessionPendingClose_; }
+    [[nodiscard]] const std::optional<Uuid>& sessionPendingClose() const { return overlay_->sessionPendingClose(); }
     void setSessionPendingClose(std::optional<Uuid> id);
-    [[nodiscard]] bool confirmingQuit() const { return confirmingQuit_; }
+    [[nodiscard]] bool confirmingQuit() const { return overlay_->confirmingQuit(); }
     void setConfirmingQuit(bool confirming);
-    [[nodiscard]] bool quitReplyPending() const { return quitReplyPending_; }
-    void setQuitReplyPending(bool pending) { quitReplyPending_ = pending; }
+    [[nodiscard]] bool quitReplyPending() const { return overlay_->quitReplyPending(); }
+    void setQuitReplyPending(bool pending) { overlay_->setQuitReplyPending(pending); }
 
     [[nodiscard]] SessionController* sessionWithID(const Uuid& id) const;
     [[nodiscard]] const Project* projectWithID(const Uuid& id) const;
@@ -337,43 +323,36 @@ signals:
     void stateWritten(const std::optional<orvane::FileFailure>& failure);
 
 private:
+    // Holds every owner's signal for an action that edits several: each goes
+    // out once when the outermost edit ends, then changed() once.
+    class Edit {
+    public:
+        explicit Edit(AppStore& store);
+        ~Edit();
+        Edit(const Edit&) = delete;
+        Edit& operator=(const Edit&) = delete;
+
+    private:
+        AppStore& store_;
+    };
+
     // Creates, connects and appends the session; runs nothing yet.
     SessionController* addSession(SessionKind kind, const Project& project, std::optional<std::string> command,
                                   std::string title, std::optional<std::string> folder);
-    struct NotifiedWait {
-        std::uint64_t waitID = 0;
-        std::optional<ApprovalPolicy::Request> request;
-        bool operator==(const NotifiedWait&) const = default;
-    };
 
     void load();
     void takeSnapshot();
     void restoreSessions();
-    void connectSession(SessionController& session);
-    void detachSession(SessionController& session);
-    enum ChangePart : unsigned {
-        projectsPart = 1U << 0,
-        selectionPart = 1U << 1,
-        overlayPart = 1U << 2,
-        layoutPart = 1U << 3,
-        templatesPart = 1U << 4,
-    };
-    // Each part's own signal, then changed() once; a layout change without
-    // a project is one of every project's.
-    void didChange(unsigned parts, const std::optional<Uuid>& projectID = std::nullopt);
-    void sessionDidChange(SessionController& session);
-    void sessionNeedsAttention(SessionController& session);
+    void connectOwners();
+    // changed() now, or once at the end of the edit under way.
+    void noteChange();
+    void selectionDidChange();
     void notify(const SessionController& session);
-    void bumpRemoteRevision();
     // Answers the remote control's waiting requests; nothing until it exists.
     void snapshotDidChange() {}
     void recordUsagePeaks();
     [[nodiscard]] bool isApplicationActive() const;
     [[nodiscard]] std::optional<bool> boolSetting(const char* key) const;
-    [[nodiscard]] bool* panelFlag(Panel panel);
-    [[nodiscard]] Project* mutableProject(const Uuid& id);
-    void setLayout(const Uuid& projectID, PaneNode tree);
-    void gitBranchRead(const Uuid& projectID, std::uint64_t read, std::optional<std::string> branch);
 
     Services services_;
     std::unique_ptr<StateFileStore> stateFile_;
@@ -381,36 +360,18 @@ private:
     QTimer* saveTimer_ = nullptr;
     std::optional<FileFailure> lastSaveFailure_;
 
-    std::vector<Project> projects_;
-    std::vector<SessionController*> sessions_;
+    ProjectList* projects_ = nullptr;
+    SessionRoster* sessions_ = nullptr;
+    PaneLayouts* layouts_ = nullptr;
+    OverlayState* overlay_ = nullptr;
+    BranchWatcher* branches_ = nullptr;
     std::optional<Uuid> selectedSessionID_;
     std::optional<Uuid> selectedProjectID_;
-    std::map<Uuid, PaneNode> layouts_;
-    std::map<Uuid, Uuid> focusedPanes_;
-    std::vector<PaneTemplate> templates_;
-    std::set<Uuid> collapsedProjects_;
-    std::map<std::string, std::int64_t> usageCounts_;
-    std::optional<PendingPane> pendingPane_;
-    bool panels_[13] = {};
-    std::optional<Uuid> searchingSessionID_;
-    std::int64_t remoteRevision_ = 0;
-    std::map<Uuid, std::string> gitBranches_;
-    // The newest read started per project: reads finish in any order, and an
-    // older answer must not undo a newer one.
-    std::map<Uuid, std::uint64_t> branchReadsStarted_;
-    std::uint64_t branchReadCounter_ = 0;
-    QTimer* branchTimer_ = nullptr;
-    PaneNode::Size paneArea_;
-    bool sidebarHidden_ = false;
-    std::optional<Uuid> draggingProjectID_;
-    std::optional<Uuid> sessionPendingClose_;
-    bool confirmingQuit_ = false;
-    bool quitReplyPending_ = false;
+    int editDepth_ = 0;
+    bool selectionHeld_ = false;
+    bool changeHeld_ = false;
     // Filled by the load, consumed once by the restore at construction.
     RestorableMap pendingRestore_;
-    // The wait and request each session's latest notification showed, so a
-    // request that appears or changes later is posted again.
-    std::map<Uuid, NotifiedWait> notified_;
 };
 
 }  // namespace orvane

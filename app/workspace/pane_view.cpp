@@ -688,7 +688,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
     }
     const bool live = isLive(s.status());
 
-    const auto& notice = s.transientNotice();
+    const auto& notice = s.typing().transientNotice();
     if (notice && c.banner->text() != QString::fromStdString(*notice)) c.banner->setText(QString::fromStdString(*notice));
     if (c.noticeStrip->isHidden() == notice.has_value()) c.noticeStrip->setVisible(notice.has_value());
 
@@ -709,7 +709,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
     const bool effortKind = s.kind() == SessionKind::claude || s.kind() == SessionKind::codex;
     const auto& effort = s.effortLevel();
     if (effortKind && effort) {
-        const std::vector<std::string> levels = s.availableEfforts();
+        const std::vector<std::string> levels = s.typing().availableEfforts();
         std::string key = *effort;
         for (const auto& level : levels) key += "\n" + level;
         if (c.effortShown != key) {
@@ -727,7 +727,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
             QPointer<SessionController> guarded = &s;
             for (const auto& level : levels) {
                 QAction* action = menu->addAction(QString::fromStdString(level), this, [guarded, level] {
-                    if (guarded) guarded->setEffort(level);
+                    if (guarded) guarded->typing().setEffort(level);
                 });
                 action->setCheckable(level == *effort);
                 action->setChecked(level == *effort);
@@ -740,7 +740,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
 
     const auto& mode = s.permissionMode();
     if (s.kind() == SessionKind::claude && mode) {
-        const auto cycle = s.permissionModeCycle();
+        const auto cycle = s.typing().permissionModeCycle();
         std::string key = *mode;
         for (const auto& entry : cycle) key += "\n" + entry;
         if (c.permissionShown != key) {
@@ -760,7 +760,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
             for (const auto& entry : cycle) {
                 QAction* action =
                     menu->addAction(QString::fromStdString(permissionStyle(entry).label), this, [guarded, entry] {
-                        if (guarded) guarded->setPermissionMode(entry);
+                        if (guarded) guarded->typing().setPermissionMode(entry);
                     });
                 action->setCheckable(entry == *mode);
                 action->setChecked(entry == *mode);
@@ -791,7 +791,7 @@ void PaneView::updateFooter(SessionController& s, bool focused) {
         if (c.gauge->toolTip() != help) c.gauge->setToolTip(help);
     }
 
-    const auto& at = s.resumesAt();
+    const auto& at = s.autoResume().resumesAt();
     if (at) {
         const std::string time = formatResumeTime(*at, s.zone(), L10n::language());
         const QString text = qs(formatText(L10n::t("resume.scheduled"), {std::string_view(time)}));

@@ -480,7 +480,7 @@ int benchTranscript() {
     std::printf("transcript: %zu lines; written to read %s; read to status %s; written to status %s (status tick %d ms, "
                 "transcript tick %d ms)\n",
                 toStatus.size(), qPrintable(summary(toRead)), qPrintable(summary(readToStatus)),
-                qPrintable(summary(toStatus)), SessionController::statusTickMs, SessionController::telemetryTickMs);
+                qPrintable(summary(toStatus)), SessionController::statusTickMs, orvane::TranscriptFollower::telemetryTickMs);
     return 0;
 }
 

@@ -633,7 +633,7 @@ private slots:
             if (timer->isActive()) ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
         QVERIFY(!ticks.empty());
         QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(ticks, [](const auto& spy) { return !spy->isEmpty(); }),
-                                 2 * SessionController::telemetryTickMs);
+                                 2 * orvane::TranscriptFollower::telemetryTickMs);
         QVERIFY(orvane::testing::deliverPosted());
         QCOMPARE(attention.count(), 1);
         QCOMPARE(server_->notifies.size(), codexNotesBefore + 1);

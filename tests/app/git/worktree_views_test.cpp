@@ -248,7 +248,7 @@ private slots:
         sheet.taskField()->setText(QStringLiteral("Try it"));
         sheet.createAndLaunch();
         QTRY_COMPARE_WITH_TIMEOUT(store->sessions().size(), std::size_t(1), 30000);
-        QCOMPARE(store->sessions().front()->transientNotice(),
+        QCOMPARE(store->sessions().front()->typing().transientNotice(),
                  std::optional<std::string>("npm install failed, finish it in the terminal"));
         QVERIFY(!sheet.isVisible());
         store->closeSession(store->sessions().front()->id());

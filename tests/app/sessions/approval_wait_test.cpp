@@ -80,7 +80,7 @@ private slots:
     void geminiDialog() {
         auto s = promptSent(SessionKind::gemini);
         QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
-        s->applyTelemetry(*s->telemetry(), pendingTool(AgentPhase::awaitingApproval, "Edit", "src/parser.c"));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), pendingTool(AgentPhase::awaitingApproval, "Edit", "src/parser.c"));
         show(*s, title("\xE2\x9C\x8B  Action Required (project)") + kGeminiDialog);
         QTRY_COMPARE(s->status(), SessionStatus::waiting);
         const Request request{"Edit", "src/parser.c"};
@@ -96,11 +96,11 @@ private slots:
             QCOMPARE(s->waitID(), wait);
         }
 
-        QVERIFY(s->answerApproval(Decision::approve, clock_, wait, request));
+        QVERIFY(s->typing().answerApproval(Decision::approve, clock_, wait, request));
         QCOMPARE(typedAfterFlush(*s), QByteArray("fix it\r\r"));
         // The tool runs: the dialog is gone and the chat file moves on.
         show(*s, "\033[2J" + title("\xE2\x9C\xA6  Working\xE2\x80\xA6 (project)"));
-        s->applyTelemetry(*s->telemetry(), phase(AgentPhase::running));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), phase(AgentPhase::running));
         QCOMPARE(s->status(), SessionStatus::working);
         QCOMPARE(s->displayTitle(), std::string("Gemini"));
     }
@@ -113,7 +113,7 @@ private slots:
         auto s = promptSent(SessionKind::codex);
         QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
         const std::string target = "rm -rf build \xE2\x80\x94 Remove the stale build folder";
-        s->applyTelemetry(*s->telemetry(), pendingTool(AgentPhase::running, "shell", target));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), pendingTool(AgentPhase::running, "shell", target));
         QCOMPARE(s->status(), SessionStatus::working);
         show(*s, title("\xE2\xA0\xB9 Clean up the build | project"));
         show(*s, title("[ ! ] Action Required | Clean up the build | project") + kCodexPrompt);
@@ -136,9 +136,9 @@ private slots:
         QCOMPARE(attention.size(), 1);
         QCOMPARE(s->displayTitle(), std::string("Clean up the build"));
 
-        QVERIFY(s->answerApproval(Decision::deny, clock_, wait, request));
+        QVERIFY(s->typing().answerApproval(Decision::deny, clock_, wait, request));
         QCOMPARE(typedAfterFlush(*s), QByteArray("fix it\r\x1B"));
-        QVERIFY(!s->answerApproval(Decision::approve, clock_, wait, request));
+        QVERIFY(!s->typing().answerApproval(Decision::approve, clock_, wait, request));
     }
 
     // Codex's approval key is "y"; the title alone, without its prompt on
@@ -146,13 +146,13 @@ private slots:
     // starts no new wait.
     void codexApproveKey() {
         auto s = promptSent(SessionKind::codex);
-        s->applyTelemetry(*s->telemetry(), pendingTool(AgentPhase::running, "exec_command", "npm test"));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), pendingTool(AgentPhase::running, "exec_command", "npm test"));
         show(*s, title("Action Required"));
         QTRY_COMPARE(s->status(), SessionStatus::waiting);
         const auto wait = s->waitID();
-        QVERIFY(s->answerApproval(Decision::approve, clock_, wait, {"exec_command", "npm test"}));
+        QVERIFY(s->typing().answerApproval(Decision::approve, clock_, wait, {"exec_command", "npm test"}));
         QCOMPARE(typedAfterFlush(*s), QByteArray("fix it\ry"));
-        s->applyTelemetry(*s->telemetry(), phase(AgentPhase::running));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), phase(AgentPhase::running));
         QCOMPARE(s->status(), SessionStatus::working);
         show(*s, title("Action Required"));
         QCOMPARE(s->status(), SessionStatus::working);
@@ -165,7 +165,7 @@ private slots:
     void claudeDeny() {
         auto s = promptSent(SessionKind::claude);
         QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
-        s->applyTelemetry(*s->telemetry(), pendingTool(AgentPhase::awaitingApproval, "Edit", "src/parser.c"));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), pendingTool(AgentPhase::awaitingApproval, "Edit", "src/parser.c"));
         show(*s, "\033[13;1H\xE2\x8F\xBA Update(src/parser.c)");
         s->statusTick();
         QCOMPARE(s->status(), SessionStatus::working);
@@ -173,11 +173,11 @@ private slots:
         show(*s, kClaudePrompt);
         QTRY_COMPARE(s->status(), SessionStatus::waiting);
         QCOMPARE(attention.size(), 1);
-        QVERIFY(s->answerApproval(Decision::deny, clock_, s->waitID(), {"Edit", "src/parser.c"}));
+        QVERIFY(s->typing().answerApproval(Decision::deny, clock_, s->waitID(), {"Edit", "src/parser.c"}));
         QCOMPARE(typedAfterFlush(*s), QByteArray("fix it\r\x1B"));
 
         show(*s, "\033[2J\033[14;1H  \xE2\x8E\xBF  Interrupted by user");
-        s->applyTelemetry(*s->telemetry(), phase(AgentPhase::turnEnded, true));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), phase(AgentPhase::turnEnded, true));
         QCOMPARE(s->status(), SessionStatus::idle);
         QCOMPARE(attention.size(), 1);
     }
@@ -188,7 +188,7 @@ private slots:
         auto s = session(SessionKind::claude, kNone);
         QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kNone), 10000);
-        s->applyTelemetry(*s->telemetry(), phase(AgentPhase::turnEnded));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), phase(AgentPhase::turnEnded));
         for (const char* key : {"f", "i", "x", "\x15", "f"}) {
             s->engine().sendText(key);
             show(*s, key);  // the agent's echo
@@ -202,7 +202,7 @@ private slots:
         s->engine().sendText("\r");
         show(*s, "\r\nThinking");
         QCOMPARE(s->status(), SessionStatus::working);
-        s->applyTelemetry(*s->telemetry(), phase(AgentPhase::turnEnded, false));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), phase(AgentPhase::turnEnded, false));
         clock_ = plus(kStart, 14);
         s->statusTick();
         QCOMPARE(s->status(), SessionStatus::idle);

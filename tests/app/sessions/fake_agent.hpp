@@ -235,7 +235,7 @@ protected:
     // Until the agent has drawn its screen for the terminal's size and listens.
     static bool ready(const SessionController& s, const Screen& screen) {
         if (!drawnAtBottom(s, screen)) return false;
-        return !screen.draft || s.draftText() == screen.draft;
+        return !screen.draft || s.typing().draftText() == screen.draft;
     }
     // Redraws the screen as the agent would.
     static void redraw(SessionController& s, const Screen& screen) {

@@ -347,7 +347,7 @@ private slots:
         QSignalSpy changed(&s, &SessionController::changed);
         s.start();
         WAIT_FOR_END(s);
-        QCOMPARE(s.rateLimitBlock().has_value(), limit);
+        QCOMPARE(s.autoResume().rateLimitBlock().has_value(), limit);
         QCOMPARE(changed.count(), changes);
         QCOMPARE(s.modelName(), model ? std::optional<std::string>("claude-opus-4.1") : std::nullopt);
     }

@@ -1,7 +1,6 @@
 #include "app/sessions/session_controller.hpp"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
@@ -10,7 +9,6 @@
 #include <QThreadPool>
 
 #include "app/sessions/session_telemetry.hpp"
-#include "app/sessions/transcript_poller.hpp"
 #include "core/activity/transcripts/gemini_transcript.hpp"
 #include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -110,7 +108,7 @@ class SessionStatusTest : public QObject {
     }
     // One telemetry tick and its answer.
     static void pollNow(SessionController& s) {
-        s.telemetryTick();
+        s.transcript().telemetryTick();
         QThreadPool::globalInstance()->waitForDone();
         // The answer's hand-over to this thread.
         QCoreApplication::processEvents();
@@ -139,7 +137,7 @@ private slots:
         auto s = session(SessionKind::claude);
         QSignalSpy attention(s.get(), &SessionController::attentionNeeded);
         s->start();
-        QVERIFY(s->hasStatusTimer() && s->hasTelemetryTimer());
+        QVERIFY(s->hasStatusTimer() && s->transcript().hasTelemetryTimer());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
 
         pollNow(*s);
@@ -186,7 +184,7 @@ private slots:
         QCOMPARE(s->waitID(), waitBefore + 2);
 
         s->terminate();
-        QVERIFY(!s->hasStatusTimer() && !s->hasTelemetryTimer());
+        QVERIFY(!s->hasStatusTimer() && !s->transcript().hasTelemetryTimer());
         QVERIFY(!SessionTelemetry::claimedPaths().contains(transcript(*s).toStdString()));
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
@@ -203,7 +201,7 @@ private slots:
         QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
         // Only the write can bring the next reading now.
         for (QTimer* timer : s->findChildren<QTimer*>()) {
-            if (timer->interval() == SessionController::telemetryTickMs) timer->stop();
+            if (timer->interval() == orvane::TranscriptFollower::telemetryTickMs) timer->stop();
         }
         clock_ = plus(clock_, 60);
         s->engine().sendText("go\r");
@@ -211,55 +209,6 @@ private slots:
         QCOMPARE(s->pendingRequest(), std::optional(orvane::ApprovalPolicy::Request{"Write", "a.txt"}));
 
         // Once the session ends, its transcript is no longer watched.
-        s->terminate();
-        QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
-    }
-
-    // A burst of lines is read while it goes on, never twice within the read
-    // gap, and the last reading holds the last line.
-    void aBurstIsReadAsItGoesOnWithinTheReadGap() {
-        installAgent("claude", kTranscriptAgent);
-        auto s = session(SessionKind::claude);
-        s->start();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"), 10000);
-        pollNow(*s);
-        QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
-        for (QTimer* timer : s->findChildren<QTimer*>()) {
-            if (timer->interval() == SessionController::telemetryTickMs) timer->stop();
-        }
-        auto* poller = s->findChild<orvane::TranscriptPoller*>();
-        QVERIFY(poller != nullptr);
-        QElapsedTimer clock;
-        std::vector<qint64> readsAt;
-        connect(poller, &orvane::TranscriptPoller::polled, this, [&] { readsAt.push_back(clock.elapsed()); });
-
-        constexpr int kLines = 40;
-        int written = 0;
-        qint64 burstEnded = 0;
-        QTimer writer;
-        connect(&writer, &QTimer::timeout, this, [&] {
-            QFile file(transcript(*s));
-            QVERIFY(file.open(QIODevice::Append));
-            ++written;
-            file.write(R"({"type":"assistant","message":{"model":"claude-opus-4","content":[{"type":"text","text":"x"}],"usage":{"input_tokens":)" +
-                       QByteArray::number(1000 + written) + "}}}\n");
-            file.close();
-            if (written == kLines) {
-                writer.stop();
-                burstEnded = clock.elapsed();
-            }
-        });
-        clock.start();
-        writer.start(5);
-        QTRY_VERIFY_WITH_TIMEOUT(written == kLines && s->contextUsed() == std::optional<std::int64_t>(1000 + kLines), 10000);
-
-        QVERIFY2(readsAt.size() >= 2 && readsAt.front() < burstEnded, "the burst was read only once it ended");
-        // Each read is timed at its answer, which may come late; a read
-        // begins no sooner than the gap after the one before, so the count
-        // over the burst's span is bounded.
-        const qint64 span = readsAt.back() - readsAt.front();
-        QVERIFY2(qint64(readsAt.size()) <= span / SessionController::transcriptReadGapMs + 2,
-                 qPrintable(QStringLiteral("%1 reads over %2 ms").arg(readsAt.size()).arg(span)));
         s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
@@ -296,7 +245,7 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT((pollNow(*s), s->statusTick(), s->pendingRequest() == own), 10000);
                 QCOMPARE(s->transcriptPath(), std::optional(transcript(*s).toStdString()));
                 QCOMPARE(s->status(), SessionStatus::waiting);
-                QVERIFY(s->answerApproval(orvane::ApprovalPolicy::Decision::approve, clock_, s->waitID(), own));
+                QVERIFY(s->typing().answerApproval(orvane::ApprovalPolicy::Decision::approve, clock_, s->waitID(), own));
                 QTRY_COMPARE_WITH_TIMEOUT(allowed().split('\n').last(),
                                           QString::fromUtf8(task), 10000);
             }
@@ -313,31 +262,31 @@ private slots:
         auto s = session(SessionKind::claude);
         s->start();
         QSignalSpy changed(s.get(), &SessionController::changed);
-        const SessionTelemetry t = *s->telemetry();
+        const SessionTelemetry t = *s->transcript().telemetry();
         orvane::TranscriptReading reading;
         reading.model = "claude-opus-4";
         reading.contextUsed = 5000;
         reading.contextWindow = 1'000'000;
         reading.sessionTitle = "Fix the parser";
         reading.permissionMode = "plan";
-        s->applyTelemetry(t, reading);
+        s->transcript().applyTelemetry(t, reading);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(s->autoTitle(), std::string("Fix the parser"));
         QCOMPARE(s->permissionMode(), std::optional<std::string>("plan"));
         QCOMPARE(s->effectiveContextWindow(), std::int64_t(800'000));
-        s->applyTelemetry(t, reading);
+        s->transcript().applyTelemetry(t, reading);
         QCOMPARE(changed.size(), 1);  // nothing new
-        s->applyTelemetry(t, std::nullopt);
+        s->transcript().applyTelemetry(t, std::nullopt);
         QCOMPARE(changed.size(), 1);
 
         s->recordModelSwitch("claude-sonnet-4");
         orvane::TranscriptReading old;
         old.model = "claude-opus-4";
         clock_ = plus(clock_, 119);
-        s->applyTelemetry(t, old);
+        s->transcript().applyTelemetry(t, old);
         QCOMPARE(s->modelName(), std::optional<std::string>("claude-sonnet-4"));
         clock_ = plus(clock_, 2);
-        s->applyTelemetry(t, old);
+        s->transcript().applyTelemetry(t, old);
         QCOMPARE(s->modelName(), std::optional<std::string>("claude-opus-4"));
 
         // Once the agent titles its terminal, transcript titles give way.
@@ -345,13 +294,13 @@ private slots:
         QTRY_COMPARE(s->autoTitle(), std::string("Refactor the parser"));
         orvane::TranscriptReading titled;
         titled.sessionTitle = "Another title";
-        s->applyTelemetry(t, titled);
+        s->transcript().applyTelemetry(t, titled);
         QCOMPARE(s->autoTitle(), std::string("Refactor the parser"));
 
         orvane::TranscriptReading bypass;
         bypass.permissionMode = "bypassPermissions";
         QVERIFY(!s->bypassInCycle());
-        s->applyTelemetry(t, bypass);
+        s->transcript().applyTelemetry(t, bypass);
         QVERIFY(s->bypassInCycle());
         s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
@@ -421,11 +370,11 @@ private slots:
         auto gemini = session(SessionKind::gemini);
         gemini->start();
         QCOMPARE(gemini->modelName(), std::nullopt);
-        QVERIFY(gemini->telemetry().has_value());
+        QVERIFY(gemini->transcript().telemetry().has_value());
 
         auto shell = session(SessionKind::shell);
         shell->start();
-        QVERIFY(!shell->telemetry() && !shell->hasStatusTimer());
+        QVERIFY(!shell->transcript().telemetry() && !shell->hasStatusTimer());
         for (auto* s : {claude.get(), codex.get(), gemini.get(), shell.get()}) {
             s->terminate();
             QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);

@@ -167,7 +167,7 @@ private slots:
         QTRY_VERIFY(rig.root().workspace() != nullptr);
         TerminalHost& host = TerminalHost::of(*shell);
         QTRY_VERIFY(host.hostView() != nullptr);
-        shell->sendLine("echo marker-$((40+2))");
+        shell->typing().sendLine("echo marker-$((40+2))");
         QTRY_VERIFY_WITH_TIMEOUT(orvane::testing::screenOf(*shell).find("marker-42") != std::string::npos, 20000);
 
         store.setPanelShown(AppStore::Panel::cost, true);

@@ -226,6 +226,41 @@ private slots:
         QCOMPARE(store->selectedSessionID(), f->id());
     }
 
+    // An action that edits several owners sends each owner's signal once,
+    // after the whole edit: a view that reads at any of them sees the
+    // outcome (the new session selected, placed and its project unfolded),
+    // and changed() comes once, last.
+    void anEditSendsEachSignalOnceAfterIt() {
+        auto store = makeStore();
+        const Project p = *store->addProject(folder("one-edit"));
+        store->toggleProjectCollapsed(p.id);
+        store->setPanelShown(AppStore::Panel::cost, true);
+        QStringList heard;
+        auto consistent = [&] {
+            const auto selected = store->selectedSessionID();
+            return selected && store->layoutForProject(p.id).leafIDOfSession(*selected) &&
+                   store->collapsedProjects().empty() && !store->isOverlayShown();
+        };
+        auto listen = [&](auto signal, const char* name) {
+            QObject::connect(store.get(), signal, store.get(), [&, name] {
+                heard << QString::fromLatin1(name) + (consistent() ? "" : "!");
+            });
+        };
+        listen(&AppStore::projectsChanged, "projects");
+        listen(&AppStore::selectionChanged, "selection");
+        listen(&AppStore::overlayChanged, "overlay");
+        listen(&AppStore::layoutChanged, "layout");
+        listen(&AppStore::changed, "changed");
+
+        store->startSession(SessionKind::shell, p, std::nullopt, "a");
+        QCOMPARE(heard, (QStringList{"projects", "selection", "overlay", "layout", "changed"}));
+
+        // Outside an edit an owner speaks at once.
+        heard.clear();
+        store->setPanelShown(AppStore::Panel::cost, false);
+        QCOMPARE(heard, (QStringList{"overlay", "changed"}));
+    }
+
     // An empty pane is filled before any split; selecting a background
     // session puts it in the focused pane, revealing it may split.
     void emptyPanesFirstThenFocusedOrSplit() {
@@ -652,14 +687,14 @@ private slots:
         reading.phase = orvane::AgentPhase::awaitingApproval;
         reading.pendingToolName = "Write";
         reading.pendingToolTarget = "a.txt";
-        QVERIFY(agent->telemetry());
-        agent->applyTelemetry(*agent->telemetry(), reading);
+        QVERIFY(agent->transcript().telemetry());
+        agent->transcript().applyTelemetry(*agent->transcript().telemetry(), reading);
         QCOMPARE(notified_.size(), 2);
-        agent->applyTelemetry(*agent->telemetry(), reading);
+        agent->transcript().applyTelemetry(*agent->transcript().telemetry(), reading);
         agent->setFontSize(14);
         QCOMPARE(notified_.size(), 2);
         reading.pendingToolTarget = "b.txt";
-        agent->applyTelemetry(*agent->telemetry(), reading);
+        agent->transcript().applyTelemetry(*agent->transcript().telemetry(), reading);
         QCOMPARE(notified_.size(), 3);
 
         // A click reveals the session and raises the window.

@@ -72,7 +72,7 @@ class ActivitySheetTest : public QObject {
         auto s = session();
         if (!QTest::qWaitFor([&] { return QFile::exists(transcript(*s)) && s->engine().rowText(0) == std::optional<std::string>("ready"); }, 10000))
             return nullptr;
-        s->telemetryTick();
+        s->transcript().telemetryTick();
         if (!orvane::testing::settle()) return nullptr;
         return s->transcriptPath() ? std::move(s) : nullptr;
     }

@@ -442,9 +442,9 @@ private slots:
         view->activitySheet()->close();
         QTRY_VERIFY(!view->activitySheet());
 
-        s->setModel("claude-opus-4-1");
+        s->typing().setModel("claude-opus-4-1");
         QTRY_COMPARE(view->findChild<QToolButton*>("modelMenu")->text(), QString("opus-4-1"));
-        s->setPermissionMode("plan");
+        s->typing().setPermissionMode("plan");
         while (runNext()) {
         }
         QTRY_COMPARE(view->findChild<QToolButton*>("permissionMenu")->text(), QString("plan"));
@@ -454,7 +454,7 @@ private slots:
         for (QAction* a : permission->menu()->actions()) modes << a->text() + (a->isChecked() ? "*" : "");
         QCOMPARE(modes, (QStringList{"manual", "edits", "plan*"}));
 
-        s->setEffort("high");
+        s->typing().setEffort("high");
         while (runNext()) {
         }
         QTRY_VERIFY(shown(view.get(), "effortMenu"));
@@ -464,7 +464,7 @@ private slots:
         QCOMPARE(effort->property("barCount").toInt(), 5);
         QCOMPARE(effort->property("levelIndex").toInt(), 2);
 
-        s->showNotice("Send or clear");
+        s->typing().showNotice("Send or clear");
         QTRY_VERIFY(shown(view.get(), "noticeBanner"));
         QCOMPARE(view->findChild<QLabel*>("noticeBanner")->text(), QString("Send or clear"));
 
@@ -480,7 +480,7 @@ private slots:
     void aStateChangeUpdatesTheColumnInPlace() {
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
-        s->setPermissionMode("plan");
+        s->typing().setPermissionMode("plan");
         while (runNext()) {
         }
         store_.sessions[s->id()] = s.get();
@@ -509,7 +509,7 @@ private slots:
             s->applyStatus(status);
             QTRY_VERIFY(dot->pixmap().cacheKey() != was);
         }
-        s->showNotice("Send or clear");
+        s->typing().showNotice("Send or clear");
         QTRY_VERIFY(shown(view.get(), "noticeBanner"));
 
         QCOMPARE(orvane::TerminalHost::find(*s)->terminalView(), terminal.data());

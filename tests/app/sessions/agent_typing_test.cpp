@@ -3,7 +3,7 @@
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/sessions/fake_agent.hpp"
 
-class AgentControlTest : public FakeAgentTest {
+class AgentTypingTest : public FakeAgentTest {
     Q_OBJECT
 private slots:
     void initTestCase() { setUpBench(); }
@@ -21,13 +21,13 @@ private slots:
 
         // No request known yet: nothing to answer.
         s->applyStatus(SessionStatus::waiting);
-        QVERIFY(!s->answerApproval(Decision::approve, clock_, s->waitID(), request));
+        QVERIFY(!s->typing().answerApproval(Decision::approve, clock_, s->waitID(), request));
 
         orvane::TranscriptReading reading;
         reading.phase = orvane::AgentPhase::awaitingApproval;
         reading.pendingToolName = "Write";
         reading.pendingToolTarget = "a.txt";
-        s->applyTelemetry(*s->telemetry(), reading);
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), reading);
         QCOMPARE(s->pendingRequest(), std::optional(request));
         QVERIFY(s->needsAttention());
         const auto wait = s->waitID();
@@ -45,22 +45,22 @@ private slots:
             {"before the wait", -1, wait, request},
         };
         for (const auto& r : refused)
-            QVERIFY2(!s->answerApproval(Decision::approve, plus(asked, r.after), r.wait, r.request), r.name);
+            QVERIFY2(!s->typing().answerApproval(Decision::approve, plus(asked, r.after), r.wait, r.request), r.name);
 
-        QVERIFY(s->answerApproval(Decision::approve, plus(asked, 900), wait, request));
+        QVERIFY(s->typing().answerApproval(Decision::approve, plus(asked, 900), wait, request));
         QVERIFY(!s->needsAttention());
         QVERIFY(!s->pendingRequest());
         QCOMPARE(cleared_, std::vector<orvane::Uuid>{s->id()});
-        QVERIFY(!s->answerApproval(Decision::approve, plus(asked, 1), wait, request));
+        QVERIFY(!s->typing().answerApproval(Decision::approve, plus(asked, 1), wait, request));
         QTRY_COMPARE(typed(), QByteArray("x\r\r"));
 
         // A new wait, denied; then a working session answers nothing.
         s->applyStatus(SessionStatus::working);
         s->applyStatus(SessionStatus::waiting);
-        s->applyTelemetry(*s->telemetry(), reading);
-        QVERIFY(s->answerApproval(Decision::deny, clock_, s->waitID(), request));
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), reading);
+        QVERIFY(s->typing().answerApproval(Decision::deny, clock_, s->waitID(), request));
         s->applyStatus(SessionStatus::working);
-        QVERIFY(!s->answerApproval(Decision::approve, clock_, s->waitID(), request));
+        QVERIFY(!s->typing().answerApproval(Decision::approve, clock_, s->waitID(), request));
         QTRY_COMPARE(typed(), QByteArray("x\r\r\x1B"));
         QCOMPARE(typedAfterFlush(*s), QByteArray("x\r\r\x1B"));
     }
@@ -79,7 +79,7 @@ private slots:
         const Screen& sc = *std::array{&kEmpty, &kHi, &kTwoLines, &kNone}[static_cast<std::size_t>(screen)];
         auto s = session(SessionKind::claude, sc);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, sc), 10000);
-        const bool sent = s->sendPrompt("fix it");
+        const bool sent = s->typing().sendPrompt("fix it");
         if (screen == 0) {
             QVERIFY(sent);
             QTRY_COMPARE(typed(), QByteArray("fix it\r"));
@@ -93,11 +93,11 @@ private slots:
         } else {
             QVERIFY(!sent);
             QCOMPARE(beeps_, 1);
-            QCOMPARE(s->transientNotice(),
+            QCOMPARE(s->typing().transientNotice(),
                      std::optional<std::string>("Send or clear what you typed before changing this setting."));
             QCOMPARE(pending(), std::vector<long long>{5000});
             runNext();
-            QVERIFY(!s->transientNotice());
+            QVERIFY(!s->typing().transientNotice());
             QCOMPARE(typedAfterFlush(*s), QByteArray());
         }
     }
@@ -105,14 +105,14 @@ private slots:
     // A later notice replaces the earlier one and clears only itself.
     void noticeClearsOnlyItself() {
         auto s = session(SessionKind::claude, kNone);
-        s->showNotice("first");
+        s->typing().showNotice("first");
         clock_ = plus(clock_, 3);
-        s->showNotice("second");
+        s->typing().showNotice("second");
         QCOMPARE(pending(), (std::vector<long long>{5000, 8000}));
         runNext();
-        QCOMPARE(s->transientNotice(), std::optional<std::string>("second"));
+        QCOMPARE(s->typing().transientNotice(), std::optional<std::string>("second"));
         runNext();
-        QVERIFY(!s->transientNotice());
+        QVERIFY(!s->typing().transientNotice());
     }
 
     // "/model" with the digits 2 and 1 over the draft "hi", at the fixed
@@ -120,7 +120,7 @@ private slots:
     void slashCommandSchedule() {
         auto s = session(SessionKind::codex, kHi, /*picker=*/true);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
-        QVERIFY(s->typeSlashCommand("/model", {2, 1}));
+        QVERIFY(s->typing().typeSlashCommand("/model", {2, 1}));
         const Typed expected{{0, "\x05\x7F\x7F"}, {200, "/"}, {230, "m"}, {260, "o"}, {290, "d"}, {320, "e"},
                              {350, "l"}, {630, "\r"}, {1230, "2"}, {1630, "1"}, {2430, "hi"}};
         QTRY_COMPARE(typed(), QByteArray("\x05\x7F\x7F"));
@@ -135,7 +135,7 @@ private slots:
         auto s = session(SessionKind::codex, kHi);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
         QCOMPARE(s->modelName(), std::optional<std::string>("m1"));
-        s->setModel("m2");
+        s->typing().setModel("m2");
         const Typed expected{{0, "\x05\x7F\x7F"}, {200, "/"}, {230, "m"}, {260, "o"}, {290, "d"}, {320, "e"},
                              {350, "l"}, {630, "\r"}, {1230, ""}, {1630, ""}, {2430, "hi"}};
         QTRY_COMPARE(typed(), QByteArray("\x05\x7F\x7F"));
@@ -156,9 +156,9 @@ private slots:
         auto s = session(SessionKind::codex, kEmpty, /*picker=*/true);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         QCOMPARE(s->effortLevel(), std::optional<std::string>("medium"));
-        QCOMPARE(s->availableEfforts(), (std::vector<std::string>{"low", "medium", "high"}));
+        QCOMPARE(s->typing().availableEfforts(), (std::vector<std::string>{"low", "medium", "high"}));
 
-        s->setEffort("high");
+        s->typing().setEffort("high");
         const auto digits = *orvane::CodexPicker::digits("m1", "high", s->codexCatalog());
         Typed expected{{0, "/"}, {30, "m"}, {60, "o"}, {90, "d"}, {120, "e"}, {150, "l"}, {430, "\r"}};
         long long t = 1030;
@@ -173,12 +173,12 @@ private slots:
         QCOMPARE(s->effortLevel(), std::optional<std::string>("high"));
 
         // The screen still shows the picker, not an input box: refused.
-        s->setModel("m9");
+        s->typing().setModel("m9");
         QCOMPARE(beeps_, 1);
         redraw(*s, kEmpty);
         QTRY_VERIFY(ready(*s, kEmpty));
         const QByteArray before = typed();
-        s->setModel("m9");
+        s->typing().setModel("m9");
         while (runNext()) {
         }
         QTRY_COMPARE(typed(), before + "/model\r");
@@ -188,23 +188,23 @@ private slots:
     void claudeModelEffortAndMode() {
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
-        QCOMPARE(s->availableEfforts().size(), std::size_t(5));
-        QCOMPARE(s->availableEfforts().back(), std::string("max"));
+        QCOMPARE(s->typing().availableEfforts().size(), std::size_t(5));
+        QCOMPARE(s->typing().availableEfforts().back(), std::string("max"));
 
-        s->setModel("claude-sonnet-4");
+        s->typing().setModel("claude-sonnet-4");
         QCOMPARE(s->modelName(), std::optional<std::string>("claude-sonnet-4"));
-        s->setEffort("high");
+        s->typing().setEffort("high");
         QCOMPARE(s->effortLevel(), std::optional<std::string>("high"));
         QTRY_COMPARE(typed(), QByteArray("/model claude-sonnet-4\r/effort high\r"));
 
         // plan -> default wraps around once; default -> plan is two steps.
         orvane::TranscriptReading plan;
         plan.permissionMode = "plan";
-        s->applyTelemetry(*s->telemetry(), plan);
-        s->setPermissionMode("default");
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), plan);
+        s->typing().setPermissionMode("default");
         QCOMPARE(s->permissionMode(), std::optional<std::string>("default"));
-        s->setPermissionMode("plan");
-        s->setPermissionMode("bypassPermissions");  // not in the cycle
+        s->typing().setPermissionMode("plan");
+        s->typing().setPermissionMode("bypassPermissions");  // not in the cycle
         QTRY_COMPARE(typed(), QByteArray("/model claude-sonnet-4\r/effort high\r\x1B[Z\x1B[Z\x1B[Z"));
         QVERIFY(s->permissionModeKnown());  // its own Shift+Tabs are not the user's
         QCOMPARE(beeps_, 0);
@@ -214,24 +214,24 @@ private slots:
         orvane::TranscriptReading bypass;
         bypass.permissionMode = "bypassPermissions";
         clock_ = plus(clock_, 11);
-        s->applyTelemetry(*s->telemetry(), bypass);
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), bypass);
         QVERIFY(s->bypassInCycle());
         s->engine().sendText("\x1B[Z");
         QVERIFY(!s->permissionModeKnown());
         const QByteArray before = QByteArray("/model claude-sonnet-4\r/effort high\r\x1B[Z\x1B[Z\x1B[Z\x1B[Z");
-        s->setPermissionMode("plan");
+        s->typing().setPermissionMode("plan");
         QCOMPARE(beeps_, 1);
         QTRY_COMPARE(typed(), before);
-        s->applyTelemetry(*s->telemetry(), plan);
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), plan);
         QVERIFY(s->permissionModeKnown());
-        s->setPermissionMode("default");  // plan -> bypassPermissions -> default
+        s->typing().setPermissionMode("default");  // plan -> bypassPermissions -> default
         QTRY_COMPARE(typed(), before + "\x1B[Z\x1B[Z");
 
         // Two lines in the box: refused, nothing recorded.
         redraw(*s, kTwoLines);
         QTRY_VERIFY(ready(*s, kTwoLines));
-        s->setModel("claude-opus-4");
-        s->setEffort("low");
+        s->typing().setModel("claude-opus-4");
+        s->typing().setEffort("low");
         QCOMPARE(s->modelName(), std::optional<std::string>("claude-sonnet-4"));
         QCOMPARE(s->effortLevel(), std::optional<std::string>("high"));
         QCOMPARE(beeps_, 3);
@@ -241,12 +241,12 @@ private slots:
         auto codex = session(SessionKind::codex, kNone);  // no catalogue, no model
         auto gemini = session(SessionKind::gemini, kNone);
         QVERIFY(!codex->modelName());
-        QCOMPARE(codex->availableEfforts().size(), std::size_t(6));
-        QCOMPARE(codex->availableEfforts().back(), std::string("ultra"));
-        codex->setEffort("high");
-        gemini->setEffort("high");
-        gemini->setModel("gemini-2.5-pro");
-        gemini->setPermissionMode("plan");
+        QCOMPARE(codex->typing().availableEfforts().size(), std::size_t(6));
+        QCOMPARE(codex->typing().availableEfforts().back(), std::string("ultra"));
+        codex->typing().setEffort("high");
+        gemini->typing().setEffort("high");
+        gemini->typing().setModel("gemini-2.5-pro");
+        gemini->typing().setPermissionMode("plan");
         QVERIFY(delayed_.empty());
         QCOMPARE(beeps_, 0);
         QVERIFY(!codex->effortLevel() || *codex->effortLevel() != "high");
@@ -256,7 +256,7 @@ private slots:
     void realTimers() {
         auto s = session(SessionKind::claude, kHi, false, /*withHooks=*/false);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
-        QVERIFY(s->sendPrompt("go"));
+        QVERIFY(s->typing().sendPrompt("go"));
         QTRY_COMPARE(typed(), QByteArray("\x05\x7F\x7Fgo\r"));
         QTRY_COMPARE_WITH_TIMEOUT(typed(), QByteArray("\x05\x7F\x7Fgo\rhi"), 3000);
     }
@@ -266,7 +266,7 @@ private slots:
     void delayedKeystrokesEndWithTheSession() {
         auto s = session(SessionKind::claude, kHi);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
-        QVERIFY(s->sendPrompt("go"));
+        QVERIFY(s->typing().sendPrompt("go"));
         QCOMPARE(typedAfterFlush(*s), QByteArray("\x05\x7F\x7Fgo\r"));
         QCOMPARE(pending().size(), std::size_t{1});
         s.reset();
@@ -276,7 +276,7 @@ private slots:
     }
 };
 
-ORVANE_APP_TEST(AgentControlTest);
+ORVANE_APP_TEST(AgentTypingTest);
 
-#include "agent_control_test.moc"
+#include "agent_typing_test.moc"
 

@@ -23,7 +23,7 @@ QuotaWindow window(QuotaWindow::Provider provider, Date resetsAt) {
 
 }  // namespace
 
-class AutoResumeTest : public FakeAgentTest {
+class ResumeSchedulerTest : public FakeAgentTest {
     Q_OBJECT
 
     // The agent prints a limit message; the box is drawn again below it.
@@ -52,9 +52,9 @@ private slots:
         auto s = session(SessionKind::codex, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         printLimit(*s, kCertain[0]);
-        QTRY_VERIFY(s->rateLimitBlock().has_value());
-        QCOMPARE(s->resumesAt(), std::optional(plus(kStart, 7290)));
-        QVERIFY(s->hasResumeTimer());
+        QTRY_VERIFY(s->autoResume().rateLimitBlock().has_value());
+        QCOMPARE(s->autoResume().resumesAt(), std::optional(plus(kStart, 7290)));
+        QVERIFY(s->autoResume().hasTimer());
         QCOMPARE(quotaReads_, 1);
 
         // The same message again changes nothing.
@@ -66,8 +66,8 @@ private slots:
         expected.push_back(7'290'000);
         QCOMPARE(runChecks(), expected);
         QTRY_COMPARE(typed(), QByteArray("continue\r"));
-        QVERIFY(!s->resumesAt() && !s->rateLimitBlock() && !s->hasResumeTimer());
-        QCOMPARE(s->resumeAttempts(), 1);
+        QVERIFY(!s->autoResume().resumesAt() && !s->autoResume().rateLimitBlock() && !s->autoResume().hasTimer());
+        QCOMPARE(s->autoResume().attempts(), 1);
         QCOMPARE(resumed_, std::vector<std::string>{"Codex"});
     }
 
@@ -80,15 +80,15 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             windows_ = {window(QuotaWindow::Provider::claude, plus(clock_, 3600))};
             printLimit(*s, kCertain[i]);
-            QTRY_VERIFY(s->rateLimitBlock() && s->rateLimitBlock()->rawMessage() == kCertain[i]);
+            QTRY_VERIFY(s->autoResume().rateLimitBlock() && s->autoResume().rateLimitBlock()->rawMessage() == kCertain[i]);
             if (i == 3) break;
-            QCOMPARE(s->resumesAt(), std::optional(plus(clock_, 3690)));
+            QCOMPARE(s->autoResume().resumesAt(), std::optional(plus(clock_, 3690)));
             runChecks();
             sent += "continue\r";
             QTRY_COMPARE(typed(), sent);
-            QCOMPARE(s->resumeAttempts(), i + 1);
+            QCOMPARE(s->autoResume().attempts(), i + 1);
         }
-        QVERIFY(!s->resumesAt() && !s->hasResumeTimer());  // the fourth is shown only
+        QVERIFY(!s->autoResume().resumesAt() && !s->autoResume().hasTimer());  // the fourth is shown only
         QCOMPARE(resumed_, std::vector<std::string>(3, s->displayTitle()));
 
         windows_ = {window(QuotaWindow::Provider::claude, plus(clock_, 3600))};
@@ -96,14 +96,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ready(*fresh, kEmpty), 10000);
         QFile::remove(log_);
         printLimit(*fresh, likely(0));
-        QTRY_VERIFY(fresh->rateLimitBlock().has_value());
-        QCOMPARE(fresh->rateLimitBlock()->confidence(), RateLimitBlock::Confidence::likely);
-        QVERIFY(fresh->resumesAt().has_value());
+        QTRY_VERIFY(fresh->autoResume().rateLimitBlock().has_value());
+        QCOMPARE(fresh->autoResume().rateLimitBlock()->confidence(), RateLimitBlock::Confidence::likely);
+        QVERIFY(fresh->autoResume().resumesAt().has_value());
         runChecks();
-        QCOMPARE(fresh->resumeAttempts(), 1);
+        QCOMPARE(fresh->autoResume().attempts(), 1);
         printLimit(*fresh, likely(1));
-        QTRY_VERIFY(fresh->rateLimitBlock() && fresh->rateLimitBlock()->rawMessage() == kLikely[1]);
-        QVERIFY(!fresh->resumesAt());
+        QTRY_VERIFY(fresh->autoResume().rateLimitBlock() && fresh->autoResume().rateLimitBlock()->rawMessage() == kLikely[1]);
+        QVERIFY(!fresh->autoResume().resumesAt());
     }
 
     // A new block replaces the plan: the old checks do nothing.
@@ -112,13 +112,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         windows_ = {window(QuotaWindow::Provider::claude, plus(kStart, 3600))};
         printLimit(*s, kCertain[0]);
-        QTRY_COMPARE(s->resumesAt(), std::optional(plus(kStart, 3690)));
+        QTRY_COMPARE(s->autoResume().resumesAt(), std::optional(plus(kStart, 3690)));
         windows_ = {window(QuotaWindow::Provider::claude, plus(kStart, 7200))};
         printLimit(*s, kCertain[1]);
-        QTRY_COMPARE(s->resumesAt(), std::optional(plus(kStart, 7290)));
+        QTRY_COMPARE(s->autoResume().resumesAt(), std::optional(plus(kStart, 7290)));
         QCOMPARE(runChecks().back(), 7'290'000LL);
         QTRY_COMPARE(typed(), QByteArray("continue\r"));
-        QCOMPARE(s->resumeAttempts(), 1);
+        QCOMPARE(s->autoResume().attempts(), 1);
     }
 
     // Switched off: at the planned time nothing is sent and the block
@@ -128,15 +128,15 @@ private slots:
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         printLimit(*s, kCertain[0]);
-        QTRY_VERIFY(s->resumesAt().has_value());
+        QTRY_VERIFY(s->autoResume().resumesAt().has_value());
         autoResume_ = false;
         QCOMPARE(runChecks().back(), 3'690'000LL);
-        QVERIFY(!s->resumesAt() && !s->hasResumeTimer());
-        QCOMPARE(s->rateLimitBlock().value().rawMessage(), kCertain[0]);
-        QCOMPARE(s->resumeAttempts(), 0);
+        QVERIFY(!s->autoResume().resumesAt() && !s->autoResume().hasTimer());
+        QCOMPARE(s->autoResume().rateLimitBlock().value().rawMessage(), kCertain[0]);
+        QCOMPARE(s->autoResume().attempts(), 0);
         printLimit(*s, kCertain[1]);
         QCoreApplication::processEvents();
-        QCOMPARE(s->rateLimitBlock().value().rawMessage(), kCertain[0]);
+        QCOMPARE(s->autoResume().rateLimitBlock().value().rawMessage(), kCertain[0]);
         QVERIFY(delayed_.empty() && resumed_.empty());
         QCOMPARE(typed(), QByteArray());
     }
@@ -148,18 +148,18 @@ private slots:
         auto s = session(SessionKind::claude, kHi);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kHi), 10000);
         printLimit(*s, kCertain[0], kHi);
-        QTRY_VERIFY(s->resumesAt().has_value());
+        QTRY_VERIFY(s->autoResume().resumesAt().has_value());
         while (runNext() < std::optional<long long>(3'690'000)) {
         }
         QCOMPARE(pending(), std::vector<long long>{3'720'000});
-        QCOMPARE(s->resumesAt(), std::optional(plus(kStart, 3690)));  // still due
+        QCOMPARE(s->autoResume().resumesAt(), std::optional(plus(kStart, 3690)));  // still due
 
         redraw(*s, kEmpty);
         QTRY_VERIFY(ready(*s, kEmpty));
         orvane::TranscriptReading reading;
         reading.phase = orvane::AgentPhase::awaitingApproval;
         reading.pendingToolName = "Bash";
-        s->applyTelemetry(*s->telemetry(), reading);
+        s->transcript().applyTelemetry(*s->transcript().telemetry(), reading);
         QVERIFY(s->pendingRequest().has_value());
         runNext();
         QCOMPARE(pending(), std::vector<long long>{3'750'000});
@@ -177,7 +177,7 @@ private slots:
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         printLimit(*s, kCertain[0]);
-        QTRY_VERIFY(s->resumesAt().has_value());
+        QTRY_VERIFY(s->autoResume().resumesAt().has_value());
         runNext();
         clock_ = plus(clock_, 7200);  // asleep: no timer ran
         QCOMPARE(runNext(), std::optional<long long>(60'000));
@@ -192,18 +192,18 @@ private slots:
         auto s = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         printLimit(*s, kCertain[0]);
-        QTRY_VERIFY(s->resumesAt().has_value());
+        QTRY_VERIFY(s->autoResume().resumesAt().has_value());
         s->terminate();
-        QVERIFY(!s->hasResumeTimer());
-        QCOMPARE(s->resumesAt(), std::optional(plus(kStart, 3690)));
+        QVERIFY(!s->autoResume().hasTimer());
+        QCOMPARE(s->autoResume().resumesAt(), std::optional(plus(kStart, 3690)));
         QCOMPARE(runChecks(), std::vector<long long>{30'000});
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
-        QCOMPARE(s->resumeAttempts(), 0);
+        QCOMPARE(s->autoResume().attempts(), 0);
 
         auto other = session(SessionKind::claude, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*other, kEmpty), 10000);
         printLimit(*other, kCertain[0]);
-        QTRY_VERIFY(other->resumesAt().has_value());
+        QTRY_VERIFY(other->autoResume().resumesAt().has_value());
         other.reset();
         QCOMPARE(runChecks(), std::vector<long long>{elapsedMs() + 30'000});
         QVERIFY(resumed_.empty());
@@ -223,13 +223,13 @@ private slots:
         settings.setValue(QString::fromLatin1(orvane::autoResumeKey), false);
         printLimit(*s, kCertain[0]);
         QCoreApplication::processEvents();
-        QVERIFY(!s->rateLimitBlock());
+        QVERIFY(!s->autoResume().rateLimitBlock());
         settings.setValue(QString::fromLatin1(orvane::autoResumeKey), QStringLiteral("no"));
         printLimit(*s, kCertain[0]);
-        QTRY_VERIFY(s->rateLimitBlock().has_value());
-        QVERIFY(s->resumesAt().has_value());
+        QTRY_VERIFY(s->autoResume().rateLimitBlock().has_value());
+        QVERIFY(s->autoResume().resumesAt().has_value());
         settings.remove(QString::fromLatin1(orvane::autoResumeKey));
-        QVERIFY(s->autoResumeEnabled());
+        QVERIFY(s->autoResume().enabled());
     }
 
     // Gemini's limit carries its own time; the quota windows are never read.
@@ -239,12 +239,12 @@ private slots:
         auto s = session(SessionKind::gemini, kEmpty);
         QTRY_VERIFY_WITH_TIMEOUT(ready(*s, kEmpty), 10000);
         printLimit(*s, "You have exhausted your daily quota. Try again in 2 hours.");
-        QTRY_VERIFY(s->rateLimitBlock().has_value());
-        QCOMPARE(s->resumesAt(), std::optional(plus(kStart, 7290)));
+        QTRY_VERIFY(s->autoResume().rateLimitBlock().has_value());
+        QCOMPARE(s->autoResume().resumesAt(), std::optional(plus(kStart, 7290)));
         QCOMPARE(quotaReads_, 0);
     }
 };
 
-ORVANE_APP_TEST(AutoResumeTest);
+ORVANE_APP_TEST(ResumeSchedulerTest);
 
-#include "auto_resume_test.moc"
+#include "resume_scheduler_test.moc"
