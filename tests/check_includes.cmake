@@ -58,7 +58,9 @@ set(SIDEWAYS
   "app/report>app/git"
   "app/report>app/usage"
   # The settings show and install the agents' tools.
-  "app/settings>app/agents")
+  "app/settings>app/agents"
+  # The settings switch the phone remote and show its pairing link.
+  "app/settings>app/remote")
 
 # Files that build no widgets: the weekly report's service below its screen.
 set(NO_WIDGETS "^app/report/shipped_(service|files)\\.[ch]pp$")

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
+#include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QSysInfo>
 #include <QTcpServer>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/platform/files.hpp"
+#include "app/platform/secret_service.hpp"
 #include "app/platform/settings_store.hpp"
 #include "core/l10n/format_text.hpp"
 #include "core/foundation/text.hpp"
@@ -36,7 +38,7 @@ namespace {
 
 // The interfaces as the address rule reads them, with the one that holds
 // the default route (from /proc/net/route) marked.
-std::vector<RemoteNetwork::Interface> interfaces() {
+std::vector<RemoteNetwork::Interface> systemInterfaces() {
     std::string routeInterface;
     QFile routes(QStringLiteral("/proc/net/route"));
     if (routes.open(QIODevice::ReadOnly)) {
@@ -66,12 +68,20 @@ std::vector<RemoteNetwork::Interface> interfaces() {
     return out;
 }
 
+// The token's item in the Secret Service.
+constexpr std::string_view kSecretKey = "remote-token";
+constexpr std::string_view kSecretLabel = "Orvane remote-control token";
+
 std::filesystem::path defaultTokenFile() { return SettingsStore::defaultPath().parent_path() / "remote-token"; }
 
 }  // namespace
 
 RemoteServer& RemoteServer::shared() {
-    static RemoteServer* server = new RemoteServer(Options{}, nullptr, QCoreApplication::instance());
+    static RemoteServer* server = [] {
+        Options options;
+        options.secretService = true;
+        return new RemoteServer(std::move(options), nullptr, QCoreApplication::instance());
+    }();
     return *server;
 }
 
@@ -89,15 +99,32 @@ RemoteServer::~RemoteServer() {
     }
 }
 
+void RemoteServer::setSettings(SettingsStore* settings) {
+    settings_ = settings;
+    if (token_.empty()) loadToken();
+}
+
 // --- The token -----------------------------------------------------------------
 
 void RemoteServer::loadToken() {
+    if (options_.secretService) {
+        if (auto stored = SecretService::lookup(kSecretKey); stored && !stored->empty()) {
+            token_ = *stored;
+            // A copy left from a session without the service goes.
+            removeTokenFile();
+            return;
+        }
+    }
     const BoundedRead read = readFileBounded(options_.tokenFile, 4096);
     if (read.status == BoundedRead::Status::ok) {
         token_ = std::string(text::trimAscii(read.bytes));
-        if (!token_.empty()) return;
+        if (!token_.empty()) {
+            // Into the Secret Service once the session has one.
+            if (options_.secretService) storeToken();
+            return;
+        }
     }
-    if (settings_ == nullptr) return;
+    if (!settings_) return;
     const QString key = QString::fromLatin1(kLegacyTokenKey);
     if (auto legacy = settings_->stringValue(key); legacy && !legacy->isEmpty()) {
         token_ = legacy->toStdString();
@@ -107,9 +134,19 @@ void RemoteServer::loadToken() {
 }
 
 void RemoteServer::storeToken() {
-    // Never logged, never in the settings: a private file of its own.
+    // Never logged, never in the settings: the Secret Service, else a
+    // private file of its own.
+    if (options_.secretService && SecretService::store(kSecretKey, kSecretLabel, token_)) {
+        removeTokenFile();
+        return;
+    }
     if (ensurePrivateFolder(options_.tokenFile.parent_path())) return;
     (void)replaceFileAtomically(options_.tokenFile, token_ + "\n");
+}
+
+void RemoteServer::removeTokenFile() {
+    std::error_code error;
+    std::filesystem::remove(options_.tokenFile, error);
 }
 
 void RemoteServer::ensureToken() {
@@ -151,8 +188,36 @@ void RemoteServer::start() {
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
             SLOT(onPrepareForSleep(bool)));
     }
+    watchNetwork();
     startListener(0);
     setEnabled(true);
+    changed();
+}
+
+void RemoteServer::watchNetwork() {
+    if (networkWatched_) return;
+    networkWatched_ = true;
+    // A new network may mean a new address for the link. NetworkManager
+    // where it runs, else GLib's monitor of the kernel's routes.
+    if (!QNetworkInformation::loadDefaultBackend() && !QNetworkInformation::loadBackendByName(u"glib")) return;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    connect(info, &QNetworkInformation::reachabilityChanged, this, &RemoteServer::networkChanged);
+    connect(info, &QNetworkInformation::transportMediumChanged, this, &RemoteServer::networkChanged);
+}
+
+void RemoteServer::networkChanged() {
+    if (listener_ != nullptr && !options_.address) {
+        const std::optional<QHostAddress> chosen = chosenAddress();
+        if (chosen.has_value() == byHostName_ || (chosen && !chosen->isEqual(listener_->serverAddress()))) {
+            // The listener is bound to the one address the link names; the
+            // old one may be gone, so it moves and phones pair by the new link.
+            dropAllClients();
+            stopListener();
+            running_ = false;
+            startListener(0);
+        }
+    }
+    refreshPairingURL();
     changed();
 }
 
@@ -182,14 +247,15 @@ void RemoteServer::handleWake() {
         stopListener();
         startListener(0);
     }
-    refreshPairingURL();
-    changed();
+    // Woken elsewhere, the machine may be on another network.
+    networkChanged();
 }
 
-QHostAddress RemoteServer::listenAddress() const {
+std::optional<QHostAddress> RemoteServer::chosenAddress() const {
     if (options_.address) return *options_.address;
-    const std::string chosen = RemoteNetwork::chooseAddress(interfaces());
-    return chosen.empty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QString::fromStdString(chosen));
+    const std::string chosen = RemoteNetwork::chooseAddress(options_.interfaces ? options_.interfaces() : systemInterfaces());
+    if (chosen.empty()) return std::nullopt;
+    return QHostAddress(QString::fromStdString(chosen));
 }
 
 void RemoteServer::startListener(int attempt) {
@@ -203,9 +269,10 @@ void RemoteServer::startListener(int attempt) {
     }
     const int port = first + attempt;
     auto* listener = new QTcpServer(this);
-    // Only the chosen interface's address, the one the link names: never
-    // every interface.
-    if (!listener->listen(listenAddress(), static_cast<quint16>(port))) {
+    // Only the chosen interface's address, the one the link names, never
+    // every interface; loopback (and the host name in the link) when none is usable.
+    const std::optional<QHostAddress> chosen = chosenAddress();
+    if (!listener->listen(chosen.value_or(QHostAddress(QHostAddress::LocalHost)), static_cast<quint16>(port))) {
         const auto error = listener->serverError();
         delete listener;
         if (error == QAbstractSocket::AddressInUseError || error == QAbstractSocket::SocketAddressNotAvailableError) {
@@ -220,6 +287,7 @@ void RemoteServer::startListener(int attempt) {
     listener->setMaxPendingConnections(kMaxClients + 4);
     connect(listener, &QTcpServer::newConnection, this, &RemoteServer::accept);
     listener_ = listener;
+    byHostName_ = !chosen.has_value();
     port_ = port;
     running_ = true;
     lastError_.reset();
@@ -239,10 +307,9 @@ void RemoteServer::refreshPairingURL() {
         pairingURL_.reset();
         return;
     }
-    const QHostAddress address = listener_ != nullptr ? listener_->serverAddress() : listenAddress();
-    const std::string host = address.isLoopback() && !options_.address
+    const std::string host = byHostName_ || listener_ == nullptr
                                  ? RemoteNetwork::hostNameFallback(QSysInfo::machineHostName().toStdString())
-                                 : address.toString().toStdString();
+                                 : listener_->serverAddress().toString().toStdString();
     pairingURL_ = QString::fromStdString(RemoteProtocol::pairingURL(host, port_, token_));
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -18,7 +19,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "core/remote/lan_address.hpp"
 #include "core/remote/remote_protocol.hpp"
 #include "core/remote/remote_wire.hpp"
 
@@ -42,7 +45,7 @@ public:
     static constexpr std::size_t kMaxBuffer = 81'920;
     static constexpr std::size_t kReadChunk = 16'384;
     static constexpr const char* kEnabledKey = "remote.enabled";
-    // Where an older build kept the token; moved to the token file once.
+    // Where an older build kept the token; moved to the token's place once.
     static constexpr const char* kLegacyTokenKey = "remote.token";
 
     struct Options {
@@ -53,9 +56,16 @@ public:
         std::chrono::milliseconds requestDeadline{12'000};
         std::chrono::milliseconds eventsTimeout{25'000};
         // The token file; $XDG_CONFIG_HOME/Orvane/remote-token when empty.
+        // It holds the token only while the session has no Secret Service.
         std::filesystem::path tokenFile;
+        // Whether the token goes to the session's Secret Service when one
+        // runs (the application's server); the token file only when false.
+        bool secretService = false;
         // Whether a peer may connect; loopback and the local ranges when unset.
         std::function<bool(const QHostAddress&)> admits;
+        // The machine's interfaces as the address rule reads them; the
+        // system's when unset.
+        std::function<std::vector<RemoteNetwork::Interface>()> interfaces;
     };
 
     // The one instance of the application, made on first use.
@@ -68,7 +78,9 @@ public:
     std::function<void(const RemoteCommand&)> commandHandler;
     std::function<std::optional<RemoteFeed>(const std::string& session, bool raw)> feedProvider;
 
-    void setSettings(SettingsStore* settings) { settings_ = settings; }
+    // The store of "remote.enabled" (and of an older build's token, which
+    // moves to the token's own place when none is there yet).
+    void setSettings(SettingsStore* settings);
 
     // Starts when the stored switch is on (off when absent).
     void startIfEnabled();
@@ -91,8 +103,12 @@ public:
     [[nodiscard]] const std::optional<QString>& lastError() const { return lastError_; }
     // For tests of the token's storage and the page's pairing.
     [[nodiscard]] const std::string& token() const { return token_; }
-    // The pairing link worked out again (a network change, the section shown).
+    // The pairing link worked out again (after a token change or a wake).
     void refreshPairingURL();
+    // The network may have changed (a change reported, the pairing section
+    // shown): a listener on an address that is no longer the chosen one
+    // moves to the new one, and the link is worked out again.
+    void networkChanged();
 
 signals:
     void stateChanged();
@@ -105,6 +121,7 @@ private:
 
     void ensureToken();
     void storeToken();
+    void removeTokenFile();
     void loadToken();
     void startListener(int attempt);
     void stopListener();
@@ -119,13 +136,16 @@ private:
     void dropAllClients();
     [[nodiscard]] RemoteSnapshot currentSnapshot() const;
     [[nodiscard]] QString pageHTML();
-    [[nodiscard]] QHostAddress listenAddress() const;
+    // The address to listen on and name in the link; none when no
+    // interface is usable.
+    [[nodiscard]] std::optional<QHostAddress> chosenAddress() const;
     [[nodiscard]] bool admits(const QHostAddress& peer) const;
     void setEnabled(bool enabled);
+    void watchNetwork();
     void changed() { emit stateChanged(); }
 
     Options options_;
-    SettingsStore* settings_;
+    QPointer<SettingsStore> settings_;
     QTcpServer* listener_ = nullptr;
     bool running_ = false;
     int port_ = kFirstPort;
@@ -136,6 +156,9 @@ private:
     std::set<QUuid> parked_;
     std::optional<std::pair<std::string, QString>> pageCache_;
     bool wakeWatched_ = false;
+    bool networkWatched_ = false;
+    // No usable address: loopback listens and the link names the host.
+    bool byHostName_ = false;
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QVBoxLayout>
 
 #include "app/agents/agent_config_service.hpp"
 #include "app/agents/config_view.hpp"
@@ -41,6 +42,8 @@
 #include "app/usage/history_view.hpp"
 #include "app/usage/quota_view.hpp"
 #include "app/platform/application_identity.hpp"
+#include "app/remote/remote_server.hpp"
+#include "app/settings/pairing_section.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/settings/update_controls.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
@@ -247,6 +250,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         services.updates = controls;
         auto* view = new SettingsView(*store_, std::move(services), column);
         if (controls != nullptr) controls->setParent(view);
+        view->remoteSlot()->addWidget(new PairingSection(RemoteServer::shared(), settings_.get(), view));
         return view;
     });
 
@@ -430,8 +434,8 @@ void AppShell::windowShown() {
     if (started_) return;
     // In order: the store is the quit handshake's from here on; the usage
     // counters count this start, then the daily ping is tried; the agent
-    // configuration loads its catalogue; last, the self-test when asked for.
-    // The remote server joins as it is built.
+    // configuration loads its catalogue; the phone remote starts when its
+    // switch was left on; last, the self-test when asked for.
     started_ = true;
     usageCounters_->startUsageTracking();
     usagePing_->startTelemetry();
@@ -444,6 +448,8 @@ void AppShell::windowShown() {
         configOptions.contextWindows = options_.contextWindows;
         agentConfig_ = new AgentConfigService(std::move(configOptions), this);
     }
+    RemoteServer::shared().setSettings(settings_.get());
+    RemoteServer::shared().startIfEnabled();
     if (store_ != nullptr) SelfTest::runIfRequested(*store_, window_);
 }
 

@@ -21,10 +21,10 @@ namespace {
 // server closed it.
 class Phone : public QObject {
 public:
-    explicit Phone(quint16 port) {
+    explicit Phone(quint16 port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
         connect(&socket, &QTcpSocket::readyRead, this, [this] { received += socket.readAll(); });
         connect(&socket, &QTcpSocket::disconnected, this, [this] { closed = true; });
-        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.connectToHost(host, port);
         socket.waitForConnected(5000);
     }
     void send(const QByteArray& bytes) {
@@ -311,6 +311,76 @@ private slots:
         // A new instance reads the stored token back.
         auto again = make(base);
         QCOMPARE(again->token(), server->token());
+    }
+
+    // At launch the stored switch decides; absent counts as off.
+    void startsAtLaunchWhenLeftOn() {
+        const int base = freePortRun();
+        QVERIFY(base != 0);
+        const QString key = QStringLiteral("remote.enabled");
+        for (const std::optional<bool> stored : {std::optional<bool>(), std::optional(false), std::optional(true)}) {
+            if (stored) {
+                settings_->setValue(key, *stored);
+            } else {
+                settings_->remove(key);
+            }
+            auto server = make(base);
+            server->startIfEnabled();
+            QCOMPARE(server->isRunning(), stored == std::optional(true));
+        }
+    }
+
+    // A network change that moves the chosen address moves the listener and
+    // the link with it, dropping the phones of the old one; one that keeps
+    // the address keeps listener and phones.
+    void followsTheNetwork() {
+        const int base = freePortRun();
+        QVERIFY(base != 0);
+        std::string address = "127.0.0.1";
+        RemoteServer::Options options;
+        options.firstPort = base;
+        options.eventsTimeout = std::chrono::milliseconds(10'000);
+        options.tokenFile = dir_->filePath(QStringLiteral("config/Orvane/remote-token")).toStdString();
+        options.interfaces = [&address] {
+            RemoteNetwork::Interface wired;
+            wired.name = "eth0";
+            wired.address = address;
+            wired.up = true;
+            wired.ipv4 = true;
+            return std::vector<RemoteNetwork::Interface>{wired};
+        };
+        RemoteServer server(options, settings_.get());
+        server.snapshotProvider = [] {
+            RemoteSnapshot s;
+            s.revision = 5;
+            return s;
+        };
+        server.start();
+        QVERIFY(server.isRunning());
+        const QString token = QString::fromStdString(server.token());
+        QCOMPARE(*server.pairingURL(), QStringLiteral("http://127.0.0.1:%1/#t=%2").arg(base).arg(token));
+        Phone parked(static_cast<quint16>(base));
+        parked.get(QStringLiteral("/api/events?since=5"), token);
+        QTRY_COMPARE(server.connectedClients(), 1);
+
+        server.networkChanged();
+        QTest::qWait(50);
+        QCOMPARE(server.connectedClients(), 1);
+        QVERIFY(!parked.closed);
+
+        address = "127.0.0.2";
+        server.networkChanged();
+        QTRY_VERIFY(parked.closed);
+        QVERIFY(parked.received.isEmpty());
+        QVERIFY(server.isRunning());
+        QCOMPARE(*server.pairingURL(), QStringLiteral("http://127.0.0.2:%1/#t=%2").arg(base).arg(token));
+        Phone moved(static_cast<quint16>(base), QHostAddress(QStringLiteral("127.0.0.2")));
+        moved.get(QStringLiteral("/api/snapshot"), token);
+        QTRY_VERIFY(moved.closed);
+        QCOMPARE(moved.status(), 200);
+        QTcpSocket old;
+        old.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(base));
+        QVERIFY(!old.waitForConnected(2000));
     }
 };
 

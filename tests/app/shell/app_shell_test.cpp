@@ -38,6 +38,7 @@
 #include "app/usage/history_service.hpp"
 #include "app/usage/history_view.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
+#include "app/settings/pairing_section.hpp"
 #include "app/settings/settings_view.hpp"
 #include "app/workspace/terminal_host.hpp"
 #include "app/workspace/terminal_theme.hpp"
@@ -535,6 +536,8 @@ private slots:
         std::unique_ptr<QWidget> made(rig->window.panels().create(AppStore::Panel::settings, nullptr));
         auto* view = qobject_cast<SettingsView*>(made.get());
         QVERIFY(view != nullptr);
+        // The remote-access section sits in its slot, over the shared server.
+        QVERIFY(view->findChild<PairingSection*>() != nullptr);
         // "Check now" is the update service's (no feed here: it cannot check).
         QVERIFY(!rig->shell->updates().canCheckForUpdates());
         QVERIFY(!view->checkNowButton()->isEnabled());
