@@ -478,22 +478,44 @@ void ProjectHeader::dropEvent(QDropEvent* event) {
 // --- Section -------------------------------------------------------------------
 
 ProjectSection::ProjectSection(AppStore& store, const Uuid& projectID, DragSourceOf dragSource, QWidget* parent)
-    : QWidget(parent), store_(store), projectID_(projectID) {
+    : QWidget(parent), store_(store), projectID_(projectID), dragSource_(std::move(dragSource)) {
+    hide();
+}
+
+ProjectHeader* ProjectSection::header() {
+    build();
+    return header_;
+}
+
+QWidget* ProjectSection::sessionArea() {
+    build();
+    return area_;
+}
+
+void ProjectSection::build() {
+    if (header_ != nullptr) return;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    header_ = new ProjectHeader(store, projectID, std::move(dragSource), this);
+    header_ = new ProjectHeader(store_, projectID_, dragSource_, this);
     column->addWidget(header_);
     area_ = new QWidget(this);
     auto* indent = new QVBoxLayout(area_);
     indent->setContentsMargins(8, 0, 0, 0);
     indent->setSpacing(0);
-    indent->addWidget(makeSessionArea(store, projectID, area_));
+    indent->addWidget(makeSessionArea(store_, projectID_, area_));
     column->addWidget(area_);
+    // Made while this section may already be on screen: shown now, not on
+    // a later turn of the loop, so the next paint has them.
+    header_->show();
     refresh();
+    // The list takes it in first.
+    emit built();
+    show();
 }
 
 void ProjectSection::refresh() {
+    if (header_ == nullptr) return;
     header_->refresh();
     area_->setVisible(!store_.collapsedProjects().contains(projectID_));
 }

@@ -116,22 +116,40 @@ private:
     QPoint pressAt_;
 };
 
+// The height a section not built yet stands in with: that of a built one
+// of a project without sessions, open or folded.
+struct SectionPlaceholder {
+    int open = 0;
+    int folded = 0;
+};
+
+// Built in full (header and session area) only when it is first needed: on
+// screen, holding sessions, or asked for its parts. Until then hidden, the
+// list keeping its place, so that thousands of projects cost little.
 class ProjectSection : public QWidget {
     Q_OBJECT
 public:
     ProjectSection(AppStore& store, const Uuid& projectID, DragSourceOf dragSource, QWidget* parent = nullptr);
 
     [[nodiscard]] const Uuid& projectID() const { return projectID_; }
-    [[nodiscard]] ProjectHeader* header() const { return header_; }
+    // Each builds the section first.
+    [[nodiscard]] ProjectHeader* header();
     // Hidden while the project is folded.
-    [[nodiscard]] QWidget* sessionArea() const { return area_; }
+    [[nodiscard]] QWidget* sessionArea();
+    [[nodiscard]] bool isBuilt() const { return header_ != nullptr; }
+    // Makes it and shows it; the list takes it in on built().
+    void build();
     void refresh();
+
+signals:
+    void built();
 
 private:
     AppStore& store_;
     Uuid projectID_;
-    ProjectHeader* header_;
-    QWidget* area_;
+    DragSourceOf dragSource_;
+    ProjectHeader* header_ = nullptr;
+    QWidget* area_ = nullptr;
 };
 
 }  // namespace orvane

@@ -7,11 +7,14 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 #include "app/agents/tools_manager.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -30,6 +33,7 @@
 #include "core/sidebar/nav_texts.hpp"
 #include "core/sidebar/overlay_toggle.hpp"
 #include "core/sidebar/project_header.hpp"
+#include "core/sidebar/section_band.hpp"
 
 namespace orvane {
 
@@ -192,9 +196,14 @@ SidebarView::SidebarView(AppStore& store, SidebarSources sources, QWidget* paren
     listColumn_->addWidget(heading_);
 
     contentColumn->addWidget(list_);
+    unbuilt_ = new QWidget(this);
+    unbuilt_->hide();
     contentColumn->addStretch(1);
     scroll_->setWidget(content);
     column->addWidget(scroll_, 1);
+    // Scrolled to, or uncovered by a fold above: built before it paints.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarView::buildSectionsInView);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SidebarView::buildSectionsInView);
 
     column->addWidget(new Hairline(this));
     navSection_ = new QWidget(this);
@@ -236,7 +245,9 @@ SidebarView::~SidebarView() {
     // Before the children go: a rename open in one of them is dropped, and
     // nothing that happens on the way out reaches this half-destroyed view.
     store_.disconnect(this);
-    for (auto& [id, section] : sections_) section->header()->cancelRename();
+    for (auto& [id, section] : sections_) {
+        if (section->isBuilt()) section->header()->cancelRename();
+    }
 }
 
 QWidget* SidebarView::buildHeader() {
@@ -310,10 +321,13 @@ void SidebarView::refreshProjects() {
     std::vector<Uuid> ids;
     ids.reserve(projects.size());
     for (const Project& p : projects) ids.push_back(p.id);
-
-    for (auto it = sections_.begin(); it != sections_.end();) {
-        if (std::find(ids.begin(), ids.end(), it->first) == ids.end()) {
+    // The same projects in the same order (a fold, a rename) leave the
+    // sections as they are.
+    const std::set<Uuid> present = ids == order_ ? std::set<Uuid>{} : std::set<Uuid>(ids.begin(), ids.end());
+    for (auto it = sections_.begin(); ids != order_ && it != sections_.end();) {
+        if (!present.contains(it->first)) {
             listColumn_->removeWidget(it->second);
+            placed_.clear();
             it->second->hide();
             // Later: the removal may come from this section's own menu.
             it->second->deleteLater();
@@ -322,19 +336,31 @@ void SidebarView::refreshProjects() {
             ++it;
         }
     }
-    for (const Uuid& id : ids) {
-        if (!sections_.contains(id)) sections_[id] = new ProjectSection(store_, id, sources_.dragSource, list_);
-    }
     if (ids != order_) {
-        // Moved, not rebuilt: a header being dragged stays the same widget.
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            ProjectSection* s = sections_[ids[i]];
-            listColumn_->removeWidget(s);
-            listColumn_->insertWidget(static_cast<int>(i) + 1, s);
+        for (const Uuid& id : ids) {
+            if (sections_.contains(id)) continue;
+            auto* section = new ProjectSection(store_, id, sources_.dragSource, unbuilt_);
+            connect(section, &ProjectSection::built, this, [this, section] {
+                section->setParent(list_);
+                if (!batching_) placeList();
+            });
+            sections_[id] = section;
         }
         order_ = ids;
+        ordered_.clear();
+        for (const Uuid& id : order_) ordered_.push_back(sections_[id]);
     }
-    for (auto& [id, section] : sections_) section->refresh();
+    folded_.assign(order_.size(), false);
+    for (std::size_t i = 0; i < order_.size(); ++i) folded_[i] = store_.collapsedProjects().contains(order_[i]);
+    batching_ = true;
+    if (!placeholderMeasured_) placeholderMeasured_ = measurePlaceholder();
+    // A project's sessions make its section's height its own: built.
+    std::set<Uuid> withSessions;
+    for (SessionController* s : store_.sessions()) withSessions.insert(s->projectID());
+    for (auto& [id, section] : sections_) {
+        if (withSessions.contains(id)) section->build();
+        section->refresh();
+    }
 
     list_->setVisible(!ids.empty());
     foldAll_->setVisible(showsFoldAll(ids.size()));
@@ -343,13 +369,92 @@ void SidebarView::refreshProjects() {
         foldAllSymbol_ = symbol;
         foldAll_->setIcon(symbolIcon(symbol, sidebar::withOpacity(Theme::textSecondary, 0.8)));
     }
+    buildSectionsInView();
+    batching_ = false;
+    placeList();
+}
+
+std::vector<int> SidebarView::sectionHeights() const {
+    std::vector<int> heights(ordered_.size());
+    for (std::size_t i = 0; i < ordered_.size(); ++i) {
+        heights[i] = ordered_[i]->isBuilt() ? ordered_[i]->sizeHint().height()
+                                             : folded_[i] ? placeholder_.folded : placeholder_.open;
+    }
+    return heights;
+}
+
+void SidebarView::placeList() {
+    std::vector<std::pair<ProjectSection*, int>> plan;
+    const int spacing = listColumn_->spacing();
+    int gap = 0;
+    for (std::size_t i = 0; i < ordered_.size(); ++i) {
+        ProjectSection* s = ordered_[i];
+        if (!s->isBuilt()) {
+            // A gap takes no spacing of its own: the spacing of each section
+            // it stands for is in it.
+            gap += (folded_[i] ? placeholder_.folded : placeholder_.open) + spacing;
+            continue;
+        }
+        if (gap > 0) plan.emplace_back(nullptr, gap);
+        gap = 0;
+        plan.emplace_back(s, 0);
+    }
+    if (gap > 0) plan.emplace_back(nullptr, gap);
+    if (plan == placed_) return;
+    placed_ = plan;
+    while (listColumn_->count() > 1) delete listColumn_->takeAt(1);
+    for (const auto& [section, height] : plan) {
+        if (section != nullptr) {
+            listColumn_->addWidget(section);
+        } else {
+            listColumn_->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed));
+        }
+    }
+}
+
+bool SidebarView::measurePlaceholder() {
+    std::set<Uuid> withSessions;
+    for (SessionController* s : store_.sessions()) withSessions.insert(s->projectID());
+    for (const Uuid& id : order_) {
+        if (withSessions.contains(id)) continue;
+        ProjectSection* probe = sections_[id];
+        probe->build();
+        const int header = probe->header()->sizeHint().height();
+        placeholder_.folded = header;
+        placeholder_.open = header + probe->layout()->spacing() + probe->sessionArea()->sizeHint().height();
+        return true;
+    }
+    return false;
+}
+
+void SidebarView::buildSectionsInView() {
+    if (order_.empty()) return;
+    const std::vector<int> heights = sectionHeights();
+    int top = 0;
+    int height = scroll_->viewport()->height();
+    if (scroll_->isVisible() && height > 0) {
+        top = scroll_->verticalScrollBar()->value();
+    } else {
+        QScreen* screen = this->screen();
+        height = screen != nullptr ? screen->availableGeometry().height() : 1000;
+    }
+    const int offset = heading_->sizeHint().height() + listColumn_->spacing();
+    const SectionRange range =
+        sectionsInBand(heights, offset, listColumn_->spacing(), std::max(0, top - height), top + 2 * height);
+    const bool batch = batching_;
+    batching_ = true;
+    for (std::size_t i = range.first; i < range.end; ++i) ordered_[i]->build();
+    batching_ = batch;
+    if (!batching_) placeList();
 }
 
 void SidebarView::refreshSessionProject(const Uuid& sessionID) {
     SessionController* s = store_.sessionWithID(sessionID);
     if (s == nullptr) return;
     auto it = sections_.find(s->projectID());
-    if (it != sections_.end()) it->second->refresh();
+    if (it == sections_.end()) return;
+    it->second->build();
+    it->second->refresh();
 }
 
 void SidebarView::refreshNavigation() {
@@ -458,17 +563,12 @@ ProjectSection* SidebarView::section(const Uuid& projectID) const {
     return it == sections_.end() ? nullptr : it->second;
 }
 
-std::vector<Uuid> SidebarView::sectionOrder() const {
-    std::vector<Uuid> out;
-    for (int i = 0; i < listColumn_->count(); ++i) {
-        if (auto* s = qobject_cast<ProjectSection*>(listColumn_->itemAt(i)->widget())) out.push_back(s->projectID());
-    }
-    return out;
-}
+std::vector<Uuid> SidebarView::sectionOrder() const { return order_; }
 
 void SidebarView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const double height = event->size().height();
+    buildSectionsInView();
     if (height == height_) return;
     const bool wasCompact = isCompactHeight(height_);
     height_ = height;

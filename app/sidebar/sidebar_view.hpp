@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sidebar/project_section.hpp"
 #include "core/foundation/time.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/sidebar/navigation.hpp"
@@ -29,7 +30,6 @@ class LiveNumber;
 class LiveQuotaWindows;
 class NavRow;
 class NavTile;
-class ProjectSection;
 class ToolsManager;
 
 // What the sidebar reads beyond the store; a null source shows its row's
@@ -85,6 +85,17 @@ private:
     void rebuildNavigation();
     void refreshLiveRows();
     void refreshSessionProject(const Uuid& sessionID);
+    // Builds the sections on screen and a screen's height either side; the
+    // window's screen stands in for a list not laid out yet.
+    void buildSectionsInView();
+    // The placeholders' heights, from a section built for a project
+    // without sessions; false when there is none to build.
+    bool measurePlaceholder();
+    // The built sections in order, each run of sections not built between
+    // them one gap of their height.
+    void placeList();
+    // Each section's height in the list, as built or as its placeholder.
+    [[nodiscard]] std::vector<int> sectionHeights() const;
     void addProjectFromChooser();
     void toggle(NavItem item);
     [[nodiscard]] Date now() const;
@@ -104,7 +115,19 @@ private:
     QToolButton* foldAll_;
     std::string foldAllSymbol_;
     std::map<Uuid, ProjectSection*> sections_;
+    SectionPlaceholder placeholder_;
+    bool placeholderMeasured_ = false;
+    // While sections are built in a batch the list is placed once, after.
+    bool batching_ = false;
+    // What the list holds after its heading: a section, or a gap's height.
+    std::vector<std::pair<ProjectSection*, int>> placed_;
     std::vector<Uuid> order_;
+    // The sections of order_, and whether each project is folded.
+    std::vector<ProjectSection*> ordered_;
+    std::vector<bool> folded_;
+    // Holds the sections not built yet, out of the list's own children: a
+    // paint or a layout of the list walks only what is on it.
+    QWidget* unbuilt_;
 
     QWidget* navSection_;
     QVBoxLayout* navColumn_;

@@ -14,16 +14,22 @@
 //                           waiting shown (median, 95th percentile)
 //   road_bench echo         a key typed into the selected shell to its
 //                           echo painted, and the area that paint covered
+//   road_bench scale        a home of 5,000 projects (the 20 sessions in the
+//                           first of them): start to the first painted
+//                           window, resident memory, and a click on a
+//                           project's chevron to the repaint that shows it
 //
 // Each prints its figures on one line, then the median and p95 of every
 // figure; nothing here is a pass or a fail. A number after the mode runs it
 // that many times, each in a process of its own started from this one, and
-// sums up the figures of all (start and memory run 5 times unless told):
+// sums up the figures of all (start, memory and scale run 5 times unless told):
 //
 //   road_bench start 9
 //
 // Wake-ups are the timer events and socket notifier activations this
-// process handles; the X server's are not counted.
+// process handles. In the idle modes the X server's are counted beside them
+// where it can be found (the peer of a connection to $DISPLAY's socket, its
+// context switches in /proc); offscreen there is none.
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
@@ -33,14 +39,21 @@
 #include <QTimer>
 #include <QTimerEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QPaintEvent>
+#include <QScrollArea>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <cstdint>
 #include <chrono>
@@ -57,6 +70,8 @@
 #include "app/shell/app_graph.hpp"
 #include "app/shell/app_shell.hpp"
 #include "app/shell/main_window.hpp"
+#include "app/sidebar/project_section.hpp"
+#include "app/sidebar/sidebar_view.hpp"
 #include "app/store/app_store.hpp"
 #include "core/foundation/uuid.hpp"
 #include "core/sessions/transcript_binding.hpp"
@@ -67,6 +82,7 @@ namespace {
 
 constexpr int kProjects = 15;
 constexpr int kSessions = 20;
+constexpr int kManyProjects = 5000;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -161,11 +177,50 @@ long residentKB() {
     return -1;
 }
 
+// The X server's process: the peer of a connection to the display's local
+// socket. None offscreen, or for a display that is not local.
+std::optional<pid_t> xServerPid() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || qgetenv("QT_QPA_PLATFORM") == "offscreen") return std::nullopt;
+    const char* colon = std::strchr(display, ':');
+    if (colon == nullptr || colon != display) return std::nullopt;
+    const int number = std::atoi(colon + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
+    std::optional<pid_t> pid;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) pid = peer.pid;
+    }
+    ::close(fd);
+    return pid;
+}
+
+// The process's context switches so far, voluntary and not: each is one of
+// its wake-ups (or one taken from it).
+std::optional<long> contextSwitches(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    long total = 0;
+    bool found = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:")) {
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+            found = true;
+        }
+    }
+    return found ? std::optional(total) : std::nullopt;
+}
+
 // A home with the saved state: 15 projects, 20 shell sessions (two in each
 // of the first five projects, one in each of the others).
 class Home {
 public:
-    explicit Home(bool withSessions, bool folded = false) : root_(QDir::tempPath() + QStringLiteral("/orvane-road-bench-") +
+    explicit Home(bool withSessions, bool folded = false, int projectCount = kProjects) : root_(QDir::tempPath() + QStringLiteral("/orvane-road-bench-") +
                                              QString::number(QCoreApplication::applicationPid())) {
         QDir(root_).removeRecursively();
         for (const char* name : {"home", "data/Orvane", "config/Orvane", "projects"}) QDir().mkpath(path(name));
@@ -179,7 +234,7 @@ public:
 
         QByteArray projects, restorable, collapsed;
         int placed = 0;
-        for (int p = 0; p < kProjects; ++p) {
+        for (int p = 0; p < projectCount; ++p) {
             const QString folder = path("projects") + QStringLiteral("/project-%1").arg(p);
             QDir().mkpath(folder);
             const QByteArray id = QByteArray::fromStdString(Uuid::random().text());
@@ -188,7 +243,7 @@ public:
             projects += (p ? "," : "") + QByteArray("{\"id\":\"") + id + "\",\"name\":\"project-" +
                         QByteArray::number(p) + "\",\"path\":\"" + folder.toUtf8() + "\",\"colorIndex\":" +
                         QByteArray::number(p % 8) + "}";
-            const int count = !withSessions ? 0 : (p < kSessions - kProjects ? 2 : 1);
+            const int count = !withSessions || p >= kProjects ? 0 : (p < kSessions - kProjects ? 2 : 1);
             if (count == 0) continue;
             QByteArray list;
             for (int s = 0; s < count; ++s, ++placed) {
@@ -322,9 +377,12 @@ int benchIdle(bool folded) {
     // Thirty windows of a second each, for the spread. The bench's own
     // timer that ends a window is one wake-up of each.
     long wakeUpsBefore = 0;
+    const std::optional<pid_t> xServer = xServerPid();
+    const std::optional<long> xAtStart = xServer ? contextSwitches(*xServer) : std::nullopt;
     for (int window = 0; window < 30; ++window) {
         WakeUpCount wakeUps;
         qApp->installEventFilter(&wakeUps);
+        const std::optional<long> xBefore = xServer ? contextSwitches(*xServer) : std::nullopt;
         const double windowCpu = cpuSeconds();
         QElapsedTimer windowWall;
         windowWall.start();
@@ -335,15 +393,25 @@ int benchIdle(bool folded) {
              100.0 * (cpuSeconds() - windowCpu) / windowSeconds);
         note(std::string("idle") + (folded ? " folded" : "") + ": wake-ups per second",
              double(wakeUps.count) / windowSeconds);
+        if (const std::optional<long> xAfter = xServer ? contextSwitches(*xServer) : std::nullopt; xBefore && xAfter) {
+            note(std::string("idle") + (folded ? " folded" : "") + ": X server wake-ups per second",
+                 double(*xAfter - *xBefore) / windowSeconds);
+        }
         wakeUpsBefore += wakeUps.count;
     }
     const double cpu = cpuSeconds() - before;
     const double seconds = double(wall.elapsed()) / 1000.0;
     qApp->removeEventFilter(&timers);
-    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second; timer events "
-                "per second:",
+    const std::optional<long> xAtEnd = xServer ? contextSwitches(*xServer) : std::nullopt;
+    const QString xWakeUps = xAtStart && xAtEnd
+                                 ? QStringLiteral("%1 in the X server (pid %2)")
+                                       .arg(double(*xAtEnd - *xAtStart) / seconds, 0, 'f', 2)
+                                       .arg(*xServer)
+                                 : QStringLiteral("the X server's not counted");
+    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second (%s); timer "
+                "events per second:",
                 folded ? " (every project folded)" : "", 100.0 * cpu / seconds, seconds,
-                graph->store().sessions().size(), double(wakeUpsBefore) / seconds);
+                graph->store().sessions().size(), double(wakeUpsBefore) / seconds, qPrintable(xWakeUps));
     std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
@@ -681,6 +749,115 @@ int benchEcho() {
     return 0;
 }
 
+// Clicks the widget's middle: a press and a release, as a mouse would.
+void click(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at = QRectF(target->rect()).center();
+    const QPointF global = target->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// Notes whether any widget painted.
+class AnyPaint : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+// Milliseconds from `act` to the end of the first repaint after it: the
+// events are handled as they come, without waiting, so the figure holds the
+// handling of the click, any layout and the paint.
+double toRepaint(const std::function<void()>& act) {
+    AnyPaint paints;
+    qApp->installEventFilter(&paints);
+    const std::int64_t start = monotonicNanoseconds();
+    act();
+    const std::int64_t giveUp = start + 5'000'000'000LL;
+    while (!paints.painted && monotonicNanoseconds() < giveUp) QCoreApplication::processEvents();
+    // The call that painted returned when the whole frame was drawn.
+    const std::int64_t done = monotonicNanoseconds();
+    qApp->removeEventFilter(&paints);
+    return double(done - start) / 1e6;
+}
+
+// 5,000 projects: the first 15 hold the 20 sessions of the other modes, the
+// rest none, every one unfolded.
+int benchScale() {
+    const qint64 applicationMade = processClock.elapsed();
+    const std::int64_t homeStarted = monotonicNanoseconds();
+    Home home(true, false, kManyProjects);
+    // The 5,000 folders and the state file are the bench's, not the start's.
+    const std::int64_t homeMaking = monotonicNanoseconds() - homeStarted;
+    QElapsedTimer clock;
+    clock.start();
+    auto graph = makeGraph();
+    FirstPaint paint;
+    graph->window().installEventFilter(&paint);
+    graph->window().show();
+    graph->shell().windowShown();
+    runUntil([&] { return paint.painted; }, 60000);
+    const qint64 firstPaint = clock.elapsed();
+    const std::int64_t paintedAt = monotonicNanoseconds();
+    note("scale: graph to first paint (ms)", double(firstPaint));
+    note("scale: QApplication to first paint (ms)", double(applicationMade + firstPaint));
+    if (execAt) note("scale: exec to first paint, the home's making left out (ms)", double(paintedAt - *execAt - homeMaking) / 1e6);
+    const long atPaint = residentKB();
+    if (!sessionsStarted(*graph, home.sessions()) || !shellsSettled(*graph)) {
+        std::printf("scale: the sessions did not start\n");
+        return 1;
+    }
+    runFor(2000);
+    const long settled = residentKB();
+    note("scale: resident at the first paint (MB)", double(atPaint) / 1024.0);
+    note("scale: resident with the sessions settled (MB)", double(settled) / 1024.0);
+
+    auto* sidebar = graph->window().findChild<SidebarView*>();
+    if (sidebar == nullptr) {
+        std::printf("scale: no sidebar\n");
+        return 1;
+    }
+    // A project with two sessions on screen at the top, and one without any
+    // further down.
+    const std::vector<Project> projects = graph->store().projects();
+    const struct {
+        const char* name;
+        Uuid id;
+    } folds[] = {{"with sessions", projects[0].id}, {"without sessions", projects[40].id}};
+    auto* scroll = sidebar->findChild<QScrollArea*>(QStringLiteral("projectScroll"));
+    for (const auto& f : folds) {
+        // Scrolled to first, as the user would.
+        if (scroll != nullptr) scroll->ensureWidgetVisible(sidebar->section(f.id));
+        runFor(200);
+        QWidget* chevron = sidebar->section(f.id)->header()->findChild<QToolButton*>(QStringLiteral("chevron"));
+        for (int i = 0; i < 10; ++i) {
+            runFor(60);
+            note(std::string("scale: fold, project ") + f.name + " (ms)", toRepaint([&] { click(chevron); }));
+            runFor(60);
+            note(std::string("scale: unfold, project ") + f.name + " (ms)", toRepaint([&] { click(chevron); }));
+        }
+    }
+    if (scroll != nullptr) scroll->ensureWidgetVisible(sidebar->section(projects[0].id));
+    QWidget* chevron = sidebar->section(projects[0].id)->header()->findChild<QToolButton*>(QStringLiteral("chevron"));
+    for (int i = 0; i < 3; ++i) {
+        runFor(200);
+        note("scale: fold all, Alt-click (ms)", toRepaint([&] { click(chevron, Qt::AltModifier); }));
+        runFor(200);
+        note("scale: unfold all, Alt-click (ms)", toRepaint([&] { click(chevron, Qt::AltModifier); }));
+    }
+    runFor(500);
+    note("scale: resident after the folds (MB)", double(residentKB()) / 1024.0);
+    std::printf("scale: %zu projects, %zu sessions: first painted window %lld ms from the graph's construction, "
+                "%ld MB resident then, %ld MB with the sessions settled\n",
+                graph->store().projects().size(), graph->store().sessions().size(), static_cast<long long>(firstPaint),
+                atPaint / 1024, settled / 1024);
+    return 0;
+}
+
 }  // namespace
 
 // Runs `mode` in `runs` processes, one after the other, and gathers their
@@ -724,11 +901,12 @@ int main(int argc, char** argv) {
     if (mode == "transcript") bench = benchTranscript;
     if (mode == "approval") bench = benchApproval;
     if (mode == "echo") bench = benchEcho;
+    if (mode == "scale") bench = benchScale;
     if (bench == nullptr) {
-        std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript|approval|echo [runs]\n");
+        std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript|approval|echo|scale [runs]\n");
         return 2;
     }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (mode == "start" || mode == "memory") ? 5 : 1;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (mode == "start" || mode == "memory" || mode == "scale") ? 5 : 1;
     const int status = !childRun && runs > 1 ? runChildren(mode, runs) : bench();
     if (!childRun) std::printf("%s, %d run%s:\n", mode.c_str(), runs, runs == 1 ? "" : "s");
     printFigures();

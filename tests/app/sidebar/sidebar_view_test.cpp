@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -550,6 +552,50 @@ private slots:
         QTRY_VERIFY(store->projects().empty());
         QVERIFY(store->sessions().empty());
         QVERIFY(view.projectList()->isHidden());
+    }
+
+    // A long list builds the sections near the view; one scrolled to is
+    // built before it paints, in the place its stand-in kept, and a project
+    // that gains a session is built wherever it is.
+    void longListBuildsWhatIsShown() {
+        auto store = makeStore();
+        SidebarView view(*store, sources());
+        std::vector<Uuid> ids;
+        for (int i = 0; i < 300; ++i) ids.push_back(store->addProject(folder(QStringLiteral("p%1").arg(i)))->id);
+        store->toggleProjectCollapsed(ids[295]);
+        view.resize(300, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(20);
+        QVERIFY(view.section(ids.front())->isBuilt());
+        QVERIFY(!view.section(ids.back())->isBuilt());
+        QVERIFY(!view.section(ids[150])->isBuilt());
+
+        auto* bar = view.findChild<QScrollArea*>(QStringLiteral("projectScroll"))->verticalScrollBar();
+        const int range = bar->maximum();
+        bar->setValue(range);
+        QVERIFY(view.section(ids.back())->isBuilt());
+        QVERIFY(view.section(ids[295])->isBuilt());
+        QTest::qWait(20);
+        QCOMPARE(bar->maximum(), range);
+        QCOMPARE(view.sectionOrder(), ids);
+        // On screen, in order, each below the one before.
+        int above = -1;
+        for (const Uuid& id : ids) {
+            ProjectSection* s = view.section(id);
+            if (!s->isBuilt()) continue;
+            QVERIFY(s->isVisible());
+            QVERIFY(s->y() > above);
+            above = s->y();
+        }
+        QVERIFY(view.section(ids.back())->visibleRegion().boundingRect().height() > 0);
+        QVERIFY(view.section(ids[295])->sessionArea()->isHidden());
+
+        store->startSession(SessionKind::shell, *store->projectWithID(ids[150]), std::nullopt, "far");
+        QVERIFY(view.section(ids[150])->isBuilt());
+        QTest::qWait(20);
+        QCOMPARE(view.section(ids[150])->header()->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(),
+                 QStringLiteral("p150"));
     }
 
     // Over another header the list reorders at once and is saved; only our
