@@ -196,7 +196,11 @@ BENCHMARK(BM_TerminalWideText)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 #if defined(ORVANE_HAVE_LIBVTERM)
 // The same bytes through libvterm's parser, state and screen, with its
-// scroll-back callback taking each line, as a view over it would.
+// scroll-back callback taking each line, as a view over it would. Its
+// figure is low for a reason of its own, not of the measurement: libvterm
+// moves its whole screen buffer (40 rows of 120 cells) on every line feed
+// at the bottom, and builds a row of cells for the callback; without the
+// callback it gains about a third.
 void feedLibvterm(benchmark::State& state, const std::string& block) {
     for (auto _ : state) {
         VTerm* vt = vterm_new(40, 120);

@@ -277,7 +277,8 @@ DiffView::DiffView(AppStore& store, DiffService& service, SettingsStore& setting
     connect(down, &QShortcut::activated, this, [this] { moveSelection(1); });
 
     connect(&service_, &DiffService::changed, this, &DiffView::refresh);
-    connect(&store_, &AppStore::changed, this, &DiffView::storeChanged);
+    connect(&store_, &AppStore::selectionChanged, this, &DiffView::storeChanged);
+    connect(&store_, &AppStore::projectsChanged, this, &DiffView::storeChanged);
     connect(&store_, &AppStore::sessionChanged, this, &DiffView::storeChanged);
     connect(&settings_, &SettingsStore::changed, this, [this](const QString& key) {
         if (key == DiffContent::wrapKey) wrapButton_->setChecked(DiffContent::storedWraps(settings_));

@@ -105,7 +105,7 @@ ShippedPanel::ShippedPanel(AppStore& store, ShippedService::Service& service, Sh
     column()->addStretch(1);
 
     connect(&service_, &ShippedService::Service::changed, this, &ShippedPanel::serviceChanged);
-    connect(&store_, &AppStore::changed, this, &ShippedPanel::storeChanged);
+    connect(&store_, &AppStore::projectsChanged, this, &ShippedPanel::storeChanged);
     serviceChanged();
 }
 

@@ -222,7 +222,8 @@ ServersStrip::ServersStrip(AppStore& store, ServerMonitor& monitor, QWidget* par
     setTitlebarGutter(0);
 
     connect(&monitor_, &ServerMonitor::serversChanged, this, &ServersStrip::refresh);
-    connect(&store_, &AppStore::changed, this, &ServersStrip::refresh);
+    connect(&store_, &AppStore::projectsChanged, this, &ServersStrip::refresh);
+    connect(&store_, &AppStore::selectionChanged, this, &ServersStrip::refresh);
     refresh();
 }
 

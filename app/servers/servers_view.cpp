@@ -360,7 +360,7 @@ ServersView::ServersView(AppStore& store, ServerMonitor& monitor, QWidget* paren
     column()->addStretch(1);
 
     connect(&monitor_, &ServerMonitor::serversChanged, this, &ServersView::refresh);
-    connect(&store_, &AppStore::changed, this, &ServersView::refresh);
+    connect(&store_, &AppStore::projectsChanged, this, &ServersView::refresh);
     refresh();
 }
 

@@ -82,7 +82,7 @@ void SessionController::start() {
     if (SessionLaunch::takesConversationID(kind_, command_)) conversationID_ = text::asciiLower(Uuid::random().text());
     request.conversationID = conversationID_;
     const SessionLaunch::Plan plan = SessionLaunch::plan(request);
-    engine_.startProcess(plan.executable, plan.arguments, plan.environment, workingDirectory_);
+    startProgram(plan.executable, plan.arguments, plan.environment);
 
     if (isAgent(kind_)) {
         // A program that could not start may have ended already.
@@ -112,6 +112,11 @@ void SessionController::start() {
         });
     }
     syncAgentSettings(workingDirectory_);
+}
+
+void SessionController::startProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                                     const std::vector<std::string>& environment) {
+    engine_.startProcess(executable, arguments, environment, workingDirectory_);
 }
 
 void SessionController::showFailedBeforeRestart(std::int32_t exitCode) {

@@ -65,9 +65,8 @@ public:
     ~SessionController() override;
 
     // Starts the program; once. A program that cannot start ends at once,
-    // its cause shown on the terminal. Virtual, with terminate(), for the
-    // tests' sessions that run no program.
-    virtual void start();
+    // its cause shown on the terminal.
+    void start();
     // Instead of start(): a session whose agent failed before the restart
     // comes back failed, its terminal showing the code and the command that
     // continues it. It runs nothing.
@@ -186,6 +185,10 @@ signals:
 protected:
     // The program's end, as the terminal reports it.
     void processEnded(std::optional<int> exitCode);
+    // Runs the program in the terminal, in the working folder; the tests'
+    // sessions run none and keep the rest of start().
+    virtual void startProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment);
 
 private:
     // Typing for the user records what its keys changed through the section

@@ -17,8 +17,9 @@ AppGraph::AppGraph(AppGraphOptions options) {
     window_ = std::make_unique<MainWindow>();
     shell_ = std::make_unique<AppShell>(*window_, std::move(options.shell));
     AppStoreServices storeServices = std::move(options.store);
+    // The window paints first; the shell has the sessions restored after.
+    storeServices.restoreLater = true;
     shell_->addStoreServices(storeServices);
-    // The store restores the saved sessions.
     services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices));
     shell_->attach(services_->store());
     shell_->setNotifier(&services_->notifier());

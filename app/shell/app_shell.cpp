@@ -346,7 +346,23 @@ void AppShell::addStoreServices(AppStoreServices& services) {
 void AppShell::attach(AppStore& store) {
     detach();
     store_ = &store;
-    connect(store_, &AppStore::changed, this, &AppShell::storeChanged);
+    // The menus follow the selection, the projects and the sidebar; the tray
+    // the sessions and their projects' names; the sheets and the report the
+    // overlays.
+    connect(store_, &AppStore::overlayChanged, this, &AppShell::overlaysChanged);
+    connect(store_, &AppStore::selectionChanged, this, [this] {
+        if (menus_ != nullptr) menus_->refresh();
+    });
+    connect(store_, &AppStore::sessionChanged, this, [this] {
+        if (tray_ != nullptr) tray_->refresh();
+        // A session that left the store has no close to confirm.
+        syncCloseSheet();
+    });
+    connect(store_, &AppStore::projectsChanged, this, [this] {
+        // The selected project may be the one removed.
+        if (menus_ != nullptr) menus_->refresh();
+        if (tray_ != nullptr) tray_->refresh();
+    });
     // A save that wrote nothing is told once, with why: the run's changes
     // would be lost at quit.
     connect(store_, &AppStore::stateWritten, this, [this] {
@@ -514,7 +530,7 @@ void AppShell::runMenuCommand(MenuCommand command) {
     }
 }
 
-void AppShell::storeChanged() {
+void AppShell::overlaysChanged() {
     if (store_ == nullptr) return;
     // Each showing of the report refreshes it over the store's projects.
     const bool shippedShown = store_->isPanelShown(AppStore::Panel::shipped);
@@ -525,9 +541,14 @@ void AppShell::storeChanged() {
     }
     shippedShown_ = shippedShown;
     if (menus_ != nullptr) menus_->refresh();
-    if (tray_ != nullptr) tray_->refresh();
     syncQuitSheet();
     syncCloseSheet();
+}
+
+void AppShell::storeChanged() {
+    if (store_ == nullptr) return;
+    overlaysChanged();
+    if (tray_ != nullptr) tray_->refresh();
 }
 
 void AppShell::retranslate() {
@@ -638,6 +659,12 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         quit_->requestQuit();
         return true;
+    }
+    if (watched == &window_ && event->type() == QEvent::Paint && !restoreAsked_) {
+        // The window shows first; the saved sessions start on the next turn.
+        restoreAsked_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { if (store_ != nullptr) store_->restoreSavedSessions(); }, Qt::QueuedConnection);
     }
     if (watched == &window_ && event->type() == QEvent::Show && !started_) {
         // After the show itself has finished.

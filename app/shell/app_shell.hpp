@@ -182,7 +182,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Everything the shell shows of the store, at once.
     void storeChanged();
+    void overlaysChanged();
     void syncQuitSheet();
     void syncCloseSheet();
     void installMenus();
@@ -222,6 +224,8 @@ private:
     QPointer<KillSessionPopover> killPopover_;
     // True from the first show on: until then a quit goes at once.
     bool started_ = false;
+    // The window's first paint asked the store for its sessions.
+    bool restoreAsked_ = false;
 };
 
 }  // namespace orvane

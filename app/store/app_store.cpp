@@ -53,6 +53,8 @@ AppStore::Edit::~Edit() {
     store_.overlay_->release();
     store_.layouts_->release();
     store_.editDepth_ = 0;
+    // A slot of the signals above may have changed the selection again.
+    if (std::exchange(store_.selectionHeld_, false)) emit store_.selectionChanged();
     if (std::exchange(store_.changeHeld_, false)) emit store_.changed();
 }
 
@@ -117,8 +119,6 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     saveTimer_->setInterval(0);
     connect(saveTimer_, &QTimer::timeout, this, &AppStore::takeSnapshot);
 
-    if (services_.captureLoginEnvironment) services_.loginEnvironment->warmUp(loginShellPath(), processEnvironment());
-
     if (services_.followApplicationState) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             // Queued: the timer starts or stops on a later turn of the loop.
@@ -135,6 +135,13 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
         refreshGitBranches();
     }
 
+    if (!services_.restoreLater) restoreSavedSessions();
+}
+
+void AppStore::restoreSavedSessions() {
+    if (!restorePending_) return;
+    restorePending_ = false;
+    if (services_.captureLoginEnvironment) services_.loginEnvironment->warmUp(loginShellPath(), processEnvironment());
     if (!pendingRestore_.empty()) restoreSessions();
     pendingRestore_.clear();
 }
@@ -754,9 +761,12 @@ void AppStore::takeSnapshot() {
         snap.fontSize = s->fontSize();
         values.sessions.push_back(std::move(snap));
     }
+    SavedState state = savedState(values);
+    // A save before the restore keeps the sessions it is to start.
+    if (restorePending_) state.restorable = pendingRestore_;
     // Encoded and written on the saver's thread. A failed save leaves the
     // state in memory; the next one tries again.
-    saver_->save(savedState(values));
+    saver_->save(std::move(state));
 }
 
 std::filesystem::path AppStore::stateFilePath() const { return stateFile_->file(); }

@@ -94,6 +94,10 @@ struct AppStoreServices {
     std::shared_ptr<LoginEnvironment> loginEnvironment;
     // Off in tests that bring their own environment.
     bool captureLoginEnvironment = true;
+    // The saved sessions are restored, and the login environment captured,
+    // when restoreSavedSessions() is called (the shell calls it once the
+    // window has painted); at construction when off.
+    bool restoreLater = false;
     // Follows QGuiApplication::applicationStateChanged; tests call
     // applicationActivityChanged themselves.
     bool followApplicationState = true;
@@ -116,8 +120,9 @@ public:
 
     using Services = AppStoreServices;
 
-    // Loads the state file, starts the login capture, the branch timer (while
-    // the application is active) and restores the saved sessions.
+    // Loads the state file and starts the branch timer (while the
+    // application is active); unless told to wait, starts the login capture
+    // and restores the saved sessions.
     explicit AppStore(Services services = {}, QObject* parent = nullptr);
     ~AppStore() override;
 
@@ -217,6 +222,9 @@ public:
     void startSetupSession(const std::string& command, const std::string& title);
     // Saves (every live session as restorable), then ends every session.
     void prepareForTermination();
+    // Starts the login capture and the saved sessions, once; nothing after
+    // the first call or when the store restored at construction.
+    void restoreSavedSessions();
 
     // --- Projects --------------------------------------------------------------
 
@@ -370,8 +378,10 @@ private:
     int editDepth_ = 0;
     bool selectionHeld_ = false;
     bool changeHeld_ = false;
-    // Filled by the load, consumed once by the restore at construction.
+    // Filled by the load, consumed once by the restore; saved as it is
+    // while it waits.
     RestorableMap pendingRestore_;
+    bool restorePending_ = true;
 };
 
 }  // namespace orvane

@@ -158,7 +158,7 @@ ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget
     column->addLayout(buildColours());
     column->addWidget(buildPath());
 
-    connect(&store_, &AppStore::changed, this, &ProjectEditPopover::followStore);
+    connect(&store_, &AppStore::projectsChanged, this, &ProjectEditPopover::followStore);
     syncHSB();
     followStore();
     fitHeight();

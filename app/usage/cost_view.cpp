@@ -67,7 +67,8 @@ CostView::CostView(AppStore& store, CostService::Service& service, QWidget* pare
     signature_ = storeSignature();
     rebuild();
     connect(&service_, &CostService::Service::changed, this, &CostView::rebuild);
-    connect(&store_, &AppStore::changed, this, &CostView::storeChanged);
+    connect(&store_, &AppStore::projectsChanged, this, &CostView::storeChanged);
+    connect(&store_, &AppStore::sessionChanged, this, &CostView::storeChanged);
 }
 
 void CostView::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
 #include "app/usage/quota_gauge_row.hpp"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/ui/colors.hpp"
@@ -22,6 +23,13 @@ QLabel* label(const QString& text, double pointSize, const QColor& color, QFont:
     font.setWeight(weight);
     l->setFont(font);
     return l;
+}
+
+void setLabelColor(QLabel& l, const QColor& color) {
+    QPalette palette = l.palette();
+    if (palette.color(QPalette::WindowText) == color) return;
+    palette.setColor(QPalette::WindowText, color);
+    l.setPalette(palette);
 }
 
 }  // namespace
@@ -57,12 +65,12 @@ QuotaGaugeRow::QuotaGaugeRow(const QuotaWindow& window, Date now, const TimeZone
         percent_->setFont(mono);
         QColor signColor = tint;
         signColor.setAlphaF(0.75f);
-        auto* sign = label(QStringLiteral("%"), 11.5, signColor, QFont::DemiBold, this);
-        sign->setObjectName(QStringLiteral("percentSign"));
+        sign_ = label(QStringLiteral("%"), 11.5, signColor, QFont::DemiBold, this);
+        sign_->setObjectName(QStringLiteral("percentSign"));
         auto* percent = new QHBoxLayout;
         percent->setSpacing(1);
         percent->addWidget(percent_, 0, Qt::AlignBottom);
-        percent->addWidget(sign, 0, Qt::AlignBottom);
+        percent->addWidget(sign_, 0, Qt::AlignBottom);
         header->addLayout(percent);
     }
     column->addLayout(header);
@@ -76,6 +84,31 @@ QuotaGaugeRow::QuotaGaugeRow(const QuotaWindow& window, Date now, const TimeZone
     if (auto line = QuotaPanel::resetLine(L10n::language(), window, now, zone)) {
         reset_ = label(qs(*line), 11.5, qColor(Theme::textSecondary), QFont::Normal, this);
         column->addWidget(reset_);
+    }
+}
+
+QString QuotaGaugeRow::shape(const QuotaWindow& window, Date now, const TimeZone& zone) {
+    const bool reset = hasReset(window, now);
+    const bool line = QuotaPanel::resetLine(L10n::language(), window, now, zone).has_value();
+    return QString::fromStdString(window.id()) + (reset ? QStringLiteral("/reset") : QString()) +
+           (line ? QStringLiteral("/line") : QString());
+}
+
+void QuotaGaugeRow::show(const QuotaWindow& window, Date now, const TimeZone& zone) {
+    title_->setText(qs(title(window)));
+    const QColor tint = gaugeLevelColor(window, now);
+    const bool reset = hasReset(window, now);
+    if (percent_ != nullptr) {
+        percent_->setText(qs(QuotaPanel::percentText(window.percent)));
+        setLabelColor(*percent_, tint);
+        QColor signColor = tint;
+        signColor.setAlphaF(0.75f);
+        setLabelColor(*sign_, signColor);
+    }
+    bar_->setPercent(reset ? 0 : window.percent);
+    bar_->setFillColor(tint);
+    if (reset_ != nullptr) {
+        if (auto line = QuotaPanel::resetLine(L10n::language(), window, now, zone)) reset_->setText(qs(*line));
     }
 }
 

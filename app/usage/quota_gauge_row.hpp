@@ -25,6 +25,12 @@ public:
     // Drawn for `now`, its clock in `zone`.
     QuotaGaugeRow(const QuotaWindow& window, Date now, const TimeZone& zone, QWidget* parent = nullptr);
 
+    // Which parts the row has for the window: reset or not, with a reset
+    // line or not. A row shows in place only a window of its own shape.
+    [[nodiscard]] static QString shape(const QuotaWindow& window, Date now, const TimeZone& zone);
+    // The window's new values, in the row's widgets.
+    void show(const QuotaWindow& window, Date now, const TimeZone& zone);
+
     [[nodiscard]] QLabel* titleLabel() const { return title_; }
     // Null once the window has reset.
     [[nodiscard]] QLabel* percentLabel() const { return percent_; }
@@ -36,6 +42,7 @@ public:
 private:
     QLabel* title_ = nullptr;
     QLabel* percent_ = nullptr;
+    QLabel* sign_ = nullptr;
     QLabel* expired_ = nullptr;
     QLabel* reset_ = nullptr;
     QuotaGaugeBar* bar_ = nullptr;

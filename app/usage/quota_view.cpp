@@ -329,6 +329,12 @@ void QuotaView::rebuild() {
         qs(formatText(L10n::t("quota.subtitle"), {QuotaPanel::sourceList(L10n::language(), claude, codex)})));
     refreshSlot_->setCurrentIndex(quota_.refreshing() ? 1 : 0);
 
+    QString shape = bodyShape(claude, codex);
+    if (body_ != nullptr && shape == bodyShape_) {
+        updateBody();
+        return;
+    }
+    bodyShape_ = std::move(shape);
     if (body_ != nullptr) {
         // Later, since a click inside it may be what asked for the rebuild;
         // out of the tree at once, so nothing finds the old rows.
@@ -346,6 +352,72 @@ void QuotaView::rebuild() {
     if (codex) layout->addWidget(codexCard(body_));
     layout->addWidget(claude || codex ? alertNote(body_) : emptyState(body_));
     column()->insertWidget(1, body_);
+}
+
+QString QuotaView::bodyShape(bool claude, bool codex) const {
+    // Everything that decides which widgets there are; the values they show
+    // are not part of it.
+    const Date now = quota_.now();
+    const TimeZone zone = quota_.zone();
+    // The notes' texts are read once, in the language of the time.
+    QString s = QString::number(static_cast<int>(L10n::language())) + QChar(2);
+    auto windows = [&](const std::vector<QuotaWindow>& list) {
+        for (const QuotaWindow& w : list) s += QuotaGaugeRow::shape(w, now, zone) + QChar(1);
+    };
+    auto note = [&](const std::optional<QuotaPanel::Note>& n) {
+        if (n) s += qs(std::string(n->icon)) + QChar(0) + qs(std::string(n->textKey)) + QChar(0) +
+                    QString::number(static_cast<int>(n->tint)) + (n->connectButton ? QStringLiteral("+") : QString());
+        s += QChar(2);
+    };
+    if (claude) {
+        const auto& values = quota_.claude();
+        const auto availability = quota_.claudeAvailability();
+        s += QStringLiteral("claude:") + qs(QuotaPanel::planBadge(quota_.claudePlan()).value_or("")) + QChar(2);
+        if (values) {
+            windows(values->windows);
+            s += QuotaPanel::extraUsageLine(L10n::language(), *values) ? QStringLiteral("extra") : QString();
+        } else if (QuotaPanel::claudeLoading(false, availability)) {
+            s += QStringLiteral("loading");
+        }
+        note(QuotaPanel::claudeNote(values.has_value(), availability));
+    }
+    if (codex) {
+        const auto& values = quota_.codex();
+        s += QStringLiteral("codex:") +
+             qs(QuotaPanel::planBadge(values ? values->planType : std::nullopt).value_or("")) + QChar(2);
+        if (values) {
+            windows(values->windows);
+            s += QuotaPanel::capturedLine(L10n::language(), *values, now) ? QStringLiteral("captured") : QString();
+        } else if (QuotaPanel::codexLoading(quota_.lastUpdated().has_value(), quota_.refreshing())) {
+            s += QStringLiteral("loading");
+        } else {
+            s += QStringLiteral("empty");
+        }
+    }
+    return s;
+}
+
+void QuotaView::updateBody() {
+    const Date now = quota_.now();
+    const TimeZone zone = quota_.zone();
+    auto rows = [&](const char* card, const std::vector<QuotaWindow>& windows) {
+        auto* box = body_->findChild<QWidget*>(QString::fromLatin1(card));
+        if (box == nullptr) return;
+        for (const QuotaWindow& window : windows) {
+            if (auto* row = box->findChild<QuotaGaugeRow*>(QString::fromStdString(window.id()))) row->show(window, now, zone);
+        }
+    };
+    auto line = [&](const char* name, const std::optional<std::string>& text) {
+        if (auto* l = body_->findChild<QLabel*>(QString::fromLatin1(name)); l != nullptr && text) l->setText(qs(*text));
+    };
+    if (const auto& values = quota_.claude()) {
+        rows("claudeCard", values->windows);
+        line("extraUsage", QuotaPanel::extraUsageLine(L10n::language(), *values));
+    }
+    if (const auto& values = quota_.codex()) {
+        rows("codexCard", values->windows);
+        line("capturedAt", QuotaPanel::capturedLine(L10n::language(), *values, now));
+    }
 }
 
 QWidget* QuotaView::claudeCard(QWidget* parent) {

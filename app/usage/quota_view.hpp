@@ -2,7 +2,8 @@
 // gauge row per quota window and the notes that explain missing or stale
 // values, the alert note, or an empty state with connect buttons when no
 // agent is logged in. It keeps no data: every change of the quota service or
-// of the logins rebuilds it from what they publish. While on screen it asks
+// of the logins shows what they publish, in the same widgets while the
+// panel keeps its shape (the same cards, windows and notes). While on screen it asks
 // for a refresh on appearance, every minute, at each activation of the
 // application and on its button; the service decides whether one starts.
 #pragma once
@@ -43,9 +44,9 @@ public:
     QuotaView(AppStore& store, QuotaService& quota, QuotaViewSources sources = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] PanelHeader* header() const { return header_; }
-    // Everything under the header; replaced at each rebuild.
+    // Everything under the header; replaced when the panel's shape changes.
     [[nodiscard]] QWidget* body() const { return body_; }
-    // Draws the panel again from the service's values, for the service's now.
+    // Shows the service's values, for the service's now.
     void rebuild();
 
 protected:
@@ -54,6 +55,9 @@ protected:
 
 private:
     [[nodiscard]] bool connected(SessionKind kind) const;
+    // What the body is made of; the same shape updates in place.
+    [[nodiscard]] QString bodyShape(bool claude, bool codex) const;
+    void updateBody();
     QWidget* claudeCard(QWidget* parent);
     QWidget* codexCard(QWidget* parent);
     QWidget* alertNote(QWidget* parent);
@@ -66,6 +70,7 @@ private:
     PanelHeader* header_ = nullptr;
     QStackedLayout* refreshSlot_ = nullptr;
     QWidget* body_ = nullptr;
+    QString bodyShape_;
     QTimer tick_;
 };
 

@@ -157,7 +157,7 @@ CommandPalette::CommandPalette(AppStore& store, QWidget* parent) : QWidget(paren
 
     connect(field_, &QLineEdit::textChanged, this, &CommandPalette::refresh);
     connect(field_, &QLineEdit::returnPressed, this, &CommandPalette::chooseFirst);
-    connect(&store_, &AppStore::changed, this, &CommandPalette::refresh);
+    connect(&store_, &AppStore::projectsChanged, this, &CommandPalette::refresh);
     connect(&store_, &AppStore::sessionChanged, this, &CommandPalette::refresh);
     parent->installEventFilter(this);
     setGeometry(parent->rect());

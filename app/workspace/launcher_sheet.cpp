@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/agents/login_session.hpp"
 #include "app/agents/tools_manager.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -143,7 +145,7 @@ LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser
     root->addLayout(buildNameSection());
     root->addLayout(buildBar());
 
-    connect(&store_, &AppStore::changed, this, [this] {
+    connect(&store_, &AppStore::projectsChanged, this, [this] {
         rebuildProjects();
         refreshFooter();
     });
@@ -385,40 +387,67 @@ void LauncherSheet::selectKind(SessionKind kind) {
 }
 
 void LauncherSheet::rebuildProjects() {
-    dropLater(projectChips_);
+    // A chip per project, kept by id: a change updates the chips in place and
+    // only a project added or removed makes or drops one.
     const auto& projects = store_.projects();
+    std::vector<QAbstractButton*> kept;
+    kept.reserve(projects.size());
+    std::vector<QAbstractButton*> gone = projectChips_;
     int at = 0;
     for (const Project& project : projects) {
-        const bool selected = state_.selectedProjectID == project.id;
-        auto* chip = plainButton(projectRow_->parentWidget());
-        chip->setText(QString::fromStdString(project.name));
-        chip->setToolTip(QString::fromStdString(project.path));
-        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        QPixmap dot(12, 12);
-        dot.fill(Qt::transparent);
-        {
-            QPainter p(&dot);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(qColor(color(project)));
-            p.drawEllipse(QRectF(3, 3, 6, 6));
+        const QString key = QString::fromStdString(project.id.text());
+        auto found = std::ranges::find_if(gone, [&](const QAbstractButton* b) { return b->property("projectID") == key; });
+        QToolButton* chip = nullptr;
+        if (found != gone.end()) {
+            chip = static_cast<QToolButton*>(*found);
+            gone.erase(found);
+        } else {
+            chip = plainButton(projectRow_->parentWidget());
+            chip->setProperty("projectID", key);
+            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            chip->setIconSize(QSize(12, 12));
+            const Uuid id = project.id;
+            connect(chip, &QToolButton::clicked, this, [this, id] { selectProject(id); });
         }
-        chip->setIcon(QIcon(dot));
-        chip->setIconSize(QSize(12, 12));
+        const bool selected = state_.selectedProjectID == project.id;
+        const QString name = QString::fromStdString(project.name);
+        if (chip->text() != name) chip->setText(name);
+        chip->setToolTip(QString::fromStdString(project.path));
         const Color pc = color(project);
-        chip->setStyleSheet(
+        const QColor dotColor = qColor(pc);
+        if (chip->property("dotColor").value<QColor>() != dotColor || chip->icon().isNull()) {
+            QPixmap dot(12, 12);
+            dot.fill(Qt::transparent);
+            {
+                QPainter p(&dot);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(dotColor);
+                p.drawEllipse(QRectF(3, 3, 6, 6));
+            }
+            chip->setIcon(QIcon(dot));
+            chip->setProperty("dotColor", dotColor);
+        }
+        const QString style =
             QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 14px; "
                            "padding: 6px 12px; font-size: 13pt; font-weight: %4; }"
                            "QToolButton:hover { background: %5; }")
                 .arg(selected ? rgba(Theme::textPrimary, 1) : rgba(Theme::textSecondary, 1),
                      selected ? rgba(pc, 0.22) : rgba(white, 0.05), selected ? rgba(pc, 0.75) : QStringLiteral("transparent"),
                      selected ? QStringLiteral("600") : QStringLiteral("400"),
-                     selected ? rgba(pc, 0.22) : rgba(white, 0.09)));
-        const Uuid id = project.id;
-        connect(chip, &QToolButton::clicked, this, [this, id] { selectProject(id); });
-        projectRow_->insertWidget(at++, chip);
-        projectChips_.push_back(chip);
+                     selected ? rgba(pc, 0.22) : rgba(white, 0.09));
+        // A style sheet set again polishes the chip again, though unchanged.
+        if (chip->styleSheet() != style) chip->setStyleSheet(style);
+        if (projectRow_->indexOf(chip) != at) {
+            projectRow_->removeWidget(chip);
+            projectRow_->insertWidget(at, chip);
+        }
+        ++at;
+        kept.push_back(chip);
     }
+    for (QAbstractButton* b : gone) projectRow_->removeWidget(b);
+    dropLater(gone);
+    projectChips_ = std::move(kept);
     if (projects.empty()) {
         addFolder_->setText(localized("launcher.chooseFolder"));
         addFolder_->setIcon(symbolIcon("folder.badge.plus", qColor(Theme::accent)));

@@ -278,14 +278,28 @@ std::unique_ptr<AppGraph> makeGraph() {
     return std::make_unique<AppGraph>(std::move(o));
 }
 
-// Notes the first paint of the window.
+// Notes the first paint of the window, when it arrives (what runs after it,
+// such as the restore, is not part of it).
 class FirstPaint : public QObject {
 public:
+    explicit FirstPaint(const QElapsedTimer& clock) : clock_(clock) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted) painted = true;
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            elapsed = clock_.elapsed();
+            paintedAt = monotonicNanoseconds();
+            if (sessions) sessionsAtPaint = sessions();
+        }
         return false;
     }
+    std::function<std::size_t()> sessions;
     bool painted = false;
+    qint64 elapsed = 0;
+    std::int64_t paintedAt = 0;
+    std::size_t sessionsAtPaint = 0;
+
+private:
+    const QElapsedTimer& clock_;
 };
 
 // Counts timer events by the receiver's class, and paints by the painted
@@ -341,20 +355,25 @@ int benchStart() {
     QElapsedTimer clock;
     clock.start();
     auto graph = makeGraph();
-    FirstPaint paint;
+    FirstPaint paint(clock);
+    paint.sessions = [&] { return graph->store().sessions().size(); };
     graph->window().installEventFilter(&paint);
     graph->window().show();
     graph->shell().windowShown();
     runUntil([&] { return paint.painted; }, 20000);
-    const qint64 firstPaint = clock.elapsed();
-    const std::int64_t paintedAt = monotonicNanoseconds();
+    const qint64 firstPaint = paint.elapsed;
+    const std::int64_t paintedAt = paint.paintedAt;
     const bool started = sessionsStarted(*graph, home.sessions());
+    // The sessions restore after the first paint.
+    const qint64 restored = clock.elapsed();
     note("start: graph to first paint (ms)", double(firstPaint));
+    if (started) note("start: graph to every session restored (ms)", double(restored));
     note("start: QApplication to first paint (ms)", double(applicationMade + firstPaint));
     if (execAt) note("start: exec to first paint (ms)", double(paintedAt - *execAt) / 1e6);
     std::printf("start: first painted window %lld ms from the graph's construction, %lld ms with the QApplication's "
-                "(%d projects, %zu of %d sessions restored%s)\n",
-                static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), kProjects, graph->store().sessions().size(), home.sessions(),
+                "(%d projects, %zu of %d sessions restored at the paint, %zu %lld ms from the graph's construction%s)\n",
+                static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), kProjects, paint.sessionsAtPaint,
+                home.sessions(), graph->store().sessions().size(), static_cast<long long>(restored),
                 started ? "" : ", not all");
     return 0;
 }
@@ -796,13 +815,13 @@ int benchScale() {
     QElapsedTimer clock;
     clock.start();
     auto graph = makeGraph();
-    FirstPaint paint;
+    FirstPaint paint(clock);
     graph->window().installEventFilter(&paint);
     graph->window().show();
     graph->shell().windowShown();
     runUntil([&] { return paint.painted; }, 60000);
-    const qint64 firstPaint = clock.elapsed();
-    const std::int64_t paintedAt = monotonicNanoseconds();
+    const qint64 firstPaint = paint.elapsed;
+    const std::int64_t paintedAt = paint.paintedAt;
     note("scale: graph to first paint (ms)", double(firstPaint));
     note("scale: QApplication to first paint (ms)", double(applicationMade + firstPaint));
     if (execAt) note("scale: exec to first paint, the home's making left out (ms)", double(paintedAt - *execAt - homeMaking) / 1e6);

@@ -1,5 +1,6 @@
 // A session that runs no program, for tests of what owns sessions: it
-// starts without a terminal process, takes its status from the test
+// starts as a session does (following its transcript, resuming, its
+// timers) but without a terminal process, takes its status from the test
 // (applyStatus) and ends when terminated, as a hung-up program would, or
 // when the test ends it.
 #pragma once
@@ -20,7 +21,6 @@ public:
         : SessionController(wanted.projectID, std::move(wanted.workingDirectory), wanted.kind, std::move(wanted.command),
                             std::move(wanted.title), std::move(wanted.inputs), parent) {}
 
-    void start() override { started_ = true; }
     void terminate() override {
         terminated_ = true;
         SessionController::terminate();
@@ -38,6 +38,12 @@ public:
 
     // The store's factory of fake sessions.
     static SessionController* make(SessionRequest wanted, QObject* parent) { return new FakeSession(std::move(wanted), parent); }
+
+protected:
+    // Everything a start does but the program.
+    void startProgram(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&) override {
+        started_ = true;
+    }
 
 private:
     bool started_ = false;

@@ -255,9 +255,66 @@ CompactLine compactLine(const Line& line) {
     return out;
 }
 
+void Line::materializeWide() {
+    lazy = false;
+    lazyWide = false;
+    uniform = false;
+    complex = wideIrregular;
+    const int n = cols();
+    const char* text = ascii.data();
+    Cell* const out = cells.data();
+    const Cell blank{0, uniformStyle, 1, 0};
+    const Cell rightHalf{0, uniformStyle, 0, 0};
+    int col = 0;
+    for (int i = 0; i < wideCount && col < n; ++i) {
+        const CellSpan span = wideCells[static_cast<std::size_t>(i)];
+        Cell& cell = out[col];
+        cell = blank;
+        std::size_t at = decodeValidScalar(text, cell.ch);
+        cell.width = span.width;
+        if (at < span.bytes) {
+            std::u32string marks;
+            while (at < span.bytes) {
+                char32_t mark = 0;
+                at += decodeValidScalar(text + at, mark);
+                marks.push_back(mark);
+            }
+            extras.push_back(std::move(marks));
+            cell.extra = static_cast<std::uint16_t>(extras.size());
+        }
+        if (span.width == 2 && col + 1 < n) out[col + 1] = rightHalf;
+        text += span.bytes;
+        col += span.width;
+    }
+    const int written = std::min(uniformEnd, n);
+    if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, n), Cell{});
+    wideCount = 0;
+}
+
 int compactLine(const Line& line, CompactLine& out) {
     out.runs.clear();
     out.end = line.end;
+    if (line.lazy && line.lazyWide) {
+        // The text as it came, less the trailing blanks that look empty.
+        std::size_t bytes = line.ascii.size();
+        auto spans = static_cast<std::size_t>(line.wideCount);
+        int kept = line.uniformEnd;
+        if (line.uniformStyle.blankIsInvisible()) {
+            while (spans > 0 && line.wideCells[spans - 1].bytes == 1 && line.ascii[bytes - 1] == ' ') {
+                --spans;
+                --bytes;
+                --kept;
+            }
+        }
+        out.text.assign(line.ascii.data(), bytes);
+        if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
+        if (line.wideIrregular) {
+            out.cells.assign(line.wideCells.begin(), line.wideCells.begin() + static_cast<std::ptrdiff_t>(spans));
+        } else {
+            out.cells.clear();
+        }
+        return std::max(line.uniformEnd, line.staleEnd);
+    }
     const Cell* cells = line.cells.data();
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.

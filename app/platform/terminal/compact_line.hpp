@@ -21,11 +21,8 @@ struct CompactLine {
         Style style;
         bool operator==(const Run&) const = default;
     };
-    struct CellSpan {
-        std::uint16_t bytes = 0;  // UTF-8 bytes of the cell in `text`
-        std::uint8_t width = 1;
-        bool operator==(const CellSpan&) const = default;
-    };
+    // The UTF-8 bytes of a cell in `text` and its width.
+    using CellSpan = terminal::CellSpan;
 
     // Trailing blanks that look empty are not kept.
     std::string text;
@@ -38,6 +35,27 @@ struct CompactLine {
 
     bool operator==(const CompactLine&) const = default;
 };
+
+// The scalar at `p` of UTF-8 that is known to be valid (the screen wrote
+// it): its length, without the checks a decoder of foreign bytes needs.
+inline std::size_t decodeValidScalar(const char* p, char32_t& out) {
+    const auto b = static_cast<unsigned char>(p[0]);
+    auto next = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i]) & 0x3Fu); };
+    if (b < 0x80) {
+        out = b;
+        return 1;
+    }
+    if (b < 0xE0) {
+        out = ((b & 0x1Fu) << 6) | next(1);
+        return 2;
+    }
+    if (b < 0xF0) {
+        out = ((b & 0x0Fu) << 12) | (next(1) << 6) | next(2);
+        return 3;
+    }
+    out = ((b & 0x07u) << 18) | (next(1) << 12) | (next(2) << 6) | next(3);
+    return 4;
+}
 
 // Calls visit(column, width, text) for each kept cell from the left; the
 // text is the cell's scalar with its combining marks.

@@ -355,6 +355,9 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         line.uniform = true;
         line.uniformEnd = 0;
         line.lazy = true;
+        line.lazyWide = false;
+        line.wideIrregular = false;
+        line.wideCount = 0;
         if (line.ascii.size() != static_cast<std::size_t>(cols_)) line.ascii.resize(static_cast<std::size_t>(cols_));
     } else {
         line.reset(cols_, blank);
@@ -383,15 +386,20 @@ void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
         }
         // A reader scrolled back keeps looking at the same text.
         if (keep && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
-    } else if (std::abs(down) >= height) {
-        for (int r = top; r < bottom; ++r) ring[static_cast<std::size_t>(r)].reset(cols_, erasePen());
-    } else if (down > 0) {
-        for (int r = top; r < bottom - down; ++r) ring.swapElements(static_cast<std::size_t>(r), static_cast<std::size_t>(r + down));
-        for (int r = bottom - down; r < bottom; ++r) ring[static_cast<std::size_t>(r)].reset(cols_, erasePen());
     } else {
-        const int up = -down;
-        for (int r = bottom - 1; r >= top + up; --r) ring.swapElements(static_cast<std::size_t>(r), static_cast<std::size_t>(r - up));
-        for (int r = top; r < top + up; ++r) ring[static_cast<std::size_t>(r)].reset(cols_, erasePen());
+        // Lines that come in are blank: without a cell cleared, until
+        // someone writes into them anywhere but from the left.
+        auto blank = [&](int r) { clearLine(ring[static_cast<std::size_t>(r)], cols_); };
+        if (std::abs(down) >= height) {
+            for (int r = top; r < bottom; ++r) blank(r);
+        } else if (down > 0) {
+            for (int r = top; r < bottom - down; ++r) ring.swapElements(static_cast<std::size_t>(r), static_cast<std::size_t>(r + down));
+            for (int r = bottom - down; r < bottom; ++r) blank(r);
+        } else {
+            const int up = -down;
+            for (int r = bottom - 1; r >= top + up; --r) ring.swapElements(static_cast<std::size_t>(r), static_cast<std::size_t>(r - up));
+            for (int r = top; r < top + up; ++r) blank(r);
+        }
     }
     if (top == 0 && bottom == rows_) {
         markAll();

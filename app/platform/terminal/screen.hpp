@@ -163,7 +163,7 @@ private:
     // --- Parser events (terminal_state.cpp) ---
     void printAscii(const char* bytes, std::size_t count) override;
     void print(char32_t ch) override;
-    void printRun(const char32_t* chars, std::size_t count) override;
+    void printRun(const char32_t* chars, std::size_t count, std::string_view utf8) override;
     void execute(unsigned char control) override;
     void escDispatch(const VtSequence& seq, unsigned char final) override;
     void csiDispatch(const VtSequence& seq, unsigned char final) override;
@@ -181,10 +181,15 @@ private:
         int shift = 0;
     };
     void printCluster(char32_t ch, CharInfo info);
+    std::size_t printAsText(const char32_t* chars, std::size_t count, const char* utf8, std::size_t& bytes, bool& refused);
     void printWide(char32_t ch, int width);
     void attachToLastCell(char32_t ch, CharInfo info);
+    void attachToWideText(Line& line, char32_t ch, CharInfo info);
+    // Whether text at `col` may join the lazy `line` as text, without cells:
+    // at its end, in its style.
+    [[nodiscard]] bool takesWideText(const Line& line, int col) const;
     void writeAsciiRun(const char* bytes, int count);
-    void writeCells(Line& line, int row, int col, const char* from, int take);
+    void writeCells(Line& line, int col, const char* from, int take);
     void wrapIfPending();
     // Whether a line feed now moves to another line (the cursor is not on
     // the last row below the scroll region).

@@ -100,6 +100,14 @@ inline void fillCells(Cell* first, Cell* last, const Cell& value) {
     }
 }
 
+// A cell of a line kept as text: the UTF-8 bytes of its character and
+// marks, and the columns it takes (a wide character's right half has none).
+struct CellSpan {
+    std::uint16_t bytes = 0;
+    std::uint8_t width = 1;
+    bool operator==(const CellSpan&) const = default;
+};
+
 // How a line ends: where the program ended it (a line feed, a cursor move,
 // an erase of its last cell), or by autowrap, when the logical line goes on
 // in the next row. Padded: autowrap moved a wide character that did not fit
@@ -133,6 +141,17 @@ struct Line {
     std::string ascii;
     // While lazy, the cells from here on are never-written ones already.
     int staleEnd = 0;
+    // Set with `lazy`, the text before uniformEnd holds characters above
+    // ASCII, wide ones or marks: `ascii` is its UTF-8, no byte a cell but
+    // cell by cell as the first `wideCount` of `wideCells` cut it (the
+    // vector keeps a line's worth). Wide text then scrolls away as it
+    // came, without a cell written or read. Not uniform: only
+    // `uniformStyle` and `uniformEnd` hold.
+    bool lazyWide = false;
+    // Some cell of the wide text is wide or carries marks.
+    bool wideIrregular = false;
+    std::vector<CellSpan> wideCells;
+    int wideCount = 0;
 
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
@@ -141,11 +160,16 @@ struct Line {
         complex = false;
         uniform = false;
         lazy = false;
+        lazyWide = false;
         end = LineEnd::Hard;
     }
     // Fills the cells of a lazy line from its text.
     void materialize() {
         if (!lazy) return;
+        if (lazyWide) {
+            materializeWide();
+            return;
+        }
         lazy = false;
         Cell cell{0, uniformStyle, 1, 0};
         const int written = std::min(uniformEnd, cols());
@@ -155,6 +179,8 @@ struct Line {
         }
         if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, cols()), Cell{});
     }
+    // The same for wide text (compact_line.cpp).
+    void materializeWide();
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
     // The combining marks of a cell of this line; empty for none.
     [[nodiscard]] std::u32string_view marksOf(const Cell& cell) const {

@@ -73,9 +73,55 @@ int extendedColor(const VtParams& ps, int i, int subs, Color& out) {
     return 2;
 }
 
+// Appends the UTF-8 of `ch` (a scalar the parser decoded); returns its bytes.
+inline std::uint16_t appendScalar(std::string& out, char32_t ch) {
+    char buf[4];
+    std::uint16_t n;
+    if (ch < 0x80) {
+        buf[0] = static_cast<char>(ch);
+        n = 1;
+    } else if (ch < 0x800) {
+        buf[0] = static_cast<char>(0xC0 | (ch >> 6));
+        buf[1] = static_cast<char>(0x80 | (ch & 0x3F));
+        n = 2;
+    } else if (ch < 0x10000) {
+        buf[0] = static_cast<char>(0xE0 | (ch >> 12));
+        buf[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        buf[2] = static_cast<char>(0x80 | (ch & 0x3F));
+        n = 3;
+    } else {
+        buf[0] = static_cast<char>(0xF0 | ((ch >> 18) & 0x07));
+        buf[1] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        buf[2] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        buf[3] = static_cast<char>(0x80 | (ch & 0x3F));
+        n = 4;
+    }
+    out.append(buf, n);
+    return n;
+}
+
+// A lazy line of ASCII goes on as wide text.
+void toWideText(Line& line) {
+    if (line.lazyWide) return;
+    line.lazyWide = true;
+    line.uniform = false;
+    line.wideIrregular = false;
+    // The text so far is already the start of `ascii`.
+    line.ascii.resize(static_cast<std::size_t>(line.uniformEnd));
+    // Room for a cell a column: the text never holds more.
+    if (line.wideCells.size() < line.cells.size()) line.wideCells.resize(line.cells.size());
+    std::fill_n(line.wideCells.data(), line.uniformEnd, CellSpan{1, 1});
+    line.wideCount = line.uniformEnd;
+}
+
 }  // namespace
 
 // --- Printing ----------------------------------------------------------------
+
+bool Screen::takesWideText(const Line& line, int col) const {
+    return line.lazy && !insertMode_ && col == line.uniformEnd && cols_ >= 2 && cols_ <= UINT16_MAX &&
+           (line.uniformEnd == 0 || line.uniformStyle == penCell_.style);
+}
 
 void Screen::printAscii(const char* bytes, std::size_t count) {
     if (charsets_[shift_] == kGraphics) {
@@ -116,7 +162,7 @@ void Screen::writeAsciiRun(const char* p, int n) {
         }
         const int take = std::min(n, room);
         const char* from = p;
-        if (line.lazy && !insertMode_ && col <= line.uniformEnd &&
+        if (line.lazy && !line.lazyWide && !insertMode_ && col <= line.uniformEnd &&
             (line.uniformEnd == 0 || line.uniformStyle == penCell_.style || (col == 0 && take >= line.uniformEnd))) {
             // Plain text from the left of a plain line: its bytes, and no
             // cell, until someone reads the cells.
@@ -124,9 +170,18 @@ void Screen::writeAsciiRun(const char* p, int n) {
             line.uniformEnd = std::max(line.uniformEnd, col + take);
             line.uniformStyle = penCell_.style;
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+        } else if (line.lazyWide && takesWideText(line, col)) {
+            line.ascii.append(from, static_cast<std::size_t>(take));
+            std::fill_n(line.wideCells.data() + line.wideCount, take, CellSpan{1, 1});
+            line.wideCount += take;
+            line.uniformEnd = col + take;
+            if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         } else {
+            // Shifted first: a shift past the margin blanks the whole line,
+            // which leaves it without cells again.
+            if (insertMode_) shiftCells(row, col, cols_, -take);
             line.materialize();
-            writeCells(line, row, col, from, take);
+            writeCells(line, col, from, take);
         }
         markCells(row, col, col + take);
         col += take;
@@ -143,9 +198,8 @@ void Screen::writeAsciiRun(const char* p, int n) {
     }
 }
 
-// `take` narrow ASCII cells at `col`, in the pen.
-void Screen::writeCells(Line& line, int row, int col, const char* from, int take) {
-    if (insertMode_) shiftCells(row, col, cols_, -take);
+// `take` narrow ASCII cells at `col`, in the pen, over what is there.
+void Screen::writeCells(Line& line, int col, const char* from, int take) {
     Cell* cells = line.cells.data();
     if (cells[col].width != 1) clearWideAt(line, col);
     if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
@@ -208,9 +262,110 @@ void Screen::print(char32_t ch) {
     printCluster(ch, info);
 }
 
-// A run of characters without a virtual call each.
-void Screen::printRun(const char32_t* chars, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) Screen::print(chars[i]);
+namespace {
+
+// The UTF-8 length of a scalar above ASCII in its shortest form.
+inline std::size_t utf8Length(char32_t ch) { return ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+
+// A character that starts a cluster of its own and takes one or two cells.
+inline bool standsAlone(char32_t ch, CharInfo info) {
+    return ch >= 0xA0 && (info.bits & (CharInfo::Extends | CharInfo::Regional | CharInfo::Ignorable)) == 0 &&
+           info.width() != 0;
+}
+
+}  // namespace
+
+// A run of characters without a virtual call each; what a line of text
+// can take as text goes in one go.
+void Screen::printRun(const char32_t* chars, std::size_t count, std::string_view utf8) {
+    std::size_t i = 0;
+    std::size_t at = 0;
+    // A line that holds cells takes no text until another line is reached.
+    int refusedRow = -1;
+    while (i < count) {
+        if (cursor_.row != refusedRow || pendingWrap_) {
+            std::size_t bytes = 0;
+            bool refused = false;
+            i += printAsText(chars + i, count - i, utf8.data() + at, bytes, refused);
+            at += bytes;
+            refusedRow = refused ? cursor_.row : -1;
+        }
+        if (i < count) {
+            at += utf8Length(chars[i]);
+            Screen::print(chars[i++]);
+        }
+    }
+}
+
+// Characters that stand alone, appended to a lazy line at the cursor: their
+// bytes join the line's text as they came, and the damage, cursor and last
+// glyph are set once. Returns how many it took, and in `bytes` their
+// UTF-8; 0 leaves everything to print(), and `refused` says the line
+// would not take text at all.
+std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const char* utf8, std::size_t& bytes,
+                                bool& refused) {
+    const CharInfo first = charInfo(chars[0]);
+    if (!standsAlone(chars[0], first) || (lastCell_.row >= 0 && lastCell_.afterJoiner && first.has(CharInfo::Pictographic))) {
+        return 0;
+    }
+    wrapIfPending();
+    const int row = cursor_.row;
+    const int start = cursor_.col;
+    Line& line = active()[static_cast<std::size_t>(row)];
+    // A line starts as wide text only for a long run: a word or two of
+    // it between colour changes would be turned into cells again at once.
+    constexpr std::size_t kRunToStart = 8;
+    if (!takesWideText(line, start) || (!line.lazyWide && count < kRunToStart)) {
+        refused = true;
+        return 0;
+    }
+    // How many fit and stand alone, and their widths, first; then the
+    // line's buffers grow once.
+    toWideText(line);
+    // Locals throughout: the stores below could alias any member.
+    CellSpan* const spans = line.wideCells.data() + line.wideCount;
+    const int cols = cols_;
+    const std::size_t most = std::min(count, static_cast<std::size_t>(cols - start));
+    int col = start;
+    std::size_t n = 0;
+    int width = 0;
+    bool wide = false;
+    std::size_t length = 0;
+    // The table in a register and no call in the loop: characters past it
+    // (rare ones above the first two planes) go the long way.
+    const std::uint8_t* const table = detail::infoTable;
+    while (n < most) {
+        const char32_t ch = chars[n];
+        if (ch >= detail::kInfoTableSize || table == nullptr) break;
+        const CharInfo info{table[ch]};
+        if (!standsAlone(ch, info)) break;
+        width = info.width();
+        if (col + width > cols) break;
+        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
+        spans[n] = {size, static_cast<std::uint8_t>(width)};
+        length += size;
+        wide |= width == 2;
+        col += width;
+        ++n;
+    }
+    if (n == 0) return 0;
+    line.ascii.append(utf8, length);
+    line.wideCount += static_cast<int>(n);
+    bytes = length;
+    if (wide) line.wideIrregular = true;
+    line.uniformEnd = col;
+    line.uniformStyle = penCell_.style;
+    if (col == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+    lastCell_ = {row, col - width, false, 0};
+    lastGlyph_ = {chars[n - 1], static_cast<std::int16_t>(width), false};
+    markCells(row, start, col);
+    if (col >= cols_) {
+        cursor_.col = cols_ - 1;
+        pendingWrap_ = autowrap_;
+    } else {
+        cursor_.col = col;
+    }
+    return n;
 }
 
 void Screen::printCluster(char32_t ch, CharInfo info) {
@@ -231,21 +386,32 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
     }
     const int row = cursor_.row;
     const int col = cursor_.col;
-    if (insertMode_) shiftCells(row, col, cols_, -width);
-    Line& line = lineAt(row);
-    Cell* cells = line.cells.data();
-    if (cells[col].width != 1) clearWideAt(line, col);
-    if (width == 2 && cells[col + 1].width != 1) clearWideAt(line, col + 1);
-    if (col + width < cols_ && cells[col + width].width == 0) clearWideAt(line, col + width);
-    line.uniform = false;
-    Cell drawn = penCell_;
-    drawn.ch = ch;
-    drawn.width = static_cast<std::uint16_t>(width);
-    cells[col] = drawn;
-    if (col + width == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
-    if (width == 2) {
-        cells[col + 1] = Cell{0, penCell_.style, 0, 0};
-        line.complex = true;
+    Line& raw = active()[static_cast<std::size_t>(row)];
+    if (raw.lazyWide && takesWideText(raw, col)) {
+        // Text at the end of a line of wide text: its bytes, and no cell.
+        toWideText(raw);
+        raw.wideCells[static_cast<std::size_t>(raw.wideCount++)] = {appendScalar(raw.ascii, ch), static_cast<std::uint8_t>(width)};
+        if (width == 2) raw.wideIrregular = true;
+        raw.uniformEnd = col + width;
+        raw.uniformStyle = penCell_.style;
+        if (col + width == cols_ && raw.end == LineEnd::WrappedPadded) raw.end = LineEnd::Wrapped;
+    } else {
+        if (insertMode_) shiftCells(row, col, cols_, -width);
+        Line& line = lineAt(row);
+        Cell* cells = line.cells.data();
+        if (cells[col].width != 1) clearWideAt(line, col);
+        if (width == 2 && cells[col + 1].width != 1) clearWideAt(line, col + 1);
+        if (col + width < cols_ && cells[col + width].width == 0) clearWideAt(line, col + width);
+        line.uniform = false;
+        Cell drawn = penCell_;
+        drawn.ch = ch;
+        drawn.width = static_cast<std::uint16_t>(width);
+        cells[col] = drawn;
+        if (col + width == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+        if (width == 2) {
+            cells[col + 1] = Cell{0, penCell_.style, 0, 0};
+            line.complex = true;
+        }
     }
     lastCell_ = {row, col, false, info.has(CharInfo::Regional) ? 1 : 0};
     lastGlyph_ = {ch, static_cast<std::int16_t>(width), false};
@@ -260,6 +426,12 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
 
 void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     if (lastCell_.row >= rows_ || lastCell_.col >= cols_) return;
+    Line& raw = active()[static_cast<std::size_t>(lastCell_.row)];
+    if (raw.lazy && raw.uniformEnd > 0 && cols_ >= 2 && cols_ <= UINT16_MAX &&
+        lastCell_.col == raw.uniformEnd - (raw.lazyWide ? raw.wideCells[static_cast<std::size_t>(raw.wideCount - 1)].width : 1)) {
+        attachToWideText(raw, ch, info);
+        return;
+    }
     Line& line = lineAt(lastCell_.row);
     Cell& cell = line.cells[static_cast<std::size_t>(lastCell_.col)];
     if (cell.ch == 0 || cell.width == 0) return;
@@ -310,6 +482,49 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     lastGlyph_ = {cell.ch, static_cast<std::int16_t>(cell.width), true};
     lastGlyphMarks_ = line.extras[cell.extra - 1u];
     markCells(lastCell_.row, lastCell_.col, lastCell_.col + 2);
+}
+
+// The same for the last cell of a line of text: the mark joins its bytes.
+void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
+    toWideText(line);
+    CellSpan& span = line.wideCells[static_cast<std::size_t>(line.wideCount - 1)];
+    const std::string_view cellText = std::string_view(line.ascii).substr(line.ascii.size() - span.bytes);
+    if (cellText.size() > kMaxMarks) {
+        // Only a cell of many marks could be full.
+        std::size_t scalars = 0;
+        for (char b : cellText) scalars += (static_cast<unsigned char>(b) & 0xC0) != 0x80 ? 1 : 0;
+        if (scalars > kMaxMarks) return;
+    }
+    char32_t base = 0;
+    const std::size_t baseLength = decodeValidScalar(cellText.data(), base);
+    line.wideIrregular = true;
+    span.bytes = static_cast<std::uint16_t>(span.bytes + appendScalar(line.ascii, ch));
+    lastCell_.afterJoiner = info.has(CharInfo::Joiner);
+    if (info.has(CharInfo::Regional)) ++lastCell_.regional;
+    const int col = lastCell_.col;
+    if (span.width == 1 && col + 1 < cols_ && widensToEmoji(base, ch)) {
+        // The emoji form of a narrow character takes two cells; the one
+        // after it was never written.
+        span.width = 2;
+        line.uniformEnd = col + 2;
+        if (cursor_.row == lastCell_.row && !pendingWrap_ && cursor_.col == col + 1) {
+            if (col + 2 >= cols_) {
+                cursor_.col = cols_ - 1;
+                pendingWrap_ = autowrap_;
+            } else {
+                cursor_.col = col + 2;
+            }
+        }
+    }
+    lastGlyph_ = {base, static_cast<std::int16_t>(span.width), true};
+    lastGlyphMarks_.clear();
+    const char* const marks = line.ascii.data() + line.ascii.size() - span.bytes;
+    for (std::size_t at = baseLength; at < span.bytes;) {
+        char32_t mark = 0;
+        at += decodeValidScalar(marks + at, mark);
+        lastGlyphMarks_.push_back(mark);
+    }
+    markCells(lastCell_.row, col, col + 2);
 }
 
 // As xterm does: the last graphic character printed again, wrapping at the

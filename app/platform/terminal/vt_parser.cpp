@@ -203,6 +203,7 @@ const char* VtParser::ground(const char* p, const char* end) {
             // handed over as a run.
             char32_t run[256];
             std::size_t n = 0;
+            const char* const runStart = p;
             while (n < std::size(run) && p < end && static_cast<unsigned char>(*p) >= 0x80) {
                 const int length = decodeWhole(p, end, run[n]);
                 if (length == 0) break;
@@ -210,7 +211,7 @@ const char* VtParser::ground(const char* p, const char* end) {
                 ++n;
             }
             if (n > 0) {
-                handler_.printRun(run, n);
+                handler_.printRun(run, n, std::string_view(runStart, static_cast<std::size_t>(p - runStart)));
                 continue;
             }
         }

@@ -51,8 +51,10 @@ public:
     virtual void printAscii(const char* bytes, std::size_t count) = 0;
     // One decoded character above ASCII (U+FFFD for a bad byte).
     virtual void print(char32_t ch) = 0;
-    // Characters above ASCII decoded in one go: one call for the run.
-    virtual void printRun(const char32_t* chars, std::size_t count) {
+    // Characters above ASCII decoded in one go: one call for the run, with
+    // the run's UTF-8 as it came (each character in its shortest form).
+    virtual void printRun(const char32_t* chars, std::size_t count, std::string_view utf8) {
+        (void)utf8;
         for (std::size_t i = 0; i < count; ++i) print(chars[i]);
     }
     // A C0 control.

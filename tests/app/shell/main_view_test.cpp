@@ -304,6 +304,39 @@ private slots:
         QTRY_VERIFY(!store.isPanelShown(AppStore::Panel::worktree));
     }
 
+    // The second start paints its window before it starts the saved
+    // sessions, and starts them right after, in their panes.
+    void theWindowPaintsBeforeTheSessionsRestore() {
+        QTemporaryDir root;
+        {
+            GraphRig rig(root, {});
+            QVERIFY(rig.show());
+            const Project p = *rig.store().addProject(rig.folder("web"));
+            rig.store().startSession(SessionKind::shell, p, std::nullopt, "one");
+            rig.store().startSession(SessionKind::shell, p, std::nullopt, "two");
+            rig.store().prepareForTermination();
+        }
+        GraphRig rig(root, {});
+        QVERIFY(rig.store().sessions().empty());
+        struct FirstPaint : QObject {
+            AppStore* store = nullptr;
+            std::optional<std::size_t> sessions;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint && !sessions) sessions = store->sessions().size();
+                return false;
+            }
+        } paint;
+        paint.store = &rig.store();
+        rig.graph->window().installEventFilter(&paint);
+        QVERIFY(rig.show());
+        QTRY_VERIFY(paint.sessions.has_value());
+        QCOMPARE(*paint.sessions, std::size_t{0});
+        QTRY_COMPARE(rig.store().sessions().size(), std::size_t{2});
+        const Uuid projectID = rig.store().projects().front().id;
+        QCOMPARE(rig.store().layoutForProject(projectID).sessionIDs().size(), std::size_t{2});
+        rig.graph->window().removeEventFilter(&paint);
+    }
+
     // A first start shows the tour; finishing it stores 12, and the next
     // start shows nothing; a stored 11 shows it again. While it is up,
     // Escape leaves the panels alone.

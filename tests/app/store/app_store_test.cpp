@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPointer>
 #include <QProcess>
 #include <QMenu>
 #include <QSignalSpy>
@@ -81,8 +82,6 @@ private:
     QList<Uuid> cleared_;
     int activations_ = 0;
     int windowCloses_ = 0;
-    // Sessions run no program unless a test needs real terminals.
-    bool realSessions_ = false;
 
     QString path(const char* name) const { return home_->path(name); }
     std::string folder(const char* name) const {
@@ -106,7 +105,7 @@ private:
         s.clearDelivered = [this](const Uuid& id) { cleared_.append(id); };
         s.activateWindow = [this] { ++activations_; };
         s.closeWindow = [this] { ++windowCloses_; };
-        if (!realSessions_) s.makeSession = orvane::testing::FakeSession::make;
+        s.makeSession = orvane::testing::FakeSession::make;
         s.captureLoginEnvironment = false;
         s.followApplicationState = false;
         return s;
@@ -142,7 +141,6 @@ private slots:
         cleared_.clear();
         activations_ = 0;
         windowCloses_ = 0;
-        realSessions_ = false;
     }
 
     // Without a state file the store is empty; no state file is written
@@ -389,7 +387,6 @@ private slots:
     // Closing empties the pane (same id) and selects the last session of any
     // project; it posts no notification, and a second close does nothing.
     void closingASession() {
-        realSessions_ = true;
         active_ = false;
         auto store = makeStore();
         const Project p = *store->addProject(folder("one"));
@@ -401,8 +398,7 @@ private slots:
         store->selectSession(bID);
         const auto leaf = store->layoutForProject(p.id).leafIDOfSession(bID);
         QVERIFY(leaf);
-        const auto pid = b->engine().processId();
-        QVERIFY(pid);
+        const QPointer<FakeSession> ended = qobject_cast<FakeSession*>(b);
 
         QSignalSpy saves(store.get(), &AppStore::saved);
         store->closeSession(bID);
@@ -414,9 +410,9 @@ private slots:
         QVERIFY(std::ranges::find(leaves, *leaf) != leaves.end());
         QVERIFY(!store->layoutForProject(p.id).sessionIDOfLeaf(*leaf));
 
-        // The ended agent's process goes, and nobody is told of its end.
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(*pid), 20000);
-        QCoreApplication::processEvents();
+        // The agent is ended, and nobody is told of its end.
+        QVERIFY(ended && ended->terminated());
+        QTRY_VERIFY(!ended);
         QVERIFY(notified_.isEmpty());
 
         store->closeSession(bID);
@@ -429,7 +425,6 @@ private slots:
     // Removing a project closes each of its sessions (a save each), then
     // saves once more; the selected project id stays as it was.
     void removingProjectsAndPanes() {
-        realSessions_ = true;
         auto store = makeStore();
         const Project p = *store->addProject(folder("gone"));
         const Project q = *store->addProject(folder("kept"));
@@ -438,7 +433,7 @@ private slots:
         auto* b = store->startSession(SessionKind::codex, p, std::nullopt, "b");
         auto* c = store->startSession(SessionKind::shell, q, std::nullopt, "c");
         store->selectProject(p.id);
-        const auto pidA = a->engine().processId(), pidB = b->engine().processId();
+        const QPointer<FakeSession> endedA = qobject_cast<FakeSession*>(a), endedB = qobject_cast<FakeSession*>(b);
 
         QSignalSpy saves(store.get(), &AppStore::saved);
         store->removeProject(p.id);
@@ -447,7 +442,8 @@ private slots:
         QCOMPARE(store->sessions(), std::vector<SessionController*>{c});
         QCOMPARE(store->selectedProjectID(), p.id);
         QVERIFY(!store->selectedProject());
-        QTRY_VERIFY_WITH_TIMEOUT(processGone(*pidA) && processGone(*pidB), 20000);
+        QVERIFY(endedA && endedA->terminated() && endedB && endedB->terminated());
+        QTRY_VERIFY(!endedA && !endedB);
         QVERIFY(notified_.isEmpty());
 
         // The pane with its session: the session first; the only pane gives
@@ -656,27 +652,24 @@ private slots:
     // other call for attention notifies, and a waiting session's request that
     // appears or changes while its flag is set notifies again.
     void attentionAndNotifications() {
-        realSessions_ = true;
         auto store = makeStore();
         const Project p = *store->addProject(folder("attention"));
         active_ = true;
         auto* selected = store->startSession(SessionKind::service, p, std::string("exit 3"), "sel");
-        WAIT_FOR_END(selected);
+        endsWith(selected, 3);
         QCOMPARE(selected->status(), SessionStatus::failed(3));
         QVERIFY(!selected->needsAttention());
         QVERIFY(notified_.isEmpty());
 
         auto* other = store->startSession(SessionKind::service, p, std::string("read line; exit 0"), "other");
         store->selectSession(selected->id());
-        other->engine().sendText("\r");  // ends once another session is selected
-        WAIT_FOR_END(other);
+        endsWith(other, 0);  // ends once another session is selected
         QCOMPARE(notified_, QList<Uuid>{other->id()});
         QVERIFY(other->needsAttention());
 
         active_ = false;
         notified_.clear();
         auto* agent = store->startSession(SessionKind::claude, p, std::nullopt, "agent");
-        QTRY_VERIFY_WITH_TIMEOUT(agent->engine().rowText(0).value_or("").find("agent up") != std::string::npos, 20000);
         agent->engine().sendText("go\r");
         QTRY_COMPARE(agent->status(), SessionStatus::working);
         agent->applyStatus(SessionStatus::waiting);
@@ -807,7 +800,6 @@ private slots:
     // every session without telling anyone; the next store restores them in
     // their panes with their tint and size, and selects the first shown.
     void terminationSavesAndTheNextStartRestores() {
-        realSessions_ = true;
         Uuid projectID;
         {
             auto store = makeStore();
@@ -816,7 +808,7 @@ private slots:
             auto* a = store->startSession(SessionKind::shell, p, std::nullopt, "left");
             auto* b = store->startSession(SessionKind::claude, p, std::nullopt, "right");
             auto* done = store->startSession(SessionKind::service, p, std::string("exit 0"), "done");
-            WAIT_FOR_END(done);
+            endsWith(done, 0);
             a->setTintIndex(3);
             b->setFontSize(16);
             store->selectProject(p.id);
@@ -829,9 +821,9 @@ private slots:
             const QJsonArray restorable = readState(*store)["restorable"].toArray();
             QCOMPARE(restorable.size(), 2);
             QCOMPARE(restorable.at(1).toArray().size(), 2);
+            QVERIFY(qobject_cast<FakeSession*>(a)->terminated() && qobject_cast<FakeSession*>(b)->terminated());
             WAIT_FOR_END(a);
             WAIT_FOR_END(b);
-            QCoreApplication::processEvents();
             QVERIFY(notified_.isEmpty());
         }
 
@@ -844,7 +836,7 @@ private slots:
         QCOMPARE(left->tintIndex(), std::optional<int>(3));
         QCOMPARE(right->kind(), SessionKind::claude);
         QCOMPARE(right->fontSize(), 16.0);
-        QVERIFY(left->engine().isRunning() && right->engine().isRunning());
+        QVERIFY(runs(left) && runs(right));
         QCOMPARE(store->layoutForProject(projectID).sessionIDs(), (std::vector<Uuid>{left->id(), right->id()}));
         QCOMPARE(store->selectedProjectID(), projectID);
         QCOMPARE(store->selectedSessionID(), left->id());
@@ -852,10 +844,9 @@ private slots:
 
         // A Claude that crashed keeps its pane after the restart: failed,
         // running nothing, showing the command that continues it.
-        writeFile(QDir(bin_).filePath("crashing"), "#!/bin/sh\nexit 3\n", true);
         auto* crashed = store->startSession(SessionKind::claude, store->projects().front(),
                                             std::string("crashing --resume 'abc'"), "crashed");
-        WAIT_FOR_END(crashed);
+        endsWith(crashed, 3);
         QCOMPARE(crashed->status(), SessionStatus::failed(3));
         const std::size_t before = store->sessions().size();
         store->prepareForTermination();
@@ -865,7 +856,7 @@ private slots:
         auto* kept = again->sessions().back();
         QCOMPARE(kept->userTitle(), std::string("crashed"));
         QCOMPARE(kept->status(), SessionStatus::failed(3));
-        QVERIFY(kept->hasExited() && !kept->engine().isRunning());
+        QVERIFY(kept->hasExited() && !runs(kept));
         QCOMPARE(kept->command(), std::optional<std::string>("claude --resume 'abc'"));
         QTRY_VERIFY([&] {
             for (int r = 0; r < kept->engine().visibleRowCount(); ++r) {
@@ -874,6 +865,32 @@ private slots:
             return false;
         }());
         QVERIFY(again->layoutForProject(projectID).leafIDOfSession(kept->id()).has_value());
+
+        // Told to wait, the store starts nothing until asked, and a save in
+        // the meantime keeps the sessions it is to start; asked twice, it
+        // restores once.
+        again->prepareForTermination();
+        again.reset();
+        {
+            auto services = this->services();
+            services.restoreLater = true;
+            const QJsonValue saved = orvane::testing::readJsonObject(stateFile())["restorable"];
+            auto waiting = std::make_unique<AppStore>(services);
+            QVERIFY(waiting->sessions().empty());
+            waiting->save();
+            QCOMPARE(readState(*waiting)["restorable"], saved);
+            // One entry per project: its id, then its sessions.
+            const QJsonArray entries = saved.toArray();
+            std::size_t toStart = 0;
+            for (qsizetype i = 1; i < entries.size(); i += 2) toStart += std::size_t(entries.at(i).toArray().size());
+            QVERIFY(toStart > 0);
+            waiting->restoreSavedSessions();
+            QCOMPARE(waiting->sessions().size(), toStart);
+            waiting->restoreSavedSessions();
+            QCOMPARE(waiting->sessions().size(), toStart);
+            waiting->prepareForTermination();
+        }
+        again = makeStore();
 
         // Restoring switched off starts nothing.
         again->prepareForTermination();
@@ -885,5 +902,48 @@ private slots:
     }
 };
 
+// The store over real terminals, for what only a real program shows: the
+// processes of the sessions it closes or quits go, and their ends tell
+// nobody.
+class AppStoreProcessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void closedAndQuitSessionsEndTheirProcessesUntold() {
+        orvane::testing::TemporaryHome home;
+        QVERIFY(home.isValid());
+        QDir().mkpath(home.path("p"));
+        QDir().mkpath(home.path("q"));
+        QList<Uuid> notified;
+        AppStore::Services s;
+        s.sessionInputs = [&] { return orvane::testing::testSessionInputs(home.path("home")); };
+        s.applicationActive = [] { return false; };
+        s.notifyStatus = [&](const SessionController& session, const Project*) { notified.append(session.id()); };
+        s.captureLoginEnvironment = false;
+        s.followApplicationState = false;
+        AppStore store(s);
+        const Project p = *store.addProject(home.path("p").toStdString());
+        const Project q = *store.addProject(home.path("q").toStdString());
+        auto* closed = store.startSession(SessionKind::shell, p, std::nullopt, "closed");
+        auto* removed = store.startSession(SessionKind::shell, q, std::nullopt, "removed");
+        auto* quit = store.startSession(SessionKind::shell, p, std::nullopt, "quit");
+        std::vector<pid_t> pids;
+        for (SessionController* session : {closed, removed, quit}) {
+            QTRY_VERIFY_WITH_TIMEOUT(session->engine().processId().has_value(), 20000);
+            pids.push_back(*session->engine().processId());
+        }
+
+        store.closeSession(closed->id());
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pids[0]), 20000);
+        store.removeProject(q.id);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pids[1]), 20000);
+        store.prepareForTermination();
+        WAIT_FOR_END(quit);
+        QVERIFY(processGone(pids[2]));
+        QCoreApplication::processEvents();
+        QVERIFY(notified.isEmpty());
+    }
+};
+
 ORVANE_APP_TEST(AppStoreTest);
+ORVANE_APP_TEST(AppStoreProcessTest);
 #include "app_store_test.moc"

@@ -228,6 +228,32 @@ private slots:
         QVERIFY(store_->isPanelShown(AppStore::Panel::launcher));
     }
 
+    // A refresh with new values shows them in the same rows; a window that
+    // goes away takes its row with it.
+    void aRefreshKeepsTheRowsItCan() {
+        orvane::testing::writeFile(path("home") + QStringLiteral("/.claude/.credentials.json"), kCredential);
+        auto view = makeView();
+        refreshWith(200);
+        auto* session = view->findChild<QuotaGaugeRow*>(QStringLiteral("claude.session"));
+        QVERIFY(session && session->percentLabel());
+        QCOMPARE(session->percentLabel()->text(), QStringLiteral("42"));
+
+        clock_ += 300;
+        QByteArray fuller = kUsage;
+        fuller.replace(R"("utilization":42)", R"("utilization":91)");
+        refreshWith(200, fuller);
+        QCOMPARE(view->findChild<QuotaGaugeRow*>(QStringLiteral("claude.session")), session);
+        QCOMPARE(session->percentLabel()->text(), QStringLiteral("91"));
+        QCOMPARE(session->percentLabel()->palette().color(QPalette::WindowText), orvane::qColor(orvane::Theme::red));
+        QCOMPARE(session->bar()->percent(), 91.0);
+
+        clock_ += 300;
+        refreshWith(200, R"({"five_hour":{"utilization":10,"resets_at":"2025-06-15T18:00:00Z"}})");
+        QTRY_VERIFY(!view->findChild<QuotaGaugeRow*>(QStringLiteral("claude.weekly")));
+        QCOMPARE(view->findChild<QuotaGaugeRow*>(QStringLiteral("claude.session"))->percentLabel()->text(),
+                 QStringLiteral("10"));
+    }
+
     void gaugeRowsShowPercentFillAndReset() {
         const orvane::Date now = orvane::dateFromSeconds(clock_ - 10);  // 15:06:30
         auto at = [&](double seconds) { return now + std::chrono::duration<double>(seconds); };

@@ -92,6 +92,35 @@ private slots:
         QVERIFY(sheet->launchButton()->isEnabled());
     }
 
+    // The project chips follow the projects in place: a rename, a recolour
+    // or a move keeps each chip (and what it shows follows); an added
+    // project adds one, a removed one drops its own.
+    void projectChipsUpdateInPlace() {
+        QTemporaryDir root;
+        auto rig = makeRig(root);
+        QVERIFY(rig);
+        AppStore& store = rig->store();
+        const Project web = *store.addProject(rig->folder("web"));
+        const Project api = *store.addProject(rig->folder("api"));
+        LauncherSheet* sheet = open(*rig);
+        QVERIFY(sheet != nullptr);
+        const std::vector<QAbstractButton*> chips = sheet->projectChips();
+        QCOMPARE(texts(chips), (QStringList{QStringLiteral("web"), QStringLiteral("api")}));
+
+        store.renameProject(web.id, "site");
+        store.setProjectColorIndex(api.id, 7);
+        store.moveProject(api.id, web.id);
+        QCOMPARE(texts(sheet->projectChips()), (QStringList{QStringLiteral("api"), QStringLiteral("site")}));
+        QCOMPARE(sheet->projectChips(), (std::vector<QAbstractButton*>{chips[1], chips[0]}));
+
+        const Project docs = *store.addProject(rig->folder("docs"));
+        store.removeProject(api.id);
+        QCOMPARE(texts(sheet->projectChips()), (QStringList{QStringLiteral("site"), QStringLiteral("docs")}));
+        QCOMPARE(sheet->projectChips().front(), chips[0]);
+        sheet->projectChips().back()->click();
+        QCOMPARE(sheet->state().selectedProjectID, std::optional(docs.id));
+    }
+
     // Kinds: the signed-in agent, then shell and service; codex waits to be
     // connected, collapsed; its chip starts "codex login" titled "Connect
     // Codex" and closes the sheet.

@@ -49,7 +49,7 @@ void expectSound(const Screen& s) {
 // Bytes a program might send, weighted towards the ones that change the
 // parser's state.
 std::string randomBytes(std::mt19937& rng, std::size_t n) {
-    static const char interesting[] = "\x1b[]P^_X;:?$ \"!#()*+0123456789mhlHJKrstbq@PLMSTX\x07\x18\x1a\x0e\x0f\r\n\t\b\\\x9b\x9c";
+    static const char interesting[] = "\x1b[]P^_X;:?$ \"!#()*+0123456789mhlHJKrstbq@PLMSTX\x07\x18\x1a\x0e\x0f\r\n\t\b\\x9b\x9c";
     std::string out;
     for (std::size_t i = 0; i < n; ++i) {
         switch (rng() % 4) {
@@ -118,6 +118,58 @@ TEST(TerminalRobustness, RandomInputSplitsAndResizesKeepTheScreenSound) {
         (void)t.screen.takeEvents();
     }
     EXPECT_GT(uniformLinesChecked, 1000);
+}
+
+// The screens' rows hold the same cells.
+void expectSameCells(const Screen& kept, const Screen& read) {
+    ASSERT_EQ(kept.cursor(), read.cursor());
+    for (int r = 0; r < read.rows(); ++r) {
+        const Line& a = kept.screenLine(r);
+        const Line& b = read.screenLine(r);
+        ASSERT_EQ(a.end, b.end) << "row " << r;
+        for (int c = 0; c < read.cols(); ++c) {
+            const Cell& x = a.cells[static_cast<std::size_t>(c)];
+            const Cell& y = b.cells[static_cast<std::size_t>(c)];
+            ASSERT_TRUE(x.ch == y.ch && x.style == y.style && x.width == y.width && a.marksOf(x) == b.marksOf(y))
+                << "row " << r << " col " << c << ": " << kept.rowText(r) << " | " << read.rowText(r);
+        }
+    }
+}
+
+// Text kept as text until someone reads the cells must read, scroll away
+// and take later changes exactly as text written into cells does: one
+// screen is read after every write, the other never until the end.
+TEST(TerminalRobustness, TextKeptAsTextReadsAsItsCellsWould) {
+    static const char* const pieces[] = {
+        "plain ascii ", "中文字符", "日本語", "😀", "中文字符日本語の测试通过", "😀🚀✅测试通过👍🏽编译エラー", "\xe2\x9d\xa4\xef\xb8\x8f" /* ❤️ */, "👍🏽", "e\xcc\x81",
+        "a\xe2\x80\x8b" "b" /* ZWSP */, "🇩🇪", "👩\xe2\x80\x8d💻", "─────", "✔", "\xef\xbd\x86" /* ｆ */,
+        "\x1b[31m", "\x1b[0m", "\x1b[44m", "\r\n", "\r\n", "\r", "\x1b[K", "\x1b[2K", "\x1b[5D", "\x1b[3C",
+        "\x1b[4h", "\x1b[4l", "\x1b[3b", "\x1b[2;5H", "\x1b[2@", "\x1b[P", "\x1b(0qqx\x1b(B", "   ", "\t",
+        "\xe2\x80\x8d", "\xef\xb8\x8f", "\xf0\x9f\x8f\xbd", "\xcc\x81\xcc\x81\xcc\x81", "\x1b[?7l", "\x1b[?7h"};
+    std::mt19937 rng(56);
+    for (int round = 0; round < 60; ++round) {
+        const int rows = 2 + static_cast<int>(rng() % 8);
+        const int cols = 1 + static_cast<int>(rng() % 30);
+        Screen kept(rows, cols, 50);
+        Screen read(rows, cols, 50);
+        for (int step = 0; step < 300; ++step) {
+            const std::string piece = pieces[rng() % std::size(pieces)];
+            kept.feed(piece);
+            read.feed(piece);
+            if (rng() % 60 == 0) {
+                const int height = 2 + static_cast<int>(rng() % 8);
+                const int width = 1 + static_cast<int>(rng() % 30);
+                kept.resize(height, width);
+                read.resize(height, width);
+            }
+            for (int r = 0; r < read.rows(); ++r) (void)read.screenLine(r);
+            ASSERT_EQ(kept.scrollbackSize(), read.scrollbackSize());
+            for (StableRow r = read.oldestRow(); r < read.firstScreenRow(); ++r.value) {
+                ASSERT_EQ(*kept.scrollbackLine(r), *read.scrollbackLine(r)) << "round " << round << " step " << step;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSameCells(kept, read)) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST(TerminalState, CursorEraseAndEditingGiveTheRowsAProgramMeans) {
         {"erase in line, left and whole", "abcdef\x1b[1;3H\x1b[1K\r\nxyz\x1b[2K", {"   def", "", "", ""}},
         {"erase characters", "abcdef\x1b[1;2H\x1b[3X", {"a   ef", "", "", ""}},
         {"insert mode shifts the line", "abcd\r\x1b[4hXY\x1b[4lZ", {"XYZbcd", "", "", ""}},
+        {"insert mode: text as wide as the line shifts all of it out", "abcd\r\x1b[4hXYZUVW", {"XYZUVW", "", "", ""}},
         {"insert and delete lines", "1\r\n2\r\n3\r\n4\x1b[2;1H\x1b[L", {"1", "", "2", "3"}},
         {"delete lines", "1\r\n2\r\n3\r\n4\x1b[2;1H\x1b[2M", {"1", "4", "", ""}},
         {"back tab", "\x1b[1;9H\x1b[Zx", {"x", "", "", ""}},
