@@ -56,7 +56,7 @@ CloneOutcome runClone(const Git::Runner& git, const std::string& url, const std:
 Service::Service(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      zone_(options_.zone ? *options_.zone : TimeZone::current()),
+      zone_(options_.zone ? *options_.zone : TimeZone::utc()),
       network_(new QNetworkAccessManager(this)) {
     if (options_.cacheFile.empty()) {
         (void)DataFolder::ensure();

@@ -32,7 +32,7 @@ struct Options {
     QUrl apiBase = QUrl(QStringLiteral("https://api.github.com"));
     std::filesystem::path cacheFile;  // empty: discover-cache.json in the data folder
     std::function<Date()> clock;      // empty: the system clock
-    std::optional<TimeZone> zone;     // none: the host's zone, read once here
+    std::optional<TimeZone> zone;     // none: UTC
     std::string home;                 // where ~/dev is; empty: $HOME
     std::chrono::milliseconds timeLimit{60000};
     std::chrono::milliseconds cloneTimeLimit{std::chrono::minutes(10)};

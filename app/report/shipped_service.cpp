@@ -69,7 +69,7 @@ Service::Service(Options options, QObject* parent)
       home_(std::move(options.home)),
       settings_(options.settings),
       now_(options.now ? std::move(options.now) : [] { return orvane::now(); }),
-      timeZone_(options.timeZone ? std::move(options.timeZone) : [] { return TimeZone::current(); }),
+      timeZone_(options.timeZone ? std::move(options.timeZone) : [] { return TimeZone::utc(); }),
       scanThreads_(options.scanThreads),
       reader_(std::move(options.reader)) {
     if (settings_ != nullptr) {

@@ -40,13 +40,14 @@ public:
         // The "shipped.*" figures live here; none keeps them in memory only.
         SettingsStore* settings = nullptr;
         std::function<Date()> now;
+        // UTC when empty.
         std::function<TimeZone()> timeZone;
         // Threads of the scan; the processors when 0.
         std::size_t scanThreads = 0;
         // readTranscript when empty.
         TranscriptReader reader;
     };
-    // The data folder, $HOME, the system clock and zone.
+    // The data folder, home, clock and zone of `environment`.
     [[nodiscard]] static Options processOptions(const AppEnvironment& environment, SettingsStore* settings);
 
     static constexpr const char* pillHoursKey = "shipped.pillHours";

@@ -146,7 +146,9 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
         history_ = new HistoryService(HistoryService::processOptions(*options_.environment), this);
         window_.panels().add(AppStore::Panel::history, [this](QWidget* host) -> QWidget* {
             if (store_ == nullptr) return nullptr;
-            return new HistoryView(*store_, *history_, {}, host);
+            HistoryViewOptions viewOptions;
+            viewOptions.zone = options_.environment->zone;
+            return new HistoryView(*store_, *history_, std::move(viewOptions), host);
         });
     }
 
@@ -190,6 +192,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     RadarServices::Options radarOptions = options_.radarOptions;
     if (radarOptions.discover.home.empty()) radarOptions.discover.home = options_.environment->home;
     if (radarOptions.hub.home.empty()) radarOptions.hub.home = options_.environment->home;
+    if (!radarOptions.discover.zone) radarOptions.discover.zone = options_.environment->zone;
     radar_ = new RadarServices(std::move(radarOptions), this);
     window_.panels().add(AppStore::Panel::discover, [this](QWidget* panelParent) -> QWidget* {
         if (store_ == nullptr) return nullptr;

@@ -470,7 +470,9 @@ void AppStore::closeSession(const Uuid& sessionID) {
 
 void AppStore::startSetupSession(const std::string& command, const std::string& title) {
     const Edit edit(*this);
-    const std::string home = QDir::homePath().toStdString();
+    // The sessions' home, not whatever this process holds now.
+    const std::string home = homeFolder();
+    if (home.empty()) return;
     Uuid projectID;
     if (const Project* existing = projects_->withPath(home)) {
         projectID = existing->id;

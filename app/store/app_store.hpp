@@ -167,6 +167,8 @@ public:
     [[nodiscard]] const std::optional<Uuid>& draggingProjectID() const { return overlay_->draggingProjectID(); }
     void setDraggingProjectID(std::optional<Uuid> id) { overlay_->setDraggingProjectID(id); }
     [[nodiscard]] bool sidebarHidden() const { return overlay_->sidebarHidden(); }
+    // The user's home as the sessions have it.
+    [[nodiscard]] std::string homeFolder() const { return services_.sessionInputs().homeFolder; }
     // What the login capture has given so far.
     [[nodiscard]] const LoginEnvironment& loginEnvironment() const { return *services_.loginEnvironment; }
     void setSidebarHidden(bool hidden);

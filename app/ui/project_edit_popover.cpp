@@ -40,10 +40,10 @@ QColor fromHSB(const HSB& hsb) {
     return rgb ? qColor(*rgb) : QColor(Qt::white);
 }
 
-// The home folder as "~".
-QString abbreviated(const std::string& path) {
+// `homeFolder` as "~".
+QString abbreviated(const std::string& path, const std::string& homeFolder) {
     const QString p = QString::fromStdString(path);
-    const QString home = QDir::homePath();
+    const QString home = QString::fromStdString(homeFolder);
     if (home.isEmpty() || home == QStringLiteral("/")) return p;
     if (p == home) return QStringLiteral("~");
     if (p.startsWith(home + QLatin1Char('/'))) return QStringLiteral("~") + p.mid(home.size());
@@ -138,7 +138,11 @@ QWidget* openProjectEditPopover(AppStore& store, const Project& project, QWidget
 }
 
 ProjectEditPopover::ProjectEditPopover(AppStore& store, Project project, QWidget* parent)
-    : QFrame(parent, Qt::Popup), store_(store), project_(std::move(project)), lastColorIndex_(project_.colorIndex) {
+    : QFrame(parent, Qt::Popup),
+      store_(store),
+      project_(std::move(project)),
+      home_(store.homeFolder()),
+      lastColorIndex_(project_.colorIndex) {
     setObjectName(QStringLiteral("ProjectEditPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(popoverWidth);
@@ -294,7 +298,7 @@ void ProjectEditPopover::followStore() {
     custom_->setColor(custom ? std::optional(qColor(*custom)) : std::nullopt);
     custom_->setMarked(spectrumOpen_);
     const QFontMetrics fm(path_->font());
-    const QString path = abbreviated(p.path);
+    const QString path = abbreviated(p.path, home_);
     path_->setText(fm.elidedText(path, Qt::ElideMiddle, kColumn));
     // A new palette index moves the picker along; a custom colour, which
     // the picker itself writes, never does.

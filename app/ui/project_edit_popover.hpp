@@ -110,6 +110,7 @@ private:
 
     AppStore& store_;
     Project project_;
+    std::string home_;  // shown as "~"
     std::int64_t lastColorIndex_;
     HSB hsb_{0, 0.8, 0.9};
     bool spectrumOpen_ = false;

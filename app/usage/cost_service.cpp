@@ -36,7 +36,7 @@ Service::Service(Options options, QObject* parent)
       home_(std::move(options.home)),
       catalogueBase_(std::move(options.catalogueBase)),
       now_(options.now ? std::move(options.now) : [] { return orvane::now(); }),
-      timeZone_(options.timeZone ? std::move(options.timeZone) : [] { return TimeZone::current(); }),
+      timeZone_(options.timeZone ? std::move(options.timeZone) : [] { return TimeZone::utc(); }),
       network_(new QNetworkAccessManager(this)) {
     std::error_code ignored;
     std::filesystem::remove(dataFolder_ / oldIndexFileName, ignored);

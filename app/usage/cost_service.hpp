@@ -36,9 +36,11 @@ public:
         // Where the public model catalogue's "/api.json" is fetched from.
         QUrl catalogueBase;
         std::function<Date()> now;
+        // UTC when empty.
         std::function<TimeZone()> timeZone;
     };
-    // The data folder, $HOME, the built-in catalogue, the system clock and zone.
+    // The data folder, home, clock and zone of `environment`, and the
+    // built-in catalogue.
     [[nodiscard]] static Options processOptions(const AppEnvironment& environment);
 
     static constexpr const char* indexFileName = "cost-index-v2.json";

@@ -193,7 +193,7 @@ void HistoryView::sync() {
     emptyIcon_->setProperty("symbol", QString::fromUtf8(symbol));
     emptyTitle_->setText(localized(indexing ? "history.indexing" : "history.empty"));
 
-    const TimeZone zone = options_.zone ? *options_.zone : TimeZone::current();
+    const TimeZone zone = options_.zone ? *options_.zone : TimeZone::utc();
     model_->setRecords(service_.sharedResults(), Calendar(zone), options_.now(), L10n::language());
     stack_->setCurrentIndex(service_.results().empty() ? 0 : 1);
 }

@@ -27,7 +27,7 @@ class SmallSpinner;
 
 struct HistoryViewOptions {
     std::function<Date()> now;
-    // The zone days are grouped and times shown in; the system's when unset.
+    // The zone days are grouped and times shown in; UTC when unset.
     std::optional<TimeZone> zone;
 };
 

@@ -47,7 +47,7 @@ QuotaService::~QuotaService() = default;
 
 Date QuotaService::now() const { return options_.now ? options_.now() : orvane::now(); }
 
-TimeZone QuotaService::zone() const { return options_.zone ? options_.zone() : TimeZone::current(); }
+TimeZone QuotaService::zone() const { return options_.zone ? options_.zone() : TimeZone::utc(); }
 
 std::vector<QuotaWindow> QuotaService::activeWindows() const { return orvane::activeWindows(allWindows(), now()); }
 

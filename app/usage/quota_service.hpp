@@ -39,7 +39,7 @@ struct QuotaServiceOptions {
     std::filesystem::path home;
     // The wall clock when empty.
     std::function<Date()> now;
-    // The current zone when empty; day folders and clock texts follow it.
+    // UTC when empty; day folders and clock texts follow it.
     std::function<TimeZone()> zone;
     // The usage request gives up after this.
     std::chrono::milliseconds fetchTimeLimit{10000};

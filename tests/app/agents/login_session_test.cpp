@@ -60,14 +60,13 @@ private slots:
         QCOMPARE(loginSessionTitle(AppLanguage::fr, tools[1]), std::string("Connecter Codex"));
     }
 
-    // Through the real store, over temporary HOME and XDG folders, with fake
-    // agents that stay up until they are ended.
+    // Through the real store, over a temporary home and XDG folders, with
+    // fake agents that stay up until they are ended.
     void theStoreStartsTheSessionOrShowsTheLauncher() {
         QTemporaryDir root;
         QVERIFY(root.isValid());
         QMap<QByteArray, QByteArray> saved;
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved[key] = qgetenv(key);
-        qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+        for (const char* key : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved[key] = qgetenv(key);
         qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
         const QString bin = root.filePath(QStringLiteral("bin"));

@@ -78,6 +78,7 @@ class AppShellTest : public QObject {
     std::unique_ptr<Rig> makeRig(bool showWindow = true, bool startCost = false, bool startHistory = false) {
         auto rig = std::make_unique<Rig>();
         AppShellOptions options;
+        options.environment = home_->environment();
         AppStoreServices s;
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path("home")); };
         s.applicationActive = [] { return true; };

@@ -25,6 +25,7 @@
 #include "app/shell/main_window.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/shell/orvane_process.hpp"
+#include "tests/app/temporary_home.hpp"
 #include "tests/app/test_files.hpp"
 
 namespace orvane::testing {
@@ -48,7 +49,6 @@ public:
     // A folder the caller keeps; a second rig over it is the program's second start.
     GraphRig(const QString& root, Options options) : root_(root) {
         for (const char* name : {"home", "data", "config", "bin"}) QDir().mkpath(path(name));
-        qputenv("HOME", QFile::encodeName(path("home")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
         writeFreshCatalogueCache(path("data"));
@@ -57,6 +57,7 @@ public:
         for (const char* name : {".bash_profile", ".profile"}) writeFile(path("home") + "/" + QString::fromUtf8(name), profile);
 
         AppGraphOptions o;
+        o.shell.environment = environmentIn(root_);
         o.shell.quitApplication = options.quitApplication ? options.quitApplication : [] {};
         o.shell.confirmWithBox = [](std::size_t) { return false; };
         o.shell.useTray = false;

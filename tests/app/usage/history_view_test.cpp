@@ -65,9 +65,6 @@ private slots:
         // The canonical paths, as the history service records them.
         home_.emplace();
         QVERIFY(home_->isValid());
-        qputenv("HOME", QFile::encodeName(path("home")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
         bin_ = path("bin");
         args_ = path("args.txt");
         QVERIFY(QDir().mkpath(path("home")) && QDir().mkpath(bin_));

@@ -49,6 +49,7 @@ private slots:
 
         MainWindow window;
         AppShellOptions options;
+        options.environment = home_->environment();
         options.quitApplication = [] {};
         options.useTray = false;
         options.startAgentConfig = false;
