@@ -175,7 +175,13 @@ class FirstHourTest : public QObject {
     // Qt's own wait does not apply there: the compositor gives it.
     static bool waitActive(QWidget* window) {
         if (!onWayland()) return QTest::qWaitForWindowActive(window);
-        if (QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 20000)) return true;
+        // A loaded compositor can drop the first focus; the user clicks the
+        // main window again, as they would.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 4000)) return true;
+            if (qobject_cast<orvane::MainWindow*>(window) != nullptr)
+                sway({QStringLiteral("[pid=%1]").arg(QCoreApplication::applicationPid()), QStringLiteral("focus")});
+        }
         // Says who has the keyboard instead.
         QWidget* active = QApplication::activeWindow();
         QWindow* focus = QGuiApplication::focusWindow();

@@ -44,17 +44,18 @@ inline const QByteArray kFakeAgent = R"SH(#!/bin/sh
 stty raw -echo opost onlcr
 picked="$AGENT_LOG.picker"
 rm -f "$picked"
+# Each screen goes out in one write, so that no reader sees it cleared
+# and not yet drawn.
 draw() {
   if [ -e "$picked" ]; then
-    printf '\033[2J\033[H'
-    cat "$AGENT_PICKER"
-    return
+    out=$(printf '\033[2J\033[H'; cat "$AGENT_PICKER"; echo .)
+  else
+    rows=$(stty size | cut -d' ' -f1)
+    top=$((rows - $(wc -l < "$AGENT_SCREEN")))
+    [ "$top" -ge 1 ] || top=1
+    out=$(printf '\033[2J\033[%d;1H' "$top"; cat "$AGENT_SCREEN"; echo .)
   fi
-  rows=$(stty size | cut -d' ' -f1)
-  top=$((rows - $(wc -l < "$AGENT_SCREEN")))
-  [ "$top" -ge 1 ] || top=1
-  printf '\033[2J\033[%d;1H' "$top"
-  cat "$AGENT_SCREEN"
+  printf '%s' "${out%.}"
 }
 # The rest is read whole before the trap is set: bash 5.2 aborts ("bad
 # jump") when a trap runs while it is still reading the script.
