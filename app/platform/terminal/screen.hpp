@@ -185,6 +185,7 @@ private:
     void printWide(char32_t ch, int width);
     void attachToLastCell(char32_t ch, CharInfo info);
     void attachToWideText(Line& line, char32_t ch, CharInfo info);
+    void stepOverWidenedCell(int col);
     // Whether text at `col` may join the lazy `line` as text, without cells:
     // at its end, in its style.
     [[nodiscard]] bool takesWideText(const Line& line, int col) const;

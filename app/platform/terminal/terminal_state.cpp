@@ -470,18 +470,23 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
         if (col + 2 < cols_ && line.cells[static_cast<std::size_t>(col + 2)].width == 0) clearWideAt(line, col + 2);
         line.cells[static_cast<std::size_t>(col + 1)] = Cell{0, cell.style, 0, 0};
         cell.width = 2;
-        if (cursor_.row == lastCell_.row && !pendingWrap_ && cursor_.col == col + 1) {
-            if (col + 2 >= cols_) {
-                cursor_.col = cols_ - 1;
-                pendingWrap_ = autowrap_;
-            } else {
-                cursor_.col = col + 2;
-            }
-        }
+        stepOverWidenedCell(col);
     }
     lastGlyph_ = {cell.ch, static_cast<std::int16_t>(cell.width), true};
     lastGlyphMarks_ = line.extras[cell.extra - 1u];
     markCells(lastCell_.row, lastCell_.col, lastCell_.col + 2);
+}
+
+// A cursor just after a cell that became two wide moves past its second
+// half, as if the wide character had been printed.
+void Screen::stepOverWidenedCell(int col) {
+    if (cursor_.row != lastCell_.row || pendingWrap_ || cursor_.col != col + 1) return;
+    if (col + 2 >= cols_) {
+        cursor_.col = cols_ - 1;
+        pendingWrap_ = autowrap_;
+    } else {
+        cursor_.col = col + 2;
+    }
 }
 
 // The same for the last cell of a line of text: the mark joins its bytes.
@@ -507,14 +512,7 @@ void Screen::attachToWideText(Line& line, char32_t ch, CharInfo info) {
         // after it was never written.
         span.width = 2;
         line.uniformEnd = col + 2;
-        if (cursor_.row == lastCell_.row && !pendingWrap_ && cursor_.col == col + 1) {
-            if (col + 2 >= cols_) {
-                cursor_.col = cols_ - 1;
-                pendingWrap_ = autowrap_;
-            } else {
-                cursor_.col = col + 2;
-            }
-        }
+        stepOverWidenedCell(col);
     }
     lastGlyph_ = {base, static_cast<std::int16_t>(span.width), true};
     lastGlyphMarks_.clear();

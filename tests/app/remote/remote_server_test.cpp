@@ -12,8 +12,11 @@
 #include "app/platform/settings_store.hpp"
 #include "app/remote/remote_server.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/remote/loopback_remote.hpp"
 
 using namespace orvane;
+using orvane::testing::freePortRun;
+using orvane::testing::wiredInterfaceAt;
 
 namespace {
 
@@ -50,23 +53,6 @@ public:
     QByteArray received;
     bool closed = false;
 };
-
-// Five free ports in a row on loopback.
-int freePortRun() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) continue;
-        const int base = probe.serverPort();
-        probe.close();
-        bool free = base + 5 < 65535;
-        for (int p = base; free && p < base + 5; ++p) {
-            QTcpServer s;
-            free = s.listen(QHostAddress::LocalHost, static_cast<quint16>(p));
-        }
-        if (free) return base;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -341,14 +327,7 @@ private slots:
         options.firstPort = base;
         options.eventsTimeout = std::chrono::milliseconds(10'000);
         options.tokenFile = dir_->filePath(QStringLiteral("config/Orvane/remote-token")).toStdString();
-        options.interfaces = [&address] {
-            RemoteNetwork::Interface wired;
-            wired.name = "eth0";
-            wired.address = address;
-            wired.up = true;
-            wired.ipv4 = true;
-            return std::vector<RemoteNetwork::Interface>{wired};
-        };
+        options.interfaces = wiredInterfaceAt(address);
         RemoteServer server(options, settings_.get());
         server.snapshotProvider = [] {
             RemoteSnapshot s;

@@ -25,27 +25,13 @@
 #include "core/l10n/format_text.hpp"
 #include "core/l10n/l10n.hpp"
 #include "tests/app/app_test_main.hpp"
+#include "tests/app/remote/loopback_remote.hpp"
 
 using namespace orvane;
+using orvane::testing::freePortRun;
+using orvane::testing::wiredInterfaceAt;
 
 namespace {
-
-// Five free ports in a row on loopback.
-int freePortRun() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) continue;
-        const int base = probe.serverPort();
-        probe.close();
-        bool free = base + 5 < 65535;
-        for (int p = base; free && p < base + 5; ++p) {
-            QTcpServer s;
-            free = s.listen(QHostAddress::LocalHost, static_cast<quint16>(p));
-        }
-        if (free) return base;
-    }
-    return 0;
-}
 
 bool shown(const QWidget* w) { return w != nullptr && w->isVisibleTo(w->window()); }
 
@@ -198,14 +184,7 @@ private slots:
         RemoteServer::Options options;
         options.firstPort = base;
         options.tokenFile = dir_->filePath(QStringLiteral("config/Orvane/remote-token")).toStdString();
-        options.interfaces = [&address] {
-            RemoteNetwork::Interface wired;
-            wired.name = "eth0";
-            wired.address = address;
-            wired.up = true;
-            wired.ipv4 = true;
-            return std::vector<RemoteNetwork::Interface>{wired};
-        };
+        options.interfaces = wiredInterfaceAt(address);
         RemoteServer server(options, settings_.get());
         server.start();
         PairingSection section(server, settings_.get());
