@@ -355,8 +355,7 @@ void SidebarView::refreshProjects() {
     batching_ = true;
     if (!placeholderMeasured_) placeholderMeasured_ = measurePlaceholder();
     // A project's sessions make its section's height its own: built.
-    std::set<Uuid> withSessions;
-    for (SessionController* s : store_.sessions()) withSessions.insert(s->projectID());
+    const std::set<Uuid> withSessions = projectsWithSessions();
     for (auto& [id, section] : sections_) {
         if (withSessions.contains(id)) section->build();
         section->refresh();
@@ -412,9 +411,14 @@ void SidebarView::placeList() {
     }
 }
 
+std::set<Uuid> SidebarView::projectsWithSessions() const {
+    std::set<Uuid> out;
+    for (const SessionController* s : store_.sessions()) out.insert(s->projectID());
+    return out;
+}
+
 bool SidebarView::measurePlaceholder() {
-    std::set<Uuid> withSessions;
-    for (SessionController* s : store_.sessions()) withSessions.insert(s->projectID());
+    const std::set<Uuid> withSessions = projectsWithSessions();
     for (const Uuid& id : order_) {
         if (withSessions.contains(id)) continue;
         ProjectSection* probe = sections_[id];

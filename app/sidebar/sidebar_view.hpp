@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "app/sidebar/project_section.hpp"
@@ -91,6 +92,7 @@ private:
     // The placeholders' heights, from a section built for a project
     // without sessions; false when there is none to build.
     bool measurePlaceholder();
+    [[nodiscard]] std::set<Uuid> projectsWithSessions() const;
     // The built sections in order, each run of sections not built between
     // them one gap of their height.
     void placeList();
