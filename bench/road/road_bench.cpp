@@ -3,10 +3,13 @@
 // sessions. Run by hand under an X server (xvfb-run) or offscreen:
 //
 //   road_bench start        start to the first painted window
+//   road_bench start-empty  the same over an empty home (nothing saved yet)
 //   road_bench idle         CPU of the 20 sessions idle for 30 s, and the
 //                           timers that fired, by receiver
 //   road_bench idle-folded  the same with every project folded in the
 //                           sidebar (no session rows on screen)
+//   road_bench idle-breathing  the same with one shell busy with a command
+//                           (its dot breathes) and the other 19 idle
 //   road_bench memory       resident memory with 10,000 lines of
 //                           scroll-back in each of the 20 sessions
 //   road_bench transcript   a transcript line written to the status shown
@@ -27,7 +30,8 @@
 //   road_bench start 9
 //
 // Wake-ups are the timer events and socket notifier activations this
-// process handles. In the idle modes the X server's are counted beside them
+// process handles; the idle modes also give them without the bench's own
+// timer, and the CPU of the programs the process started (lsof, ps, git). In the idle modes the X server's are counted beside them
 // where it can be found (the peer of a connection to $DISPLAY's socket, its
 // context switches in /proc); offscreen there is none.
 #include <QApplication>
@@ -110,10 +114,18 @@ bool runUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+// The name of the bench's own timers, so the counts can tell them apart
+// from the program's.
+const QString kBenchTimer = QStringLiteral("road_bench");
+
 // Runs the event loop, idle unless something happens, for `ms`.
 void runFor(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer end;
+    end.setObjectName(kBenchTimer);
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    end.start(ms);
     loop.exec();
 }
 
@@ -152,15 +164,26 @@ std::int64_t monotonicNanoseconds() {
 }
 
 // Counts this process's wake-ups: timer events and socket notifier
-// activations, whoever receives them.
+// activations, whoever receives them, and apart those of the bench's own
+// timers.
 class WakeUpCount : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Timer || event->type() == QEvent::SockAct) ++count;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::SockAct) {
+            ++count;
+            if (event->type() == QEvent::Timer && watched->objectName() == kBenchTimer) ++benchs;
+        }
         return false;
     }
     long count = 0;
+    long benchs = 0;
 };
+
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 double cpuSeconds() {
     rusage u{};
@@ -232,6 +255,8 @@ public:
         writeFile(path("data/Orvane/models.json"), QStringLiteral("{\"models\":{},\"fetchedAt\":%1}").arg(fetchedAt).toUtf8());
         writeFile(path("config/Orvane/settings.json"), "{\"appLanguage\":\"en\",\"welcomeTourSeen\":12}");
 
+        // An empty home: nothing saved yet, as on the first start.
+        if (projectCount == 0) return;
         QByteArray projects, restorable, collapsed;
         int placed = 0;
         for (int p = 0; p < projectCount; ++p) {
@@ -310,7 +335,8 @@ public:
         if (event->type() == QEvent::Paint) ++paints[watched->metaObject()->className()];
         if (event->type() != QEvent::Timer) return false;
         QString name = QString::fromLatin1(watched->metaObject()->className());
-        if (auto* timer = qobject_cast<QTimer*>(watched)) {
+        if (watched->objectName() == kBenchTimer) name = QStringLiteral("the bench's own");
+        else if (auto* timer = qobject_cast<QTimer*>(watched)) {
             // A single shot set anew each time (the dots' breath) counts as one.
             name += timer->isSingleShot() ? QStringLiteral(" single shot") : QStringLiteral(" %1 ms").arg(timer->interval());
             if (QObject* owner = timer->parent())
@@ -349,9 +375,10 @@ QElapsedTimer processClock;
 // when it was started by hand.
 std::optional<std::int64_t> execAt;
 
-int benchStart() {
+int benchStart(bool empty) {
     const qint64 applicationMade = processClock.elapsed();
-    Home home(true);
+    Home home(!empty, false, empty ? 0 : kProjects);
+    const std::string name = empty ? "start empty" : "start";
     QElapsedTimer clock;
     clock.start();
     auto graph = makeGraph();
@@ -366,19 +393,22 @@ int benchStart() {
     const bool started = sessionsStarted(*graph, home.sessions());
     // The sessions restore after the first paint.
     const qint64 restored = clock.elapsed();
-    note("start: graph to first paint (ms)", double(firstPaint));
-    if (started) note("start: graph to every session restored (ms)", double(restored));
-    note("start: QApplication to first paint (ms)", double(applicationMade + firstPaint));
-    if (execAt) note("start: exec to first paint (ms)", double(paintedAt - *execAt) / 1e6);
-    std::printf("start: first painted window %lld ms from the graph's construction, %lld ms with the QApplication's "
+    note(name + ": graph to first paint (ms)", double(firstPaint));
+    if (started && !empty) note("start: graph to every session restored (ms)", double(restored));
+    note(name + ": QApplication to first paint (ms)", double(applicationMade + firstPaint));
+    if (execAt) note(name + ": exec to first paint (ms)", double(paintedAt - *execAt) / 1e6);
+    std::printf("%s: first painted window %lld ms from the graph's construction, %lld ms with the QApplication's "
                 "(%d projects, %zu of %d sessions restored at the paint, %zu %lld ms from the graph's construction%s)\n",
-                static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), kProjects, paint.sessionsAtPaint,
+                name.c_str(), static_cast<long long>(firstPaint), static_cast<long long>(applicationMade + firstPaint), empty ? 0 : kProjects, paint.sessionsAtPaint,
                 home.sessions(), graph->store().sessions().size(), static_cast<long long>(restored),
                 started ? "" : ", not all");
     return 0;
 }
 
-int benchIdle(bool folded) {
+enum class IdleCase { unfolded, folded, breathing };
+
+int benchIdle(IdleCase which) {
+    const bool folded = which == IdleCase::folded;
     Home home(true, folded);
     auto graph = makeGraph();
     graph->window().show();
@@ -387,15 +417,27 @@ int benchIdle(bool folded) {
         std::printf("idle: the sessions did not start\n");
         return 1;
     }
+    const std::string prefix = which == IdleCase::folded ? "idle folded" : which == IdleCase::breathing ? "idle breathing" : "idle";
+    if (which == IdleCase::breathing) {
+        // One shell busy with a command, the others idle: its dot breathes.
+        SessionController* busy = graph->store().sessions()[1];
+        busy->engine().sendText("sleep 600\r");
+        if (!runUntil([&] { return busy->status() == SessionStatus::working; }, 10000)) {
+            std::printf("idle breathing: the session did not turn working\n");
+            return 1;
+        }
+    }
     runFor(3000);
     TimerCount timers;
     qApp->installEventFilter(&timers);
     const double before = cpuSeconds();
+    const double childrenBefore = childCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     // Thirty windows of a second each, for the spread. The bench's own
     // timer that ends a window is one wake-up of each.
     long wakeUpsBefore = 0;
+    long benchsBefore = 0;
     const std::optional<pid_t> xServer = xServerPid();
     const std::optional<long> xAtStart = xServer ? contextSwitches(*xServer) : std::nullopt;
     for (int window = 0; window < 30; ++window) {
@@ -403,22 +445,27 @@ int benchIdle(bool folded) {
         qApp->installEventFilter(&wakeUps);
         const std::optional<long> xBefore = xServer ? contextSwitches(*xServer) : std::nullopt;
         const double windowCpu = cpuSeconds();
+        const double windowChildren = childCpuSeconds();
         QElapsedTimer windowWall;
         windowWall.start();
         runFor(1000);
         const double windowSeconds = double(windowWall.elapsed()) / 1000.0;
         qApp->removeEventFilter(&wakeUps);
-        note(std::string("idle") + (folded ? " folded" : "") + ": % of one core per second",
-             100.0 * (cpuSeconds() - windowCpu) / windowSeconds);
-        note(std::string("idle") + (folded ? " folded" : "") + ": wake-ups per second",
-             double(wakeUps.count) / windowSeconds);
+        note(prefix + ": % of one core per second", 100.0 * (cpuSeconds() - windowCpu) / windowSeconds);
+        note(prefix + ": wake-ups per second", double(wakeUps.count) / windowSeconds);
+        note(prefix + ": the program's wake-ups per second (the bench's left out)",
+             double(wakeUps.count - wakeUps.benchs) / windowSeconds);
+        // The programs it started and reaped (lsof, ps, git).
+        note(prefix + ": its children's % of one core per second",
+             100.0 * (childCpuSeconds() - windowChildren) / windowSeconds);
         if (const std::optional<long> xAfter = xServer ? contextSwitches(*xServer) : std::nullopt; xBefore && xAfter) {
-            note(std::string("idle") + (folded ? " folded" : "") + ": X server wake-ups per second",
-                 double(*xAfter - *xBefore) / windowSeconds);
+            note(prefix + ": X server wake-ups per second", double(*xAfter - *xBefore) / windowSeconds);
         }
         wakeUpsBefore += wakeUps.count;
+        benchsBefore += wakeUps.benchs;
     }
     const double cpu = cpuSeconds() - before;
+    const double children = childCpuSeconds() - childrenBefore;
     const double seconds = double(wall.elapsed()) / 1000.0;
     qApp->removeEventFilter(&timers);
     const std::optional<long> xAtEnd = xServer ? contextSwitches(*xServer) : std::nullopt;
@@ -427,10 +474,12 @@ int benchIdle(bool folded) {
                                        .arg(double(*xAtEnd - *xAtStart) / seconds, 0, 'f', 2)
                                        .arg(*xServer)
                                  : QStringLiteral("the X server's not counted");
-    std::printf("idle%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second (%s); timer "
+    std::printf("%s%s: %.2f %% of one core over %.1f s with %zu sessions, %.2f wake-ups per second (%s); timer "
                 "events per second:",
-                folded ? " (every project folded)" : "", 100.0 * cpu / seconds, seconds,
-                graph->store().sessions().size(), double(wakeUpsBefore) / seconds, qPrintable(xWakeUps));
+                which == IdleCase::breathing ? "idle breathing" : "idle",
+                folded ? " (every project folded)" : which == IdleCase::breathing ? " (one shell working)" : "",
+                100.0 * cpu / seconds, seconds, graph->store().sessions().size(), double(wakeUpsBefore) / seconds,
+                qPrintable(xWakeUps));
     std::vector<std::pair<std::string, long>> sorted(timers.counts.begin(), timers.counts.end());
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& [name, count] : sorted) std::printf(" %s %.2f;", name.c_str(), double(count) / seconds);
@@ -440,7 +489,8 @@ int benchIdle(bool folded) {
     for (SessionController* s : graph->store().sessions()) ++statuses[int(s->status().which())];
     std::printf(" sessions by status (ready, working, waiting, idle, done, failed):");
     for (int c = 0; c < 6; ++c) std::printf(" %d", statuses[c]);
-    std::printf("\n");
+    std::printf("; the program's own %.2f wake-ups per second, its children %.2f %% of one core\n",
+                double(wakeUpsBefore - benchsBefore) / seconds, 100.0 * children / seconds);
     return 0;
 }
 
@@ -913,19 +963,21 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     int (*bench)() = nullptr;
-    if (mode == "start") bench = benchStart;
-    if (mode == "idle") bench = [] { return benchIdle(false); };
-    if (mode == "idle-folded") bench = [] { return benchIdle(true); };
+    if (mode == "start") bench = [] { return benchStart(false); };
+    if (mode == "start-empty") bench = [] { return benchStart(true); };
+    if (mode == "idle") bench = [] { return benchIdle(IdleCase::unfolded); };
+    if (mode == "idle-folded") bench = [] { return benchIdle(IdleCase::folded); };
+    if (mode == "idle-breathing") bench = [] { return benchIdle(IdleCase::breathing); };
     if (mode == "memory") bench = benchMemory;
     if (mode == "transcript") bench = benchTranscript;
     if (mode == "approval") bench = benchApproval;
     if (mode == "echo") bench = benchEcho;
     if (mode == "scale") bench = benchScale;
     if (bench == nullptr) {
-        std::fprintf(stderr, "usage: road_bench start|idle|idle-folded|memory|transcript|approval|echo|scale [runs]\n");
+        std::fprintf(stderr, "usage: road_bench start|start-empty|idle|idle-folded|idle-breathing|memory|transcript|approval|echo|scale [runs]\n");
         return 2;
     }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (mode == "start" || mode == "memory" || mode == "scale") ? 5 : 1;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : (mode == "start" || mode == "start-empty" || mode == "memory" || mode == "scale") ? 5 : 1;
     const int status = !childRun && runs > 1 ? runChildren(mode, runs) : bench();
     if (!childRun) std::printf("%s, %d run%s:\n", mode.c_str(), runs, runs == 1 ? "" : "s");
     printFigures();
