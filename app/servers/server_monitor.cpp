@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -40,13 +42,36 @@ bool sendSignal(const UniqueFd& fd, int signal) {
     return fd.valid() && ::syscall(SYS_pidfd_send_signal, fd.get(), signal, nullptr, 0) == 0;
 }
 
+std::optional<std::string> readProcFile(const char* path) {
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::optional<std::vector<std::string>> procListeningSockets() {
+    const std::optional<std::string> v4 = readProcFile("/proc/net/tcp");
+    const std::optional<std::string> v6 = readProcFile("/proc/net/tcp6");
+    if (!v4) return std::nullopt;
+    // A machine without IPv6 has no tcp6.
+    return ServerScan::listeningSockets(*v4 + "\n" + v6.value_or(""));
+}
+
 }  // namespace
 
 ServerMonitor::ServerMonitor(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.run) options_.run = &ServerMonitor::runCommand;
     if (!options_.probe) options_.probe = [](std::int64_t port) { return probeHttp(port); };
+    if (!options_.listeningSockets) options_.listeningSockets = &procListeningSockets;
     timer_.setInterval(options_.interval);
-    connect(&timer_, &QTimer::timeout, this, &ServerMonitor::scan);
+    connect(&timer_, &QTimer::timeout, this, &ServerMonitor::tick);
     if (options_.followApplicationState) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -80,17 +105,43 @@ void ServerMonitor::setApplicationActive(bool active) {
     }
 }
 
-void ServerMonitor::scan() {
+void ServerMonitor::scan() { run(false); }
+
+void ServerMonitor::tick() { run(true); }
+
+void ServerMonitor::run(bool maySkip) {
     if (scanning_) return;
     scanning_ = true;
+    ServerScan::TickCheck check;
+    check.atLastScan = maySkip ? socketsAtLastScan_ : std::nullopt;
+    check.book = book_;
+    check.skippedInARow = skippedInARow_;
+    check.limit = options_.ticksPerWholeScan;
+    // The sockets are read before lsof runs: one that comes meanwhile makes
+    // the next tick scan again.
     runOffMainThread(
         this,
-        [book = book_, run = options_.run, probe = options_.probe] { return ServerScan::performScan(book, run, probe); },
-        [this](ServerScan::ScanResult result) { apply(std::move(result)); });
+        [check = std::move(check), book = book_, run = options_.run, probe = options_.probe,
+         sockets = options_.listeningSockets]() mutable {
+            Outcome outcome;
+            outcome.sockets = sockets();
+            check.now = outcome.sockets;
+            if (!ServerScan::tickCanSkip(check)) outcome.result = ServerScan::performScan(book, run, probe);
+            return outcome;
+        },
+        [this](Outcome outcome) { apply(std::move(outcome)); });
 }
 
-void ServerMonitor::apply(ServerScan::ScanResult result) {
+void ServerMonitor::apply(Outcome outcome) {
     scanning_ = false;
+    if (!outcome.result) {
+        ++skippedInARow_;
+        emit scanFinished();
+        return;
+    }
+    skippedInARow_ = 0;
+    socketsAtLastScan_ = std::move(outcome.sockets);
+    ServerScan::ScanResult& result = *outcome.result;
     book_ = std::move(result.book);
     if (result.servers != servers_) {
         servers_ = std::move(result.servers);

@@ -1,7 +1,9 @@
 // The dev servers running on this machine: while the application is active a
 // scan every 5 s lists the processes listening on local TCP ports (lsof),
 // with their folders (lsof) and command lines (ps), and keeps those that
-// answered an HTTP probe once. The scan runs off the GUI thread, one at a
+// answered an HTTP probe once. lsof walks every process's files, so a tick
+// that finds the same listening sockets as the last scan (and no listener
+// waiting for a probe) leaves it out, up to a minute. The scan runs off the GUI thread, one at a
 // time (a tick during a scan is dropped); its result is published only when
 // it differs. Stop signals the process, drops it from the list at once and
 // kills it 2.5 s later if it is still there. Nothing is logged: command
@@ -13,6 +15,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +31,12 @@ struct ServerMonitorOptions {
     // probeHttp when empty.
     ServerScan::Prober probe;
     std::chrono::milliseconds interval{5000};
+    // The machine's listening TCP sockets (ServerScan::listeningSockets of
+    // /proc/net/tcp and tcp6 when empty); nothing when they cannot be read,
+    // and then every tick scans.
+    std::function<std::optional<std::vector<std::string>>()> listeningSockets;
+    // Ticks in a row that may leave the scan out, the whole scan included.
+    int ticksPerWholeScan = 12;
     std::chrono::milliseconds rescanAfterStop{800};
     std::chrono::milliseconds killAfterStop{2500};
     // Polling follows the application's activation; off in tests, which
@@ -58,6 +68,8 @@ public:
     void setApplicationActive(bool active);
     // Dropped while a scan runs.
     void scan();
+    // The timer's: a scan unless the listening sockets are as they were.
+    void tick();
     // SIGTERM now (to a process of this user only, never pid 1), the entry
     // gone at once, a rescan shortly after, SIGKILL later if it still runs.
     void stop(const LocalServer& server);
@@ -73,13 +85,21 @@ signals:
     void scanFinished();
 
 private:
-    void apply(ServerScan::ScanResult result);
+    struct Outcome {
+        std::optional<std::vector<std::string>> sockets;
+        std::optional<ServerScan::ScanResult> result;  // none when left out
+    };
+    void run(bool maySkip);
+    void apply(Outcome outcome);
 
     Options options_;
     std::vector<LocalServer> servers_;
     ServerScan::ProbeBook book_;
     QTimer timer_;
     bool scanning_ = false;
+    // The listening sockets read before the last whole scan.
+    std::optional<std::vector<std::string>> socketsAtLastScan_;
+    int skippedInARow_ = 0;
 };
 
 }  // namespace orvane

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,23 @@ using Prober = std::function<bool(std::int64_t port)>;
 // for their command lines (once each for all pids); then a probe for each
 // listener that is neither verified nor given up on.
 [[nodiscard]] ScanResult performScan(const ProbeBook& previous, const CommandRunner& run, const Prober& probe);
+
+// The listening TCP sockets in the text of /proc/net/tcp or /proc/net/tcp6
+// (the two may be joined): one "address:port inode" key per LISTEN row,
+// sorted. A listener that comes, goes or is replaced changes the list.
+[[nodiscard]] std::vector<std::string> listeningSockets(std::string_view procNetTcp);
+
+// Whether a tick can leave the whole scan out: the listening sockets could be
+// read and are those of the last whole scan, no listener waits for another
+// probe, and fewer than `limit` ticks in a row were left out (a socket of
+// another network namespace, or a folder changed, still shows within a while).
+struct TickCheck {
+    std::optional<std::vector<std::string>> atLastScan;
+    std::optional<std::vector<std::string>> now;
+    ProbeBook book;
+    int skippedInARow = 0;
+    int limit = 0;
+};
+[[nodiscard]] bool tickCanSkip(const TickCheck& check);
 
 }  // namespace orvane::ServerScan

@@ -173,6 +173,66 @@ private slots:
         QVERIFY(!monitor.isScanning());
     }
 
+    // lsof runs at a tick only when the listening sockets changed, a listener
+    // waits for a probe, or the whole scan is due; a scan asked for runs.
+    void aTickWithTheSameListeningSocketsRunsNoLsof() {
+        QTemporaryDir folder;
+        Listener http(QStringLiteral("http"), folder.path());
+        QVERIFY(http.isValid());
+        OwnListeners own;
+        own.add(http.pid());
+        auto sockets = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"0100007F:0BB8 1"});
+        auto mutex = std::make_shared<std::mutex>();
+        ServerMonitor::Options o = options(own, std::chrono::milliseconds(30));
+        o.ticksPerWholeScan = 8;
+        o.listeningSockets = [sockets, mutex]() -> std::optional<std::vector<std::string>> {
+            std::lock_guard lock(*mutex);
+            return *sockets;
+        };
+        ServerMonitor monitor(std::move(o));
+        QVERIFY(waitForScan(monitor));
+        QCOMPARE(own.listenerRuns(), 1);
+        QVERIFY(findServer(monitor, http.pid(), http.port()) != nullptr);
+        // Each tick still finishes a scan, listing the same server.
+        for (int tick = 0; tick < 5; ++tick) QVERIFY(waitForScan(monitor, 2000));
+        QCOMPARE(own.listenerRuns(), 1);
+        QVERIFY(findServer(monitor, http.pid(), http.port()) != nullptr);
+
+        {
+            std::lock_guard lock(*mutex);
+            sockets->push_back("0100007F:0BB9 2");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(own.listenerRuns(), 2, 2000);
+        // Left out again, until the eighth tick scans whole.
+        QTRY_COMPARE_WITH_TIMEOUT(own.listenerRuns(), 3, 2000);
+        monitor.stopPolling();
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isScanning(), 2000);
+        const int runs = own.listenerRuns();
+        monitor.scan();
+        QVERIFY(waitForScan(monitor));
+        QCOMPARE(own.listenerRuns(), runs + 1);
+    }
+
+    void aListenerWaitingForAProbeIsScannedAtEveryTick() {
+        QTemporaryDir folder;
+        Listener silent(QStringLiteral("silent"), folder.path());
+        QVERIFY(silent.isValid());
+        OwnListeners own;
+        own.add(silent.pid());
+        ServerMonitor::Options o = options(own, std::chrono::milliseconds(30));
+        o.listeningSockets = [] { return std::optional(std::vector<std::string>{"0100007F:0BB8 1"}); };
+        ServerMonitor monitor(std::move(o));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor.probeBook().failures.count(silent.id()) ? monitor.probeBook().failures.at(silent.id()) : 0,
+                                  orvane::ServerScan::maxProbes, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.isScanning(), 5000);
+        const int runs = own.listenerRuns();
+        QCOMPARE(runs, orvane::ServerScan::maxProbes);
+        // Given up on: the ticks leave lsof out.
+        for (int tick = 0; tick < 4; ++tick) QVERIFY(waitForScan(monitor, 5000));
+        QCOMPARE(own.listenerRuns(), runs);
+        monitor.stopPolling();
+    }
+
     void stopRemovesAtOnceAndKillsOnlyWhatSurvives() {
         QTemporaryDir folder;
         Listener polite(QStringLiteral("http"), folder.path());
