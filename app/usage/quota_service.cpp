@@ -41,6 +41,8 @@ QuotaService::QuotaService(SettingsStore& settings, QuotaServiceOptions options,
     if (payload) bytes = payload->toStdString();
     QuotaRules::restore(state_, settings_.doubleValue(key(QuotaRules::payloadAtKey)),
                         bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, std::move(plan), now());
+    stepDeadline_.setSingleShot(true);
+    connect(&stepDeadline_, &QTimer::timeout, this, &QuotaService::stepTimedOut);
 }
 
 QuotaService::~QuotaService() = default;
@@ -67,7 +69,7 @@ void QuotaService::refreshIfDue(Urgency urgency) {
     runOffThread(
         this, [home, start, calendar] { return QuotaFiles::readCodexQuota(home, start, calendar); },
         [this, generation](std::optional<CodexQuota> codex) { codexArrived(generation, std::move(codex)); });
-    QTimer::singleShot(options_.stepLimit, this, [this, generation] { stepTimedOut(generation); });
+    stepDeadline_.start(options_.stepLimit);
 }
 
 void QuotaService::startClaude(std::uint64_t generation) {
@@ -121,12 +123,12 @@ void QuotaService::codexArrived(std::uint64_t generation, std::optional<CodexQuo
     completeIfReady(generation);
 }
 
-void QuotaService::stepTimedOut(std::uint64_t generation) {
-    if (generation != generation_ || !state_.inflight) return;
+void QuotaService::stepTimedOut() {
+    if (!state_.inflight) return;
     // Whatever has not come by now has failed: no refresh stays open.
     if (!pendingClaude_) pendingClaude_ = ClaudeFetch{};
     if (!pendingCodex_) pendingCodex_.emplace();
-    completeIfReady(generation);
+    completeIfReady(generation_);
 }
 
 void QuotaService::completeIfReady(std::uint64_t generation) {
@@ -135,6 +137,7 @@ void QuotaService::completeIfReady(std::uint64_t generation) {
     const std::optional<CodexQuota> codex = std::move(*pendingCodex_);
     pendingClaude_.reset();
     pendingCodex_.reset();
+    stepDeadline_.stop();
     const auto stored = QuotaRules::apply(state_, fetch, codex, now());
     QuotaRules::finish(state_);
     if (stored) store(*stored);

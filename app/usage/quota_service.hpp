@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -69,6 +70,8 @@ public:
     [[nodiscard]] const std::optional<CodexQuota>& codex() const { return state_.codex; }
     [[nodiscard]] const std::optional<Date>& lastUpdated() const { return state_.lastUpdated; }
     [[nodiscard]] bool refreshing() const { return state_.refreshing; }
+    // The bound on the refresh under way is set; none once it ended.
+    [[nodiscard]] bool awaitsStepLimit() const { return stepDeadline_.isActive(); }
 
     // Decides from memory and returns at once; safe to call every few seconds.
     void refreshIfDue(Urgency urgency);
@@ -89,7 +92,7 @@ private:
     void claudeArrived(std::uint64_t generation, ClaudeFetch fetch);
     void codexArrived(std::uint64_t generation, std::optional<CodexQuota> codex);
     void completeIfReady(std::uint64_t generation);
-    void stepTimedOut(std::uint64_t generation);
+    void stepTimedOut();
     void store(const QuotaRules::StoredAnswer& answer);
     void checkAlerts();
 
@@ -103,6 +106,8 @@ private:
     std::uint64_t generation_ = 0;
     std::optional<ClaudeFetch> pendingClaude_;
     std::optional<std::optional<CodexQuota>> pendingCodex_;
+    // Set for the refresh under way only: an ended one keeps no timer.
+    QTimer stepDeadline_;
 };
 
 }  // namespace orvane

@@ -191,6 +191,7 @@ private slots:
         quota = makeService(std::chrono::milliseconds(100), std::chrono::milliseconds(5000));
         quota->refreshIfDue(Urgency::manual);
         QTRY_VERIFY_WITH_TIMEOUT(!quota->refreshing(), 2500);
+        QVERIFY(!quota->awaitsStepLimit());
         QCOMPARE(quota->claudeAvailability(), std::optional(ClaudeAvailability::error));
         clock_ += 20;
         quota->refreshIfDue(Urgency::manual);
@@ -202,9 +203,12 @@ private slots:
         writeToken();
         auto quota = makeService();
         quota->refreshIfDue(Urgency::manual);
+        QVERIFY(quota->awaitsStepLimit());
         quota->refreshIfDue(Urgency::manual);
         QTRY_VERIFY(!quota->refreshing());
         QCOMPARE(server_->requests(), 1);
+        // An ended refresh keeps no timer set for its bound.
+        QVERIFY(!quota->awaitsStepLimit());
         struct Step {
             double after;
             Urgency urgency;
