@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -18,6 +16,7 @@
 #include "app/platform/off_main_thread.hpp"
 #include "app/platform/unique_fd.hpp"
 #include "app/servers/http_probe.hpp"
+#include "app/servers/listening_sockets.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane {
@@ -42,34 +41,12 @@ bool sendSignal(const UniqueFd& fd, int signal) {
     return fd.valid() && ::syscall(SYS_pidfd_send_signal, fd.get(), signal, nullptr, 0) == 0;
 }
 
-std::optional<std::string> readProcFile(const char* path) {
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-std::optional<std::vector<std::string>> procListeningSockets() {
-    const std::optional<std::string> v4 = readProcFile("/proc/net/tcp");
-    const std::optional<std::string> v6 = readProcFile("/proc/net/tcp6");
-    if (!v4) return std::nullopt;
-    // A machine without IPv6 has no tcp6.
-    return ServerScan::listeningSockets(*v4 + "\n" + v6.value_or(""));
-}
-
 }  // namespace
 
 ServerMonitor::ServerMonitor(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.run) options_.run = &ServerMonitor::runCommand;
     if (!options_.probe) options_.probe = [](std::int64_t port) { return probeHttp(port); };
-    if (!options_.listeningSockets) options_.listeningSockets = &procListeningSockets;
+    if (!options_.listeningSockets) options_.listeningSockets = &listeningTcpSockets;
     timer_.setInterval(options_.interval);
     connect(&timer_, &QTimer::timeout, this, &ServerMonitor::tick);
     if (options_.followApplicationState) {

@@ -31,9 +31,8 @@ struct ServerMonitorOptions {
     // probeHttp when empty.
     ServerScan::Prober probe;
     std::chrono::milliseconds interval{5000};
-    // The machine's listening TCP sockets (ServerScan::listeningSockets of
-    // /proc/net/tcp and tcp6 when empty); nothing when they cannot be read,
-    // and then every tick scans.
+    // The machine's listening TCP sockets (listeningTcpSockets when empty);
+    // nothing when they cannot be read, and then every tick scans.
     std::function<std::optional<std::vector<std::string>>()> listeningSockets;
     // Ticks in a row that may leave the scan out, the whole scan included.
     int ticksPerWholeScan = 12;

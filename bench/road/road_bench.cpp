@@ -99,24 +99,30 @@ void appendLine(const QString& path, const QByteArray& line) {
     if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(line + "\n");
 }
 
+// The name of the bench's own timers, so the counts can tell them apart
+// from the program's.
+const QString kBenchTimer = QStringLiteral("road_bench");
+
 // Runs the event loop until `done` holds (looked at every 5 ms) or `ms`
 // have passed.
 bool runUntil(const std::function<bool()>& done, int ms) {
     if (done()) return true;
     QEventLoop loop;
     QTimer poll;
+    poll.setObjectName(kBenchTimer);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done()) loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // Stopped on the way out: a limit not reached fires no later timer.
+    QTimer limit;
+    limit.setObjectName(kBenchTimer);
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(ms);
     loop.exec();
     return done();
 }
-
-// The name of the bench's own timers, so the counts can tell them apart
-// from the program's.
-const QString kBenchTimer = QStringLiteral("road_bench");
 
 // Runs the event loop, idle unless something happens, for `ms`.
 void runFor(int ms) {

@@ -60,29 +60,6 @@ ScanResult performScan(const ProbeBook& previous, const CommandRunner& run, cons
     return result;
 }
 
-std::vector<std::string> listeningSockets(std::string_view procNetTcp) {
-    std::vector<std::string> sockets;
-    while (!procNetTcp.empty()) {
-        const std::size_t end = procNetTcp.find('\n');
-        std::string_view line = procNetTcp.substr(0, end);
-        procNetTcp = end == std::string_view::npos ? std::string_view() : procNetTcp.substr(end + 1);
-        // sl, local address, remote address, state, ..., uid, timeout, inode.
-        std::vector<std::string_view> fields;
-        while (fields.size() < 10) {
-            const std::size_t start = line.find_first_not_of(" \t");
-            if (start == std::string_view::npos) break;
-            line.remove_prefix(start);
-            const std::size_t stop = std::min(line.find_first_of(" \t"), line.size());
-            fields.push_back(line.substr(0, stop));
-            line.remove_prefix(stop);
-        }
-        if (fields.size() < 10 || fields[3] != "0A") continue;
-        sockets.push_back(std::string(fields[1]) + " " + std::string(fields[9]));
-    }
-    std::sort(sockets.begin(), sockets.end());
-    return sockets;
-}
-
 bool tickCanSkip(const TickCheck& check) {
     if (!check.atLastScan || !check.now || *check.atLastScan != *check.now) return false;
     if (check.skippedInARow + 1 >= check.limit) return false;

@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -51,11 +50,6 @@ using Prober = std::function<bool(std::int64_t port)>;
 // for their command lines (once each for all pids); then a probe for each
 // listener that is neither verified nor given up on.
 [[nodiscard]] ScanResult performScan(const ProbeBook& previous, const CommandRunner& run, const Prober& probe);
-
-// The listening TCP sockets in the text of /proc/net/tcp or /proc/net/tcp6
-// (the two may be joined): one "address:port inode" key per LISTEN row,
-// sorted. A listener that comes, goes or is replaced changes the list.
-[[nodiscard]] std::vector<std::string> listeningSockets(std::string_view procNetTcp);
 
 // Whether a tick can leave the whole scan out: the listening sockets could be
 // read and are those of the last whole scan, no listener waits for another

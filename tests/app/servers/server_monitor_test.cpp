@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
 
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "app/servers/http_probe.hpp"
+#include "app/servers/listening_sockets.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/net/loopback_http_server.hpp"
 #include "tests/app/servers/listener_fixture.hpp"
@@ -171,6 +174,36 @@ private slots:
         QCOMPARE(own.listenerRuns(), runs + 1);
         monitor.setApplicationActive(true);  // already polling: no second scan
         QVERIFY(!monitor.isScanning());
+    }
+
+    // The kernel's listeners: one that opens shows, with its port, and is
+    // gone once closed; a connected socket is none.
+    void theListeningSocketsFollowAListener() {
+        const auto keyOf = [](const QTcpServer& server) {
+            return std::string(" 127.0.0.1:") + std::to_string(server.serverPort()) + " ";
+        };
+        const auto holds = [](const std::vector<std::string>& keys, const std::string& needle) {
+            return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return k.find(needle) != std::string::npos; });
+        };
+        auto server = std::make_unique<QTcpServer>();
+        QVERIFY(server->listen(QHostAddress::LocalHost, 0));
+        const std::string key = keyOf(*server);
+        const std::optional<std::vector<std::string>> open = orvane::listeningTcpSockets();
+        QVERIFY(open.has_value());
+        QVERIFY(holds(*open, key));
+        QVERIFY(std::is_sorted(open->begin(), open->end()));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server->serverPort());
+        QVERIFY(client.waitForConnected(3000));
+        const auto connected = orvane::listeningTcpSockets();
+        QVERIFY(connected.has_value());
+        QCOMPARE(std::count_if(connected->begin(), connected->end(),
+                               [&](const std::string& k) { return k.find(key) != std::string::npos; }),
+                 std::ptrdiff_t{1});
+        server.reset();
+        const auto closed = orvane::listeningTcpSockets();
+        QVERIFY(closed.has_value());
+        QVERIFY(!holds(*closed, key));
     }
 
     // lsof runs at a tick only when the listening sockets changed, a listener

@@ -90,25 +90,6 @@ TEST(ScanStep, AVerifiedListenerIsNotProbedAgainAndGoneOnesAreForgotten) {
     EXPECT_EQ(result.book.failures.at("1:3000"), 1);
 }
 
-TEST(ScanStep, ListeningSocketsAreTheListenRowsOfBothTables) {
-    const std::string tcp =
-        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0100007F:0BB8 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 4711 1 0 100 0 0 10 0\n"
-        "   1: 0100007F:A677 0100007F:0BB8 01 00000000:00000000 00:00000000 00000000  1000        0 4712 1 0\n"
-        "   2: 00000000:1538 00000000:0000 0A 00000000:00000000 00:00000000 00000000   105        0 99 1 0\n"
-        "   3: 00000000:1F90 00000000:0000 0A\n";
-    const std::string tcp6 =
-        "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
-        "tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 00000000000000000000000001000000:0BB9 00000000000000000000000000000000:0000 0A 00000000:00000000 "
-        "00:00000000 00000000  1000        0 5000 1 0\n";
-    EXPECT_EQ(listeningSockets(tcp + tcp6),
-              (std::vector<std::string>{"00000000000000000000000001000000:0BB9 5000", "00000000:1538 99",
-                                        "0100007F:0BB8 4711"}));
-    EXPECT_TRUE(listeningSockets("").empty());
-    EXPECT_TRUE(listeningSockets("garbage\n\n  0: x\n").empty());
-}
-
 TEST(ScanStep, ATickIsLeftOutOnlyWhenNothingCanHaveChanged) {
     using Sockets = std::optional<std::vector<std::string>>;
     const Sockets one = std::vector<std::string>{"0100007F:0BB8 4711"};
