@@ -3,8 +3,11 @@
 // of busy agents costs one timer, and the timer runs only while some dot on
 // screen breathes. Its frames follow the breath's speed (few where the
 // breath is slow), since an idle window full of breathing shells should
-// cost next to nothing. A dot is no widget of its own: it paints into its host
-// (the row) and has the clock repaint only its square there.
+// cost next to nothing. A still dot paints into its host (the row). A
+// breathing one shows a small face of its own over its square: each time the
+// rows beneath repaint there, the face keeps their pixels, and a clock frame
+// then paints the face alone, opaque over what it kept, so the see-through
+// widgets beneath it do not repaint many times a second.
 #pragma once
 
 #include <QElapsedTimer>
@@ -23,6 +26,7 @@ class QPainter;
 namespace orvane {
 
 class StatusDot;
+class DotFace;
 
 class PulseClock : public QObject {
     Q_OBJECT
@@ -79,19 +83,32 @@ public:
     // Where it stands in the host.
     void setTopLeft(QPoint at);
     [[nodiscard]] QRect rect() const { return {topLeft_, QSize(diameter, diameter)}; }
-    // `rowOpacity` multiplies the breath: a dimmed row dims its dot.
-    void paint(QPainter& painter, double rowOpacity = 1) const;
-    // The clock's frame.
-    void repaint() { host_->update(rect()); }
+    // `rowOpacity` multiplies the breath: a dimmed row dims its dot. Called
+    // from the host's paint; while the face shows, the face draws the dot.
+    void paint(QPainter& painter, double rowOpacity = 1);
+    // The clock's frame: set, then painted by the clock, then ended.
+    void beginFrame();
+    void endFrame();
     [[nodiscard]] QWidget* host() const { return host_; }
+    // The frame paints the face alone (it kept what lies beneath); else the
+    // host's square repaints with all beneath it.
+    [[nodiscard]] bool paintsFrameAlone() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class DotFace;
     void follow();
+    void drawDot(QPainter& painter, QPointF topLeft) const;
 
     QWidget* host_;
+    // A breath's frames (1.8 s) in all.
+    static constexpr int kFramesAlone = 26;
+    // Shown while the dot breathes and is on screen.
+    DotFace* face_ = nullptr;
+    int framesAlone_ = 0;
+    double rowOpacity_ = 1;
     PulseClock& clock_;
     SessionStatus status_;
     QPoint topLeft_;

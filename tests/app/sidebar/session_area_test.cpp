@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 #include "app/sessions/session_controller.hpp"
@@ -436,6 +437,68 @@ private slots:
         QVERIFY(clock.isRunning());
         delete hostA;
         QVERIFY(!clock.isRunning());
+    }
+
+    // Once its square was painted whole, a breathing dot's frame paints its
+    // own face alone: none of the see-through widgets beneath it repaints.
+    // A change of the host brings one whole repaint, and so does each breath.
+    void aFramePaintsTheDotAlone() {
+        double t = 0.1;
+        PulseClock clock([&] { return t; });
+        QWidget window;
+        window.resize(60, 40);
+        auto* host = new DotHost;
+        host->setParent(&window);
+        host->setGeometry(10, 10, 40, 20);
+        host->dot = new StatusDot(SessionStatus::working, host, &clock);
+        host->dot->setTopLeft(QPoint(4, 6));
+        struct Paints : QObject {
+            std::map<QObject*, int> count;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Paint) ++count[watched];
+                return false;
+            }
+        } paints;
+        window.installEventFilter(&paints);
+        host->installEventFilter(&paints);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(paints.count[host] > 0);
+        QWidget* face = nullptr;
+        for (QWidget* child : host->findChildren<QWidget*>()) face = child;
+        QVERIFY(face != nullptr && face->isVisible());
+        QCOMPARE(face->geometry(), host->dot->rect());
+        face->installEventFilter(&paints);
+        QVERIFY(host->dot->paintsFrameAlone());
+
+        const auto frame = [&] {
+            paints.count.clear();
+            t += 0.06;
+            clock.tick();
+        };
+        for (int i = 0; i < 5; ++i) {
+            frame();
+            QCOMPARE(paints.count[face], 1);
+            QCOMPARE(paints.count[host], 0);
+            QCOMPARE(paints.count[&window], 0);
+        }
+        // The host repaints over the square: the face keeps it anew, and
+        // paints alone again at the next frame.
+        host->update();
+        QTRY_VERIFY(paints.count[host] > 0);
+        frame();
+        QCOMPARE(paints.count[host], 0);
+        // A change while a frame stood opaque: the next frame is whole.
+        host->update();
+        frame();
+        QCOMPARE(paints.count[face], 1);
+        frame();
+        QVERIFY(paints.count[host] > 0);
+        QVERIFY(paints.count[&window] > 0);
+        // A still dot shows no face: the host paints it.
+        host->dot->setStatus(SessionStatus::idle);
+        QVERIFY(!face->isVisible());
+        QVERIFY(!host->dot->paintsFrameAlone());
     }
 };
 
