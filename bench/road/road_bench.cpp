@@ -551,8 +551,9 @@ int benchTranscript() {
     o.shell.quitApplication = [] {};
     o.shell.useTray = false;
     o.store.captureLoginEnvironment = false;
-    o.store.sessionInputs = [bin] {
+    o.store.sessionInputs = [bin, homePath = home.path("home").toStdString()] {
         SessionInputs in;
+        in.homeFolder = homePath;
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin.toStdString() + ":/usr/bin:/bin"};
         in.loginShell = "/bin/sh";
         in.locale = "C.UTF-8";
@@ -565,7 +566,9 @@ int benchTranscript() {
     SessionController* s = graph->store().startSession(SessionKind::claude, project, std::nullopt, "");
     const QString folder = home.path("home") + QStringLiteral("/.claude/projects/") +
                            QString::fromStdString(TranscriptBinding::claudeFolderName(project.path));
-    const QString file = folder + QLatin1Char('/') + QString::fromStdString(Uuid::random().text()) + QStringLiteral(".jsonl");
+    // Under the id the session gave its Claude, as Claude writes it.
+    const std::string conversation = s->conversationID().value_or(Uuid::random().text());
+    const QString file = folder + QLatin1Char('/') + QString::fromStdString(conversation) + QStringLiteral(".jsonl");
     QDir().mkpath(folder);
     const QByteArray user = R"({"type":"user","message":{"role":"user","content":"go on"},"timestamp":"2026-12-26T10:00:00.000Z"})";
     const QByteArray answer =
@@ -573,7 +576,8 @@ int benchTranscript() {
     appendLine(file, user);
     s->engine().sendText("x");
     if (!runUntil([&] { return s->transcriptPath().has_value() && s->userHasInteracted(); }, 20000)) {
-        std::printf("transcript: the transcript was not bound\n");
+        std::printf("transcript: the transcript was not bound (%s, %s)\n", s->transcriptPath() ? "bound" : "no path",
+                    s->userHasInteracted() ? "typed" : "not typed");
         return 1;
     }
     // Past the silence threshold.
@@ -702,6 +706,7 @@ int benchApproval() {
     const std::string homePath = home.path("home").toStdString();
     o.store.sessionInputs = [bin, homePath] {
         SessionInputs in;
+        in.homeFolder = homePath;
         in.loginEnvironment =
             std::vector<std::string>{"PATH=" + bin.toStdString() + ":/usr/bin:/bin", "HOME=" + homePath};
         in.loginShell = "/bin/sh";
