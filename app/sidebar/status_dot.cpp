@@ -163,6 +163,8 @@ StatusDot::StatusDot(SessionStatus status, QWidget* host, PulseClock* clock)
 
 StatusDot::~StatusDot() {
     if (subscribed_) clock_.unsubscribe(this);
+    // The face draws from this dot; gone with its host, or here with it.
+    delete face_;
 }
 
 void StatusDot::setStatus(SessionStatus status) {
