@@ -29,10 +29,10 @@ double pulseOpacity(double seconds) {
     return 1 - (1 - kLowOpacity) * down;
 }
 
-double nextPulseFrame(double seconds) {
-    // A frame never follows sooner than a display's refresh would show.
-    constexpr double shortest = 1.0 / 60;
-    if (!std::isfinite(seconds) || seconds < 0) return shortest;
+namespace {
+
+// The frame after `seconds` on the eased curve, at most the turn.
+double frameAfter(double seconds) {
     // Either half runs the eased curve forward in its own time; its frames
     // stand at even steps of the curve, the last one on the turn.
     const double steps = std::ceil((1 - kLowOpacity) / pulseStep);
@@ -45,7 +45,20 @@ double nextPulseFrame(double seconds) {
     }
     x = std::clamp(x, 0.0, 1.0);
     const double step = std::floor(eased(x) * steps + 1e-9) + 1;
-    const double next = halfStart + uneased(std::min(1.0, step / steps)) * kHalfBreath;
+    return halfStart + uneased(std::min(1.0, step / steps)) * kHalfBreath;
+}
+
+}  // namespace
+
+double nextPulseFrame(double seconds) {
+    // A frame never follows sooner than a display's refresh would show.
+    constexpr double shortest = 1.0 / 60;
+    if (!std::isfinite(seconds) || seconds < 0) return shortest;
+    double next = frameAfter(seconds);
+    // A timer set to the millisecond, on a clock of milliseconds, fires a
+    // little short of its frame: that clock is on the frame, whose next one
+    // follows, rather than the same frame drawn again a millisecond later.
+    if (next - seconds < frameSlack) next = frameAfter(next);
     return std::max(next, seconds + shortest);
 }
 

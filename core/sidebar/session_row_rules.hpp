@@ -21,6 +21,8 @@ namespace orvane {
 // where the breath is fast and thin where it is slow, so every frame shows
 // about the same change and a slow breath costs few frames.
 inline constexpr double pulseStep = 0.05;
+// A clock this short of a frame (a timer's rounding) is on it.
+inline constexpr double frameSlack = 0.003;
 [[nodiscard]] double nextPulseFrame(double seconds);
 
 // The dot's opacity for its status at the shared clock's time.

@@ -66,6 +66,16 @@ TEST(SessionRowRules, BreathFramesFollowItsSpeed) {
     EXPECT_NEAR(nextPulseFrame(1.75), 1.8, 1e-9);
     // Just before a turn (as a clock's rounding leaves it) still moves on.
     EXPECT_GT(nextPulseFrame(0.9 - 1e-12), 0.9);
+    // A timer that fires a millisecond or two short of its frame draws that
+    // frame once: the next one is the frame after, not the same one again.
+    for (double t = 0.01; t < 1.8; t += 0.037) {
+        const double frame = nextPulseFrame(t);
+        for (double early : {0.0, 0.0005, 0.001, 0.002}) {
+            const double after = nextPulseFrame(frame - early);
+            EXPECT_GT(after - frame, 0.03) << t << " " << early;
+            EXPECT_LT(after - frame, 0.2) << t << " " << early;
+        }
+    }
     for (double bad : {-1.0, std::nan("")}) EXPECT_GT(nextPulseFrame(bad), 0);
 }
 
