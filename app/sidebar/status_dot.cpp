@@ -59,10 +59,17 @@ void PulseClock::tick() {
         timer_.stop();
         return;
     }
-    for (StatusDot* dot : subscribers_) dot->beginFrame();
-    // Paint now, in this turn of the loop, rather than in one more turn
-    // woken for the update request alone.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // Painted now, in this turn of the loop, rather than in one more turn
+    // woken for an update request: a face repaints at once and posts none.
+    bool updated = false;
+    for (StatusDot* dot : subscribers_) {
+        if (QWidget* face = dot->beginFrame()) {
+            face->repaint();
+        } else {
+            updated = true;
+        }
+    }
+    if (updated) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     for (StatusDot* dot : subscribers_) dot->endFrame();
     if (!subscribers_.empty()) scheduleNext();
 }
@@ -107,11 +114,10 @@ public:
     // Still good for the frame under way, not for the next.
     void markStale() { stale_ = true; }
 
-    // A frame painted alone and opaque, until endFrame.
+    // Opaque for a frame painted alone, until endFrame.
     void beginFrame() {
         setAttribute(Qt::WA_OpaquePaintEvent, true);
         framing_ = true;
-        update();
     }
     void endFrame() {
         if (!framing_) return;
@@ -187,15 +193,16 @@ void StatusDot::setTopLeft(QPoint at) {
 
 bool StatusDot::paintsFrameAlone() const { return face_ != nullptr && face_->isVisible() && face_->keepsBackground(); }
 
-void StatusDot::beginFrame() {
+QWidget* StatusDot::beginFrame() {
     // Now and then the square repaints whole, so the face keeps up with
     // a change beneath it that it did not see (a card's look, say).
     if (paintsFrameAlone() && ++framesAlone_ < kFramesAlone) {
         face_->beginFrame();
-    } else {
-        framesAlone_ = 0;
-        host_->update(rect());
+        return face_;
     }
+    framesAlone_ = 0;
+    host_->update(rect());
+    return nullptr;
 }
 
 void StatusDot::endFrame() {

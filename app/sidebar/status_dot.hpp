@@ -86,8 +86,9 @@ public:
     // `rowOpacity` multiplies the breath: a dimmed row dims its dot. Called
     // from the host's paint; while the face shows, the face draws the dot.
     void paint(QPainter& painter, double rowOpacity = 1);
-    // The clock's frame: set, then painted by the clock, then ended.
-    void beginFrame();
+    // The clock's frame: set, then painted by the clock, then ended. The
+    // face to repaint alone, or none when the host's square was updated.
+    QWidget* beginFrame();
     void endFrame();
     [[nodiscard]] QWidget* host() const { return host_; }
     // The frame paints the face alone (it kept what lies beneath); else the
