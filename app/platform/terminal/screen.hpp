@@ -34,6 +34,9 @@
 
 namespace orvane::terminal {
 
+// The screen's rows: a scroll region moves lines by swapping slots.
+using ScreenLines = LineRing<Line, true>;
+
 enum class CursorShape { Block, Underline, Bar };
 
 struct CursorState {
@@ -232,8 +235,8 @@ private:
     [[nodiscard]] std::string mouseReport(int code, bool pressed, Modifiers mods, int row, int col) const;
 
     // --- Model operations (screen.cpp) ---
-    [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
-    [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
+    [[nodiscard]] ScreenLines& active() { return modes_.altScreen ? alternate_ : primary_; }
+    [[nodiscard]] const ScreenLines& active() const { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] Line& lineAt(int row) {
         Line& line = active()[static_cast<std::size_t>(row)];
         line.materialize();
@@ -282,7 +285,7 @@ private:
     // -leftward).
     void shiftCells(int row, int left, int right, int leftward);
     void resizeLines(int rows, int cols, int& cursorRowDelta);
-    int resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback);
+    int resizeRing(ScreenLines& ring, int rows, int cols, int cursorRow, bool withScrollback);
     [[nodiscard]] int lastUsedPrimaryRow(int cursorRow) const;
     // A change of width: the primary screen's logical lines, scroll-back
     // included, are wrapped again at the new width (screen_reflow.cpp).
@@ -291,15 +294,15 @@ private:
     VtParser parser_{*this};
     int rows_;
     int cols_;
-    LineRing<Line> primary_;
-    LineRing<Line> alternate_;
+    ScreenLines primary_;
+    ScreenLines alternate_;
     LineRing<CompactLine> scrollback_;
     // Every line ever pushed into scroll-back: the StableRow of screen row 0.
     std::int64_t pushed_ = 0;
     std::uint64_t layoutGeneration_ = 0;
     int scrollOffset_ = 0;
-    // The pen as the cell a narrow glyph leaves: drawing copies it whole.
-    Cell penCell_;
+    // The style text is drawn in.
+    Style pen_;
     // The last glyph drawn, for REP; width 0 when there is none to repeat.
     struct LastGlyph {
         char32_t ch = 0;

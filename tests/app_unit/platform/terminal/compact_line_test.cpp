@@ -20,7 +20,7 @@ std::vector<Shown> shown(const Line& line) {
     std::vector<Shown> out;
     for (const auto& c : line.cells) {
         std::u32string marks = c.extra != 0 ? line.extras[c.extra - 1u] : std::u32string{};
-        out.push_back({c.ch == U' ' ? 0 : c.ch, marks, c.width, c.style});
+        out.push_back({c.ch == U' ' ? 0 : c.ch, marks, c.width, line.styleOf(c)});
     }
     return out;
 }
