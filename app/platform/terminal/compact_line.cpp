@@ -296,6 +296,33 @@ int compactLine(const Line& line, CompactLine& out) {
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.
         int kept = line.uniformEnd;
+        if (line.lazy && !line.lazyRuns.empty()) {
+            // The text as it is, and its runs less the trailing blanks
+            // that look empty.
+            std::size_t runs = line.lazyRuns.size();
+            int runStart = line.runStart;
+            const Style* style = &line.uniformStyle;
+            while (kept > 0 && line.ascii[static_cast<std::size_t>(kept - 1)] == ' ') {
+                while (kept <= runStart && runs > 0) {
+                    --runs;
+                    runStart -= line.lazyRuns[runs].columns;
+                    style = &line.lazyRuns[runs].style;
+                }
+                if (!style->blankIsInvisible()) break;
+                --kept;
+            }
+            out.text.assign(line.ascii.data(), static_cast<std::size_t>(kept));
+            int col = 0;
+            for (const StyleRun& run : line.lazyRuns) {
+                if (col >= kept) break;
+                const int n = std::min<int>(run.columns, kept - col);
+                out.runs.push_back({static_cast<std::uint16_t>(n), run.style});
+                col += n;
+            }
+            if (kept > col) out.runs.push_back({static_cast<std::uint16_t>(kept - col), line.uniformStyle});
+            out.cells.clear();
+            return std::max(line.uniformEnd, line.staleEnd);
+        }
         if (line.lazy) {
             // The text as it is: a copy.
             if (line.uniformStyle.blankIsInvisible()) {

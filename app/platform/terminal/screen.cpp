@@ -360,6 +360,8 @@ void Screen::clearLine(Line& line, int pristineFrom) {
         line.end = LineEnd::Hard;
         line.uniform = true;
         line.uniformEnd = 0;
+        line.lazyRuns.clear();
+        line.runStart = 0;
         line.lazy = true;
         line.lazyWide = false;
         line.wideIrregular = false;

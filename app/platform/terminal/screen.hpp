@@ -192,6 +192,7 @@ private:
     // Whether text at `col` may join the lazy `line` as text, without cells:
     // at its end, in its style.
     [[nodiscard]] bool takesWideText(const Line& line, int col) const;
+    [[nodiscard]] bool takesAsText(Line& line, int col, int take);
     void writeAsciiRun(const char* bytes, int count);
     void writeCells(Line& line, int col, const char* from, int take);
     void wrapIfPending();

@@ -125,6 +125,13 @@ inline void fillCells(Cell* first, Cell* last, const Cell& value) {
     }
 }
 
+// Columns in one style, from the left of a line.
+struct StyleRun {
+    std::uint16_t columns = 0;
+    Style style;
+    bool operator==(const StyleRun&) const = default;
+};
+
 // A cell of a line kept as text: the UTF-8 bytes of its character and
 // marks, and the columns it takes (a wide character's right half has none).
 struct CellSpan {
@@ -172,6 +179,11 @@ struct Line {
     std::string ascii;
     // While lazy, the cells from here on are never-written ones already.
     int staleEnd = 0;
+    // A lazy line of ASCII written from the left in more than one style:
+    // the styles of the columns before `runStart`, in order; uniformStyle
+    // is the style from there to uniformEnd. Empty for one style.
+    std::vector<StyleRun> lazyRuns;
+    int runStart = 0;
     // Set with `lazy`, the text before uniformEnd holds characters above
     // ASCII, wide ones or marks: `ascii` is its UTF-8, no byte a cell but
     // cell by cell as the first `wideCount` of `wideCells` cut it (the
@@ -209,6 +221,8 @@ struct Line {
         uniform = false;
         lazy = false;
         lazyWide = false;
+        lazyRuns.clear();
+        runStart = 0;
         end = LineEnd::Hard;
     }
     // Fills the cells of a lazy line from its text.
@@ -219,12 +233,22 @@ struct Line {
             return;
         }
         lazy = false;
-        Cell cell{0, styleId(uniformStyle), 1, 0};
         const int written = std::min(uniformEnd, cols());
-        for (int col = 0; col < written; ++col) {
-            cell.ch = static_cast<unsigned char>(ascii[static_cast<std::size_t>(col)]);
-            cells[static_cast<std::size_t>(col)] = cell;
-        }
+        int col = 0;
+        auto fill = [&](int to, const Style& style) {
+            const Cell cell{0, styleId(style), 1, 0};
+            to = std::min(to, written);
+            for (; col < to; ++col) {
+                Cell& out = cells[static_cast<std::size_t>(col)];
+                out = cell;
+                out.ch = static_cast<unsigned char>(ascii[static_cast<std::size_t>(col)]);
+            }
+        };
+        for (const StyleRun& run : lazyRuns) fill(col + run.columns, run.style);
+        fill(written, uniformStyle);
+        if (!lazyRuns.empty()) uniform = false;
+        lazyRuns.clear();
+        runStart = 0;
         if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, cols()), Cell{});
     }
     // The same for wide text (compact_line.cpp).

@@ -120,7 +120,7 @@ void toWideText(Line& line) {
 
 bool Screen::takesWideText(const Line& line, int col) const {
     return line.lazy && !insertMode_ && col == line.uniformEnd && cols_ >= 2 && cols_ <= UINT16_MAX &&
-           (line.uniformEnd == 0 || line.uniformStyle == pen_);
+           line.lazyRuns.empty() && (line.uniformEnd == 0 || line.uniformStyle == pen_);
 }
 
 void Screen::printAscii(const char* bytes, std::size_t count) {
@@ -144,6 +144,25 @@ void Screen::printAscii(const char* bytes, std::size_t count) {
     }
 }
 
+// Whether a lazy line of ASCII takes `take` characters at `col` (at most
+// its end) as text, and if so sets the style they go in: the last run's
+// style, or a new run at the end, or all of the line written anew.
+bool Screen::takesAsText(Line& line, int col, int take) {
+    if (line.uniformEnd == 0 || (col == 0 && take >= line.uniformEnd)) {
+        line.lazyRuns.clear();
+        line.runStart = 0;
+        line.uniformStyle = pen_;
+        return true;
+    }
+    if (line.uniformStyle == pen_) return col >= line.runStart;
+    // Only a line narrow enough for a run's columns splits into runs.
+    if (col != line.uniformEnd || cols_ > UINT16_MAX) return false;
+    line.lazyRuns.push_back({static_cast<std::uint16_t>(col - line.runStart), line.uniformStyle});
+    line.runStart = col;
+    line.uniformStyle = pen_;
+    return true;
+}
+
 // Nearly all output: narrow characters without marks, written a line's
 // worth at a time.
 void Screen::writeAsciiRun(const char* p, int n) {
@@ -162,13 +181,11 @@ void Screen::writeAsciiRun(const char* p, int n) {
         }
         const int take = std::min(n, room);
         const char* from = p;
-        if (line.lazy && !line.lazyWide && !insertMode_ && col <= line.uniformEnd &&
-            (line.uniformEnd == 0 || line.uniformStyle == pen_ || (col == 0 && take >= line.uniformEnd))) {
+        if (line.lazy && !line.lazyWide && !insertMode_ && col <= line.uniformEnd && takesAsText(line, col, take)) {
             // Plain text from the left of a plain line: its bytes, and no
             // cell, until someone reads the cells.
             std::memcpy(line.ascii.data() + col, from, static_cast<std::size_t>(take));
             line.uniformEnd = std::max(line.uniformEnd, col + take);
-            line.uniformStyle = pen_;
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         } else if (line.lazyWide && takesWideText(line, col)) {
             line.ascii.append(from, static_cast<std::size_t>(take));
@@ -416,7 +433,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
 void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     if (lastCell_.row >= rows_ || lastCell_.col >= cols_) return;
     Line& raw = active()[static_cast<std::size_t>(lastCell_.row)];
-    if (raw.lazy && raw.uniformEnd > 0 && cols_ >= 2 && cols_ <= UINT16_MAX &&
+    if (raw.lazy && raw.uniformEnd > 0 && cols_ >= 2 && cols_ <= UINT16_MAX && raw.lazyRuns.empty() &&
         lastCell_.col == raw.uniformEnd - (raw.lazyWide ? raw.wideCells[static_cast<std::size_t>(raw.wideCount - 1)].width : 1)) {
         attachToWideText(raw, ch, info);
         return;
@@ -891,13 +908,16 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     if (final != 'm') lastCell_.row = -1;
     // REP repeats a glyph printed just before it; any sequence between,
     // a colour change or REP itself included, leaves nothing to repeat.
-    const LastGlyph glyph = lastGlyph_;
-    lastGlyph_ = {};
+    // Read only for REP: its fields were just stored one by one, and a
+    // read of the whole would wait for them on every sequence.
     if (final == 'b' && seq.marker == 0 && inter == 0) {
+        const LastGlyph glyph = lastGlyph_;
+        lastGlyph_ = {};
         repeatLast(glyph, ps.count1(0));
         lastGlyph_ = {};
         return;
     }
+    lastGlyph_ = {};
     if (seq.marker == '?') {
         if (inter == '$' && final == 'p') {
             reportMode(seq);
