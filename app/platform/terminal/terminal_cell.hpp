@@ -68,9 +68,19 @@ struct Style {
     }
     // Two words rather than a field at a time: the screen compares the pen
     // with a line's style on every run of text.
+    // Each word loaded in place: a copy of the whole through the stack
+    // would be read back in halves, which stalls.
     [[nodiscard]] constexpr bool operator==(const Style& other) const {
-        using Words = std::array<std::uint64_t, 2>;
-        return std::bit_cast<Words>(*this) == std::bit_cast<Words>(other);
+        if (std::is_constant_evaluated()) {
+            using Words = std::array<std::uint64_t, 2>;
+            return std::bit_cast<Words>(*this) == std::bit_cast<Words>(other);
+        }
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, this, 8);
+        std::memcpy(&a1, reinterpret_cast<const unsigned char*>(this) + 8, 8);
+        std::memcpy(&b0, &other, 8);
+        std::memcpy(&b1, reinterpret_cast<const unsigned char*>(&other) + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
 };
 static_assert(sizeof(Style) == 16 && std::has_unique_object_representations_v<Style>);

@@ -283,6 +283,52 @@ inline bool standsAlone(char32_t ch, CharInfo info) {
 
 }  // namespace
 
+namespace {
+
+// How many of `chars` (at most `most`) stand alone and fit from `col` to
+// `cols`, their cells written to `spans`. Apart from the screen, so that
+// its few values stay in registers: this loop takes every wide character.
+struct MeasuredRun {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    int end = 0;
+    int lastWidth = 0;
+    bool wide = false;
+};
+[[gnu::noinline]] MeasuredRun measureRun(const char32_t* chars, std::size_t most, int col, int cols, CellSpan* spans) {
+    // The table in a register and no call in the loop: characters past it
+    // (rare ones above the first two planes) go the long way.
+    const std::uint8_t* const table = detail::infoTable;
+    MeasuredRun out;
+    if (table == nullptr) return out;
+    std::size_t n = 0;
+    std::size_t length = 0;
+    int width = 0;
+    unsigned wide = 0;
+    for (; n < most; ++n) {
+        const char32_t ch = chars[n];
+        if (ch >= detail::kInfoTableSize) break;
+        const CharInfo info{table[ch]};
+        if (!standsAlone(ch, info)) break;
+        const int w = info.width();
+        if (col + w > cols) break;
+        width = w;
+        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
+        spans[n] = {size, static_cast<std::uint8_t>(w)};
+        length += size;
+        wide |= static_cast<unsigned>(w) & 2u;
+        col += w;
+    }
+    out.count = n;
+    out.bytes = length;
+    out.end = col;
+    out.lastWidth = width;
+    out.wide = wide != 0;
+    return out;
+}
+
+}  // namespace
+
 // A run of characters without a virtual call each; what a line of text
 // can take as text goes in one go.
 void Screen::printRun(const char32_t* chars, std::size_t count, std::string_view utf8) {
@@ -334,28 +380,12 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     CellSpan* const spans = line.wideCells.data() + line.wideCount;
     const int cols = cols_;
     const std::size_t most = std::min(count, static_cast<std::size_t>(cols - start));
-    int col = start;
-    std::size_t n = 0;
-    int width = 0;
-    bool wide = false;
-    std::size_t length = 0;
-    // The table in a register and no call in the loop: characters past it
-    // (rare ones above the first two planes) go the long way.
-    const std::uint8_t* const table = detail::infoTable;
-    while (n < most) {
-        const char32_t ch = chars[n];
-        if (ch >= detail::kInfoTableSize || table == nullptr) break;
-        const CharInfo info{table[ch]};
-        if (!standsAlone(ch, info)) break;
-        width = info.width();
-        if (col + width > cols) break;
-        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
-        spans[n] = {size, static_cast<std::uint8_t>(width)};
-        length += size;
-        wide |= width == 2;
-        col += width;
-        ++n;
-    }
+    const MeasuredRun run = measureRun(chars, most, start, cols, spans);
+    const std::size_t n = run.count;
+    const int col = run.end;
+    const int width = run.lastWidth;
+    const std::size_t length = run.bytes;
+    const bool wide = run.wide;
     if (n == 0) return 0;
     line.ascii.append(utf8, length);
     line.wideCount += static_cast<int>(n);
