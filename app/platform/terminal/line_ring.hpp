@@ -6,39 +6,28 @@
 //   storage:  [ 3 | 4 | 0 | 1 | 2 ]     zero_ = 2, size_ = 5
 //                       ^ front (index 0)
 //   index i lives at storage[(zero_ + i) % capacity]
-//
-// `Indexed`, the ring reaches its elements through a table of slots, so
-// swapping two elements (a scroll region moving its lines) swaps two
-// numbers rather than two lines.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
-#include <numeric>
 #include <utility>
 #include <vector>
 
 namespace orvane::terminal {
 
-template <class T, bool Indexed = false>
+template <class T>
 class LineRing {
 public:
     LineRing() = default;
-    explicit LineRing(std::size_t capacity) : storage_(capacity), capacity_(capacity) {
-        if constexpr (Indexed) {
-            slots_.resize(capacity);
-            std::iota(slots_.begin(), slots_.end(), std::uint32_t{0});
-        }
-    }
+    explicit LineRing(std::size_t capacity) : storage_(capacity), capacity_(capacity) {}
 
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] std::size_t capacity() const { return capacity_; }
     [[nodiscard]] bool full() const { return size_ == capacity_; }
 
     // 0 is the front: the oldest line, or the screen's top row.
-    [[nodiscard]] T& operator[](std::size_t i) { return storage_[slot(physical(i))]; }
-    [[nodiscard]] const T& operator[](std::size_t i) const { return storage_[slot(physical(i))]; }
+    [[nodiscard]] T& operator[](std::size_t i) { return storage_[physical(i)]; }
+    [[nodiscard]] const T& operator[](std::size_t i) const { return storage_[physical(i)]; }
     [[nodiscard]] T& back() { return (*this)[size_ - 1]; }
 
     // A slot at the back for the caller to fill. In a full ring it is the
@@ -46,9 +35,9 @@ public:
     T& pushBack() {
         assert(capacity_ > 0);  // a scroll-back of no lines is never pushed to
         if (full()) {
-            T& dropped = storage_[slot(zero_)];
+            T& slot = storage_[zero_];
             zero_ = next(zero_);
-            return dropped;
+            return slot;
         }
         ++size_;
         return back();
@@ -75,11 +64,7 @@ public:
 
     void swapElements(std::size_t a, std::size_t b) {
         using std::swap;
-        if constexpr (Indexed) {
-            swap(slots_[physical(a)], slots_[physical(b)]);
-        } else {
-            swap(storage_[physical(a)], storage_[physical(b)]);
-        }
+        swap(storage_[physical(a)], storage_[physical(b)]);
     }
 
     // Makes every slot an element (a screen is always full).
@@ -89,7 +74,7 @@ public:
     // out again, or null while that slot is still free.
     [[nodiscard]] const T* reusedBy(std::size_t n) const {
         if (capacity_ == 0 || n > capacity_ || size_ + n <= capacity_) return nullptr;
-        return &storage_[slot(physical(size_ + n - 1 - capacity_))];
+        return &storage_[physical(size_ + n - 1 - capacity_)];
     }
 
 private:
@@ -101,16 +86,7 @@ private:
         return p >= capacity_ ? p - capacity_ : p;
     }
 
-    [[nodiscard]] std::size_t slot(std::size_t p) const {
-        if constexpr (Indexed) {
-            return slots_[p];
-        } else {
-            return p;
-        }
-    }
-
     std::vector<T> storage_;
-    std::vector<std::uint32_t> slots_;  // Indexed only
     std::size_t capacity_ = 0;
     std::size_t zero_ = 0;
     std::size_t size_ = 0;

@@ -34,8 +34,8 @@
 
 namespace orvane::terminal {
 
-// The screen's rows: a scroll region moves lines by swapping slots.
-using ScreenLines = LineRing<Line, true>;
+// The screen's rows.
+using ScreenLines = LineRing<Line>;
 
 enum class CursorShape { Block, Underline, Bar };
 

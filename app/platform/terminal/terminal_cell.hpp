@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvane::terminal {
@@ -274,6 +275,31 @@ struct Line {
         return static_cast<std::uint16_t>(extras.size());
     }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
+
+    // Member by member: a scroll region swaps its lines on every line
+    // feed, and three moves of a whole line cost several times as much.
+    friend void swap(Line& a, Line& b) noexcept {
+        using std::swap;
+        static_assert(sizeof(Line) == 216, "a new member must be swapped here too");
+        a.cells.swap(b.cells);
+        a.styles.swap(b.styles);
+        swap(a.lastStyleId, b.lastStyleId);
+        a.extras.swap(b.extras);
+        swap(a.complex, b.complex);
+        swap(a.end, b.end);
+        swap(a.uniform, b.uniform);
+        swap(a.uniformEnd, b.uniformEnd);
+        swap(a.uniformStyle, b.uniformStyle);
+        swap(a.lazy, b.lazy);
+        a.ascii.swap(b.ascii);
+        swap(a.staleEnd, b.staleEnd);
+        a.lazyRuns.swap(b.lazyRuns);
+        swap(a.runStart, b.runStart);
+        swap(a.lazyWide, b.lazyWide);
+        swap(a.wideIrregular, b.wideIrregular);
+        a.wideCells.swap(b.wideCells);
+        swap(a.wideCount, b.wideCount);
+    }
     // The combining marks of a cell of this line; empty for none.
     [[nodiscard]] std::u32string_view marksOf(const Cell& cell) const {
         if (cell.extra == 0 || cell.extra > extras.size()) return {};

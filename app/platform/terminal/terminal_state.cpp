@@ -181,7 +181,10 @@ void Screen::writeAsciiRun(const char* p, int n) {
         }
         const int take = std::min(n, room);
         const char* from = p;
-        if (line.lazy && !line.lazyWide && !insertMode_ && col <= line.uniformEnd && takesAsText(line, col, take)) {
+        // The usual case, more text in the style of the line's end, is
+        // decided here; takesAsText() sees to the others.
+        if (line.lazy && !line.lazyWide && !insertMode_ && col <= line.uniformEnd &&
+            ((col >= line.runStart && line.uniformStyle == pen_) || takesAsText(line, col, take))) {
             // Plain text from the left of a plain line: its bytes, and no
             // cell, until someone reads the cells.
             std::memcpy(line.ascii.data() + col, from, static_cast<std::size_t>(take));

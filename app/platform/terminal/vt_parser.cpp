@@ -106,54 +106,38 @@ inline void VtParser::param(unsigned char b) {
 }
 
 // Takes the run of digits and separators from `p`; returns where it ends.
-// The count and the parameter being read stay in registers and are stored
-// once: every colour change and cursor move comes through here.
 inline const char* VtParser::csiParams(const char* p, const char* end) {
     VtParams& ps = seq_.params;
-    int count = ps.count;
-    bool started = paramStarted_;
-    bool overflow = paramOverflow_;
-    // The parameter being read; -1 while it has no digit.
-    std::int32_t value = started && !overflow ? ps.values[count - 1] : -1;
-    auto push = [&](bool sub) {
-        if (count == VtParams::kMax) {
-            overflow = true;
-            return;
-        }
-        ps.sub[count] = sub;
-        ++count;
-        value = -1;
-    };
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
-        unsigned digit = c - static_cast<unsigned>('0');
+        unsigned digit = c - '0';
         if (digit < 10) {
-            if (!started) {
-                started = true;
-                push(false);
+            if (!paramStarted_) {
+                paramStarted_ = true;
+                pushParam(false);
             }
-            std::int32_t v = value < 0 ? 0 : value;
+            // The digits of one parameter add up in a register.
+            auto nextDigit = [&](unsigned& d) {
+                if (++p == end) return false;
+                d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                return d < 10;
+            };
+            if (paramOverflow_) {
+                while (nextDigit(digit)) {}
+                continue;
+            }
+            std::int32_t& slot = ps.values[ps.count - 1];
+            std::int32_t v = slot < 0 ? 0 : slot;
             do {
                 v = std::min<std::int32_t>(v * 10 + static_cast<std::int32_t>(digit), VtParams::kMaxValue);
-                if (++p == end) break;
-                digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-            } while (digit < 10);
-            if (!overflow) value = v;
+            } while (nextDigit(digit));
+            slot = v;
             continue;
         }
         if (c != ';' && c != ':') break;
-        if (!started) {
-            started = true;
-            push(false);
-        }
-        if (!overflow) ps.values[count - 1] = value;
-        if (!overflow) push(c == ':');
+        param(c);
         ++p;
     }
-    if (started && !overflow) ps.values[count - 1] = value;
-    ps.count = count;
-    paramStarted_ = started;
-    paramOverflow_ = overflow;
     return p;
 }
 
