@@ -936,6 +936,13 @@ void Screen::reply(std::string_view bytes) {
 }
 
 void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
+    // The commonest sequence by far, a colour change, goes straight to the
+    // pen. It leaves nothing for REP to repeat, but the cluster open.
+    if (final == 'm' && seq.marker == 0 && seq.intermediateCount == 0) {
+        lastGlyph_ = {};
+        setPen(seq.params);
+        return;
+    }
     const VtParams& ps = seq.params;
     const char inter = seq.intermediate();
     if (final != 'm') lastCell_.row = -1;
