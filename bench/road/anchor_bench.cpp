@@ -788,19 +788,27 @@ bool measureIdle(X& x, const Program& p, int seconds) {
         const TaskTimes used = spent(tree, treeNow);
         tree = treeNow;
         total.cpuNs += used.cpuNs, total.slices += used.slices, paints += windowPaints;
-        note("idle", "CPU, % of one core", p.name, 100.0 * double(used.cpuNs) / 1e9 / wall);
-        note("idle", "wake-ups per second", p.name, double(used.slices) / wall);
-        note("idle", "screen drawings per second", p.name, double(windowPaints) / wall);
+        note("idle", "CPU, % of one core, by 1 s window", p.name, 100.0 * double(used.cpuNs) / 1e9 / wall);
+        note("idle", "wake-ups per second, by 1 s window", p.name, double(used.slices) / wall);
+        note("idle", "screen drawings per second, by 1 s window", p.name, double(windowPaints) / wall);
         if (server) {
             const Snapshot xNow = snapshot({*server});
             const TaskTimes xUsed = spent(xServer, xNow);
             xServer = xNow;
             xTotal.cpuNs += xUsed.cpuNs, xTotal.slices += xUsed.slices;
-            note("idle", "X server CPU, % of one core", p.name, 100.0 * double(xUsed.cpuNs) / 1e9 / wall);
-            note("idle", "X server wake-ups per second", p.name, double(xUsed.slices) / wall);
+            note("idle", "X server CPU, % of one core, by 1 s window", p.name, 100.0 * double(xUsed.cpuNs) / 1e9 / wall);
+            note("idle", "X server wake-ups/s, by 1 s window", p.name, double(xUsed.slices) / wall);
         }
     }
     const double wall = double(nowNs() - from) / 1e9;
+    // Over the whole time, where a rare wake-up is not lost in a median of 0.
+    note("idle", "CPU over 30 s, % of one core", p.name, 100.0 * double(total.cpuNs) / 1e9 / wall);
+    note("idle", "wake-ups per second over 30 s", p.name, double(total.slices) / wall);
+    note("idle", "screen drawings per second over 30 s", p.name, double(paints) / wall);
+    if (server) {
+        note("idle", "X server CPU over 30 s, % of one core", p.name, 100.0 * double(xTotal.cpuNs) / 1e9 / wall);
+        note("idle", "X server wake-ups per second over 30 s", p.name, double(xTotal.slices) / wall);
+    }
     std::printf("idle   %-22s %zu processes, %.3f %% of a core, %.2f wake-ups/s, %.2f drawings/s over %.1f s; "
                 "X server %.3f %%, %.2f wake-ups/s\n",
                 p.name.c_str(), descendants().size(), 100.0 * double(total.cpuNs) / 1e9 / wall,
