@@ -774,6 +774,7 @@ bool measureIdle(X& x, const Program& p, int seconds) {
     Snapshot tree = snapshot(descendants());
     Snapshot xServer = server ? snapshot({*server}) : Snapshot{};
     TaskTimes total, xTotal;
+    std::map<pid_t, long> byProcess;  // wake-ups
     long paints = 0;
     const std::int64_t from = nowNs();
     for (int second = 0; second < seconds; ++second) {
@@ -786,6 +787,10 @@ bool measureIdle(X& x, const Program& p, int seconds) {
         const double wall = double(nowNs() - windowFrom) / 1e9;
         const Snapshot treeNow = snapshot(descendants());
         const TaskTimes used = spent(tree, treeNow);
+        for (const auto& [key, t] : treeNow) {
+            const auto it = tree.find(key);
+            byProcess[key.first] += t.slices - (it == tree.end() ? 0 : it->second.slices);
+        }
         tree = treeNow;
         total.cpuNs += used.cpuNs, total.slices += used.slices, paints += windowPaints;
         note("idle", "CPU, % of one core, by 1 s window", p.name, 100.0 * double(used.cpuNs) / 1e9 / wall);
@@ -814,6 +819,18 @@ bool measureIdle(X& x, const Program& p, int seconds) {
                 p.name.c_str(), descendants().size(), 100.0 * double(total.cpuNs) / 1e9 / wall,
                 double(total.slices) / wall, double(paints) / wall, wall, 100.0 * double(xTotal.cpuNs) / 1e9 / wall,
                 double(xTotal.slices) / wall);
+    // Who woke, by process name.
+    std::map<std::string, long> byName;
+    for (const auto& [pid, slices] : byProcess) {
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+        if (slices > 0) byName[name.empty() ? "(gone)" : name] += slices;
+    }
+    if (!byName.empty()) {
+        std::printf("idle   %-22s wake-ups/s by process:", p.name.c_str());
+        for (const auto& [name, slices] : byName) std::printf(" %s %.2f;", name.c_str(), double(slices) / wall);
+        std::printf("\n");
+    }
     return true;
 }
 
