@@ -107,6 +107,13 @@ TEST(PrivateFolder, CreatesEveryMissingFolderPrivateWhateverTheUmask) {
         ::chmod(folder.c_str(), 0755);
         EXPECT_EQ(ensurePrivateFolder(folder), std::nullopt);  // an existing last folder is made private
         EXPECT_EQ(modeOf(folder), 0700u);
+
+        // A file written straight into a shared folder (/tmp) leaves the folder open to all.
+        const fs::path shared = scratch / "sticky";
+        ::mkdir(shared.c_str(), 0700);
+        ::chmod(shared.c_str(), 01777);
+        EXPECT_EQ(ensurePrivateFolder(shared), std::nullopt);
+        EXPECT_EQ(modeOf(shared), 01777u);
     }
 }
 
