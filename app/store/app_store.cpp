@@ -9,7 +9,6 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/platform/login_shell.hpp"
 #include "app/platform/process_environment.hpp"
@@ -67,12 +66,15 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
         };
     }
     if (!services_.loginEnvironment) services_.loginEnvironment = std::make_shared<LoginEnvironment>();
-    if (!services_.sessionInputs) {
+    if (!services_.sessionInputs || services_.dataFolder.empty()) {
         // This process's surroundings, read once for every session.
-        services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment()),
-                                   login = services_.loginEnvironment] {
-            return currentSessionInputs(*environment, login.get());
-        };
+        auto environment = std::make_shared<const AppEnvironment>(readAppEnvironment());
+        if (services_.dataFolder.empty()) services_.dataFolder = environment->dataFolder;
+        if (!services_.sessionInputs) {
+            services_.sessionInputs = [environment, login = services_.loginEnvironment] {
+                return currentSessionInputs(*environment, login.get());
+            };
+        }
     }
     if (!services_.now) services_.now = [] { return orvane::now(); };
 
@@ -104,8 +106,8 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     overlay_->setSidebarHidden(boolSetting("sidebarHidden").value_or(false));
 
     // A folder that cannot be made shows at the first save, which fails too.
-    (void)DataFolder::ensure();
-    stateFile_ = std::make_unique<StateFileStore>();
+    (void)ensurePrivateFolder(services_.dataFolder);
+    stateFile_ = std::make_unique<StateFileStore>(services_.dataFolder);
     load();
     // Only the saver's thread writes through the file store from here on.
     saver_ = new StateSaver([file = stateFile_.get()](const SavedState& state) { return file->save(state); }, this);

@@ -92,6 +92,7 @@ private:
 
     AppStore::Services services() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] {
             return orvane::testing::testSessionInputs(path("home"), bin_.toStdString() + ":/usr/bin:/bin");
         };
@@ -915,6 +916,7 @@ private slots:
         QDir().mkpath(home.path("q"));
         QList<Uuid> notified;
         AppStore::Services s;
+        s.dataFolder = home.dataFolder();
         s.sessionInputs = [&] { return orvane::testing::testSessionInputs(home.path("home")); };
         s.applicationActive = [] { return false; };
         s.notifyStatus = [&](const SessionController& session, const Project*) { notified.append(session.id()); };
