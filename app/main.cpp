@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     options.shell.environment = surroundings;
     orvane::AppGraph graph(std::move(options));
     orvane::AppShell& appShell = graph.shell();
-    orvane::DiagWatcher::start(graph.window());
+    orvane::DiagWatcher::start(graph.window(), surroundings->processEnvironment);
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
                      [&appShell](const QString& token) {
