@@ -15,7 +15,8 @@ namespace orvane {
 AppEnvironment readAppEnvironment(const SettingsStore* settings) {
     AppEnvironment environment;
     environment.processEnvironment = processEnvironment();
-    AppFolders folders = appFoldersIn(environment.processEnvironment, currentUserAccount().home.value_or(std::string()));
+    AppFolders folders =
+        appFoldersIn(environment.processEnvironment, currentUserAccount().home.value_or(std::string()));
     environment.home = std::move(folders.home);
     environment.dataFolder = std::move(folders.dataFolder);
     environment.configFolder = std::move(folders.configFolder);

@@ -88,7 +88,8 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 void fillEnvironmentAndSettings(AppShellOptions& options) {
     if (options.environment && options.settings) return;
     AppEnvironment environment = options.environment ? *options.environment : readAppEnvironment();
-    if (!options.settings) options.settings = std::make_shared<SettingsStore>(SettingsStore::fileIn(environment.configFolder));
+    if (!options.settings)
+        options.settings = std::make_shared<SettingsStore>(SettingsStore::fileIn(environment.configFolder));
     if (!options.environment) {
         environment.terminalFontFamily = terminalFontFamilyIn(*options.settings);
         options.environment = std::make_shared<const AppEnvironment>(std::move(environment));
