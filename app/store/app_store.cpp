@@ -15,6 +15,7 @@
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
+#include "app/sessions/session_telemetry.hpp"
 #include "app/store/branch_watcher.hpp"
 #include "app/store/pane_layouts.hpp"
 #include "app/store/project_list.hpp"
@@ -81,7 +82,12 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     projects_ = new ProjectList(this);
     SessionRoster::Hooks hooks;
     hooks.makeSession = services_.makeSession;
-    hooks.sessionInputs = services_.sessionInputs;
+    // The store's sessions compete with one another for their transcripts.
+    hooks.sessionInputs = [inputs = services_.sessionInputs, claims = std::make_shared<TranscriptClaims>()] {
+        SessionInputs in = inputs();
+        if (!in.transcriptClaims) in.transcriptClaims = claims;
+        return in;
+    };
     hooks.sessionHooks = [this] {
         SessionHooks h;
         h.clearDelivered = services_.clearDelivered;
