@@ -35,6 +35,8 @@ AppGraph::AppGraph(AppGraphOptions options) {
     sources.tour = desktopTourSources(shell_->tools(), &services_->notifier());
     sources.servers = shell_->servers();
     sources.terminalFont = shell_->terminalFont();
+    sources.worktrees = &shell_->worktrees();
+    sources.home = shell_->environment().home;
     window_->showRoot(services_->store(), std::move(sources));
 }
 

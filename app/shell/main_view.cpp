@@ -210,6 +210,7 @@ void SidebarDivider::mouseReleaseEvent(QMouseEvent* event) {
 
 MainView::MainView(AppStore& store, MainViewSources sources, QWidget* parent)
     : QWidget(parent), store_(store), sources_(std::move(sources)) {
+    if (sources_.worktrees == nullptr) sources_.worktrees = new WorktreeService({}, this);
     sidebarWidth_ = sources_.settings != nullptr ? storedSidebarWidth(*sources_.settings) : MainViewLayout::minSidebarWidth;
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -346,7 +347,7 @@ QWidget* MainView::makeContent(Content content) {
         return new PanelStandIn(store_, title, subtitle, column_);
     }
     if (content == Content::workspace) {
-        return new WorkspaceView(store_, *store_.selectedProjectID(), paneLeafFactory(store_), column_);
+        return new WorkspaceView(store_, *store_.selectedProjectID(), *sources_.worktrees, paneLeafFactory(store_), column_);
     }
     return new EmptyState(store_, sources_.sidebar.chooseFolder, column_);
 }
@@ -456,7 +457,7 @@ void MainView::syncWorktree() {
             QPointer<ServerMonitor> servers = sources_.servers;
             auto takenPorts = [servers] { return servers ? servers->ports() : std::unordered_set<int>{}; };
             auto* taskSheet =
-                new WorktreeSheet(store_, *project, WorktreeService::shared(), takenPorts, installed, window());
+                new WorktreeSheet(store_, *project, *sources_.worktrees, sources_.home, takenPorts, installed, window());
             if (tools) connect(tools, &ToolsManager::statesChanged, taskSheet, &WorktreeSheet::refreshAgents);
             sheet = taskSheet;
         } else {

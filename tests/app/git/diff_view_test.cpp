@@ -33,8 +33,6 @@
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;
-using orvane::testing::gitSays;
-using orvane::testing::sh;
 
 namespace {
 
@@ -110,6 +108,7 @@ private:
     std::string savedLanguage_;
 
     QString path(const QString& name) const { return root_.filePath(name); }
+    QByteArray sh(const QString& folder, const QString& command) const { return home_->sh(folder, command); }
 
     std::unique_ptr<SettingsStore> settings(const QString& name = QStringLiteral("settings.json")) const {
         return std::make_unique<SettingsStore>(path(QStringLiteral("config/Orvane/") + name).toStdString());
@@ -126,7 +125,7 @@ private:
 
     // A repository with a modified a.txt, a new b.swift and a deleted c.txt.
     QString changedRepository(const QString& name) const {
-        const QString repo = orvane::testing::makeRepository(root_, name);
+        const QString repo = home_->makeRepository(root_, name);
         sh(repo, QStringLiteral("printf 'gone\\n' > c.txt && git add c.txt && git commit -qm c && "
                                 "printf 'one\\nTWO\\n' > a.txt && printf 'let x = 1\\n' > b.swift && rm c.txt"));
         return repo;
@@ -147,7 +146,7 @@ private:
             const auto project = rig->store->addProject(repo.toStdString());
             if (project) rig->store->selectProject(project->id);
         }
-        rig->service = std::make_unique<DiffService>();
+        rig->service = std::make_unique<DiffService>(home_->runner());
         rig->view = std::make_unique<DiffView>(*rig->store, *rig->service, *rig->settings);
         rig->view->resize(1200, 700);
         rig->view->show();
@@ -412,7 +411,7 @@ private slots:
     }
 
     void emptyStateHasNoCommit() {
-        const QString repo = orvane::testing::makeRepository(root_, QStringLiteral("clean"));
+        const QString repo = home_->makeRepository(root_, QStringLiteral("clean"));
         auto rig = makeRig(repo);
         QVERIFY(rig);
         // While the first load runs: the empty state and the spinner.
@@ -505,7 +504,7 @@ private slots:
         QTest::mouseClick(view.commitPopover()->commitButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.commitPopover()->errorLabel()->isVisible(), 20000);
         QCOMPARE(view.commitPopover()->errorLabel()->text(),
-                 gitSays(repo, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("again")}).split('\n').last());
+                 home_->says(repo, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("again")}).split('\n').last());
     }
 
     // A session settling reloads; another project clears the selection and
