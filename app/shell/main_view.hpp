@@ -57,7 +57,8 @@ struct MainViewSources {
     // The worktrees of the projects, for the bars and the new-task sheet;
     // none: one of the view's own, whose git starts from an empty environment.
     WorktreeService* worktrees = nullptr;
-    // The user's home: the new-task sheet shows paths under it from "~".
+    // The user's home: the folder dialogs open there, and the new-task sheet
+    // shows paths under it from "~".
     std::string home;
 };
 
