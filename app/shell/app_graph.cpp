@@ -20,7 +20,8 @@ AppGraph::AppGraph(AppGraphOptions options) {
     // The window paints first; the shell has the sessions restored after.
     storeServices.restoreLater = true;
     shell_->addStoreServices(storeServices);
-    services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices));
+    services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices),
+                                                      options.bus ? *options.bus : QDBusConnection::sessionBus());
     shell_->attach(services_->store());
     shell_->setNotifier(&services_->notifier());
 

@@ -85,6 +85,8 @@ public:
             options.applicationActive ? options.applicationActive : std::function<bool()>([] { return true; });
         o.store.captureLoginEnvironment = false;
         o.store.followApplicationState = false;
+        // A connection never opened: no notification leaves the test.
+        o.bus = QDBusConnection(QStringLiteral("orvane-test-no-bus"));
         o.chooseFolder = [this](QWidget*) -> std::optional<std::string> {
             ++chooserCalls;
             if (folders.empty()) return std::nullopt;
