@@ -1,13 +1,14 @@
 // The one way the review and the worktree features run git. A run starts git
-// from PATH with an argument vector (never a shell), in a given folder, with
-// the environment it is handed (the application's) minus the variables that
-// would point git at another repository, plus three that keep it from prompting, taking optional
-// locks or opening an editor. Pathspecs are always literal; no
-// call runs an external diff, textconv or fsmonitor, and one that only reads
-// for display runs no filter driver (core/git/git_arguments). A run never
-// fails: a git that cannot start, or that outlives its time limit, comes back
-// as status -1 with a fixed text. The queries turn every failure into a
-// neutral answer (no branch, an empty set, false).
+// from the PATH of the environment it is handed (the application's) with an
+// argument vector (never a shell), in a given folder, with that environment
+// minus the variables that would point git at another repository, plus three
+// that keep it from prompting, taking optional locks or opening an editor.
+// Pathspecs are always literal; no call runs an external diff, textconv or
+// fsmonitor, and one that only reads for display runs no filter driver
+// (core/git/git_arguments). A run never fails: a git that cannot start, or
+// that outlives its time limit, comes back as status -1 with a fixed text.
+// The queries turn every failure into a neutral answer (no branch, an empty
+// set, false).
 //
 // The blocking forms (Runner) are for worker threads; the asynchronous ones
 // run them on git's own thread pool and hand back a QFuture, which
