@@ -273,6 +273,7 @@ private slots:
         QVERIFY(panel);
         QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
         // No file manager answers and nothing else can show the folder: the row says so.
+        panel->setBus(QDBusConnection(QStringLiteral("orvane-test-no-bus")));
         panel->setOpenFolder([](const QUrl&) { return false; });
         const std::string taskPath = service_->appWorktrees(p).front().path;
         panel->row(taskPath)->findChild<QToolButton*>(QStringLiteral("open"))->click();
