@@ -46,10 +46,12 @@ def claude_lines(rng, target, cwd, session, start):
                     "message": {"role": "user", "content": content}, "uuid": uid, "timestamp": stamp(t)}
         else:
             msg = "msg_01" + uid.replace("-", "")[:22]
+            created = rng.randint(0, 30000)
+            # The breakdown adds up to the total, as Claude Code writes it.
             usage = {"input_tokens": rng.randint(1, 2000),
-                     "cache_creation_input_tokens": rng.randint(0, 30000),
+                     "cache_creation_input_tokens": created,
                      "cache_read_input_tokens": rng.randint(0, 150000),
-                     "cache_creation": {"ephemeral_5m_input_tokens": 0, "ephemeral_1h_input_tokens": 0},
+                     "cache_creation": {"ephemeral_5m_input_tokens": created, "ephemeral_1h_input_tokens": 0},
                      "output_tokens": rng.randint(1, 4000), "service_tier": "standard"}
             # One message is often written as several lines (text, then tool use).
             for part in range(rng.choice([1, 1, 2, 3])):
