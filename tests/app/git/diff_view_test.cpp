@@ -116,6 +116,7 @@ private:
 
     std::unique_ptr<AppStore> makeStore() const {
         AppStore::Services s;
+        s.dataFolder = QFile::encodeName(path(QStringLiteral("data/Orvane"))).toStdString();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path(QStringLiteral("home"))); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;
@@ -165,8 +166,6 @@ private slots:
         QVERIFY(root_.isValid());
         home_ = std::make_unique<orvane::testing::GitHome>();
         QVERIFY(home_->valid());
-        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
         QDir().mkpath(path(QStringLiteral("home")));
         savedLanguage_ = std::string(rawValue(L10n::language()));
         L10n::setLanguage(AppLanguage::en);
@@ -545,8 +544,6 @@ private slots:
     // review over the selected project, and again closes it.
     void theWindowShowsTheReview() {
         const QString repo = changedRepository(QStringLiteral("window"));
-        QMap<QByteArray, QByteArray> saved;
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved[key] = qgetenv(key);
         {
             QTemporaryDir graphRoot;
             orvane::testing::GraphRig rig(graphRoot, {});
@@ -567,7 +564,6 @@ private slots:
             QVERIFY(!store.isPanelShown(AppStore::Panel::diff));
             QTRY_VERIFY(view.isNull());
         }
-        for (auto it = saved.begin(); it != saved.end(); ++it) qputenv(it.key().constData(), it.value());
     }
 
     void fileRowParts() {

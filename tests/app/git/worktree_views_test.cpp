@@ -46,7 +46,6 @@ class WorktreeViewsTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<orvane::testing::GitHome> home_;
-    QMap<QByteArray, QByteArray> oldEnv_;
     std::unique_ptr<WorktreeService> service_;
 
     QString home() const { return home_->path(); }
@@ -55,6 +54,7 @@ private:
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
+        s.dataFolder = QFile::encodeName(home() + "/data/Orvane").toStdString();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home()); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;
@@ -71,9 +71,6 @@ private slots:
     void initTestCase() {
         home_ = std::make_unique<orvane::testing::GitHome>();
         QVERIFY(home_->valid());
-        for (const char* key : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home() + "/data"));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(home() + "/state"));
         WorktreeService::Options options;
         options.environment = home_->environment();
         options.shell = "/bin/sh";
@@ -83,7 +80,6 @@ private slots:
         Git::pool()->waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         service_.reset();
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
         home_.reset();
     }
 
