@@ -146,10 +146,8 @@ struct BucketKeyView {
 };
 [[nodiscard]] std::optional<BucketKeyView> splitBucketKeyView(std::string_view key);
 
-[[nodiscard]] nlohmann::json toJson(const FileUsage& usage);
-[[nodiscard]] nlohmann::json toJson(const IndexEntry& entry);
-
-// The index file's text: one object, path → entry, without indentation.
+// The index file's text: one object, path → entry, without indentation,
+// written without building a JSON document.
 [[nodiscard]] std::string encodeIndex(const Index& index);
 // Nothing when any entry fails to decode.
 [[nodiscard]] std::optional<Index> decodeIndex(std::string_view bytes);
