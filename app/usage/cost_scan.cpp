@@ -514,9 +514,7 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
 }
 
 ScanOutcome scanForChanges(Index index, const TimeZone& timeZone, double cutoff, const std::string& home) {
-    // The calling thread lists alone: a listing is a few milliseconds of
-    // system calls, less than starting threads for it would cost.
-    Team lister(1);
+    Team lister(listerCount(index.size(), processorCount()));
     static const std::string kinds[] = {"claude", "codex"};
 
     // Each member decides on the logs it lists. The index is only looked up

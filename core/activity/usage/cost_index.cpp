@@ -531,4 +531,8 @@ std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t proc
     return static_cast<std::size_t>(std::max<std::uint64_t>(bound, 1));
 }
 
+std::size_t listerCount(std::size_t indexedFiles, std::size_t processors) {
+    return std::max<std::size_t>(std::min(indexedFiles / kListShare, processors), 1);
+}
+
 }  // namespace orvane::CostService

@@ -159,4 +159,12 @@ struct BucketKeyView {
 inline constexpr std::uint64_t kReadShare = 4u << 20;
 [[nodiscard]] std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t processors);
 
+// How many threads list the logs: one per kListShare files the index
+// holds (about as many as the listing will find), no more than there are
+// processors, and at least one. A small home is listed on the calling
+// thread; a large one spends most of a refresh with nothing changed in
+// stat calls, which spread over threads.
+inline constexpr std::size_t kListShare = 3000;
+[[nodiscard]] std::size_t listerCount(std::size_t indexedFiles, std::size_t processors);
+
 }  // namespace orvane::CostService

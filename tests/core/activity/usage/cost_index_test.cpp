@@ -243,5 +243,20 @@ TEST(CostScanReaders, OneThreadPerShareOfBytesBoundedByFilesAndProcessors) {
         EXPECT_EQ(readerCount(c.files, c.bytes, c.processors), c.readers) << c.files << " " << c.bytes;
 }
 
+TEST(CostScanListers, OneThreadPerShareOfIndexedFilesBoundedByProcessors) {
+    struct Case {
+        std::size_t indexed;
+        std::size_t processors;
+        std::size_t listers;
+    } cases[] = {
+        {0, 15, 1},                       // a first scan: the calling thread
+        {kListShare - 1, 15, 1},          // a small home
+        {4 * kListShare + 1, 15, 4},      // only whole shares count
+        {100 * kListShare, 15, 15},       // no more than there are processors
+        {100 * kListShare, 0, 1},         // processors unknown
+    };
+    for (const auto& c : cases) EXPECT_EQ(listerCount(c.indexed, c.processors), c.listers) << c.indexed;
+}
+
 }  // namespace
 }  // namespace orvane::CostService
