@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(folder, ignored);
     };
     if (once || withIndex) {
-        printTotals(refresh.run(std::nullopt));
+        std::vector<double> parts;
+        printTotals(refresh.run(std::nullopt, &parts));
+        std::fprintf(stderr, "index read %.2f ms, scan %.2f ms, index write %.2f ms, recompute %.2f ms\n", parts[0],
+                     parts[1], parts[2], parts[3]);
         removeFolder();
         return 0;
     }
