@@ -508,13 +508,13 @@ std::string encodeIndex(const Index& index) {
     return out;
 }
 
-std::optional<Index> decodeIndex(std::string_view bytes) {
-    json::Parser parser;
-    auto root = parser.parse(bytes);
-    if (!root) return std::nullopt;
-    auto o = json::asObject(*root);
+namespace {
+
+std::optional<Index> decodeRoot(const json::Element& root) {
+    auto o = json::asObject(root);
     if (!o) return std::nullopt;
     Index index;
+    index.reserve(o->size());
     for (auto field : *o) {
         auto entry = IndexEntry::fromJson(field.value);
         if (!entry) return std::nullopt;
@@ -523,6 +523,24 @@ std::optional<Index> decodeIndex(std::string_view bytes) {
         index.insert_or_assign(std::move(*path), std::move(*entry));
     }
     return index;
+}
+
+}  // namespace
+
+std::optional<Index> decodeIndex(std::string_view bytes) {
+    json::Parser parser;
+    auto root = parser.parse(bytes);
+    if (!root) return std::nullopt;
+    return decodeRoot(*root);
+}
+
+const std::size_t kIndexPadding = simdjson::SIMDJSON_PADDING;
+
+std::optional<Index> decodePaddedIndex(std::string_view bytes) {
+    simdjson::dom::parser parser;
+    json::Element root;
+    if (parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
+    return decodeRoot(root);
 }
 
 std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t processors) {

@@ -151,6 +151,10 @@ struct BucketKeyView {
 [[nodiscard]] std::string encodeIndex(const Index& index);
 // Nothing when any entry fails to decode.
 [[nodiscard]] std::optional<Index> decodeIndex(std::string_view bytes);
+// The same for text followed by at least kIndexPadding bytes that may be
+// read (their values do not matter): parsed where it lies, not copied first.
+extern const std::size_t kIndexPadding;
+[[nodiscard]] std::optional<Index> decodePaddedIndex(std::string_view bytes);
 
 // How many threads read the files one scan found: one per kReadShare of
 // bytes to read, no more than there are files or processors, and at least

@@ -397,8 +397,16 @@ TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {
     EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 
-    std::ofstream(file) << R"({"/a":{"mtime":1,"size":1}})";
-    EXPECT_TRUE(CostIndexFile::read(file).empty());  // undecodable
+    const std::string whole = CostService::encodeIndex(index);
+    for (const std::string& bad : {std::string(R"({"/a":{"mtime":1,"size":1}})"), whole.substr(0, whole.size() - 1),
+                                   std::string()}) {
+        std::ofstream(file, std::ios::trunc) << bad;
+        EXPECT_TRUE(CostIndexFile::read(file).empty()) << bad;  // undecodable, cut short, empty
+    }
+    // A FIFO in its place, which nobody writes: no index, and no stall.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_TRUE(CostIndexFile::read(file).empty());
 }
 
 }  // namespace
