@@ -4,13 +4,17 @@
 // with the output scanner, plain ASCII lines, the real programs' recordings
 // of the fidelity tests one after another, and CJK and emoji text. Where
 // libvterm's development package is installed, the same bytes go through
-// libvterm's screen too (BM_Libvterm*), for the ratio in one run. Qt-free.
+// libvterm's screen too (BM_Libvterm*), for the ratio in one run. The
+// memory a screen holds with a full scroll-back of 10,000 lines of each
+// kind of text is reported too (BM_TerminalScrollbackMemory). Qt-free.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -193,6 +197,26 @@ BENCHMARK(BM_TerminalRecordings)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 void BM_TerminalWideText(benchmark::State& state) { feedScreen(state, wideOutput(kBlock)); }
 BENCHMARK(BM_TerminalWideText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The heap a 120×40 screen holds once 10,000 lines of each kind of text
+// have scrolled into its scroll-back, and the ring has turned over once.
+void BM_TerminalScrollbackMemory(benchmark::State& state) {
+    const std::string blocks[] = {asciiOutput(kBlock), recordings(), wideOutput(kBlock)};
+    const std::string block = blocks[state.range(0)];
+    constexpr std::size_t kLines = 10000;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto screen = std::make_unique<orvane::terminal::Screen>(40, 120, kLines);
+        std::int64_t pushed = 0;
+        for (std::size_t at = 0; pushed < static_cast<std::int64_t>(2 * kLines); at = (at + kSlice) % block.size()) {
+            screen->feed(std::string_view(block).substr(at, std::min(kSlice, block.size() - at)));
+            pushed = screen->firstScreenRow().value;
+        }
+        state.counters["bytes_per_10k_lines"] = static_cast<double>(mallinfo2().uordblks - before);
+        benchmark::DoNotOptimize(screen->rowText(0));
+    }
+}
+BENCHMARK(BM_TerminalScrollbackMemory)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #if defined(ORVANE_HAVE_LIBVTERM)
 // The same bytes through libvterm's parser, state and screen, with its

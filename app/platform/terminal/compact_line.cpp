@@ -22,84 +22,19 @@ void trimTrailingBlanks(std::string& s) {
 }
 
 // Every line that scrolls off the screen is compacted, so the loops below
-// test a cell as one vector against a mask of the fields that matter, four
-// cells at a time where they can.
-static_assert(sizeof(Style) == 16 && sizeof(Cell) == 24);
-static_assert(std::is_trivially_copyable_v<Cell> && std::has_unique_object_representations_v<Cell>);
+// test a cell as one word against a mask of the fields that matter.
+using namespace cell_word;
 
-// A cell's bytes as three words: plain 64-bit operations, which need no
-// vector unit wider than the baseline's.
-struct CellBytes {
-    std::uint64_t w[3];
-    friend constexpr CellBytes operator^(CellBytes a, CellBytes b) { return {{a.w[0] ^ b.w[0], a.w[1] ^ b.w[1], a.w[2] ^ b.w[2]}}; }
-    friend constexpr CellBytes operator&(CellBytes a, CellBytes b) { return {{a.w[0] & b.w[0], a.w[1] & b.w[1], a.w[2] & b.w[2]}}; }
-    friend constexpr CellBytes operator|(CellBytes a, CellBytes b) { return {{a.w[0] | b.w[0], a.w[1] | b.w[1], a.w[2] | b.w[2]}}; }
-    friend constexpr CellBytes operator~(CellBytes a) { return {{~a.w[0], ~a.w[1], ~a.w[2]}}; }
-};
-static_assert(sizeof(CellBytes) == sizeof(Cell));
-
-// Word by word from the cell in place: a copy of the whole cell would go
-// through the stack and stall the loads that read it back.
-inline CellBytes bytesOf(const Cell& c) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&c);
-    CellBytes v;
-    std::memcpy(&v.w[0], p, 8);
-    std::memcpy(&v.w[1], p + 8, 8);
-    std::memcpy(&v.w[2], p + 16, 8);
-    return v;
-}
-constexpr bool isZero(CellBytes v) { return (v.w[0] | v.w[1] | v.w[2]) == 0; }
-constexpr CellBytes bytesOf(char32_t ch, Style style, std::uint16_t width, std::uint16_t extra) {
-    return std::bit_cast<CellBytes>(Cell{ch, style, width, extra});
-}
-
-constexpr Color kAnyColor{static_cast<Color::Kind>(0xFF), 0xFF, 0xFF, 0xFF};
-constexpr Color kAnyKind{static_cast<Color::Kind>(0xFF), 0, 0, 0};
-constexpr std::uint16_t kAnyFlags = 0xFFFF;
-
-// A never-written cell, as lines are reset to. The checks below compare a
-// cell with it on the fields that matter to them.
-constexpr CellBytes kPristine = std::bit_cast<CellBytes>(Cell{});
 // A blank that looks empty and may be left off the end of a line: a space
-// or nothing, narrow, unmarked, on the default background, without a
-// reverse, underline or strike.
-constexpr CellBytes kBlankMask = bytesOf(~char32_t{U' '}, Style{{}, kAnyKind, Style::VisibleWhenBlank, {}, 0}, 0xFFFF, 0xFFFF);
-// The bytes of the style.
-constexpr CellBytes kStyleMask = bytesOf(0, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0, 0);
+// or nothing, narrow, unmarked, in a style whose blank shows nothing.
+constexpr std::uint64_t kBlankMask = ~(kStyleMask | std::uint64_t{U' '});
 // A narrow unmarked cell (regular: one scalar of text), and one that is
 // also ASCII or never written (plain: one byte of text).
-constexpr CellBytes kShapeMask = bytesOf(0, Style{}, 0xFFFF, 0xFFFF);
-constexpr CellBytes kPlainMask = bytesOf(~char32_t{0x7F}, Style{}, 0xFFFF, 0xFFFF);
+constexpr std::uint64_t kShapeMask = kWidthMask | kExtraMask;
+constexpr std::uint64_t kPlainMask = kShapeMask | (kCharMask & ~std::uint64_t{0x7F});
 
-constexpr CellBytes kAll = bytesOf(~char32_t{0}, Style{kAnyColor, kAnyColor, kAnyFlags, kAnyColor, 0xFFFF}, 0xFFFF, 0xFFFF);
-// The masked comparisons below need every set bit of kPristine in the mask.
-constexpr bool covers(CellBytes mask) { return isZero(kPristine & ~mask); }
-static_assert(covers(kBlankMask) && covers(kShapeMask) && covers(kPlainMask) && covers(kAll));
-
-// Whether cells agree with a never-written one on the bytes of `mask`.
-bool likePristine(const Cell& c, CellBytes mask) { return isZero((bytesOf(c) ^ kPristine) & mask); }
-bool fourLikePristine(const Cell* c, CellBytes mask) {
-    return isZero(((bytesOf(c[0]) ^ kPristine) | (bytesOf(c[1]) ^ kPristine) | (bytesOf(c[2]) ^ kPristine) |
-                   (bytesOf(c[3]) ^ kPristine)) &
-                  mask);
-}
-// A cell's style as two words, read in place; the run's style is kept in
-// registers, since the text written between compares could alias a cell.
-static_assert(offsetof(Cell, style) == 4 && sizeof(Style) == 16);
-struct StyleWords {
-    std::uint64_t a, b;
-};
-inline StyleWords styleWords(const Cell& c) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&c) + offsetof(Cell, style);
-    StyleWords w;
-    std::memcpy(&w.a, p, 8);
-    std::memcpy(&w.b, p + 8, 8);
-    return w;
-}
-inline bool sameStyle(const Cell& c, StyleWords run) {
-    const StyleWords w = styleWords(c);
-    return ((w.a ^ run.a) | (w.b ^ run.b)) == 0;
-}
+inline std::uint64_t wordAt(const Cell* cells, int col) { return cellWord(cells[col]); }
+inline std::uint16_t styleIdOf(std::uint64_t w) { return static_cast<std::uint16_t>(w >> kStyleShift); }
 
 // Where the trailing never-written cells start, and where the trailing
 // blanks that look empty start (those written too, with a colour or bold).
@@ -107,17 +42,24 @@ struct Tail {
     int pristine;
     int kept;
 };
-Tail tailOf(const Cell* cells, int cols) {
-    int pristine = cols;
-    while (pristine >= 4 && fourLikePristine(cells + pristine - 4, kAll)) pristine -= 4;
-    while (pristine > 0 && likePristine(cells[pristine - 1], kAll)) --pristine;
+Tail tailOf(const Line& line) {
+    const Cell* cells = line.cells.data();
+    int pristine = line.cols();
+    while (pristine >= 4 && ((wordAt(cells, pristine - 1) ^ kPristine) | (wordAt(cells, pristine - 2) ^ kPristine) |
+                             (wordAt(cells, pristine - 3) ^ kPristine) | (wordAt(cells, pristine - 4) ^ kPristine)) == 0) {
+        pristine -= 4;
+    }
+    while (pristine > 0 && wordAt(cells, pristine - 1) == kPristine) --pristine;
     int kept = pristine;
-    while (kept >= 4 && fourLikePristine(cells + kept - 4, kBlankMask)) kept -= 4;
-    while (kept > 0 && likePristine(cells[kept - 1], kBlankMask)) --kept;
+    while (kept > 0) {
+        const std::uint64_t w = wordAt(cells, kept - 1);
+        if (((w ^ kPristine) & kBlankMask) != 0) break;
+        const std::uint16_t id = styleIdOf(w);
+        if (id != 0 && !line.styleOf(cells[kept - 1]).blankIsInvisible()) break;
+        --kept;
+    }
     return {pristine, kept};
 }
-
-inline char plainByte(const Cell& c) { return c.ch == 0 ? ' ' : static_cast<char>(c.ch); }
 
 // Writes the UTF-8 of `c` at `p`, into room the caller has made: the
 // compaction of every scrolled line goes through here.
@@ -160,39 +102,39 @@ struct Scratch {
 // Nearly every line that scrolls away has only narrow cells without marks:
 // its text and its runs in one pass. False, with `out` untouched but for
 // its runs and text, at the first cell that is not.
-bool compactPlain(const Cell* cells, int kept, CompactLine& out) {
+bool compactPlain(const Line& line, int kept, CompactLine& out) {
     if (kept > UINT16_MAX) return false;
+    const Cell* cells = line.cells.data();
     Scratch<char, 4096> scratch;
     char* const text = scratch.get(static_cast<std::size_t>(kept) * 4);
     char* p = text;
     // A cell in the run's style with an ASCII character, narrow, unmarked,
-    // matches `like` on the bytes of `mask`: one test for the usual cell.
-    const CellBytes mask = kStyleMask | kPlainMask;
-    auto likeStyleOf = [](CellBytes c) { return (c & kStyleMask) | (kPristine & ~kStyleMask); };
-    CellBytes like = likeStyleOf(bytesOf(cells[0]));
+    // matches `like` on the bits of `mask`: one test for the usual cell.
+    constexpr std::uint64_t mask = kStyleMask | kPlainMask;
+    auto likeStyleOf = [](std::uint64_t w) { return (w & kStyleMask) | kPristine; };
+    std::uint64_t like = likeStyleOf(wordAt(cells, 0));
     int start = 0;
     for (int col = 0; col < kept; ++col) {
-        const Cell& cell = cells[col];
-        const CellBytes c = bytesOf(cell);
-        if (isZero((c ^ like) & mask)) {
-            *p++ = plainByte(cell);
+        const std::uint64_t c = wordAt(cells, col);
+        if (((c ^ like) & mask) == 0) {
+            *p++ = c == like ? ' ' : static_cast<char>(c);
             continue;
         }
-        if (!isZero((c ^ like) & kStyleMask)) {
-            out.runs.push_back({static_cast<std::uint16_t>(col - start), cells[start].style});
+        if (((c ^ like) & kStyleMask) != 0) {
+            out.runs.push_back({static_cast<std::uint16_t>(col - start), line.styleAt(start)});
             start = col;
             like = likeStyleOf(c);
         }
-        if (isZero((c ^ kPristine) & kPlainMask)) {
-            *p++ = plainByte(cell);
-        } else if (isZero((c ^ kPristine) & kShapeMask)) {
-            p = putScalar(p, cell.ch);
+        if (((c ^ kPristine) & kPlainMask) == 0) {
+            *p++ = (c & kCharMask) == 0 ? ' ' : static_cast<char>(c);
+        } else if (((c ^ kPristine) & kShapeMask) == 0) {
+            p = putScalar(p, static_cast<char32_t>(c & kCharMask));
         } else {
             out.runs.clear();
             return false;
         }
     }
-    out.runs.push_back({static_cast<std::uint16_t>(kept - start), cells[start].style});
+    out.runs.push_back({static_cast<std::uint16_t>(kept - start), line.styleAt(start)});
     out.text.assign(text, p);
     out.cells.clear();
     return true;
@@ -200,7 +142,8 @@ bool compactPlain(const Cell* cells, int kept, CompactLine& out) {
 
 // Any other line: text, runs and the cell table in one pass. The table is
 // kept only when some cell is not narrow and unmarked.
-void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& out) {
+void compactCells(const Line& line, int kept, CompactLine& out) {
+    const Cell* cells = line.cells.data();
     // Four bytes at most a scalar; the text takes them in one copy.
     std::size_t room = static_cast<std::size_t>(kept) * 4;
     if (!line.extras.empty()) {
@@ -214,13 +157,13 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
     CompactLine::CellSpan* span = spans;
     bool irregular = false;
     int runStart = 0;
-    StyleWords runStyle = styleWords(cells[0]);
+    std::uint16_t runStyle = cells[0].styleId;
     for (int col = 0; col < kept; ++col) {
         const Cell& c = cells[col];
-        if (!sameStyle(c, runStyle) || col - runStart == UINT16_MAX) {
-            out.runs.push_back({static_cast<std::uint16_t>(col - runStart), cells[runStart].style});
+        if (c.styleId != runStyle || col - runStart == UINT16_MAX) {
+            out.runs.push_back({static_cast<std::uint16_t>(col - runStart), line.styleAt(runStart)});
             runStart = col;
-            runStyle = styleWords(c);
+            runStyle = c.styleId;
         }
         if (c.width == 0 && col > 0 && cells[col - 1].width == 2) continue;  // right half: no text
         char* start = p;
@@ -238,7 +181,7 @@ void compactCells(const Line& line, const Cell* cells, int kept, CompactLine& ou
         const auto width = static_cast<std::uint8_t>(c.width == 2 && (col + 1 < kept || line.cols() == 1) ? 2 : 1);
         *span++ = {static_cast<std::uint16_t>(p - start), width};
     }
-    out.runs.push_back({static_cast<std::uint16_t>(kept - runStart), cells[runStart].style});
+    out.runs.push_back({static_cast<std::uint16_t>(kept - runStart), line.styleAt(runStart)});
     if (irregular) {
         out.cells.assign(spans, span);
     } else {
@@ -263,15 +206,18 @@ void Line::materializeWide() {
     const int n = cols();
     const char* text = ascii.data();
     Cell* const out = cells.data();
-    const Cell blank{0, uniformStyle, 1, 0};
-    const Cell rightHalf{0, uniformStyle, 0, 0};
+    const std::uint16_t style = styleId(uniformStyle);
+    const Cell blank{0, style, 1, 0};
+    const Cell rightHalf{0, style, 0, 0};
     int col = 0;
     for (int i = 0; i < wideCount && col < n; ++i) {
         const CellSpan span = wideCells[static_cast<std::size_t>(i)];
         Cell& cell = out[col];
         cell = blank;
-        std::size_t at = decodeValidScalar(text, cell.ch);
-        cell.width = span.width;
+        char32_t ch = 0;
+        std::size_t at = decodeValidScalar(text, ch);
+        cell.ch = ch;
+        cell.setWidth(span.width);
         if (at < span.bytes) {
             std::u32string marks;
             while (at < span.bytes) {
@@ -279,8 +225,7 @@ void Line::materializeWide() {
                 at += decodeValidScalar(text + at, mark);
                 marks.push_back(mark);
             }
-            extras.push_back(std::move(marks));
-            cell.extra = static_cast<std::uint16_t>(extras.size());
+            cell.setExtra(addMarks(std::move(marks)));
         }
         if (span.width == 2 && col + 1 < n) out[col + 1] = rightHalf;
         text += span.bytes;
@@ -289,6 +234,38 @@ void Line::materializeWide() {
     const int written = std::min(uniformEnd, n);
     if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, n), Cell{});
     wideCount = 0;
+}
+
+std::uint16_t Line::internStyle(const Style& style) {
+    // Newest first: the styles written last are the ones written again.
+    for (std::size_t i = styles.size(); i-- > 0;) {
+        if (styles[i] == style) return lastStyleId = static_cast<std::uint16_t>(i + 1);
+    }
+    constexpr std::size_t kMostIds = UINT16_MAX;
+    const std::size_t room = std::clamp<std::size_t>(2 * cells.size() + 16, 64, kMostIds);
+    if (styles.size() >= room) {
+        // Full: the styles still named stay, under new ids in order of use.
+        std::vector<std::uint16_t> renamed(styles.size() + 1, 0);
+        std::vector<Style> kept;
+        for (Cell& c : cells) {
+            if (c.styleId == 0 || c.styleId > styles.size()) {
+                c.styleId = 0;
+                continue;
+            }
+            std::uint16_t& to = renamed[c.styleId];
+            if (to == 0) {
+                kept.push_back(styles[c.styleId - 1u]);
+                to = static_cast<std::uint16_t>(kept.size());
+            }
+            c.styleId = to;
+        }
+        styles = std::move(kept);
+        lastStyleId = 0;
+        // Only a line of tens of thousands of columns, each its own style.
+        if (styles.size() >= kMostIds) return 0;
+    }
+    styles.push_back(style);
+    return lastStyleId = static_cast<std::uint16_t>(styles.size());
 }
 
 int compactLine(const Line& line, CompactLine& out) {
@@ -319,6 +296,33 @@ int compactLine(const Line& line, CompactLine& out) {
     if (line.uniform && line.uniformEnd <= line.cols() && line.uniformEnd <= UINT16_MAX) {
         // ASCII in one style up to uniformEnd, never written after it.
         int kept = line.uniformEnd;
+        if (line.lazy && !line.lazyRuns.empty()) {
+            // The text as it is, and its runs less the trailing blanks
+            // that look empty.
+            std::size_t runs = line.lazyRuns.size();
+            int runStart = line.runStart;
+            const Style* style = &line.uniformStyle;
+            while (kept > 0 && line.ascii[static_cast<std::size_t>(kept - 1)] == ' ') {
+                while (kept <= runStart && runs > 0) {
+                    --runs;
+                    runStart -= line.lazyRuns[runs].columns;
+                    style = &line.lazyRuns[runs].style;
+                }
+                if (!style->blankIsInvisible()) break;
+                --kept;
+            }
+            out.text.assign(line.ascii.data(), static_cast<std::size_t>(kept));
+            int col = 0;
+            for (const StyleRun& run : line.lazyRuns) {
+                if (col >= kept) break;
+                const int n = std::min<int>(run.columns, kept - col);
+                out.runs.push_back({static_cast<std::uint16_t>(n), run.style});
+                col += n;
+            }
+            if (kept > col) out.runs.push_back({static_cast<std::uint16_t>(kept - col), line.uniformStyle});
+            out.cells.clear();
+            return std::max(line.uniformEnd, line.staleEnd);
+        }
         if (line.lazy) {
             // The text as it is: a copy.
             if (line.uniformStyle.blankIsInvisible()) {
@@ -337,16 +341,16 @@ int compactLine(const Line& line, CompactLine& out) {
         out.cells.clear();
         return line.lazy ? std::max(line.uniformEnd, line.staleEnd) : line.uniformEnd;
     }
-    const Tail tail = tailOf(cells, line.cols());
+    const Tail tail = tailOf(line);
     const int kept = tail.kept;
     if (kept == 0) {
         out.text.clear();
         out.cells.clear();
         return tail.pristine;
     }
-    if (!line.complex && line.extras.empty() && compactPlain(cells, kept, out)) return tail.pristine;
+    if (!line.complex && line.extras.empty() && compactPlain(line, kept, out)) return tail.pristine;
 
-    compactCells(line, cells, kept, out);
+    compactCells(line, kept, out);
     return tail.pristine;
 }
 
@@ -367,8 +371,7 @@ void expandLine(const CompactLine& line, int cols, Line& out) {
                 marks.push_back(next.scalar);
                 pos += next.length;
             }
-            out.extras.push_back(std::move(marks));
-            cell.extra = static_cast<std::uint16_t>(out.extras.size());
+            cell.setExtra(out.addMarks(std::move(marks)));
         }
         if (width == 2 && col + 1 < cols) {
             cell.width = 2;
@@ -379,7 +382,8 @@ void expandLine(const CompactLine& line, int cols, Line& out) {
     });
     int col = 0;
     for (const auto& run : line.runs) {
-        for (int i = 0; i < run.columns && col < cols; ++i, ++col) out.cells[static_cast<std::size_t>(col)].style = run.style;
+        const std::uint16_t id = out.styleId(run.style);
+        for (int i = 0; i < run.columns && col < cols; ++i, ++col) out.cells[static_cast<std::size_t>(col)].styleId = id;
     }
 }
 

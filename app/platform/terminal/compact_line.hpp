@@ -16,11 +16,7 @@
 namespace orvane::terminal {
 
 struct CompactLine {
-    struct Run {
-        std::uint16_t columns = 0;
-        Style style;
-        bool operator==(const Run&) const = default;
-    };
+    using Run = StyleRun;
     // The UTF-8 bytes of a cell in `text` and its width.
     using CellSpan = terminal::CellSpan;
 

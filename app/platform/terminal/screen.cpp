@@ -8,22 +8,23 @@
 namespace orvane::terminal {
 namespace {
 
-Cell blankCell(const Style& style) { return Cell{0, style, 1, 0}; }
+// A blank in the style of the cell it replaces.
+Cell blankLike(const Cell& cell) { return Cell{0, cell.styleId, 1, 0}; }
 
 // A wide character cut in two at `boundary` (between columns boundary - 1
 // and boundary) loses both halves.
 void repairWideAt(Line& line, int boundary) {
     const int cols = line.cols();
     if (boundary <= 0 || boundary > cols) {
-        if (boundary == 0 && cols > 0 && line.cells[0].width == 0) line.cells[0] = blankCell(line.cells[0].style);
+        if (boundary == 0 && cols > 0 && line.cells[0].width == 0) line.cells[0] = blankLike(line.cells[0]);
         return;
     }
     Cell& left = line.cells[static_cast<std::size_t>(boundary - 1)];
     bool rightIsHalf = boundary < cols && line.cells[static_cast<std::size_t>(boundary)].width == 0;
-    if (left.width == 2 && !rightIsHalf) left = blankCell(left.style);
+    if (left.width == 2 && !rightIsHalf) left = blankLike(left);
     if (rightIsHalf && left.width != 2) {
         Cell& right = line.cells[static_cast<std::size_t>(boundary)];
-        right = blankCell(right.style);
+        right = blankLike(right);
     }
 }
 
@@ -34,8 +35,8 @@ void clearWideAcross(Line& line, int boundary) {
     Cell& left = line.cells[static_cast<std::size_t>(boundary - 1)];
     Cell& right = line.cells[static_cast<std::size_t>(boundary)];
     if (left.width == 2 && right.width == 0) {
-        left = blankCell(left.style);
-        right = blankCell(right.style);
+        left = blankLike(left);
+        right = blankLike(right);
     }
 }
 
@@ -45,13 +46,13 @@ void resizeCells(Line& line, int cols) {
         line.cells.resize(static_cast<std::size_t>(cols));
         repairWideAt(line, cols);
     } else if (cols > old) {
-        line.cells.resize(static_cast<std::size_t>(cols), blankCell(Style{}));
+        line.cells.resize(static_cast<std::size_t>(cols), Cell{});
     }
 }
 
 bool lineIsBlank(const Line& line) {
     return std::all_of(line.cells.begin(), line.cells.end(),
-                       [](const Cell& c) { return c.isBlank() && c.style.blankIsInvisible(); });
+                       [&](const Cell& c) { return c.isBlank() && line.styleOf(c).blankIsInvisible(); });
 }
 
 }  // namespace
@@ -268,7 +269,7 @@ void Screen::resetDamage(bool all) {
 
 Style Screen::erasePen() const {
     Style s;
-    s.bg = penCell_.style.bg;
+    s.bg = pen_.bg;
     return s;
 }
 
@@ -284,10 +285,10 @@ void Screen::clearWideAt(Line& line, int col) {
     Cell& c = line.cells[static_cast<std::size_t>(col)];
     if (c.width == 0 && col > 0) {
         Cell& left = line.cells[static_cast<std::size_t>(col - 1)];
-        if (left.width == 2) left = blankCell(left.style);
+        if (left.width == 2) left = blankLike(left);
     } else if (c.width == 2 && col + 1 < line.cols()) {
         Cell& right = line.cells[static_cast<std::size_t>(col + 1)];
-        right = blankCell(right.style);
+        right = blankLike(right);
     }
     c.width = 1;
 }
@@ -296,7 +297,7 @@ void Screen::blankCells(Line& line, int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, line.cols());
     if (from >= to) return;
-    if (from == 0 && to == line.cols() && line.cols() == cols_ && erasePen() == Style{}) {
+    if (from == 0 && to == line.cols() && line.cols() == cols_ && pen_.bg.isDefault()) {
         // A whole line erased: a lazy line of no text, nothing written.
         clearLine(line, cols_);
         return;
@@ -307,8 +308,11 @@ void Screen::blankCells(Line& line, int from, int to) {
     if (to == line.cols()) line.end = LineEnd::Hard;
     if (line.cells[static_cast<std::size_t>(from)].width == 0) clearWideAt(line, from);
     if (to < line.cols() && line.cells[static_cast<std::size_t>(to)].width == 0) clearWideAt(line, to);
-    if (from == 0 && to == line.cols()) line.extras.clear();
-    fillCells(line.cells.data() + from, line.cells.data() + to, blankCell(erasePen()));
+    if (from == 0 && to == line.cols()) {
+        line.extras.clear();
+        line.clearStyles();
+    }
+    fillCells(line.cells.data() + from, line.cells.data() + to, Cell{0, line.styleId(erasePen()), 1, 0});
 }
 
 namespace {
@@ -343,24 +347,28 @@ int Screen::pushToScrollback(const Line& line) {
 }
 
 void Screen::clearLine(Line& line, int pristineFrom) {
-    const Style blank = erasePen();
-    if (blank == Style{} && line.cols() == cols_) {
+    // The pen's background alone decides: an erase pen built and compared
+    // here would stall on its own stores, on every line feed.
+    if (pen_.bg.isDefault() && line.cols() == cols_) {
         // Cells a lazy line never touched keep what they held.
         if (!line.lazy) line.staleEnd = std::clamp(pristineFrom, 0, cols_);
         // Every cell is a never-written one now: a lazy line of no text,
         // with nothing to clear.
         line.extras.clear();
+        line.clearStyles();
         line.complex = false;
         line.end = LineEnd::Hard;
         line.uniform = true;
         line.uniformEnd = 0;
+        line.lazyRuns.clear();
+        line.runStart = 0;
         line.lazy = true;
         line.lazyWide = false;
         line.wideIrregular = false;
         line.wideCount = 0;
         if (line.ascii.size() != static_cast<std::size_t>(cols_)) line.ascii.resize(static_cast<std::size_t>(cols_));
     } else {
-        line.reset(cols_, blank);
+        line.reset(cols_, erasePen());
     }
 }
 
@@ -425,12 +433,13 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
     clearWideAcross(line, right);
     auto first = line.cells.begin() + left;
     auto last = line.cells.begin() + right;
+    const Cell blank{0, line.styleId(erasePen()), 1, 0};
     if (leftward > 0) {
         std::move(first + leftward, last, first);
-        std::fill(last - leftward, last, blankCell(erasePen()));
+        std::fill(last - leftward, last, blank);
     } else {
         std::move_backward(first, last + leftward, last);
-        std::fill(first, first - leftward, blankCell(erasePen()));
+        std::fill(first, first - leftward, blank);
         if (right == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     }
     repairWideAt(line, left);
@@ -443,7 +452,7 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
 // below it go; growing brings scroll-back lines down again. The alternate
 // screen's program redraws on the size change, so it only keeps its top
 // lines. Returns how far the kept lines moved down.
-int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback) {
+int Screen::resizeRing(ScreenLines& ring, int rows, int cols, int cursorRow, bool withScrollback) {
     std::vector<Line> lines;
     lines.reserve(static_cast<std::size_t>(std::max(rows, rows_)));
     for (int r = 0; r < rows_; ++r) {
@@ -475,7 +484,7 @@ int Screen::resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, 
         delta = pull;
     }
     lines.resize(static_cast<std::size_t>(rows));
-    LineRing<Line> fresh(static_cast<std::size_t>(rows));
+    ScreenLines fresh(static_cast<std::size_t>(rows));
     fresh.fill();
     for (int r = 0; r < rows; ++r) {
         Line& l = lines[static_cast<std::size_t>(r)];

@@ -34,6 +34,9 @@
 
 namespace orvane::terminal {
 
+// The screen's rows.
+using ScreenLines = LineRing<Line>;
+
 enum class CursorShape { Block, Underline, Bar };
 
 struct CursorState {
@@ -189,6 +192,7 @@ private:
     // Whether text at `col` may join the lazy `line` as text, without cells:
     // at its end, in its style.
     [[nodiscard]] bool takesWideText(const Line& line, int col) const;
+    [[nodiscard]] bool takesAsText(Line& line, int col, int take);
     void writeAsciiRun(const char* bytes, int count);
     void writeCells(Line& line, int col, const char* from, int take);
     void wrapIfPending();
@@ -232,8 +236,8 @@ private:
     [[nodiscard]] std::string mouseReport(int code, bool pressed, Modifiers mods, int row, int col) const;
 
     // --- Model operations (screen.cpp) ---
-    [[nodiscard]] LineRing<Line>& active() { return modes_.altScreen ? alternate_ : primary_; }
-    [[nodiscard]] const LineRing<Line>& active() const { return modes_.altScreen ? alternate_ : primary_; }
+    [[nodiscard]] ScreenLines& active() { return modes_.altScreen ? alternate_ : primary_; }
+    [[nodiscard]] const ScreenLines& active() const { return modes_.altScreen ? alternate_ : primary_; }
     [[nodiscard]] Line& lineAt(int row) {
         Line& line = active()[static_cast<std::size_t>(row)];
         line.materialize();
@@ -282,7 +286,7 @@ private:
     // -leftward).
     void shiftCells(int row, int left, int right, int leftward);
     void resizeLines(int rows, int cols, int& cursorRowDelta);
-    int resizeRing(LineRing<Line>& ring, int rows, int cols, int cursorRow, bool withScrollback);
+    int resizeRing(ScreenLines& ring, int rows, int cols, int cursorRow, bool withScrollback);
     [[nodiscard]] int lastUsedPrimaryRow(int cursorRow) const;
     // A change of width: the primary screen's logical lines, scroll-back
     // included, are wrapped again at the new width (screen_reflow.cpp).
@@ -291,15 +295,15 @@ private:
     VtParser parser_{*this};
     int rows_;
     int cols_;
-    LineRing<Line> primary_;
-    LineRing<Line> alternate_;
+    ScreenLines primary_;
+    ScreenLines alternate_;
     LineRing<CompactLine> scrollback_;
     // Every line ever pushed into scroll-back: the StableRow of screen row 0.
     std::int64_t pushed_ = 0;
     std::uint64_t layoutGeneration_ = 0;
     int scrollOffset_ = 0;
-    // The pen as the cell a narrow glyph leaves: drawing copies it whole.
-    Cell penCell_;
+    // The style text is drawn in.
+    Style pen_;
     // The last glyph drawn, for REP; width 0 when there is none to repeat.
     struct LastGlyph {
         char32_t ch = 0;

@@ -218,7 +218,7 @@ void Screen::reflow(int rows, int cols) {
     for (int i = dropped; i < top; ++i) scrollback_.pushBack() = std::move(out[static_cast<std::size_t>(i)]);
     pushed_ = oldest + top;
 
-    LineRing<Line> fresh(static_cast<std::size_t>(rows));
+    ScreenLines fresh(static_cast<std::size_t>(rows));
     fresh.fill();
     for (int r = 0; r < rows; ++r) {
         Line& line = fresh[static_cast<std::size_t>(r)];

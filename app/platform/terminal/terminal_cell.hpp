@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvane::terminal {
@@ -68,37 +69,79 @@ struct Style {
     }
     // Two words rather than a field at a time: the screen compares the pen
     // with a line's style on every run of text.
+    // Each word loaded in place: a copy of the whole through the stack
+    // would be read back in halves, which stalls.
     [[nodiscard]] constexpr bool operator==(const Style& other) const {
-        using Words = std::array<std::uint64_t, 2>;
-        return std::bit_cast<Words>(*this) == std::bit_cast<Words>(other);
+        if (std::is_constant_evaluated()) {
+            using Words = std::array<std::uint64_t, 2>;
+            return std::bit_cast<Words>(*this) == std::bit_cast<Words>(other);
+        }
+        std::uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, this, 8);
+        std::memcpy(&a1, reinterpret_cast<const unsigned char*>(this) + 8, 8);
+        std::memcpy(&b0, &other, 8);
+        std::memcpy(&b1, reinterpret_cast<const unsigned char*>(&other) + 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
     }
 };
 static_assert(sizeof(Style) == 16 && std::has_unique_object_representations_v<Style>);
 
+// A cell in eight bytes: a colour change or a line written mid-screen
+// moves a third of what a cell with its style inline would. The style is
+// an index into the line's table (Line::styleOf).
 struct Cell {
-    char32_t ch = 0;  // 0: never written (reads as a blank)
-    Style style;
-    // 1: narrow; 2: left half of a wide character; 0: its right half.
-    std::uint16_t width = 1;
-    // 1-based index into Line::extras for combining marks; 0 for none.
-    std::uint16_t extra = 0;
+    static constexpr unsigned kMaxExtra = (1u << 14) - 1;
 
+    char32_t ch = 0;  // 0: never written (reads as a blank)
+    // 0 is the default style; n the line's styles[n - 1].
+    std::uint16_t styleId = 0;
+    // 1: narrow; 2: left half of a wide character; 0: its right half.
+    std::uint16_t width : 2 = 1;
+    // 1-based index into Line::extras for combining marks; 0 for none.
+    std::uint16_t extra : 14 = 0;
+
+    constexpr Cell() = default;
+    constexpr Cell(char32_t c, std::uint16_t style, unsigned w = 1, unsigned e = 0)
+        : ch(c), styleId(style), width(w & 3u), extra(e & kMaxExtra) {}
+
+    constexpr void setWidth(unsigned w) { width = w & 3u; }
+    constexpr void setExtra(std::size_t e) { extra = static_cast<unsigned>(e) & kMaxExtra; }
     [[nodiscard]] bool isBlank() const { return (ch == 0 || ch == U' ') && extra == 0; }
     bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 8 && std::is_trivially_copyable_v<Cell>);
 
-// Fills [first, last) with `value`, a whole cell per store rather than a
-// store per field: screens blank a line on every scroll.
+// A cell as one word: the character in the low 32 bits, then the style id,
+// then the width (2 bits) and the marks index.
+[[nodiscard]] constexpr std::uint64_t cellWord(const Cell& cell) { return std::bit_cast<std::uint64_t>(cell); }
+[[nodiscard]] constexpr Cell cellOfWord(std::uint64_t w) { return std::bit_cast<Cell>(w); }
+namespace cell_word {
+constexpr int kStyleShift = 32;
+constexpr int kWidthShift = 48;
+constexpr int kExtraShift = 50;
+constexpr std::uint64_t kCharMask = 0xFFFFFFFFu;
+constexpr std::uint64_t kStyleMask = std::uint64_t{0xFFFF} << kStyleShift;
+constexpr std::uint64_t kWidthMask = std::uint64_t{3} << kWidthShift;
+constexpr std::uint64_t kExtraMask = std::uint64_t{Cell::kMaxExtra} << kExtraShift;
+// A never-written cell.
+constexpr std::uint64_t kPristine = std::uint64_t{1} << kWidthShift;
+}  // namespace cell_word
+
+// Fills [first, last) with `value`, a word a cell: screens blank a line on
+// every scroll.
 inline void fillCells(Cell* first, Cell* last, const Cell& value) {
-    static_assert(sizeof(Cell) == 24);
-    std::uint64_t words[3];
-    std::memcpy(words, &value, sizeof words);
+    const std::uint64_t word = cellWord(value);
     for (auto* out = reinterpret_cast<unsigned char*>(first); out != reinterpret_cast<unsigned char*>(last); out += sizeof(Cell)) {
-        std::memcpy(out, &words[0], 8);
-        std::memcpy(out + 8, &words[1], 8);
-        std::memcpy(out + 16, &words[2], 8);
+        std::memcpy(out, &word, 8);
     }
 }
+
+// Columns in one style, from the left of a line.
+struct StyleRun {
+    std::uint16_t columns = 0;
+    Style style;
+    bool operator==(const StyleRun&) const = default;
+};
 
 // A cell of a line kept as text: the UTF-8 bytes of its character and
 // marks, and the columns it takes (a wide character's right half has none).
@@ -118,6 +161,12 @@ enum class LineEnd : std::uint8_t { Hard, Wrapped, WrappedPadded };
 
 struct Line {
     std::vector<Cell> cells;
+    // The styles the cells name, the default one (id 0) left out. Entries
+    // no cell names any more stay until the line is cleared or the table
+    // is full (compactStyles()).
+    std::vector<Style> styles;
+    // The id handed out last: the pen of the next write, nearly always.
+    std::uint16_t lastStyleId = 0;
     // Combining marks of the cells whose `extra` is set. Entries of cells that
     // were overwritten stay until the line is cleared: lines are short-lived.
     std::vector<std::u32string> extras;
@@ -141,6 +190,11 @@ struct Line {
     std::string ascii;
     // While lazy, the cells from here on are never-written ones already.
     int staleEnd = 0;
+    // A lazy line of ASCII written from the left in more than one style:
+    // the styles of the columns before `runStart`, in order; uniformStyle
+    // is the style from there to uniformEnd. Empty for one style.
+    std::vector<StyleRun> lazyRuns;
+    int runStart = 0;
     // Set with `lazy`, the text before uniformEnd holds characters above
     // ASCII, wide ones or marks: `ascii` is its UTF-8, no byte a cell but
     // cell by cell as the first `wideCount` of `wideCells` cut it (the
@@ -153,14 +207,33 @@ struct Line {
     std::vector<CellSpan> wideCells;
     int wideCount = 0;
 
+    [[nodiscard]] const Style& styleOf(const Cell& cell) const {
+        static constexpr Style kDefault{};
+        return cell.styleId == 0 || cell.styleId > styles.size() ? kDefault : styles[cell.styleId - 1u];
+    }
+    [[nodiscard]] const Style& styleAt(int col) const { return styleOf(cells[static_cast<std::size_t>(col)]); }
+    // The id of `style` in this line's table, added when new.
+    [[nodiscard]] std::uint16_t styleId(const Style& style) {
+        if (style == Style{}) return 0;
+        if (lastStyleId != 0 && styles[lastStyleId - 1u] == style) return lastStyleId;
+        return internStyle(style);
+    }
+    void clearStyles() {
+        styles.clear();
+        lastStyleId = 0;
+    }
+
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
-        fillCells(cells.data(), cells.data() + cells.size(), Cell{0, blank, 1, 0});
+        clearStyles();
+        fillCells(cells.data(), cells.data() + cells.size(), Cell{0, styleId(blank), 1, 0});
         extras.clear();
         complex = false;
         uniform = false;
         lazy = false;
         lazyWide = false;
+        lazyRuns.clear();
+        runStart = 0;
         end = LineEnd::Hard;
     }
     // Fills the cells of a lazy line from its text.
@@ -171,17 +244,62 @@ struct Line {
             return;
         }
         lazy = false;
-        Cell cell{0, uniformStyle, 1, 0};
         const int written = std::min(uniformEnd, cols());
-        for (int col = 0; col < written; ++col) {
-            cell.ch = static_cast<unsigned char>(ascii[static_cast<std::size_t>(col)]);
-            cells[static_cast<std::size_t>(col)] = cell;
-        }
+        int col = 0;
+        auto fill = [&](int to, const Style& style) {
+            const Cell cell{0, styleId(style), 1, 0};
+            to = std::min(to, written);
+            for (; col < to; ++col) {
+                Cell& out = cells[static_cast<std::size_t>(col)];
+                out = cell;
+                out.ch = static_cast<unsigned char>(ascii[static_cast<std::size_t>(col)]);
+            }
+        };
+        for (const StyleRun& run : lazyRuns) fill(col + run.columns, run.style);
+        fill(written, uniformStyle);
+        if (!lazyRuns.empty()) uniform = false;
+        lazyRuns.clear();
+        runStart = 0;
         if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, cols()), Cell{});
     }
     // The same for wide text (compact_line.cpp).
     void materializeWide();
+    // The slow path of styleId(): a search of the table, and room made in
+    // a full one by dropping the styles no cell names.
+    std::uint16_t internStyle(const Style& style);
+    // The marks of a new cell; 0 (none kept) when the line holds as many
+    // as a cell can name.
+    std::uint16_t addMarks(std::u32string marks) {
+        if (extras.size() >= Cell::kMaxExtra) return 0;
+        extras.push_back(std::move(marks));
+        return static_cast<std::uint16_t>(extras.size());
+    }
     [[nodiscard]] int cols() const { return static_cast<int>(cells.size()); }
+
+    // Member by member: a scroll region swaps its lines on every line
+    // feed, and three moves of a whole line cost several times as much.
+    friend void swap(Line& a, Line& b) noexcept {
+        using std::swap;
+        static_assert(sizeof(Line) == 216, "a new member must be swapped here too");
+        a.cells.swap(b.cells);
+        a.styles.swap(b.styles);
+        swap(a.lastStyleId, b.lastStyleId);
+        a.extras.swap(b.extras);
+        swap(a.complex, b.complex);
+        swap(a.end, b.end);
+        swap(a.uniform, b.uniform);
+        swap(a.uniformEnd, b.uniformEnd);
+        swap(a.uniformStyle, b.uniformStyle);
+        swap(a.lazy, b.lazy);
+        a.ascii.swap(b.ascii);
+        swap(a.staleEnd, b.staleEnd);
+        a.lazyRuns.swap(b.lazyRuns);
+        swap(a.runStart, b.runStart);
+        swap(a.lazyWide, b.lazyWide);
+        swap(a.wideIrregular, b.wideIrregular);
+        a.wideCells.swap(b.wideCells);
+        swap(a.wideCount, b.wideCount);
+    }
     // The combining marks of a cell of this line; empty for none.
     [[nodiscard]] std::u32string_view marksOf(const Cell& cell) const {
         if (cell.extra == 0 || cell.extra > extras.size()) return {};

@@ -148,7 +148,7 @@ void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, dou
     std::optional<QColor> runFill;
     for (int col = 0; col <= cols; ++col) {
         std::optional<QColor> fill;
-        if (col < cols) fill = cellColors(line.cells[static_cast<std::size_t>(col)].style, reverseVideo).fill;
+        if (col < cols) fill = cellColors(line.styleAt(col), reverseVideo).fill;
         if (col == cols || fill != runFill) {
             if (runFill && col > runStart) p.fillRect(QRectF(runStart * w, y, (col - runStart) * w, h), *runFill);
             runStart = col;
@@ -195,14 +195,15 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
     for (int col = 0; col < cols; ++col) {
         if (line.isRightHalf(col)) continue;
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
-        const auto cellPair = cellColors(cell.style, reverseVideo);
-        const QFont& font = fontFor(cell.style);
+        const Style& style = line.styleOf(cell);
+        const auto cellPair = cellColors(style, reverseVideo);
+        const QFont& font = fontFor(style);
         const int width = cell.width == 2 ? 2 : 1;
-        const int underline = cell.style.underline();
-        if (underline != 0 || cell.style.has(Style::Strike) || cell.style.has(Style::Overline)) {
+        const int underline = style.underline();
+        if (underline != 0 || style.has(Style::Strike) || style.has(Style::Overline)) {
             const double x0 = col * w;
             const double x1 = (col + width) * w;
-            const QColor lineColor = cell.style.underlineColor.isDefault() ? cellPair.text : resolve(cell.style.underlineColor);
+            const QColor lineColor = style.underlineColor.isDefault() ? cellPair.text : resolve(style.underlineColor);
             QPen pen(lineColor, 1);
             if (underline == Style::DottedUnderline) pen.setStyle(Qt::DotLine);
             if (underline == Style::DashedUnderline) pen.setStyle(Qt::DashLine);
@@ -219,11 +220,11 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
                 if (underline == Style::DoubleUnderline) p.drawLine(QPointF(x0, uy + 2), QPointF(x1, uy + 2));
             }
             p.setPen(QPen(cellPair.text, 1));
-            if (cell.style.has(Style::Strike)) p.drawLine(QPointF(x0, strikeY_ + y), QPointF(x1, strikeY_ + y));
-            if (cell.style.has(Style::Overline)) p.drawLine(QPointF(x0, y + 0.5), QPointF(x1, y + 0.5));
+            if (style.has(Style::Strike)) p.drawLine(QPointF(x0, strikeY_ + y), QPointF(x1, strikeY_ + y));
+            if (style.has(Style::Overline)) p.drawLine(QPointF(x0, y + 0.5), QPointF(x1, y + 0.5));
         }
         // Hidden text keeps its cell and colours but draws no glyph.
-        if (cell.style.has(Style::Hidden)) {
+        if (style.has(Style::Hidden)) {
             flush();
             continue;
         }
@@ -287,7 +288,7 @@ void TerminalPainter::paintCursor(QPainter& p, const Line& line, double y, const
     p.fillRect(rect, colors.caret);
     if (!cell.isBlank()) {
         p.setPen(opaque(colors.background));
-        paintCell(p, fontFor(cell.style), cell, line.marksOf(cell), cursor.col, y);
+        paintCell(p, fontFor(line.styleOf(cell)), cell, line.marksOf(cell), cursor.col, y);
     }
 }
 

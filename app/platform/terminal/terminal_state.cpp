@@ -120,7 +120,7 @@ void toWideText(Line& line) {
 
 bool Screen::takesWideText(const Line& line, int col) const {
     return line.lazy && !insertMode_ && col == line.uniformEnd && cols_ >= 2 && cols_ <= UINT16_MAX &&
-           (line.uniformEnd == 0 || line.uniformStyle == penCell_.style);
+           line.lazyRuns.empty() && (line.uniformEnd == 0 || line.uniformStyle == pen_);
 }
 
 void Screen::printAscii(const char* bytes, std::size_t count) {
@@ -144,6 +144,25 @@ void Screen::printAscii(const char* bytes, std::size_t count) {
     }
 }
 
+// Whether a lazy line of ASCII takes `take` characters at `col` (at most
+// its end) as text, and if so sets the style they go in: the last run's
+// style, or a new run at the end, or all of the line written anew.
+bool Screen::takesAsText(Line& line, int col, int take) {
+    if (line.uniformEnd == 0 || (col == 0 && take >= line.uniformEnd)) {
+        line.lazyRuns.clear();
+        line.runStart = 0;
+        line.uniformStyle = pen_;
+        return true;
+    }
+    if (line.uniformStyle == pen_) return col >= line.runStart;
+    // Only a line narrow enough for a run's columns splits into runs.
+    if (col != line.uniformEnd || cols_ > UINT16_MAX) return false;
+    line.lazyRuns.push_back({static_cast<std::uint16_t>(col - line.runStart), line.uniformStyle});
+    line.runStart = col;
+    line.uniformStyle = pen_;
+    return true;
+}
+
 // Nearly all output: narrow characters without marks, written a line's
 // worth at a time.
 void Screen::writeAsciiRun(const char* p, int n) {
@@ -162,13 +181,14 @@ void Screen::writeAsciiRun(const char* p, int n) {
         }
         const int take = std::min(n, room);
         const char* from = p;
+        // The usual case, more text in the style of the line's end, is
+        // decided here; takesAsText() sees to the others.
         if (line.lazy && !line.lazyWide && !insertMode_ && col <= line.uniformEnd &&
-            (line.uniformEnd == 0 || line.uniformStyle == penCell_.style || (col == 0 && take >= line.uniformEnd))) {
+            ((col >= line.runStart && line.uniformStyle == pen_) || takesAsText(line, col, take))) {
             // Plain text from the left of a plain line: its bytes, and no
             // cell, until someone reads the cells.
             std::memcpy(line.ascii.data() + col, from, static_cast<std::size_t>(take));
             line.uniformEnd = std::max(line.uniformEnd, col + take);
-            line.uniformStyle = penCell_.style;
             if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         } else if (line.lazyWide && takesWideText(line, col)) {
             line.ascii.append(from, static_cast<std::size_t>(take));
@@ -204,33 +224,24 @@ void Screen::writeCells(Line& line, int col, const char* from, int take) {
     if (cells[col].width != 1) clearWideAt(line, col);
     if (cells[col + take - 1].width != 1) clearWideAt(line, col + take - 1);
     if (col + take < cols_ && cells[col + take].width == 0) clearWideAt(line, col + take);
-    // The pen as three words with the character in the low bits of the
-    // first: three aligned stores a cell.
-    static_assert(std::endian::native == std::endian::little && offsetof(Cell, ch) == 0 && sizeof(Cell) == 24);
-    // Read from the pen in place, word by word: a copy patched and read
-    // back would stall on store forwarding in every run.
-    std::uint64_t words[3];
-    const auto* pen = reinterpret_cast<const unsigned char*>(&penCell_);
-    std::memcpy(&words[0], pen, 8);
-    std::memcpy(&words[1], pen + 8, 8);
-    std::memcpy(&words[2], pen + 16, 8);
-    words[0] &= ~std::uint64_t{0xFFFFFFFFu};
+    // The pen as a cell's word with the character in its low bits: one
+    // store a cell.
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t pen = cellWord(Cell{0, line.styleId(pen_), 1, 0});
     auto* out = reinterpret_cast<unsigned char*>(cells + col);
     for (int i = 0; i < take; ++i, out += sizeof(Cell)) {
-        const std::uint64_t first = words[0] | static_cast<unsigned char>(from[i]);
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + 8, &words[1], 8);
-        std::memcpy(out + 16, &words[2], 8);
+        const std::uint64_t word = pen | static_cast<unsigned char>(from[i]);
+        std::memcpy(out, &word, 8);
     }
     // The pad a wide character left is text now.
     if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     if (line.uniform) {
         // Written from the left without a gap, in one style (or all of
         // it again in a new one): the line stays uniform.
-        const bool same = line.uniformEnd == 0 || line.uniformStyle == penCell_.style;
+        const bool same = line.uniformEnd == 0 || line.uniformStyle == pen_;
         if (col <= line.uniformEnd && !insertMode_ && (same || (col == 0 && col + take >= line.uniformEnd))) {
             line.uniformEnd = std::max(line.uniformEnd, col + take);
-            line.uniformStyle = penCell_.style;
+            line.uniformStyle = pen_;
         } else {
             line.uniform = false;
         }
@@ -271,6 +282,52 @@ inline std::size_t utf8Length(char32_t ch) { return ch < 0x800 ? 2 : ch < 0x1000
 inline bool standsAlone(char32_t ch, CharInfo info) {
     return ch >= 0xA0 && (info.bits & (CharInfo::Extends | CharInfo::Regional | CharInfo::Ignorable)) == 0 &&
            info.width() != 0;
+}
+
+}  // namespace
+
+namespace {
+
+// How many of `chars` (at most `most`) stand alone and fit from `col` to
+// `cols`, their cells written to `spans`. Apart from the screen, so that
+// its few values stay in registers: this loop takes every wide character.
+struct MeasuredRun {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    int end = 0;
+    int lastWidth = 0;
+    bool wide = false;
+};
+[[gnu::noinline]] MeasuredRun measureRun(const char32_t* chars, std::size_t most, int col, int cols, CellSpan* spans) {
+    // The table in a register and no call in the loop: characters past it
+    // (rare ones above the first two planes) go the long way.
+    const std::uint8_t* const table = detail::infoTable;
+    MeasuredRun out;
+    if (table == nullptr) return out;
+    std::size_t n = 0;
+    std::size_t length = 0;
+    int width = 0;
+    unsigned wide = 0;
+    for (; n < most; ++n) {
+        const char32_t ch = chars[n];
+        if (ch >= detail::kInfoTableSize) break;
+        const CharInfo info{table[ch]};
+        if (!standsAlone(ch, info)) break;
+        const int w = info.width();
+        if (col + w > cols) break;
+        width = w;
+        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
+        spans[n] = {size, static_cast<std::uint8_t>(w)};
+        length += size;
+        wide |= static_cast<unsigned>(w) & 2u;
+        col += w;
+    }
+    out.count = n;
+    out.bytes = length;
+    out.end = col;
+    out.lastWidth = width;
+    out.wide = wide != 0;
+    return out;
 }
 
 }  // namespace
@@ -326,35 +383,19 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     CellSpan* const spans = line.wideCells.data() + line.wideCount;
     const int cols = cols_;
     const std::size_t most = std::min(count, static_cast<std::size_t>(cols - start));
-    int col = start;
-    std::size_t n = 0;
-    int width = 0;
-    bool wide = false;
-    std::size_t length = 0;
-    // The table in a register and no call in the loop: characters past it
-    // (rare ones above the first two planes) go the long way.
-    const std::uint8_t* const table = detail::infoTable;
-    while (n < most) {
-        const char32_t ch = chars[n];
-        if (ch >= detail::kInfoTableSize || table == nullptr) break;
-        const CharInfo info{table[ch]};
-        if (!standsAlone(ch, info)) break;
-        width = info.width();
-        if (col + width > cols) break;
-        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
-        spans[n] = {size, static_cast<std::uint8_t>(width)};
-        length += size;
-        wide |= width == 2;
-        col += width;
-        ++n;
-    }
+    const MeasuredRun run = measureRun(chars, most, start, cols, spans);
+    const std::size_t n = run.count;
+    const int col = run.end;
+    const int width = run.lastWidth;
+    const std::size_t length = run.bytes;
+    const bool wide = run.wide;
     if (n == 0) return 0;
     line.ascii.append(utf8, length);
     line.wideCount += static_cast<int>(n);
     bytes = length;
     if (wide) line.wideIrregular = true;
     line.uniformEnd = col;
-    line.uniformStyle = penCell_.style;
+    line.uniformStyle = pen_;
     if (col == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     lastCell_ = {row, col - width, false, 0};
     lastGlyph_ = {chars[n - 1], static_cast<std::int16_t>(width), false};
@@ -393,7 +434,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
         raw.wideCells[static_cast<std::size_t>(raw.wideCount++)] = {appendScalar(raw.ascii, ch), static_cast<std::uint8_t>(width)};
         if (width == 2) raw.wideIrregular = true;
         raw.uniformEnd = col + width;
-        raw.uniformStyle = penCell_.style;
+        raw.uniformStyle = pen_;
         if (col + width == cols_ && raw.end == LineEnd::WrappedPadded) raw.end = LineEnd::Wrapped;
     } else {
         if (insertMode_) shiftCells(row, col, cols_, -width);
@@ -403,13 +444,11 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
         if (width == 2 && cells[col + 1].width != 1) clearWideAt(line, col + 1);
         if (col + width < cols_ && cells[col + width].width == 0) clearWideAt(line, col + width);
         line.uniform = false;
-        Cell drawn = penCell_;
-        drawn.ch = ch;
-        drawn.width = static_cast<std::uint16_t>(width);
-        cells[col] = drawn;
+        const std::uint16_t style = line.styleId(pen_);
+        cells[col] = Cell{ch, style, static_cast<unsigned>(width), 0};
         if (col + width == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         if (width == 2) {
-            cells[col + 1] = Cell{0, penCell_.style, 0, 0};
+            cells[col + 1] = Cell{0, style, 0, 0};
             line.complex = true;
         }
     }
@@ -427,7 +466,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
 void Screen::attachToLastCell(char32_t ch, CharInfo info) {
     if (lastCell_.row >= rows_ || lastCell_.col >= cols_) return;
     Line& raw = active()[static_cast<std::size_t>(lastCell_.row)];
-    if (raw.lazy && raw.uniformEnd > 0 && cols_ >= 2 && cols_ <= UINT16_MAX &&
+    if (raw.lazy && raw.uniformEnd > 0 && cols_ >= 2 && cols_ <= UINT16_MAX && raw.lazyRuns.empty() &&
         lastCell_.col == raw.uniformEnd - (raw.lazyWide ? raw.wideCells[static_cast<std::size_t>(raw.wideCount - 1)].width : 1)) {
         attachToWideText(raw, ch, info);
         return;
@@ -441,7 +480,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
         // Marks of cells written over stay in the line until it is cleared;
         // a line rewritten again and again drops them here, so its marks
         // never hold more than a few entries a cell.
-        if (line.extras.size() >= 2 * static_cast<std::size_t>(cols_) + 16) {
+        if (line.extras.size() >= std::min<std::size_t>(2 * static_cast<std::size_t>(cols_) + 16, Cell::kMaxExtra)) {
             std::vector<std::u32string> kept;
             for (Cell& c : line.cells) {
                 if (c.extra == 0 || c.extra > line.extras.size()) {
@@ -449,13 +488,13 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
                     continue;
                 }
                 kept.push_back(std::move(line.extras[c.extra - 1u]));
-                c.extra = static_cast<std::uint16_t>(kept.size());
+                c.setExtra(kept.size());
             }
             line.extras = std::move(kept);
         }
-        if (line.extras.size() >= UINT16_MAX) return;
-        line.extras.emplace_back(1, ch);
-        cell.extra = static_cast<std::uint16_t>(line.extras.size());
+        const std::uint16_t extra = line.addMarks(std::u32string(1, ch));
+        if (extra == 0) return;
+        cell.setExtra(extra);
     } else {
         std::u32string& marks = line.extras[cell.extra - 1u];
         if (marks.size() >= kMaxMarks) return;
@@ -468,7 +507,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
         // The emoji form of a narrow character takes two cells.
         if (line.cells[static_cast<std::size_t>(col + 1)].width == 2) clearWideAt(line, col + 1);
         if (col + 2 < cols_ && line.cells[static_cast<std::size_t>(col + 2)].width == 0) clearWideAt(line, col + 2);
-        line.cells[static_cast<std::size_t>(col + 1)] = Cell{0, cell.style, 0, 0};
+        line.cells[static_cast<std::size_t>(col + 1)] = Cell{0, cell.styleId, 0, 0};
         cell.width = 2;
         stepOverWidenedCell(col);
     }
@@ -631,7 +670,7 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
         from = std::max(from, 0);
         to = std::min(to, cols_);
         for (int col = from; col < to;) {
-            auto isProtected = [&](int c) { return line.cells[static_cast<std::size_t>(c)].style.has(Style::Protected); };
+            auto isProtected = [&](int c) { return line.styleAt(c).has(Style::Protected); };
             if (isProtected(col)) {
                 ++col;
                 continue;
@@ -739,7 +778,7 @@ void Screen::saveCursor() {
     s.col = cursor_.col;
     s.pendingWrap = pendingWrap_;
     s.originMode = originMode_;
-    s.pen = penCell_.style;
+    s.pen = pen_;
     s.charsets[0] = charsets_[0];
     s.charsets[1] = charsets_[1];
     s.shift = shift_;
@@ -751,7 +790,7 @@ void Screen::restoreCursor() {
     moveTo(s.row, s.col);
     pendingWrap_ = s.pendingWrap && autowrap_ && cursor_.col == s.col && s.col == cols_ - 1;
     originMode_ = s.originMode;
-    penCell_.style = s.pen;
+    pen_ = s.pen;
     charsets_[0] = s.charsets[0];
     charsets_[1] = s.charsets[1];
     shift_ = s.shift;
@@ -803,7 +842,7 @@ void Screen::fullReset() {
     for (auto* ring : {&primary_, &alternate_}) {
         for (int r = 0; r < rows_; ++r) (*ring)[static_cast<std::size_t>(r)].reset(cols_, Style{});
     }
-    penCell_ = Cell{};
+    pen_ = Style{};
     cursor_ = CursorState{};
     pendingWrap_ = false;
     modes_ = ScreenModes{};
@@ -859,10 +898,11 @@ void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
     }
     if (inter == '#' && final == '8') {
         // DECALN: the screen filled with E, for alignment.
-        Cell e = Cell{U'E', Style{}, 1, 0};
+        const Cell e{U'E', 0, 1, 0};
         for (int r = 0; r < rows_; ++r) {
             Line& line = lineAt(r);
             line.extras.clear();
+            line.clearStyles();
             fillCells(line.cells.data(), line.cells.data() + cols_, e);
             line.uniform = false;
         }
@@ -896,18 +936,28 @@ void Screen::reply(std::string_view bytes) {
 }
 
 void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
+    // The commonest sequence by far, a colour change, goes straight to the
+    // pen. It leaves nothing for REP to repeat, but the cluster open.
+    if (final == 'm' && seq.marker == 0 && seq.intermediateCount == 0) {
+        lastGlyph_ = {};
+        setPen(seq.params);
+        return;
+    }
     const VtParams& ps = seq.params;
     const char inter = seq.intermediate();
     if (final != 'm') lastCell_.row = -1;
     // REP repeats a glyph printed just before it; any sequence between,
     // a colour change or REP itself included, leaves nothing to repeat.
-    const LastGlyph glyph = lastGlyph_;
-    lastGlyph_ = {};
+    // Read only for REP: its fields were just stored one by one, and a
+    // read of the whole would wait for them on every sequence.
     if (final == 'b' && seq.marker == 0 && inter == 0) {
+        const LastGlyph glyph = lastGlyph_;
+        lastGlyph_ = {};
         repeatLast(glyph, ps.count1(0));
         lastGlyph_ = {};
         return;
     }
+    lastGlyph_ = {};
     if (seq.marker == '?') {
         if (inter == '$' && final == 'p') {
             reportMode(seq);
@@ -943,12 +993,12 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
     if (inter == '"' && final == 'q') {
         // DECSCA: 1 protects what is drawn next; 0 and 2 end it.
         const int p = ps.at(0, 0);
-        if (p <= 2) penCell_.style.set(Style::Protected, p == 1);
+        if (p <= 2) pen_.set(Style::Protected, p == 1);
         return;
     }
     if (inter == '!' && final == 'p') {
         // DECSTR: the modes and the pen, not the screen.
-        penCell_.style = Style{};
+        pen_ = Style{};
         autowrap_ = true;
         originMode_ = insertMode_ = false;
         input_ = InputModes{};
@@ -1144,7 +1194,7 @@ void Screen::reportMode(const VtSequence& seq) {
 }
 
 void Screen::setPen(const VtParams& ps) {
-    Style& pen = penCell_.style;
+    Style& pen = pen_;
     // A reset keeps the link and the protection, which are no look.
     auto reset = [&pen] {
         const std::uint16_t link = pen.link;
@@ -1210,7 +1260,7 @@ void Screen::setPen(const VtParams& ps) {
 }
 
 std::string Screen::penAsSgr() const {
-    const Style& s = penCell_.style;
+    const Style& s = pen_;
     std::string out = "0";
     auto add = [&](const std::string& part) { out += ";" + part; };
     if (s.has(Style::Bold)) add("1");
@@ -1249,7 +1299,7 @@ void Screen::oscDispatch(std::string_view payload) {
         const std::size_t uriAt = rest.find(';');
         if (uriAt == std::string_view::npos) return;
         const std::string_view uri = rest.substr(uriAt + 1);
-        penCell_.style.link = uri.empty() ? 0 : internLink(uri);
+        pen_.link = uri.empty() ? 0 : internLink(uri);
     }
     // OSC 1 names the icon, which this terminal has not; colour queries
     // and the clipboard (OSC 4, 10, 11, 52) are not answered.

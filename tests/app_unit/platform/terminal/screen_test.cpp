@@ -74,7 +74,7 @@ TEST(ScreenStyle, PenAttributesReachTheCells) {
     for (const auto& c : cases) {
         TestScreen t(2, 10);
         t.feed(c.sgr).feed("x");
-        const Style& s = t.cell(0, 0).style;
+        const Style& s = t.style(0, 0);
         EXPECT_EQ(s.fg, c.fg) << c.name;
         EXPECT_EQ(s.bg, c.bg) << c.name;
         EXPECT_EQ(s.flags, c.flags) << c.name;
@@ -84,7 +84,7 @@ TEST(ScreenStyle, PenAttributesReachTheCells) {
 TEST(ScreenStyle, EraseFillsWithTheBackgroundColour) {
     TestScreen t(2, 4);
     t.feed("\x1b[44m\x1b[2J");
-    EXPECT_EQ(t.cell(1, 3).style.bg, Color::indexed(4));
+    EXPECT_EQ(t.style(1, 3).bg, Color::indexed(4));
 }
 
 TEST(ScreenScrollback, LinesScrolledOffTheTopAreKeptInOrder) {
@@ -119,9 +119,9 @@ TEST(ScreenScrollback, StylesAndWideCharactersSurviveScrollback) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->cells[0].ch, U'中');
     EXPECT_EQ(line->cells[0].width, 2);
-    EXPECT_EQ(line->cells[0].style.fg, Color::indexed(1));
+    EXPECT_EQ(line->styleAt(0).fg, Color::indexed(1));
     EXPECT_EQ(line->cells[2].ch, U'x');
-    EXPECT_EQ(line->cells[2].style.fg, Color{});
+    EXPECT_EQ(line->styleAt(2).fg, Color{});
 }
 
 TEST(ScreenViewport, AReaderScrolledBackKeepsSeeingTheSameText) {

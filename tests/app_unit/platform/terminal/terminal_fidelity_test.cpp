@@ -128,9 +128,10 @@ TEST(TerminalFidelity, RealProgramsLookAsInTmux) {
                     const Glyph& want = reference[r][g++];
                     if (ours.isBlank() && want.ch == U' ') continue;
                     ASSERT_EQ(ours.ch, want.ch) << "row " << r << " col " << c;
-                    ASSERT_EQ(ours.style.fg, want.style.fg) << "row " << r << " col " << c;
-                    ASSERT_EQ(ours.style.bg, want.style.bg) << "row " << r << " col " << c;
-                    ASSERT_EQ(ours.style.flags, want.style.flags) << "row " << r << " col " << c;
+                    const Style& style = line.styleOf(ours);
+                    ASSERT_EQ(style.fg, want.style.fg) << "row " << r << " col " << c;
+                    ASSERT_EQ(style.bg, want.style.bg) << "row " << r << " col " << c;
+                    ASSERT_EQ(style.flags, want.style.flags) << "row " << r << " col " << c;
                 }
             }
         });

@@ -130,7 +130,7 @@ void expectSameCells(const Screen& kept, const Screen& read) {
         for (int c = 0; c < read.cols(); ++c) {
             const Cell& x = a.cells[static_cast<std::size_t>(c)];
             const Cell& y = b.cells[static_cast<std::size_t>(c)];
-            ASSERT_TRUE(x.ch == y.ch && x.style == y.style && x.width == y.width && a.marksOf(x) == b.marksOf(y))
+            ASSERT_TRUE(x.ch == y.ch && a.styleOf(x) == b.styleOf(y) && x.width == y.width && a.marksOf(x) == b.marksOf(y))
                 << "row " << r << " col " << c << ": " << kept.rowText(r) << " | " << read.rowText(r);
         }
     }

@@ -198,7 +198,7 @@ TEST(TerminalState, PenAttributesAndColoursInEveryForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         checkEverySplit(2, 10, std::string(c.sgr) + "x", [&](TestScreen& t) {
-            const Style& s = t.cell(0, 0).style;
+            const Style& s = t.style(0, 0);
             EXPECT_EQ(s.fg, c.fg);
             EXPECT_EQ(s.bg, c.bg);
             EXPECT_EQ(s.underlineColor, c.underline);
@@ -215,7 +215,7 @@ TEST(TerminalState, ASequenceWithAnyNumberOfParametersEndsAndTextFollows) {
         sgr += "mshown";
         checkEverySplit(2, 10, sgr, [](TestScreen& t) {
             EXPECT_EQ(t.screen.rowText(0), "shown");
-            EXPECT_TRUE(t.cell(0, 0).style.has(Style::Bold));
+            EXPECT_TRUE(t.style(0, 0).has(Style::Bold));
         });
     }
 }
@@ -240,7 +240,7 @@ TEST(TerminalState, ScreensAndModes) {
     checkEverySplit(2, 8, "\x1b[?1049h\x1b[?1h\x1b[1;31mx\x1b" "cy", [](TestScreen& t) {
         EXPECT_FALSE(t.screen.modes().altScreen);
         EXPECT_EQ(t.screen.rowText(0), "y");
-        EXPECT_EQ(t.cell(0, 0).style, Style{});
+        EXPECT_EQ(t.style(0, 0), Style{});
         EXPECT_EQ(t.screen.keyInput(Key::Up, kNoModifiers), "\x1b[A");
     });
 }
@@ -276,10 +276,10 @@ TEST(TerminalState, LinksAreKeptOnTheirCells) {
     checkEverySplit(2, 10, "\x1b]8;id=1;https://example.com/a\x1b\\ab\x1b]8;;\x1b\\c\x1b]8;;file:///tmp\x07" "d",
                     [](TestScreen& t) {
                         EXPECT_EQ(t.screen.rowText(0), "abcd");
-                        EXPECT_EQ(t.screen.linkTarget(t.cell(0, 0).style.link), "https://example.com/a");
-                        EXPECT_EQ(t.cell(0, 1).style.link, t.cell(0, 0).style.link);
-                        EXPECT_EQ(t.cell(0, 2).style.link, 0);
-                        EXPECT_EQ(t.screen.linkTarget(t.cell(0, 3).style.link), "file:///tmp");
+                        EXPECT_EQ(t.screen.linkTarget(t.style(0, 0).link), "https://example.com/a");
+                        EXPECT_EQ(t.style(0, 1).link, t.style(0, 0).link);
+                        EXPECT_EQ(t.style(0, 2).link, 0);
+                        EXPECT_EQ(t.screen.linkTarget(t.style(0, 3).link), "file:///tmp");
                     });
     // A link survives scroll-back, and SGR 0 does not end it.
     TestScreen t(1, 10);
@@ -287,7 +287,7 @@ TEST(TerminalState, LinksAreKeptOnTheirCells) {
     Line scratch;
     const Line* line = t.screen.line(StableRow{0}, scratch);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(t.screen.linkTarget(line->cells[1].style.link), "https://x");
+    EXPECT_EQ(t.screen.linkTarget(line->styleAt(1).link), "https://x");
 }
 
 // Widths come from the cluster, not the sum of its parts. The emoji widths
@@ -368,6 +368,44 @@ TEST(TerminalState, MarksOfOverwrittenCellsDoNotPileUp) {
     t.feed(bytes);
     EXPECT_EQ(t.screen.rowText(0), "e\xcc\x81" "a\xcc\x88");
     EXPECT_LE(t.screen.screenLine(0).extras.size(), 2u * 10 + 16);
+}
+
+// A line rewritten in ever new colours keeps a bounded table of styles,
+// and the cells not rewritten keep theirs, on the screen and in scroll-back.
+TEST(TerminalState, StylesOfOverwrittenCellsDoNotPileUp) {
+    auto colourOf = [](int i) { return Color::rgb(static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i / 256), 7); };
+    for (int writes : {100, 5000}) {
+        SCOPED_TRACE(writes);
+        TestScreen t(2, 10);
+        // Two cells written once, the second first.
+        std::string bytes = "\x1b[1;2H\x1b[32mB\x1b[1;1H\x1b[1;31mA";
+        for (int i = 0; i < writes; ++i) {
+            const Color c = colourOf(i);
+            bytes += "\x1b[1;" + std::to_string(3 + i % 8) + "H\x1b[0;38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) +
+                     ";" + std::to_string(c.b) + "mx";
+        }
+        t.feed(bytes);
+        auto expectStyles = [&](const Line& line) {
+            EXPECT_TRUE(line.styleAt(0).has(Style::Bold));
+            EXPECT_EQ(line.styleAt(0).fg, Color::indexed(1));
+            EXPECT_FALSE(line.styleAt(1).has(Style::Bold));
+            EXPECT_EQ(line.styleAt(1).fg, Color::indexed(2));
+            for (int col = 2; col < 10; ++col) {
+                int last = writes - 1;
+                while (2 + last % 8 != col) --last;
+                EXPECT_EQ(line.styleAt(col).fg, colourOf(last)) << "col " << col;
+                EXPECT_FALSE(line.styleAt(col).has(Style::Bold)) << "col " << col;
+            }
+        };
+        expectStyles(t.screen.screenLine(0));
+        EXPECT_LE(t.screen.screenLine(0).styles.size(), 64u);
+        t.feed("\x1b[0m\x1b[2;1H\n\n");
+        Line scratch;
+        const Line* kept = t.screen.line(t.screen.oldestRow(), scratch);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(lineText(*kept), "ABxxxxxxxx");
+        expectStyles(*kept);
+    }
 }
 
 // At the engine's 4096-byte reads, every UTF-8 character cut at a read

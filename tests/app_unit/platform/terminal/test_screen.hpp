@@ -43,6 +43,7 @@ struct TestScreen {
     [[nodiscard]] const Cell& cell(int row, int col) const {
         return screen.screenLine(row).cells[static_cast<std::size_t>(col)];
     }
+    [[nodiscard]] const Style& style(int row, int col) const { return screen.screenLine(row).styleAt(col); }
 };
 
 // The ways a pty may cut `bytes` into reads: whole, in 4096-, 13- and
