@@ -176,7 +176,8 @@ def main():
     cpu = {key: [] for key in times}
     loads = []
     try:
-        subprocess.run(forms[same], env=env, stdout=subprocess.DEVNULL, check=True)  # writes the index file
+        subprocess.run(forms[same], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)  # writes the index file
         for _ in range(args.runs):
             loads.append(float(open("/proc/loadavg").read().split()[0]))
             for name, command in forms.items():
