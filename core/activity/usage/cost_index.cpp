@@ -334,6 +334,18 @@ public:
         out_ += ':';
     }
 
+    // The same for a path: one that is UTF-8 (nearly all) is written as it
+    // is, without being copied first.
+    void pathKey(const std::string& path, bool& first) {
+        if (!first) out_ += ',';
+        first = false;
+        out_ += '"';
+        if (plain(path)) out_ += path;
+        else if (text::isValidUtf8(path)) escaped(path);
+        else escaped(keyFor(path));
+        out_ += "\":";
+    }
+
     void integer(std::int64_t v) { append(v); }
     void integer(std::uint64_t v) { append(v); }
 
@@ -461,11 +473,25 @@ private:
         out_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
     }
 
-    // A string's text between its quotes: only quotes, backslashes and
-    // control characters change.
+    // A string's text between its quotes.
     void content(std::string_view s) {
-        std::string repaired;
-        if (!text::isValidUtf8(s)) s = repaired = text::repairUtf8(s);
+        if (plain(s)) out_ += s;
+        else if (text::isValidUtf8(s)) escaped(s);
+        else escaped(text::repairUtf8(s));
+    }
+
+    // ASCII with nothing to escape, as nearly every string is: written as it
+    // is, without a call to check its UTF-8.
+    static bool plain(std::string_view s) {
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+
+    // Of UTF-8 text, only quotes, backslashes and control characters change.
+    void escaped(std::string_view s) {
         static constexpr char kHex[] = "0123456789abcdef";
         std::size_t from = 0;
         for (std::size_t at = 0; at < s.size(); ++at) {
@@ -496,12 +522,17 @@ private:
 }  // namespace
 
 std::string encodeIndex(const Index& index) {
+    // Room for more than an entry takes, so that the text is not copied as
+    // it grows: pages reserved and never written cost nothing.
+    std::size_t room = 2;
+    for (const auto& [path, entry] : index) room += 2 * path.size() + 1024 + 256 * entry.stats.buckets.size();
     std::string out;
+    out.reserve(room);
     IndexWriter writer(out);
     out += '{';
     bool first = true;
     for (const auto& [path, entry] : index) {
-        writer.key(keyFor(path), first);
+        writer.pathKey(path, first);
         writer.entry(entry);
     }
     out += '}';
