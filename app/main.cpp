@@ -7,7 +7,7 @@
 
 #include "app/platform/activation_token.hpp"
 #include "app/platform/application_identity.hpp"
-#include "app/platform/data_folder.hpp"
+#include "app/platform/app_environment.hpp"
 #include "app/platform/files.hpp"
 #include "app/platform/instance_lock.hpp"
 #include "app/platform/settings_store.hpp"
@@ -34,9 +34,12 @@ int main(int argc, char** argv) {
     orvane::SingleInstance instance;
     if (instance.start() == orvane::SingleInstance::Role::activated) return 0;
 
+    // The process's surroundings, read once; everything below takes them from here.
+    orvane::AppEnvironment environment = orvane::readAppEnvironment();
+
     // Whatever the bus said (no bus, a first instance too busy to answer),
     // one process at a time owns the data folder and its sessions.
-    const auto lock = orvane::InstanceLock::acquire(orvane::DataFolder::path());
+    const auto lock = orvane::InstanceLock::acquire(environment.dataFolder);
     if (lock.outcome() == orvane::InstanceLock::Outcome::heldElsewhere) {
         const std::string title = orvane::L10n::t("instance.alreadyRunning");
         const std::string info = orvane::L10n::t("instance.alreadyRunningInfo");
@@ -56,15 +59,21 @@ int main(int argc, char** argv) {
     } else {
         // A save cut short by a kill leaves its temporary file; no other
         // instance is writing now, so every such file is stale.
-        (void)orvane::removeStaleTemporaries(orvane::DataFolder::path());
-        (void)orvane::removeStaleTemporaries(orvane::SettingsStore::defaultPath().parent_path());
+        (void)orvane::removeStaleTemporaries(environment.dataFolder);
+        (void)orvane::removeStaleTemporaries(environment.configFolder);
     }
 
     orvane::installQuitOnSignals();
     orvane::applyDarkAppearance(app);
-    orvane::AppGraph graph;
+    orvane::AppGraphOptions options;
+    options.shell.settings =
+        std::make_shared<orvane::SettingsStore>(orvane::SettingsStore::fileIn(environment.configFolder));
+    environment.terminalFontFamily = orvane::terminalFontFamilyIn(*options.shell.settings);
+    const auto surroundings = std::make_shared<const orvane::AppEnvironment>(std::move(environment));
+    options.shell.environment = surroundings;
+    orvane::AppGraph graph(std::move(options));
     orvane::AppShell& appShell = graph.shell();
-    orvane::DiagWatcher::start(graph.window());
+    orvane::DiagWatcher::start(graph.window(), surroundings->processEnvironment);
 
     QObject::connect(&instance, &orvane::SingleInstance::activateRequested, &appShell,
                      [&appShell](const QString& token) {

@@ -98,21 +98,14 @@ void BM_StateFileSave(benchmark::State& state) {
         state.SkipWithError("mkdtemp failed");
         return;
     }
-    const char* oldData = std::getenv("XDG_DATA_HOME");
-    const std::string restore = oldData ? oldData : "";
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
     const auto store = largeStore();
-    StateFileStore file;
+    StateFileStore file(std::filesystem::path(folder) / "Orvane");
     for (auto _ : state) {
         if (auto failure = file.save(savedState(store))) {
             state.SkipWithError(("save failed at " + failure->step).c_str());
             break;
         }
     }
-    if (oldData)
-        ::setenv("XDG_DATA_HOME", restore.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StateFileSave)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,7 +7,6 @@
 #include "app/agents/skill_scan.hpp"
 #include "app/net/http_fetch.hpp"
 #include "app/net/model_catalogue_source.hpp"
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "core/activity/usage/codex_picker.hpp"
 #include "core/agents/cached_catalog.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/app_folders.hpp"
 #include "core/foundation/time.hpp"
 
 namespace orvane {
@@ -37,5 +38,8 @@ struct AppEnvironment {
 // zone and the system's interface languages; the terminal font from
 // `settings` when given.
 [[nodiscard]] AppEnvironment readAppEnvironment(const SettingsStore* settings = nullptr);
+
+// The user's "terminal.font"; none: the system's fixed-pitch font.
+[[nodiscard]] std::optional<std::string> terminalFontFamilyIn(const SettingsStore& settings);
 
 }  // namespace orvane

@@ -65,6 +65,10 @@ std::optional<FileFailure> ensurePrivateFolder(const fs::path& folder) {
         if (prefix == prefix.root_path()) continue;
         if (auto failed = makeFolder(prefix)) return failed;
     }
+    // A sticky folder is shared by every user (/tmp): a file of ours may sit
+    // in it, but the folder is not ours to close.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0) return std::nullopt;
     if (::chmod(folder.c_str(), 0700) != 0) return failure("chmod");
     return std::nullopt;
 }

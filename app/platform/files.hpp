@@ -25,7 +25,7 @@ struct FileFailure {
 };
 
 // Creates every missing folder of `folder` with mode 0700 (whatever the umask); the last folder,
-// when it exists already, is set to 0700.
+// when it exists already, is set to 0700, unless it is sticky (a shared folder such as /tmp).
 [[nodiscard]] std::optional<FileFailure> ensurePrivateFolder(const std::filesystem::path& folder);
 
 // A temporary file in the same folder, every byte written, fsync, rename over `file`, fsync of the

@@ -150,16 +150,8 @@ SettingsStore::~SettingsStore() {
     if (!state_->pending.empty()) sync();
 }
 
-std::filesystem::path SettingsStore::defaultPath() {
-    std::filesystem::path base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr ? home : "") / ".config";
-    }
-    return base / "Orvane" / "settings.json";
+std::filesystem::path SettingsStore::fileIn(const std::filesystem::path& configFolder) {
+    return configFolder / "settings.json";
 }
 
 void SettingsStore::load() {

@@ -1,6 +1,6 @@
-// The user's settings: one JSON object in $XDG_CONFIG_HOME/Orvane/settings.json
-// (default ~/.config), kept so that a stored false comes back as the Boolean
-// false and a hand-edited file stays readable. Keys are the dotted names the
+// The user's settings: one JSON object in settings.json of the config folder
+// ($XDG_CONFIG_HOME/Orvane, default ~/.config/Orvane), kept so that a stored
+// false comes back as the Boolean false and a hand-edited file stays readable. Keys are the dotted names the
 // components use ("notif.enabled") and sit at the top level of the object.
 //
 // Reads are typed: a value stored with another JSON type reads as nothing,
@@ -33,12 +33,11 @@ namespace orvane {
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsStore(std::filesystem::path file = defaultPath(), QObject* parent = nullptr);
+    explicit SettingsStore(std::filesystem::path file, QObject* parent = nullptr);
     ~SettingsStore() override;
 
-    // $XDG_CONFIG_HOME/Orvane/settings.json when XDG_CONFIG_HOME is an
-    // absolute path, else $HOME/.config/Orvane/settings.json.
-    [[nodiscard]] static std::filesystem::path defaultPath();
+    // settings.json in the config folder.
+    [[nodiscard]] static std::filesystem::path fileIn(const std::filesystem::path& configFolder);
 
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
 

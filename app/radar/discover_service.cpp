@@ -3,13 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QtConcurrent>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "app/git/git.hpp"
 #include "app/net/http_fetch.hpp"
 #include "app/platform/application_identity.hpp"
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/ui/text.hpp"
 #include "core/l10n/format_text.hpp"
@@ -22,12 +20,6 @@ namespace {
 
 // A cache beyond this is not a cache of ours.
 constexpr std::size_t cacheCap = std::size_t{256} << 20;
-
-
-std::string homeFromEnvironment() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? std::string(home) : std::string();
-}
 
 struct CloneOutcome {
     bool ok = false;
@@ -58,13 +50,7 @@ Service::Service(Options options, QObject* parent)
       options_(std::move(options)),
       zone_(options_.zone ? *options_.zone : TimeZone::utc()),
       network_(new QNetworkAccessManager(this)) {
-    if (options_.cacheFile.empty()) {
-        (void)DataFolder::ensure();
-        cacheFile_ = DataFolder::path() / "discover-cache.json";
-    } else {
-        cacheFile_ = options_.cacheFile;
-    }
-    if (options_.home.empty()) options_.home = homeFromEnvironment();
+    cacheFile_ = options_.cacheFile;
     writer_.setMaxThreadCount(1);
     // Any failure leaves the pages empty and the file as it is.
     const BoundedRead read = readFileBounded(cacheFile_, cacheCap);
@@ -166,6 +152,7 @@ void Service::finish(const std::string& key, int status, const QByteArray& body,
 void Service::saveCache() {
     // A failed write keeps the pages in memory; the next success retries.
     // Encoding a large cache takes long, so it happens on the writer too.
+    if (cacheFile_.empty()) return;
     (void)QtConcurrent::run(&writer_, [file = cacheFile_, pages = pages_] {
         (void)replaceFileAtomically(file, encodePages(pages));
     });

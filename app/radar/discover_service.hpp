@@ -30,10 +30,10 @@ namespace orvane::DiscoverService {
 
 struct Options {
     QUrl apiBase = QUrl(QStringLiteral("https://api.github.com"));
-    std::filesystem::path cacheFile;  // empty: discover-cache.json in the data folder
+    std::filesystem::path cacheFile;  // empty: none, nothing kept on disk
     std::function<Date()> clock;      // empty: the system clock
     std::optional<TimeZone> zone;     // none: UTC
-    std::string home;                 // where ~/dev is; empty: $HOME
+    std::string home;                 // where ~/dev is; empty: no clones
     std::chrono::milliseconds timeLimit{60000};
     std::chrono::milliseconds cloneTimeLimit{std::chrono::minutes(10)};
     // Tests clone a local bare repository: the record's url is then taken as

@@ -3,7 +3,6 @@
 #include <QNetworkAccessManager>
 
 #include "app/net/http_fetch.hpp"
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "core/l10n/l10n.hpp"
 
@@ -30,12 +29,7 @@ std::optional<QByteArray> okBody(HttpFetch::Result& result) {
 
 Service::Service(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
-    if (options_.cacheFile.empty()) {
-        (void)DataFolder::ensure();
-        cacheFile_ = DataFolder::path() / "news-cache.json";
-    } else {
-        cacheFile_ = options_.cacheFile;
-    }
+    cacheFile_ = options_.cacheFile;
     const BoundedRead read = readFileBounded(cacheFile_, cacheCap);
     if (read.status == BoundedRead::Status::ok) {
         if (auto cache = decodeCache(read.bytes)) {
@@ -131,7 +125,8 @@ void Service::finishIfDone() {
         if (!videos.empty()) videos_ = std::move(videos);
         if (!newStories_.empty()) stories_ = std::move(newStories_);
         refreshedAt_ = now();
-        (void)replaceFileAtomically(cacheFile_, encodeCache(Cache{videos_, stories_, *refreshedAt_}));
+        if (!cacheFile_.empty())
+            (void)replaceFileAtomically(cacheFile_, encodeCache(Cache{videos_, stories_, *refreshedAt_}));
     }
     newStories_.clear();
     dayStories_.clear();

@@ -28,7 +28,7 @@ struct Options {
     QUrl watchBase = QUrl(QStringLiteral("https://www.youtube.com"));
     QUrl thumbnailBase = QUrl(QStringLiteral("https://i.ytimg.com"));
     QUrl storySiteBase = QUrl(QStringLiteral("https://news.ycombinator.com"));
-    std::filesystem::path cacheFile;  // empty: news-cache.json in the data folder
+    std::filesystem::path cacheFile;  // empty: none, nothing kept on disk
     std::function<Date()> clock;      // empty: the system clock
     std::chrono::milliseconds timeLimit{30000};
 };

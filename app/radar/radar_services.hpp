@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <filesystem>
+
 #include "app/radar/discover_service.hpp"
 #include "app/radar/news_service.hpp"
 #include "app/radar/skills_hub_service.hpp"
@@ -16,6 +18,8 @@ class RadarServices : public QObject {
     Q_OBJECT
 public:
     struct Options {
+        // Where each service keeps its cache unless its own cacheFile is set.
+        std::filesystem::path dataFolder;
         DiscoverService::Options discover;
         NewsService::Options news;
         // The skills site is the build's product site unless set here.

@@ -4,12 +4,10 @@
 #include <QNetworkAccessManager>
 #include <QtConcurrent>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "app/net/http_fetch.hpp"
 #include "app/platform/application_identity.hpp"
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/ui/text.hpp"
 #include "core/l10n/l10n.hpp"
@@ -28,16 +26,7 @@ bool isFresh(Date at, Date now, double window) { return DiscoverService::isFresh
 Service::Service(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
     if (options_.siteBase.isEmpty()) options_.siteBase = QUrl(QString::fromLatin1(defaultProductSite()));
-    if (options_.cacheFile.empty()) {
-        (void)DataFolder::ensure();
-        cacheFile_ = DataFolder::path() / "skillshub-cache.json";
-    } else {
-        cacheFile_ = options_.cacheFile;
-    }
-    if (options_.home.empty()) {
-        const char* home = std::getenv("HOME");
-        if (home != nullptr) options_.home = home;
-    }
+    cacheFile_ = options_.cacheFile;
     const BoundedRead read = readFileBounded(cacheFile_, cacheCap);
     if (read.status == BoundedRead::Status::ok) {
         if (auto decoded = decodeCache(read.bytes)) cache_ = std::move(*decoded);
@@ -50,7 +39,7 @@ Service::Service(Options options, QObject* parent)
 
 Service::~Service() {
     writing_.waitForFinished();
-    if (dirty_) (void)replaceFileAtomically(cacheFile_, encodeCache(cache_));
+    if (dirty_ && !cacheFile_.empty()) (void)replaceFileAtomically(cacheFile_, encodeCache(cache_));
 }
 
 Date Service::now() const { return options_.clock ? options_.clock() : orvane::now(); }
@@ -179,7 +168,9 @@ void Service::refreshInstalled() {
     std::vector<std::string> names;
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::path(options_.home) / ".claude" / "skills";
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // No home: nothing is read relative to the working folder.
+    for (std::filesystem::directory_iterator it(folder, error), end; !options_.home.empty() && !error && it != end;
+         it.increment(error)) {
         names.push_back(it->path().filename().string());
     }
     auto slugs = SkillsHubService::installedSlugs(names);
@@ -194,7 +185,7 @@ void Service::scheduleSave() {
 }
 
 void Service::writeNow() {
-    if (!dirty_) return;
+    if (!dirty_ || cacheFile_.empty()) return;
     // One write at a time: the next waits for this one, so an older cache
     // never lands over a newer one.
     if (writing_.isRunning()) {

@@ -31,9 +31,9 @@ struct Options {
     // product-site setting. An address that is not HTTPS (or loopback HTTP)
     // is never fetched.
     QUrl siteBase;
-    std::filesystem::path cacheFile;  // empty: skillshub-cache.json in the data folder
+    std::filesystem::path cacheFile;  // empty: none, nothing kept on disk
     std::function<Date()> clock;      // empty: the system clock
-    std::string home;                 // where .claude/skills is; empty: $HOME
+    std::string home;                 // where .claude/skills is; empty: none installed
     std::chrono::milliseconds timeLimit{20000};
     std::chrono::milliseconds saveDelay{1000};
 };

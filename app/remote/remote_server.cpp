@@ -72,8 +72,6 @@ std::vector<RemoteNetwork::Interface> systemInterfaces() {
 constexpr std::string_view kSecretKey = "remote-token";
 constexpr std::string_view kSecretLabel = "Orvane remote-control token";
 
-std::filesystem::path defaultTokenFile() { return SettingsStore::defaultPath().parent_path() / "remote-token"; }
-
 }  // namespace
 
 RemoteServer& RemoteServer::shared() {
@@ -87,7 +85,7 @@ RemoteServer& RemoteServer::shared() {
 
 RemoteServer::RemoteServer(Options options, SettingsStore* settings, QObject* parent)
     : QObject(parent), options_(std::move(options)), settings_(settings) {
-    if (options_.tokenFile.empty()) options_.tokenFile = defaultTokenFile();
+    followSettingsFolder();
     port_ = options_.firstPort;
     loadToken();
 }
@@ -101,7 +99,14 @@ RemoteServer::~RemoteServer() {
 
 void RemoteServer::setSettings(SettingsStore* settings) {
     settings_ = settings;
-    if (token_.empty()) loadToken();
+    // A file found only now may hold the token, or be a copy left to remove.
+    if (followSettingsFolder() || token_.empty()) loadToken();
+}
+
+bool RemoteServer::followSettingsFolder() {
+    if (!options_.tokenFile.empty() || settings_ == nullptr) return false;
+    options_.tokenFile = settings_->file().parent_path() / "remote-token";
+    return true;
 }
 
 // --- The token -----------------------------------------------------------------
@@ -140,11 +145,12 @@ void RemoteServer::storeToken() {
         removeTokenFile();
         return;
     }
-    if (ensurePrivateFolder(options_.tokenFile.parent_path())) return;
+    if (options_.tokenFile.empty() || ensurePrivateFolder(options_.tokenFile.parent_path())) return;
     (void)replaceFileAtomically(options_.tokenFile, token_ + "\n");
 }
 
 void RemoteServer::removeTokenFile() {
+    if (options_.tokenFile.empty()) return;
     std::error_code error;
     std::filesystem::remove(options_.tokenFile, error);
 }

@@ -55,7 +55,8 @@ public:
         int firstPort = kFirstPort;
         std::chrono::milliseconds requestDeadline{12'000};
         std::chrono::milliseconds eventsTimeout{25'000};
-        // The token file; $XDG_CONFIG_HOME/Orvane/remote-token when empty.
+        // The token file; remote-token beside the settings' file when empty
+        // (none until the server has settings).
         // It holds the token only while the session has no Secret Service.
         std::filesystem::path tokenFile;
         // Whether the token goes to the session's Secret Service when one
@@ -122,6 +123,9 @@ private:
     void ensureToken();
     void storeToken();
     void removeTokenFile();
+    // An unset token file becomes remote-token beside the settings' file;
+    // whether it did.
+    bool followSettingsFolder();
     void loadToken();
     void startListener(int attempt);
     void stopListener();

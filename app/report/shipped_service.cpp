@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "app/git/git.hpp"
-#include "app/platform/data_folder.hpp"
 #include "app/platform/off_main_thread.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/usage/cost_scan.hpp"

@@ -92,7 +92,8 @@ void SessionController::start() {
             statusTimer_->start(statusTickMs);
         }
         const TranscriptFollower::Start follow{
-            workingDirectory_, startedAt_, command_, inputs_.homeFolder, inputs_.zone, conversationID_};
+            workingDirectory_, startedAt_, command_, inputs_.homeFolder, inputs_.zone, conversationID_,
+            inputs_.transcriptClaims};
         // Asks the quota service for a refresh; the service decides whether one is due.
         transcript_->start(follow, [this] {
             if (hooks_.refreshQuota) hooks_.refreshQuota();

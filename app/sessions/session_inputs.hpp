@@ -18,6 +18,7 @@
 namespace orvane {
 
 class LoginEnvironment;
+class TranscriptClaims;
 
 struct SessionInputs {
     std::function<Date()> now;      // the clock every timer/tick of the session reads
@@ -41,6 +42,9 @@ struct SessionInputs {
     // The catalogues' context windows, as they are when the session asks;
     // none: the built-in rules alone.
     std::shared_ptr<const KnownContextWindows> contextWindows;
+    // The transcripts claimed by the sessions this one competes with (the
+    // store's); none: a table of the session's own.
+    std::shared_ptr<TranscriptClaims> transcriptClaims;
 };
 
 // The program's values: the clock, environment, home and zone of

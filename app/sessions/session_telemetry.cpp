@@ -32,18 +32,6 @@ struct Waiting {
     TB::Contender contender;
 };
 
-struct Claims {
-    std::mutex lock;
-    std::set<std::string> paths;
-    std::map<std::uint64_t, Waiting> waiting;
-    std::uint64_t lastContender = 0;
-};
-
-Claims& claims() {
-    static Claims shared;
-    return shared;
-}
-
 Date dateOf(const timespec& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9); }
 Date dateOf(const statx_timestamp& t) { return dateFromSeconds(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9); }
 Date after(Date d, double seconds) { return d + std::chrono::duration<double>(seconds); }
@@ -86,12 +74,29 @@ std::string withoutTrailingSlash(std::string path) {
 
 }  // namespace
 
+struct TranscriptClaims::State {
+    std::mutex lock;
+    std::set<std::string> paths;
+    std::map<std::uint64_t, Waiting> waiting;
+    std::uint64_t lastContender = 0;
+};
+
+TranscriptClaims::TranscriptClaims() : state_(std::make_unique<State>()) {}
+TranscriptClaims::~TranscriptClaims() = default;
+
+std::set<std::string> TranscriptClaims::claimedPaths() const {
+    std::lock_guard guard(state_->lock);
+    return state_->paths;
+}
+
 // --- Construction and shared state -------------------------------------------
 
 SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& projectPath, Date startedAt,
                                         std::optional<std::string> resumeID, std::string home, TimeZone zone,
-                                        std::optional<std::string> conversationID) {
+                                        std::optional<std::string> conversationID,
+                                        std::shared_ptr<TranscriptClaims> claims) {
     SessionTelemetry telemetry;
+    telemetry.claims = claims ? std::move(claims) : std::make_shared<TranscriptClaims>();
     telemetry.kind = kind;
     char resolved[PATH_MAX];
     telemetry.projectPath =
@@ -104,40 +109,38 @@ SessionTelemetry SessionTelemetry::make(SessionKind kind, const std::string& pro
     if (isAgent(kind)) {
         TB::Contender contender{startedAt, telemetry.conversationID ? telemetry.conversationID : telemetry.resumeID,
                                 telemetry.conversationID.has_value()};
-        std::lock_guard guard(claims().lock);
+        TranscriptClaims::State& table = telemetry.table();
+        std::lock_guard guard(table.lock);
         auto enlistment = std::make_shared<Enlistment>();
-        enlistment->id = ++claims().lastContender;
-        claims().waiting.emplace(enlistment->id, Waiting{kind, telemetry.projectPath, std::move(contender)});
+        enlistment->claims = telemetry.claims;
+        enlistment->id = ++table.lastContender;
+        table.waiting.emplace(enlistment->id, Waiting{kind, telemetry.projectPath, std::move(contender)});
         telemetry.enlistment = std::move(enlistment);
     }
     return telemetry;
 }
 
 SessionTelemetry::Enlistment::~Enlistment() {
-    std::lock_guard guard(claims().lock);
-    claims().waiting.erase(id);
-}
-
-std::set<std::string> SessionTelemetry::claimedPaths() {
-    std::lock_guard guard(claims().lock);
-    return claims().paths;
+    TranscriptClaims::State& table = claims->state();
+    std::lock_guard guard(table.lock);
+    table.waiting.erase(id);
 }
 
 void SessionTelemetry::release() const {
-    std::lock_guard guard(claims().lock);
-    claims().waiting.erase(contender());
-    if (boundPath) claims().paths.erase(*boundPath);
-    if (abandonedPath) claims().paths.erase(*abandonedPath);
+    std::lock_guard guard(table().lock);
+    table().waiting.erase(contender());
+    if (boundPath) table().paths.erase(*boundPath);
+    if (abandonedPath) table().paths.erase(*abandonedPath);
 }
 
 void SessionTelemetry::releaseBeyond(const SessionTelemetry& released) const {
     const auto heldBefore = [&](const std::string& path) {
         return released.boundPath == path || released.abandonedPath == path;
     };
-    std::lock_guard guard(claims().lock);
-    claims().waiting.erase(contender());
-    if (boundPath && !heldBefore(*boundPath)) claims().paths.erase(*boundPath);
-    if (abandonedPath && !heldBefore(*abandonedPath)) claims().paths.erase(*abandonedPath);
+    std::lock_guard guard(table().lock);
+    table().waiting.erase(contender());
+    if (boundPath && !heldBefore(*boundPath)) table().paths.erase(*boundPath);
+    if (abandonedPath && !heldBefore(*abandonedPath)) table().paths.erase(*abandonedPath);
 }
 
 // --- Files -----------------------------------------------------------------------
@@ -241,8 +244,8 @@ std::vector<std::string> SessionTelemetry::candidateFiles(Date now) {
 
 // Under the lock: the path is this session's now, and it waits no more.
 void SessionTelemetry::claim(const std::string& path) {
-    claims().paths.insert(path);
-    claims().waiting.erase(contender());
+    table().paths.insert(path);
+    table().waiting.erase(contender());
     boundPath = path;
 }
 
@@ -251,17 +254,17 @@ bool SessionTelemetry::bindByConversationID() {
     if (!folder) return false;
     const std::string path = *folder + "/" + *conversationID + ".jsonl";
     if (!openRegularFile(path)) return false;
-    std::lock_guard guard(claims().lock);
-    if (claims().paths.contains(path)) return false;
+    std::lock_guard guard(table().lock);
+    if (table().paths.contains(path)) return false;
     claim(path);
     return true;
 }
 
 bool SessionTelemetry::bindByResumeID(Date now) {
     if (!resumeID || resumeID->empty()) return false;
-    std::lock_guard guard(claims().lock);
+    std::lock_guard guard(table().lock);
     const auto files = candidatesOf(*this, now, false);
-    const auto match = TB::resumeMatch(files, claims().paths, *resumeID);
+    const auto match = TB::resumeMatch(files, table().paths, *resumeID);
     if (!match) return false;
     claim(files[*match].path);
     return true;
@@ -288,14 +291,14 @@ bool SessionTelemetry::bind(Date now) {
     if (bindByResumeID(now)) return true;
     // Held through the head reads, so no other session binds the file between
     // the choice and the claim.
-    std::lock_guard guard(claims().lock);
+    std::lock_guard guard(table().lock);
     std::vector<TB::Contender> others;
-    for (const auto& [id, waiting] : claims().waiting) {
+    for (const auto& [id, waiting] : table().waiting) {
         if (id != contender() && waiting.kind == kind && waiting.projectPath == projectPath)
             others.push_back(waiting.contender);
     }
     const auto files = candidatesOf(*this, now, true);
-    for (std::size_t index : TB::unambiguousOrder(files, claims().paths, startedAt, others)) {
+    for (std::size_t index : TB::unambiguousOrder(files, table().paths, startedAt, others)) {
         if (!accepts(files[index].path)) continue;
         claim(files[index].path);
         return true;
@@ -310,8 +313,8 @@ void SessionTelemetry::reviveAbandonedIfGrown() {
     const FileStamp stamp = fileStamp(*abandonedPath);
     if (!stamp.modified || *stamp.modified <= *abandonedMtime) return;
     {
-        std::lock_guard guard(claims().lock);
-        if (boundPath) claims().paths.erase(*boundPath);
+        std::lock_guard guard(table().lock);
+        if (boundPath) table().paths.erase(*boundPath);
     }
     boundPath = abandonedPath;
     abandonedPath.reset();
@@ -324,9 +327,9 @@ std::optional<std::string> SessionTelemetry::findSuccessor(Date boundModified, D
     std::set<std::string> claimed;
     std::vector<TB::Contender> waiting;
     {
-        std::lock_guard guard(claims().lock);
-        claimed = claims().paths;
-        for (const auto& [id, other] : claims().waiting) {
+        std::lock_guard guard(table().lock);
+        claimed = table().paths;
+        for (const auto& [id, other] : table().waiting) {
             if (other.kind == kind && other.contender.bindsByIDOnly) waiting.push_back(other.contender);
         }
     }
@@ -364,11 +367,11 @@ bool SessionTelemetry::switchToSuccessorIfAny(Date boundModified, Date now) {
     const auto successor = findSuccessor(boundModified, now);
     if (!successor) return false;
     {
-        std::lock_guard guard(claims().lock);
+        std::lock_guard guard(table().lock);
         // Another session may have claimed it since the snapshot.
-        if (!claims().paths.insert(*successor).second) return false;
+        if (!table().paths.insert(*successor).second) return false;
         // A second switch leaves the first abandoned file to nobody.
-        if (abandonedPath) claims().paths.erase(*abandonedPath);
+        if (abandonedPath) table().paths.erase(*abandonedPath);
     }
     abandonedPath = boundPath;
     abandonedMtime = boundModified;

@@ -8,9 +8,9 @@
 // and is tested without an event loop.
 //
 // A telemetry is a plain value: the controller polls a copy on a worker and
-// takes the copy back on the main thread. What several sessions share, the
-// set of claimed paths and the sessions still waiting for a file, lives
-// behind one lock.
+// takes the copy back on the main thread. What the sessions of one store
+// share, the set of claimed paths and the sessions still waiting for a file,
+// is a TranscriptClaims behind one lock.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,26 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The transcripts the sessions of one store claimed and the sessions still
+// waiting for one. Any thread.
+class TranscriptClaims {
+public:
+    TranscriptClaims();
+    ~TranscriptClaims();
+    TranscriptClaims(const TranscriptClaims&) = delete;
+    TranscriptClaims& operator=(const TranscriptClaims&) = delete;
+
+    // A copy, for tests and diagnostics.
+    [[nodiscard]] std::set<std::string> claimedPaths() const;
+
+    // The telemetries' own; complete only where they are made.
+    struct State;
+    [[nodiscard]] State& state() const { return *state_; }
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 struct SessionTelemetry {
     SessionKind kind = SessionKind::claude;
     // The physical folder (realpath, no trailing "/"): the agents record that.
@@ -47,10 +67,13 @@ struct SessionTelemetry {
     // copies: withdrawn when it binds, at release(), or when the last copy
     // is gone.
     struct Enlistment {
+        std::shared_ptr<TranscriptClaims> claims;
         std::uint64_t id = 0;
         ~Enlistment();
     };
     std::shared_ptr<const Enlistment> enlistment;
+    // Shared with the other sessions it competes with for a file.
+    std::shared_ptr<TranscriptClaims> claims;
     // The zone Codex names its day folders in: the user's.
     TimeZone zone = TimeZone::utc();
 
@@ -66,11 +89,13 @@ struct SessionTelemetry {
     // Claude's project folder once found (a long name needs a search).
     std::optional<std::string> claudeFolder;
 
-    // A telemetry of a session started at `startedAt` in `projectPath`.
+    // A telemetry of a session started at `startedAt` in `projectPath`,
+    // among the sessions of `claims` (a table of its own when none).
     [[nodiscard]] static SessionTelemetry make(SessionKind kind, const std::string& projectPath, Date startedAt,
                                                std::optional<std::string> resumeID, std::string home,
                                                TimeZone zone = TimeZone::utc(),
-                                               std::optional<std::string> conversationID = std::nullopt);
+                                               std::optional<std::string> conversationID = std::nullopt,
+                                               std::shared_ptr<TranscriptClaims> claims = nullptr);
 
     // Binds when unbound, follows successors and reads the bound file when
     // its date or size changed. Blocking file I/O: never on the main thread.
@@ -91,9 +116,6 @@ struct SessionTelemetry {
     // The kind's candidate transcripts in listing order, without birth times.
     [[nodiscard]] std::vector<std::string> candidateFiles(Date now);
 
-    // A copy of the shared claims, for tests and diagnostics.
-    [[nodiscard]] static std::set<std::string> claimedPaths();
-
     [[nodiscard]] static FileStamp fileStamp(const std::string& path);
     // Birth time (statx STATX_BTIME); nothing where the file system has none.
     [[nodiscard]] static std::optional<Date> birthTime(const std::string& path);
@@ -104,6 +126,7 @@ struct SessionTelemetry {
     [[nodiscard]] static std::vector<std::string> readHead(const std::string& path, std::size_t maxBytes);
 
 private:
+    [[nodiscard]] TranscriptClaims::State& table() const { return claims->state(); }
     bool bind(Date now);
     bool bindByConversationID();
     bool bindByResumeID(Date now);

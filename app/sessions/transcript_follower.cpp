@@ -31,7 +31,7 @@ void TranscriptFollower::start(const Start& start, std::function<void()> refresh
     // otherwise, so a crash before that still keeps the way back.
     resumeID_ = resumeID;
     telemetry_ = SessionTelemetry::make(kind_, start.workingDirectory, start.startedAt, std::move(resumeID),
-                                        start.homeFolder, start.zone, start.conversationID);
+                                        start.homeFolder, start.zone, start.conversationID, start.claims);
     poller_ = new TranscriptPoller(this);
     connect(poller_, &TranscriptPoller::polled, this, &TranscriptFollower::applyTelemetry);
     telemetryTimer_ = new QTimer(this);

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,7 @@ public:
         std::string homeFolder;
         TimeZone zone = TimeZone::utc();
         std::optional<std::string> conversationID;
+        std::shared_ptr<TranscriptClaims> claims;
     };
 
     // Follows nothing before start(); `now` is the session's clock.

@@ -9,11 +9,9 @@
 namespace orvane {
 
 AppGraph::AppGraph(AppGraphOptions options) {
-    settings_ = options.shell.settings ? options.shell.settings : std::make_shared<SettingsStore>();
-    options.shell.settings = settings_;
     // Read once: the shell's services and every session take it from here.
-    if (!options.shell.environment)
-        options.shell.environment = std::make_shared<const AppEnvironment>(readAppEnvironment(settings_.get()));
+    fillEnvironmentAndSettings(options.shell);
+    settings_ = options.shell.settings;
     window_ = std::make_unique<MainWindow>();
     shell_ = std::make_unique<AppShell>(*window_, std::move(options.shell));
     AppStoreServices storeServices = std::move(options.store);

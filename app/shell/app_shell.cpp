@@ -85,11 +85,21 @@ SessionCard cardOf(const AppStore& store, const SessionController& session) {
 
 }  // namespace
 
+void fillEnvironmentAndSettings(AppShellOptions& options) {
+    if (options.environment && options.settings) return;
+    AppEnvironment environment = options.environment ? *options.environment : readAppEnvironment();
+    if (!options.settings)
+        options.settings = std::make_shared<SettingsStore>(SettingsStore::fileIn(environment.configFolder));
+    if (!options.environment) {
+        environment.terminalFontFamily = terminalFontFamilyIn(*options.settings);
+        options.environment = std::make_shared<const AppEnvironment>(std::move(environment));
+    }
+}
+
 AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     : QObject(parent), window_(window), options_(std::move(options)) {
-    settings_ = options_.settings ? options_.settings : std::make_shared<SettingsStore>();
-    if (!options_.environment)
-        options_.environment = std::make_shared<const AppEnvironment>(readAppEnvironment(settings_.get()));
+    fillEnvironmentAndSettings(options_);
+    settings_ = options_.settings;
     if (!options_.terminalFont)
         options_.terminalFont = std::make_shared<TerminalFontChoice>(options_.environment->terminalFontFamily);
     if (!options_.loginEnvironment) options_.loginEnvironment = std::make_shared<LoginEnvironment>();
@@ -190,6 +200,7 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     }
     // The Radar: its services are made, and read their caches, when it first opens.
     RadarServices::Options radarOptions = options_.radarOptions;
+    if (radarOptions.dataFolder.empty()) radarOptions.dataFolder = options_.environment->dataFolder;
     if (radarOptions.discover.home.empty()) radarOptions.discover.home = options_.environment->home;
     if (radarOptions.hub.home.empty()) radarOptions.hub.home = options_.environment->home;
     if (!radarOptions.discover.zone) radarOptions.discover.zone = options_.environment->zone;
@@ -302,6 +313,7 @@ void AppShell::setNotifier(Notifier* notifier) { notifier_ = notifier; }
 void AppShell::addStoreServices(AppStoreServices& services) {
     QPointer<AppShell> self(this);
     if (!services.loginEnvironment) services.loginEnvironment = options_.loginEnvironment;
+    if (services.dataFolder.empty()) services.dataFolder = options_.environment->dataFolder;
     std::function<SessionInputs()> inputs = std::move(services.sessionInputs);
     if (!inputs) {
         inputs = [environment = options_.environment, login = services.loginEnvironment] {

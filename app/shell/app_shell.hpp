@@ -103,6 +103,11 @@ struct AppShellOptions {
     UpdateServiceOptions updateOptions;
 };
 
+// What the options leave empty of the environment and the settings: the
+// environment read from this process, the settings from its config folder,
+// the terminal font from those settings.
+void fillEnvironmentAndSettings(AppShellOptions& options);
+
 class AppShell : public QObject {
     Q_OBJECT
 public:

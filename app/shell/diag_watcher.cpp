@@ -3,7 +3,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdlib>
 #include <optional>
 #include <fcntl.h>
 #include <string>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/platform/app_folders.hpp"
 #include "app/shell/layout_walk.hpp"
 #include "app/workspace/terminal_container_view.hpp"
 #include "core/shell/fuzz_operations.hpp"
@@ -29,12 +29,12 @@ bool processWatcherStarted = false;
 
 }  // namespace
 
-void DiagWatcher::start(QWidget& window) {
+void DiagWatcher::start(QWidget& window, const std::vector<std::string>& environment) {
     if (processWatcherStarted) return;
-    const char* value = std::getenv("ORVANE_DIAG");
-    if (!diagnosticSwitchOn(value != nullptr ? std::optional<std::string_view>(value) : std::nullopt)) return;
+    const std::optional<std::string> value = environmentValue(environment, "ORVANE_DIAG");
+    if (!diagnosticSwitchOn(value ? std::optional<std::string_view>(*value) : std::nullopt)) return;
     processWatcherStarted = true;
-    (new DiagWatcher(window, {defaultLogPath(), {}}, &window))->begin();
+    (new DiagWatcher(window, {logPathIn(environment), {}}, &window))->begin();
 }
 
 DiagWatcher::DiagWatcher(QWidget& window, Options options, QObject* parent)
@@ -42,10 +42,10 @@ DiagWatcher::DiagWatcher(QWidget& window, Options options, QObject* parent)
     if (!options_.now) options_.now = [] { return orvane::now(); };
 }
 
-std::filesystem::path DiagWatcher::defaultLogPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+std::filesystem::path DiagWatcher::logPathIn(const std::vector<std::string>& environment) {
+    const std::optional<std::string> runtime = environmentValue(environment, "XDG_RUNTIME_DIR");
     const std::filesystem::path folder =
-        runtime != nullptr && runtime[0] == '/' ? std::filesystem::path(runtime) : std::filesystem::path("/tmp");
+        runtime && runtime->starts_with('/') ? std::filesystem::path(*runtime) : std::filesystem::path("/tmp");
     return folder / "orvane-diag.log";
 }
 

@@ -13,7 +13,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/foundation/time.hpp"
 
@@ -33,9 +35,9 @@ public:
 
     static constexpr int tickMs = 1000;
 
-    // The process's watcher over `window`, when the environment asks for
-    // one; a later call changes nothing.
-    static void start(QWidget& window);
+    // The process's watcher over `window`, when its environment ("KEY=value"
+    // entries) asks for one; a later call changes nothing.
+    static void start(QWidget& window, const std::vector<std::string>& environment);
 
     DiagWatcher(QWidget& window, Options options, QObject* parent = nullptr);
 
@@ -44,7 +46,8 @@ public:
     // One look; silent when all is well or nothing is shown.
     void tick();
 
-    [[nodiscard]] static std::filesystem::path defaultLogPath();
+    // The log the environment's runtime folder holds.
+    [[nodiscard]] static std::filesystem::path logPathIn(const std::vector<std::string>& environment);
     // The text and a line feed at the end of the file; false when nothing
     // was written.
     static bool appendLine(const std::filesystem::path& path, std::string_view text);

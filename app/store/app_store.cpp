@@ -9,13 +9,13 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "app/platform/login_shell.hpp"
 #include "app/platform/process_environment.hpp"
 #include "app/sessions/login_env.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sessions/session_hooks.hpp"
+#include "app/sessions/session_telemetry.hpp"
 #include "app/store/branch_watcher.hpp"
 #include "app/store/pane_layouts.hpp"
 #include "app/store/project_list.hpp"
@@ -67,19 +67,27 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
         };
     }
     if (!services_.loginEnvironment) services_.loginEnvironment = std::make_shared<LoginEnvironment>();
-    if (!services_.sessionInputs) {
+    if (!services_.sessionInputs || services_.dataFolder.empty()) {
         // This process's surroundings, read once for every session.
-        services_.sessionInputs = [environment = std::make_shared<const AppEnvironment>(readAppEnvironment()),
-                                   login = services_.loginEnvironment] {
-            return currentSessionInputs(*environment, login.get());
-        };
+        auto environment = std::make_shared<const AppEnvironment>(readAppEnvironment());
+        if (services_.dataFolder.empty()) services_.dataFolder = environment->dataFolder;
+        if (!services_.sessionInputs) {
+            services_.sessionInputs = [environment, login = services_.loginEnvironment] {
+                return currentSessionInputs(*environment, login.get());
+            };
+        }
     }
     if (!services_.now) services_.now = [] { return orvane::now(); };
 
     projects_ = new ProjectList(this);
     SessionRoster::Hooks hooks;
     hooks.makeSession = services_.makeSession;
-    hooks.sessionInputs = services_.sessionInputs;
+    // The store's sessions compete with one another for their transcripts.
+    hooks.sessionInputs = [inputs = services_.sessionInputs, claims = std::make_shared<TranscriptClaims>()] {
+        SessionInputs in = inputs();
+        if (!in.transcriptClaims) in.transcriptClaims = claims;
+        return in;
+    };
     hooks.sessionHooks = [this] {
         SessionHooks h;
         h.clearDelivered = services_.clearDelivered;
@@ -104,8 +112,8 @@ AppStore::AppStore(Services services, QObject* parent) : QObject(parent), servic
     overlay_->setSidebarHidden(boolSetting("sidebarHidden").value_or(false));
 
     // A folder that cannot be made shows at the first save, which fails too.
-    (void)DataFolder::ensure();
-    stateFile_ = std::make_unique<StateFileStore>();
+    (void)ensurePrivateFolder(services_.dataFolder);
+    stateFile_ = std::make_unique<StateFileStore>(services_.dataFolder);
     load();
     // Only the saver's thread writes through the file store from here on.
     saver_ = new StateSaver([file = stateFile_.get()](const SavedState& state) { return file->save(state); }, this);

@@ -64,6 +64,8 @@ struct AppStoreServices {
     // What each new session reads; currentSessionInputs() over this
     // process's environment, read once, when empty.
     std::function<SessionInputs()> sessionInputs;
+    // The folder of the state file; the process's data folder when empty.
+    std::filesystem::path dataFolder;
     // The clock a notification's decision is dated by; the wall clock when empty.
     std::function<Date()> now;
     // QGuiApplication::applicationState() is active, when empty.

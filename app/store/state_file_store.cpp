@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/platform/data_folder.hpp"
-
 namespace orvane {
 
 namespace {
@@ -21,7 +19,8 @@ std::string utcStamp(std::chrono::system_clock::time_point at) {
 
 }  // namespace
 
-StateFileStore::StateFileStore(Clock now) : file_(DataFolder::path() / fileName), now_(std::move(now)) {}
+StateFileStore::StateFileStore(std::filesystem::path folder, Clock now)
+    : file_(std::move(folder) / fileName), now_(std::move(now)) {}
 
 StateFileStore::Load StateFileStore::load() {
     Load out;
@@ -44,7 +43,7 @@ StateFileStore::Load StateFileStore::load() {
 std::optional<FileFailure> StateFileStore::save(const SavedState& state) {
     auto bytes = StateFile::encode(state);
     if (!bytes) return FileFailure{"encode", EINVAL};
-    if (auto failure = DataFolder::ensure()) return failure;
+    if (auto failure = ensurePrivateFolder(file_.parent_path())) return failure;
     if (setAside_) {
         auto aside = file_;
         aside += ".unreadable-" + utcStamp(now_());

@@ -23,8 +23,9 @@ public:
     static constexpr std::size_t readCap = std::size_t{64} << 20;
     static constexpr std::string_view fileName = "state.json";
 
-    // The file in DataFolder::path(); `now` dates the name of a set-aside file.
-    explicit StateFileStore(Clock now = std::chrono::system_clock::now);
+    // The file in `folder` (the data folder); `now` dates the name of a
+    // set-aside file.
+    explicit StateFileStore(std::filesystem::path folder, Clock now = std::chrono::system_clock::now);
 
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
 

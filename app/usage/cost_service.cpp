@@ -6,7 +6,6 @@
 
 #include "app/net/http_fetch.hpp"
 #include "app/net/model_catalogue_source.hpp"
-#include "app/platform/data_folder.hpp"
 #include "app/platform/off_main_thread.hpp"
 #include "app/platform/files.hpp"
 #include "app/usage/cost_index_file.hpp"

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/platform/data_folder.hpp"
 #include "app/platform/files.hpp"
 #include "core/activity/history/transcript_record.hpp"
 #include "core/foundation/text.hpp"

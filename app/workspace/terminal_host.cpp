@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
@@ -16,46 +15,16 @@
 
 namespace orvane {
 
-namespace {
-
-// Every session's host by session id (two live sessions share an id only
-// when a test opens one state file twice). Never freed as a whole: a host
-// goes with its session, before the application does.
-std::map<Uuid, std::vector<TerminalHost*>>& hosts() {
-    static auto* byID = new std::map<Uuid, std::vector<TerminalHost*>>;
-    return *byID;
-}
-
-}  // namespace
-
 TerminalHost& TerminalHost::of(SessionController& session) {
     if (TerminalHost* host = find(session)) return *host;
+    // The session's child: it goes with the session.
     auto* host = new TerminalHost(session);
-    hosts()[session.id()].push_back(host);
-    QObject::connect(&session, &QObject::destroyed, [host, id = session.id()] {
-        auto it = hosts().find(id);
-        if (it != hosts().end()) {
-            std::erase(it->second, host);
-            if (it->second.empty()) hosts().erase(it);
-        }
-        delete host;
-    });
     host->followStore();
     return *host;
 }
 
 TerminalHost* TerminalHost::find(const SessionController& session) {
-    auto it = hosts().find(session.id());
-    if (it == hosts().end()) return nullptr;
-    for (TerminalHost* host : it->second) {
-        if (&host->session_ == &session) return host;
-    }
-    return nullptr;
-}
-
-TerminalHost* TerminalHost::find(const Uuid& sessionID) {
-    auto it = hosts().find(sessionID);
-    return it == hosts().end() || it->second.empty() ? nullptr : it->second.front();
+    return session.findChild<TerminalHost*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TerminalHost::followStore() {
@@ -76,7 +45,7 @@ void TerminalHost::followStore() {
     };
 }
 
-TerminalHost::TerminalHost(SessionController& session) : session_(session) {
+TerminalHost::TerminalHost(SessionController& session) : QObject(&session), session_(session) {
     view_ = new TerminalView(&session.engine());
     styledFontSize_ = session.fontSize();
     styledTint_ = session.tintIndex();

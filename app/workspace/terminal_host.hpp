@@ -5,8 +5,8 @@
 // never touched. With no such container the view has no parent and the
 // session runs on unseen.
 //
-// One per session, kept by the workspace by session id and made on first
-// use; it goes with its session, which knows nothing of it. A session of a
+// One per session, made on first use as the session's child; it goes with
+// its session, which knows nothing of it. A session of a
 // store has its terminal wired to the store: a click or a drop on it selects
 // the session, and the selected session's terminal takes the keyboard when it
 // comes into a pane. Main thread only.
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "app/workspace/terminal_container_view.hpp"
-#include "core/foundation/uuid.hpp"
 
 namespace orvane {
 
@@ -34,7 +33,6 @@ public:
     static TerminalHost& of(SessionController& session);
     // The session's host when one was made; nothing otherwise.
     static TerminalHost* find(const SessionController& session);
-    static TerminalHost* find(const Uuid& sessionID);
     ~TerminalHost() override;
 
     // The session's one terminal view, over its engine, in the session's

@@ -1,19 +1,16 @@
-// A temporary home with XDG data and config folders beside it. The home
-// reaches the program as an environment value (environment()); the two XDG
-// folders, which the store's state file and the settings still find through
-// the process, are set in it while the object lives and put back after.
+// A temporary home with data and config folders beside it, which reach the
+// program as an environment value (environment()) or one by one (the store's
+// dataFolder, the settings' file); the process's own environment is left as
+// it is.
 #pragma once
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/platform/app_environment.hpp"
@@ -35,23 +32,7 @@ inline std::shared_ptr<const AppEnvironment> environmentIn(const QString& root) 
 
 class TemporaryHome {
 public:
-    TemporaryHome() {
-        for (const char* key : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            saved_.emplace_back(key, qEnvironmentVariableIsSet(key) ? std::optional(qgetenv(key)) : std::nullopt);
-        }
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        valid_ = root_.isValid() && QDir().mkpath(path("home"));
-    }
-    ~TemporaryHome() {
-        for (const auto& [key, value] : saved_) {
-            if (value) {
-                qputenv(key, *value);
-            } else {
-                qunsetenv(key);
-            }
-        }
-    }
+    TemporaryHome() { valid_ = root_.isValid() && QDir().mkpath(path("home")); }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
@@ -63,10 +44,16 @@ public:
     [[nodiscard]] QString root() const { return root_.path(); }
 
     [[nodiscard]] std::shared_ptr<const AppEnvironment> environment() const { return environmentIn(root()); }
+    // The folders environment() names: data/Orvane and config/Orvane/settings.json.
+    [[nodiscard]] std::filesystem::path dataFolder() const { return folder("data") / "Orvane"; }
+    [[nodiscard]] std::filesystem::path settingsFile() const { return folder("config") / "Orvane" / "settings.json"; }
 
 private:
+    [[nodiscard]] std::filesystem::path folder(const char* name) const {
+        return std::filesystem::path(QFile::encodeName(path(name)).toStdString());
+    }
+
     QTemporaryDir root_;
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
     bool valid_ = false;
 };
 

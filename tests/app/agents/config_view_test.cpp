@@ -69,6 +69,7 @@ private:
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home()); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

@@ -60,15 +60,11 @@ private slots:
         QCOMPARE(loginSessionTitle(AppLanguage::fr, tools[1]), std::string("Connecter Codex"));
     }
 
-    // Through the real store, over a temporary home and XDG folders, with
+    // Through the real store, over a temporary home and data folder, with
     // fake agents that stay up until they are ended.
     void theStoreStartsTheSessionOrShowsTheLauncher() {
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        QMap<QByteArray, QByteArray> saved;
-        for (const char* key : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved[key] = qgetenv(key);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
         const QString bin = root.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin) && QDir().mkpath(root.filePath(QStringLiteral("home"))));
         for (const char* name : {"claude", "codex"}) {
@@ -79,6 +75,7 @@ private slots:
             QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
         }
         AppStore::Services services;
+        services.dataFolder = QFile::encodeName(root.filePath(QStringLiteral("data"))).toStdString();
         services.sessionInputs = [&] {
             SessionInputs in;
             in.terminalFont = orvane::testing::pinnedTerminalFont();
@@ -122,7 +119,6 @@ private slots:
             (void)web;
             store.prepareForTermination();
         }
-        for (auto it = saved.begin(); it != saved.end(); ++it) qputenv(it.key().constData(), it.value());
     }
 };
 

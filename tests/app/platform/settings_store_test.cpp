@@ -59,38 +59,19 @@ class SettingsStoreTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir config_;
-    QByteArray oldConfig_;
 
-    std::filesystem::path file() const { return SettingsStore::defaultPath(); }
+    std::filesystem::path file() const {
+        return SettingsStore::fileIn(std::filesystem::path(config_.path().toStdString()) / "Orvane");
+    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(config_.isValid());
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path() + QStringLiteral("/xdg")));
-    }
-    void cleanupTestCase() {
-        if (oldConfig_.isNull()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", oldConfig_);
-    }
+    void initTestCase() { QVERIFY(config_.isValid()); }
     void cleanup() { std::filesystem::remove_all(file().parent_path()); }
-
-    void defaultPathFollowsXdgConfigHome() {
-        QCOMPARE(QString::fromStdString(file().string()), config_.path() + QStringLiteral("/xdg/Orvane/settings.json"));
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        const QByteArray home = qgetenv("HOME");
-        qputenv("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
-        qputenv("HOME", "/home/someone");
-        QCOMPARE(QString::fromStdString(SettingsStore::defaultPath().string()),
-                 QStringLiteral("/home/someone/.config/Orvane/settings.json"));
-        qputenv("HOME", home);
-        qputenv("XDG_CONFIG_HOME", saved);
-    }
 
     // What is written comes back with its own type, also through the file.
     void valuesKeepTheirTypesAcrossTheFile() {
         {
-            SettingsStore store;
+            SettingsStore store(file());
             store.setValue(QStringLiteral("notif.enabled"), false);
             store.setValue(QStringLiteral("terminal.font"), QStringLiteral("Iosevka"));
             store.setValue(QStringLiteral("sidebarWidth"), 240.5);
@@ -102,7 +83,7 @@ private slots:
         QCOMPARE(onDisk.value(QStringLiteral("notif.enabled")), QJsonValue(false));
         QCOMPARE(onDisk.value(QStringLiteral("terminal.font")), QJsonValue(QStringLiteral("Iosevka")));
 
-        SettingsStore store;
+        SettingsStore store(file());
         QCOMPARE(store.boolValue(QStringLiteral("notif.enabled")), std::optional<bool>(false));
         QCOMPARE(store.stringValue(QStringLiteral("terminal.font")), std::optional<QString>(QStringLiteral("Iosevka")));
         QCOMPARE(store.doubleValue(QStringLiteral("sidebarWidth")), std::optional<double>(240.5));
@@ -116,7 +97,7 @@ private slots:
         QVERIFY(std::filesystem::create_directories(file().parent_path()));
         writeFile(file(), R"({"notif.enabled": "no", "flag": 0, "whole": 5.0, "half": 5.5, "text": true,
                               "huge": 1e300, "list": [1, 2]})");
-        SettingsStore store;
+        SettingsStore store(file());
         QCOMPARE(store.boolValue(QStringLiteral("notif.enabled")), std::nullopt);
         QCOMPARE(store.stringValue(QStringLiteral("notif.enabled")), std::optional<QString>(QStringLiteral("no")));
         QCOMPARE(store.boolValue(QStringLiteral("flag")), std::nullopt);
@@ -139,7 +120,7 @@ private slots:
         writeFile(file(), R"({"counts": {"settings": 2, "tour": 1.0}, "seconds": {"claude": 10.5, "shell": 3},
                               "mixed": {"a": "x", "b": 1}, "halves": {"a": 1.5}, "flat": 3, "empty": {}})");
         {
-            SettingsStore store;
+            SettingsStore store(file());
             QCOMPARE(store.integerObject(QStringLiteral("counts")), std::optional<Ints>(Ints{{"settings", 2}, {"tour", 1}}));
             QCOMPARE(store.numberObject(QStringLiteral("seconds")),
                      std::optional<Doubles>(Doubles{{"claude", 10.5}, {"shell", 3.0}}));
@@ -158,7 +139,7 @@ private slots:
         }
         const QJsonObject onDisk = readObject(file());
         QCOMPARE(onDisk.value(QStringLiteral("mixed")).toObject(), QJsonObject({{QStringLiteral("tour"), 1}}));
-        SettingsStore store;
+        SettingsStore store(file());
         QCOMPARE(store.numberObject(QStringLiteral("seconds")), std::optional<Doubles>(Doubles{{"claude", 20.25}}));
         QCOMPARE(store.numberObject(QStringLiteral("halves")), std::optional<Doubles>(Doubles{{"a", 1.5}}));
     }
@@ -166,7 +147,7 @@ private slots:
     void folderAndFileArePrivateWhateverTheUmask() {
         const mode_t old = ::umask(0);
         {
-            SettingsStore store;
+            SettingsStore store(file());
             store.setValue(QStringLiteral("notif.enabled"), true);
             store.sync();
             store.setValue(QStringLiteral("notif.enabled"), false);
@@ -179,7 +160,7 @@ private slots:
         // A file made by hand with wider access is narrowed at the next write.
         ::chmod(file().c_str(), 0644);
         ::chmod(file().parent_path().c_str(), 0755);
-        SettingsStore store;
+        SettingsStore store(file());
         store.setValue(QStringLiteral("notif.enabled"), true);
         store.sync();
         QCOMPARE(modeOf(file()), 0600);
@@ -187,7 +168,7 @@ private slots:
     }
 
     void changesAreSignalledAndRemoved() {
-        SettingsStore store;
+        SettingsStore store(file());
         QSignalSpy spy(&store, &SettingsStore::changed);
         store.setValue(QStringLiteral("notif.type.quota"), false);
         store.setValue(QStringLiteral("bad"), QVariant::fromValue(std::nan("")));  // not storable: ignored
@@ -215,7 +196,7 @@ private slots:
             QVERIFY(std::filesystem::create_directories(file().parent_path()));
             writeFile(file(), text);
             {
-                SettingsStore store;
+                SettingsStore store(file());
                 QVERIFY2(store.setAsideFile().has_value(), text.constData());
                 QCOMPARE(store.doubleValue(QStringLiteral("sidebarWidth")), std::nullopt);
                 store.setValue(QStringLiteral("sidebarHidden"), true);
@@ -223,7 +204,7 @@ private slots:
                 QCOMPARE(readBytes(*store.setAsideFile()), text);
             }
             QCOMPARE(readObject(file()), QJsonObject({{QStringLiteral("sidebarHidden"), true}}));
-            SettingsStore again;  // the new file reads: nothing more is moved
+            SettingsStore again(file());  // the new file reads: nothing more is moved
             QVERIFY(!again.setAsideFile());
             QCOMPARE(brokenFiles(file()).size(), std::size_t{1});
         }
@@ -232,7 +213,7 @@ private slots:
     // A file broken by hand while the program runs is moved aside at the next
     // write, and the running values go to a new file.
     void fileBrokenDuringTheRunIsSetAsideAtTheNextWrite() {
-        SettingsStore store;
+        SettingsStore store(file());
         store.setValue(QStringLiteral("sidebarWidth"), 300.0);
         store.sync();
         QSignalSpy spy(&store, &SettingsStore::fileSetAside);
@@ -253,7 +234,7 @@ private slots:
                               "negzero": -0.0, "tiny": 5e-324, "max": 1.7976931348623157e308, "tenth": 0.1,
                               "whole": 5.0})");
         {
-            SettingsStore store;
+            SettingsStore store(file());
             store.setValue(QStringLiteral("mine.big"), qint64{9223372036854775807});
             store.setValue(QStringLiteral("mine.negzero"), -0.0);
             store.setValue(QStringLiteral("mine.third"), 1.0 / 3.0);
@@ -265,7 +246,7 @@ private slots:
                                  "9223372036854775807"}) {
             QVERIFY2(written.contains(text), text);
         }
-        SettingsStore store;
+        SettingsStore store(file());
         QCOMPARE(store.intValue(QStringLiteral("zeta")), std::optional<qint64>(9007199254740993));
         QCOMPARE(store.intValue(QStringLiteral("min")), std::optional<qint64>(std::numeric_limits<qint64>::min()));
         QCOMPARE(store.intValue(QStringLiteral("mine.big")), std::optional<qint64>(9223372036854775807));
@@ -288,7 +269,7 @@ private slots:
         writeFile(kept, R"({"sidebarWidth": 300})");
         std::filesystem::create_symlink(kept, file());
         {
-            SettingsStore store;
+            SettingsStore store(file());
             store.setValue(QStringLiteral("sidebarHidden"), true);
         }
         QVERIFY(std::filesystem::is_symlink(file()));
@@ -299,8 +280,8 @@ private slots:
 
     // Another process's write is seen after sync.
     void syncReadsWhatAnotherWriterStored() {
-        SettingsStore first;
-        SettingsStore second;
+        SettingsStore first(file());
+        SettingsStore second(file());
         first.setValue(QStringLiteral("resume.auto"), false);
         first.sync();
         second.sync();

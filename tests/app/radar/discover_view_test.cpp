@@ -77,6 +77,7 @@ class DiscoverViewTest : public QObject {
             radar.start();
             QDir().mkpath(home.path("bin"));
             AppStore::Services s;
+            s.dataFolder = home.dataFolder();
             // No npx on this PATH: an install runs, and finds nothing to run.
             s.sessionInputs = [this] { return testing::testSessionInputs(home.path("home"), home.path("bin").toStdString()); };
             s.applicationActive = [] { return false; };

@@ -117,6 +117,7 @@ private slots:
         root_ = QFileInfo(dir_->path("home")).dir().canonicalPath();
         settings_ = std::make_unique<orvane::SettingsStore>((root_ + "/config/settings.json").toStdString());
         AppStore::Services s;
+        s.dataFolder = dir_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home()); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

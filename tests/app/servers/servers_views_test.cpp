@@ -103,6 +103,7 @@ private slots:
     void cleanupTestCase() { home_.reset(); }
     void init() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return testing::testSessionInputs(home_->path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

@@ -61,8 +61,11 @@ private:
     QTemporaryDir dir_;
     orvane::testing::PrivateBus bus_;
     QString address_;
-    QByteArray oldConfig_;
     int connections_ = 0;
+
+    std::filesystem::path settingsFile() const {
+        return QFile::encodeName(dir_.filePath(QStringLiteral("config/Orvane/settings.json"))).toStdString();
+    }
 
     std::unique_ptr<FakeNotificationServer> server_;
     std::optional<QDBusConnection> serverConnection_;
@@ -141,9 +144,6 @@ private slots:
         QVERIFY(dir_.isValid());
         address_ = bus_.start();
         QVERIFY2(!address_.isEmpty(), "dbus-daemon did not start (script/bootstrap installs dbus)");
-
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
     }
 
     void cleanupTestCase() {
@@ -151,12 +151,10 @@ private slots:
             QDBusConnection::disconnectFromBus(QStringLiteral("notifier-test-%1").arg(i));
         }
         bus_.stop();
-        if (oldConfig_.isNull()) qunsetenv("XDG_CONFIG_HOME");
-        else qputenv("XDG_CONFIG_HOME", oldConfig_);
     }
 
     void init() {
-        settings_ = std::make_unique<SettingsStore>();
+        settings_ = std::make_unique<SettingsStore>(settingsFile());
         decisions_.clear();
         reveals_.clear();
         tokensSeen_.clear();
@@ -169,7 +167,7 @@ private slots:
         if (server_) server_->stop();
         server_.reset();
         settings_.reset();
-        std::filesystem::remove_all(SettingsStore::defaultPath().parent_path());
+        std::filesystem::remove_all(settingsFile().parent_path());
         QFile::remove(bus_.folder() + QStringLiteral("/services/notifications.service"));
     }
 

@@ -76,11 +76,14 @@ class SessionStatusTest : public QObject {
     Date clock_;
     // The application's one table, which every session reads.
     std::shared_ptr<orvane::KnownContextWindows> contextWindows_ = std::make_shared<orvane::KnownContextWindows>();
+    // What a store's sessions share.
+    std::shared_ptr<orvane::TranscriptClaims> claims_ = std::make_shared<orvane::TranscriptClaims>();
 
     SessionInputs inputs() {
         SessionInputs in;
         in.terminalFont = orvane::testing::pinnedTerminalFont();
         in.contextWindows = contextWindows_;
+        in.transcriptClaims = claims_;
         in.now = [this] { return clock_; };
         in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",
                                                        "HOME=" + home_.toStdString()};
@@ -185,7 +188,7 @@ private slots:
 
         s->terminate();
         QVERIFY(!s->hasStatusTimer() && !s->transcript().hasTelemetryTimer());
-        QVERIFY(!SessionTelemetry::claimedPaths().contains(transcript(*s).toStdString()));
+        QVERIFY(!claims_->claimedPaths().contains(transcript(*s).toStdString()));
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
 

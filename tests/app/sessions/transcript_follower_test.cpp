@@ -39,10 +39,12 @@ class TranscriptFollowerTest : public QObject {
     QTemporaryDir root_;
     QString home_, project_;
     Date clock_;
+    std::shared_ptr<orvane::TranscriptClaims> claims_ = std::make_shared<orvane::TranscriptClaims>();
 
     std::unique_ptr<TranscriptFollower> follower() {
         auto f = std::make_unique<TranscriptFollower>(SessionKind::claude, [this] { return clock_; }, nullptr);
-        f->start({project_.toStdString(), clock_, std::nullopt, home_.toStdString(), orvane::TimeZone::utc(), kConversation},
+        f->start({project_.toStdString(), clock_, std::nullopt, home_.toStdString(), orvane::TimeZone::utc(), kConversation,
+                  claims_},
                  {});
         return f;
     }
@@ -145,7 +147,7 @@ private slots:
         auto f = follower();
         pollNow(*f);
         const std::string path = transcript().toStdString();
-        QVERIFY(SessionTelemetry::claimedPaths().contains(path));
+        QVERIFY(claims_->claimedPaths().contains(path));
         QSignalSpy polled(f.get(), &TranscriptFollower::polled);
         f->sessionEnded();
         append(usageLine(2000));
@@ -153,11 +155,11 @@ private slots:
         QVERIFY(!f->findChild<orvane::TranscriptPoller*>()->inFlight());
         QTest::qWait(2 * TranscriptFollower::transcriptReadGapMs);
         QVERIFY(polled.isEmpty());
-        QVERIFY(SessionTelemetry::claimedPaths().contains(path));
+        QVERIFY(claims_->claimedPaths().contains(path));
 
         f->stop();
         QVERIFY(!f->hasTelemetryTimer());
-        QVERIFY(!SessionTelemetry::claimedPaths().contains(path));
+        QVERIFY(!claims_->claimedPaths().contains(path));
         pollNow(*f);
         QVERIFY(polled.isEmpty());
     }

@@ -24,6 +24,8 @@ class TranscriptPollerTest : public QObject {
     struct Home {
         QTemporaryDir dir;
         std::string home, project, transcript;
+        // The sessions of one store.
+        std::shared_ptr<orvane::TranscriptClaims> claims = std::make_shared<orvane::TranscriptClaims>();
         Home() {
             const QString root = QDir(dir.path()).canonicalPath();
             project = (root + "/app").toStdString();
@@ -38,7 +40,8 @@ class TranscriptPollerTest : public QObject {
                 f.write(R"({"type":"assistant","message":{"model":"m","content":[],"usage":{"input_tokens":1}}})" "\n");
         }
         SessionTelemetry telemetry() const {
-            return SessionTelemetry::make(SessionKind::claude, project, orvane::now(), {}, home);
+            return SessionTelemetry::make(SessionKind::claude, project, orvane::now(), {}, home, orvane::TimeZone::utc(),
+                                          std::nullopt, claims);
         }
     };
 
@@ -78,14 +81,14 @@ private slots:
         QVERIFY(!poller->poll(unbound, orvane::now()));
         drain();
         QCOMPARE(polled.size(), 0);
-        QVERIFY(!SessionTelemetry::claimedPaths().contains(home.transcript));
+        QVERIFY(!home.claims->claimedPaths().contains(home.transcript));
 
         // Also when the poller itself is gone before the answer.
         auto second = std::make_unique<TranscriptPoller>();
         QVERIFY(second->poll(unbound, orvane::now()));
         second.reset();
         drain();
-        QVERIFY(!SessionTelemetry::claimedPaths().contains(home.transcript));
+        QVERIFY(!home.claims->claimedPaths().contains(home.transcript));
     }
 
     // A late poll frees what it added, not what another session took since.
@@ -101,7 +104,7 @@ private slots:
         (void)other.poll(orvane::now());
         QCOMPARE(other.boundPath, std::optional(home.transcript));
         stale.releaseBeyond(mine);
-        QVERIFY(SessionTelemetry::claimedPaths().contains(home.transcript));
+        QVERIFY(home.claims->claimedPaths().contains(home.transcript));
         other.release();
     }
 };

@@ -153,8 +153,9 @@ private slots:
         writeFile(bin_ + "/codex", versionTool("codex-cli 0.46.0"), true);
         // The login shell's start-up files put the fakes first.
         writeFile(home_->path("home") + "/.profile", "PATH='" + QFile::encodeName(bin_) + "'; export PATH\n");
-        settings_ = std::make_unique<SettingsStore>();
+        settings_ = std::make_unique<SettingsStore>(home_->settingsFile());
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home_->path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

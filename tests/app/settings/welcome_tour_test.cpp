@@ -250,6 +250,7 @@ private slots:
             return in;
         });
         AppStore::Services services;
+        services.dataFolder = home.dataFolder();
         services.sessionInputs = [&] { return testSessionInputs(home.path("home")); };
         services.applicationActive = [] { return false; };
         services.captureLoginEnvironment = false;

@@ -34,23 +34,6 @@ struct Rig : ContainerRig {
     }
 };
 
-// Sets an environment variable for one scope.
-struct ScopedVariable {
-    const char* name;
-    QByteArray saved;
-    bool had;
-    ScopedVariable(const char* n, const QByteArray& value) : name(n), saved(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() {
-        if (had) {
-            qputenv(name, saved);
-        } else {
-            qunsetenv(name);
-        }
-    }
-};
-
 }  // namespace
 
 class DiagWatcherTest : public QObject {
@@ -60,18 +43,19 @@ private slots:
     // the runtime folder.
     void startsOnceAndOnlyForOne() {
         QTemporaryDir runtime;
-        const ScopedVariable folder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        const std::string folder = "XDG_RUNTIME_DIR=" + runtime.path().toStdString();
         ContainerRig rig;
         const QString log = runtime.filePath(QStringLiteral("orvane-diag.log"));
-        QCOMPARE(QString::fromStdString(DiagWatcher::defaultLogPath().string()), log);
+        QCOMPARE(QString::fromStdString(DiagWatcher::logPathIn({folder}).string()), log);
+        QCOMPARE(DiagWatcher::logPathIn({"XDG_RUNTIME_DIR=run"}), std::filesystem::path("/tmp/orvane-diag.log"));
         for (const char* value : {"true", "01", ""}) {
-            const ScopedVariable diag("ORVANE_DIAG", value);
-            DiagWatcher::start(*rig.window);
+            DiagWatcher::start(*rig.window, {folder, std::string("ORVANE_DIAG=") + value});
             QVERIFY2(!QFile::exists(log), value);
         }
-        const ScopedVariable diag("ORVANE_DIAG", "1");
-        DiagWatcher::start(*rig.window);
-        DiagWatcher::start(*rig.window);
+        DiagWatcher::start(*rig.window, {folder});
+        QVERIFY(!QFile::exists(log));
+        DiagWatcher::start(*rig.window, {folder, "ORVANE_DIAG=1"});
+        DiagWatcher::start(*rig.window, {folder, "ORVANE_DIAG=1"});
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');

@@ -49,8 +49,6 @@ public:
     // A folder the caller keeps; a second rig over it is the program's second start.
     GraphRig(const QString& root, Options options) : root_(root) {
         for (const char* name : {"home", "data", "config", "bin"}) QDir().mkpath(path(name));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
         writeFreshCatalogueCache(path("data"));
         // A login shell resets PATH in /etc/profile: the fakes come back first.
         const QByteArray profile = "PATH='" + QFile::encodeName(path("bin")) + "':$PATH; export PATH\n";

@@ -67,6 +67,7 @@ private:
 
     AppStore::Services services(bool realSessions) {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] {
             return orvane::testing::testSessionInputs(
                 home(), path("bin").toStdString() + ":" ORVANE_FAKE_AGENTS ":/usr/bin:/bin");

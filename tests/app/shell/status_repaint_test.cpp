@@ -68,6 +68,7 @@ private slots:
     void aStatusChangeRepaintsOnlyItsSession() {
         orvane::testing::TemporaryHome home;
         AppStore::Services services;
+        services.dataFolder = home.dataFolder();
         services.makeSession = orvane::testing::FakeSession::make;
         services.sessionInputs = [&] { return orvane::testing::testSessionInputs(home.path("home")); };
         services.applicationActive = [] { return false; };

@@ -93,6 +93,7 @@ private:
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path(QStringLiteral("home"))); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

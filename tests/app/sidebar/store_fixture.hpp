@@ -42,6 +42,7 @@ public:
     [[nodiscard]] std::unique_ptr<AppStore> makeStore() {
         QFile::remove(stateFile());
         AppStore::Services s;
+        s.dataFolder = home_.dataFolder();
         s.sessionInputs = [this] { return testSessionInputs(path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

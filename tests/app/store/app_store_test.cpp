@@ -18,10 +18,12 @@
 
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
+#include "app/sessions/session_telemetry.hpp"
 #include "app/workspace/pane_store.hpp"
 #include "app/workspace/pane_tree_view.hpp"
 #include "app/workspace/pane_view.hpp"
 #include "app/workspace/terminal_host.hpp"
+#include "core/sessions/transcript_binding.hpp"
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/fake_session.hpp"
 #include "tests/app/temporary_home.hpp"
@@ -92,6 +94,7 @@ private:
 
     AppStore::Services services() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] {
             return orvane::testing::testSessionInputs(path("home"), bin_.toStdString() + ":/usr/bin:/bin");
         };
@@ -720,6 +723,30 @@ private slots:
     }
 
     // Every change of a session raises the revision by exactly one.
+    // The store's agents compete for their transcripts with one another, not
+    // with another store's: a file one resumed is not the other's too.
+    void theStoresAgentsShareTheirTranscriptClaims() {
+        auto store = makeStore();
+        auto other = makeStore();
+        const Project p = *store->addProject(folder("p"));
+        const std::string transcripts = path("home").toStdString() + "/.claude/projects/" +
+                                        orvane::TranscriptBinding::claudeFolderName(QDir(path("p")).canonicalPath().toStdString());
+        writeFile(QString::fromStdString(transcripts + "/abc.jsonl"),
+                  R"({"type":"assistant","message":{"model":"m","content":[]}})" "\n");
+        const auto bound = [](SessionController* s) {
+            orvane::SessionTelemetry t = *s->transcript().telemetry();
+            (void)t.poll(orvane::now());
+            return t.boundPath;
+        };
+        const std::string resume = "claude --resume abc";
+        const auto first = bound(store->startSession(SessionKind::claude, p, resume, "first"));
+        QCOMPARE(first, std::optional(transcripts + "/abc.jsonl"));
+        QCOMPARE(bound(store->startSession(SessionKind::claude, p, resume, "second")), std::nullopt);
+        QCOMPARE(bound(other->startSession(SessionKind::claude, p, resume, "elsewhere")), first);
+        store->prepareForTermination();
+        other->prepareForTermination();
+    }
+
     void remoteRevisionFollowsSessionChanges() {
         auto store = makeStore();
         const Project p = *store->addProject(folder("revision"));
@@ -915,6 +942,7 @@ private slots:
         QDir().mkpath(home.path("q"));
         QList<Uuid> notified;
         AppStore::Services s;
+        s.dataFolder = home.dataFolder();
         s.sessionInputs = [&] { return orvane::testing::testSessionInputs(home.path("home")); };
         s.applicationActive = [] { return false; };
         s.notifyStatus = [&](const SessionController& session, const Project*) { notified.append(session.id()); };

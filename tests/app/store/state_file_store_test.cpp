@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,7 +44,7 @@ orvane::SavedState oneProject() {
 
 }  // namespace
 
-// Each test function runs in its own XDG_DATA_HOME; the umask is restored.
+// Each test function has a data folder of its own; the umask is restored.
 class StateFileStoreTest : public QObject {
     Q_OBJECT
 private slots:
@@ -53,23 +52,16 @@ private slots:
         std::string pattern = (fs::temp_directory_path() / "state-file-XXXXXX").string();
         QVERIFY(::mkdtemp(pattern.data()) != nullptr);
         root_ = pattern;
-        const char* old = std::getenv("XDG_DATA_HOME");
-        oldData_ = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
         oldMask_ = ::umask(022);
     }
     void cleanup() {
         ::umask(oldMask_);
-        if (oldData_)
-            ::setenv("XDG_DATA_HOME", oldData_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
 
     void absentUntilASaveThenReadsBack() {
-        StateFileStore store(fixedNow);
+        StateFileStore store(folder(), fixedNow);
         QCOMPARE(store.file(), stateFile());
         QCOMPARE(store.load().status, Status::absent);
         QVERIFY2(!fs::exists(folder()), "loading creates nothing");
@@ -78,7 +70,7 @@ private slots:
         state.restorable[state.projects[0].id] = {
             orvane::RestorableSession{orvane::SessionKind::service, "", "API_KEY=x npm run dev", {}, 12, 0}};
         QCOMPARE(store.save(state), std::nullopt);
-        const auto loaded = StateFileStore(fixedNow).load();
+        const auto loaded = StateFileStore(folder(), fixedNow).load();
         QCOMPARE(loaded.status, Status::loaded);
         QVERIFY(loaded.state == orvane::StateFile::load(state));
     }
@@ -88,7 +80,7 @@ private slots:
         for (mode_t mask : {mode_t{022}, mode_t{077}}) {
             fs::remove_all(folder());
             ::umask(mask);
-            StateFileStore store(fixedNow);
+            StateFileStore store(folder(), fixedNow);
             QCOMPARE(store.save(oneProject()), std::nullopt);
             QCOMPARE(modeOf(folder()), mode_t{0700});
             QCOMPARE(modeOf(stateFile()), mode_t{0600});
@@ -102,7 +94,7 @@ private slots:
         // Cut short. Escaped, not raw: moc counts the braces of a raw string.
         const std::string damaged = "{\"projects\":[{\"id\":\"00000000-0000-0000-0000-000000000001\",\"name\":\"sh";
         put(damaged);
-        StateFileStore store(fixedNow);
+        StateFileStore store(folder(), fixedNow);
         const auto loaded = store.load();
         QCOMPARE(loaded.status, Status::unreadable);
         QVERIFY(loaded.state == orvane::LoadedState{});
@@ -111,12 +103,12 @@ private slots:
         QCOMPARE(store.save(orvane::SavedState{}), std::nullopt);
         const auto aside = folder() / "state.json.unreadable-20261226-195958";
         QCOMPARE(contentOf(aside), damaged);
-        QCOMPARE(StateFileStore(fixedNow).load().status, Status::loaded);
+        QCOMPARE(StateFileStore(folder(), fixedNow).load().status, Status::loaded);
 
         // Only once: later saves replace the new file and keep the copy.
         QCOMPARE(store.save(oneProject()), std::nullopt);
         QCOMPARE(contentOf(aside), damaged);
-        QCOMPARE(StateFileStore(fixedNow).load().state.projects.size(), std::size_t{1});
+        QCOMPARE(StateFileStore(folder(), fixedNow).load().state.projects.size(), std::size_t{1});
     }
 
     // Nothing in the file's place stops the saves: a FIFO (which must not
@@ -138,11 +130,11 @@ private slots:
             fs::remove_all(folder());
             fs::create_directories(folder());
             make(stateFile());
-            StateFileStore store(fixedNow);
+            StateFileStore store(folder(), fixedNow);
             QVERIFY2(store.load().status == Status::unreadable, name);
             QVERIFY2(store.save(oneProject()) == std::nullopt, name);
             QVERIFY2(fs::exists(folder() / "state.json.unreadable-20261226-195958"), name);
-            QVERIFY2(StateFileStore(fixedNow).load().status == Status::loaded, name);
+            QVERIFY2(StateFileStore(folder(), fixedNow).load().status == Status::loaded, name);
         }
     }
 
@@ -151,7 +143,7 @@ private slots:
         auto state = oneProject();
         state.restorable[state.projects[0].id] = {
             orvane::RestorableSession{orvane::SessionKind::shell, "", {}, {}, std::nan(""), {}}};
-        QCOMPARE(StateFileStore(fixedNow).save(state), (orvane::FileFailure{"encode", EINVAL}));
+        QCOMPARE(StateFileStore(folder(), fixedNow).save(state), (orvane::FileFailure{"encode", EINVAL}));
         QCOMPARE(contentOf(stateFile()), std::string(R"({"projects":[]})"));
     }
 
@@ -164,7 +156,6 @@ private:
     }
 
     fs::path root_;
-    std::optional<std::string> oldData_;
     mode_t oldMask_ = 022;
 };
 

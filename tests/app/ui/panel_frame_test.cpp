@@ -35,6 +35,7 @@ private slots:
     // texts are plain, so a name with markup shows as typed.
     void closeButtonClosesEveryPanel() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

@@ -102,6 +102,7 @@ private slots:
     }
     void init() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

@@ -41,6 +41,7 @@ class HistoryViewTest : public QObject {
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] {
             SessionInputs in = orvane::testing::testSessionInputs(path("home"));
             in.loginEnvironment = std::vector<std::string>{"PATH=" + bin_.toStdString() + ":/usr/bin:/bin",

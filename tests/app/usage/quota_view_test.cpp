@@ -115,6 +115,7 @@ private slots:
         settings_ = std::make_unique<orvane::SettingsStore>(path("config/quota-view.json").toStdString());
         QFile::remove(path("config/quota-view.json"));
         AppStore::Services s;
+        s.dataFolder = home_->dataFolder();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path("home")); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;

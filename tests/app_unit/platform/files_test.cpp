@@ -17,7 +17,6 @@
 #include <optional>
 #include <sstream>
 
-#include "app/platform/data_folder.hpp"
 #include "tests/app_unit/platform/scratch_folder.hpp"
 
 namespace orvane {
@@ -107,6 +106,13 @@ TEST(PrivateFolder, CreatesEveryMissingFolderPrivateWhateverTheUmask) {
         ::chmod(folder.c_str(), 0755);
         EXPECT_EQ(ensurePrivateFolder(folder), std::nullopt);  // an existing last folder is made private
         EXPECT_EQ(modeOf(folder), 0700u);
+
+        // A file written straight into a shared folder (/tmp) leaves the folder open to all.
+        const fs::path shared = scratch / "sticky";
+        ::mkdir(shared.c_str(), 0700);
+        ::chmod(shared.c_str(), 01777);
+        EXPECT_EQ(ensurePrivateFolder(shared), std::nullopt);
+        EXPECT_EQ(modeOf(shared), 01777u);
     }
 }
 
@@ -290,52 +296,6 @@ TEST(BoundedRead, AnUnreadableFileFailsWithItsErrno) {
                   return FileFailure{"read", read.error};
               }),
               (FileFailure{"read", EACCES}));
-}
-
-class Environment {
-public:
-    Environment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~Environment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST(DataFolder, FollowsXdgDataHomeOnlyWhenItIsAbsolute) {
-    ScratchFolder scratch;
-    const Environment home("HOME", scratch.path().c_str());
-    const std::string absolute = (scratch / "xdg").string();
-    struct Case {
-        const char* xdg;
-        fs::path expected;
-    };
-    const Case cases[] = {
-        {nullptr, scratch / ".local/share/Orvane"},
-        {"", scratch / ".local/share/Orvane"},
-        {"relative/data", scratch / ".local/share/Orvane"},
-        {absolute.c_str(), scratch / "xdg/Orvane"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.xdg == nullptr ? "unset" : c.xdg);
-        const Environment xdg("XDG_DATA_HOME", c.xdg);
-        EXPECT_EQ(DataFolder::path(), c.expected);
-        EXPECT_EQ(DataFolder::ensure(), std::nullopt);
-        EXPECT_EQ(modeOf(c.expected), 0700u);
-    }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
     SessionTelemetry& make(SessionKind kind, Date startedAt, std::optional<std::string> resumeID = std::nullopt,
                            std::string project = {}) {
         made_.push_back(SessionTelemetry::make(kind, project.empty() ? project_ : project, startedAt,
-                                               std::move(resumeID), home_));
+                                               std::move(resumeID), home_, TimeZone::utc(), std::nullopt, claims_));
         return made_.back();
     }
 
@@ -83,8 +83,10 @@ protected:
         const timespec times[2] = {t, t};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    static bool claimed(const std::string& path) { return SessionTelemetry::claimedPaths().contains(path); }
+    bool claimed(const std::string& path) const { return claims_->claimedPaths().contains(path); }
 
+    // The sessions of one store.
+    std::shared_ptr<TranscriptClaims> claims_ = std::make_shared<TranscriptClaims>();
     std::string root_, home_, project_;
     std::deque<SessionTelemetry> made_;
 };
@@ -107,7 +109,7 @@ TEST_F(SessionTelemetryTest, ClaudeBindsByBirthTimeOrResumeID) {
     };
     for (const auto& c : cases) {
         SessionTelemetry t = SessionTelemetry::make(SessionKind::claude, project_, plus(born, c.startAfterBirth),
-                                                    c.resumeID, home_);
+                                                    c.resumeID, home_, TimeZone::utc(), std::nullopt, claims_);
         const auto reading = t.poll(plus(born, 10));
         EXPECT_EQ(t.boundPath.has_value(), c.binds) << c.name;
         EXPECT_EQ(reading.has_value(), c.binds) << c.name;  // a new binding is read in the same poll
@@ -167,9 +169,11 @@ TEST_F(SessionTelemetryTest, ASessionStartedOnAnIDBindsThatFileAlone) {
     const std::string other = claudeFolder() + "/b.jsonl";
     const Date born = write(own, claudeLine("m1"));
     writeBornAfter(other, claudeLine("m2"), born);
-    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-own"));
+    made_.push_back(
+        SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-own", claims_));
     SessionTelemetry& identified = made_.back();
-    made_.push_back(SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-none"));
+    made_.push_back(
+        SessionTelemetry::make(SessionKind::claude, project_, plus(born, -1), {}, home_, TimeZone::utc(), "0190-none", claims_));
     SessionTelemetry& unwritten = made_.back();
     SessionTelemetry& plain = make(SessionKind::claude, plus(born, -1));
     ASSERT_TRUE(plain.poll(now()));
@@ -266,7 +270,8 @@ TEST_F(SessionTelemetryTest, ReleaseFreesTheAbandonedFileToo) {
     const std::string old = claudeFolder() + "/old.jsonl";
     const Date born = write(old, claudeLine("before"));
     setMtime(old, born);
-    SessionTelemetry t = SessionTelemetry::make(SessionKind::claude, project_, born, {}, home_);
+    SessionTelemetry t =
+        SessionTelemetry::make(SessionKind::claude, project_, born, {}, home_, TimeZone::utc(), std::nullopt, claims_);
     ASSERT_TRUE(t.poll(now()));
     write(claudeFolder() + "/next.jsonl", kClearLine);
     (void)t.poll(now());
