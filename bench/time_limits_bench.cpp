@@ -59,7 +59,7 @@ BENCHMARK(BM_LoginCaptureOfAHangingShell)->Unit(benchmark::kMillisecond)->Iterat
 // and the reaping.
 void BM_GitPastItsLimit(benchmark::State& state) {
     Scratch scratch;
-    const orvane::Git::Runner git(std::chrono::milliseconds(1000));
+    const orvane::Git::Runner git(orvane::processEnvironment(), std::chrono::milliseconds(1000));
     for (auto _ : state)
         benchmark::DoNotOptimize(git.run({"-c", "alias.nap=!trap '' TERM; sleep 60", "nap"}, scratch.path.string()));
 }

@@ -19,8 +19,6 @@
 #include "core/agents/utf8_stream_decoder.hpp"
 #include "core/l10n/l10n.hpp"
 
-extern char** environ;
-
 namespace orvane {
 namespace {
 

@@ -218,8 +218,7 @@ DiffService::CommitOutcome commitBlocking(const Git::Runner& git, const std::str
 
 }  // namespace
 
-DiffService::DiffService(std::chrono::milliseconds gitTimeLimit, QObject* parent)
-    : QObject(parent), gitTimeLimit_(gitTimeLimit) {}
+DiffService::DiffService(Git::Runner git, QObject* parent) : QObject(parent), git_(std::move(git)) {}
 
 void DiffService::setScope(Scope scope) {
     scope_ = scope;
@@ -234,7 +233,7 @@ void DiffService::load(const std::string& folder) {
     emit changed();
     // Parsed on the pool too: a diff of many megabytes takes tens of
     // milliseconds.
-    auto work = [git = Git::Runner(gitTimeLimit_), folder, scope = scope_] { return loadFiles(git, folder, scope); };
+    auto work = [git = git_, folder, scope = scope_] { return loadFiles(git, folder, scope); };
     Git::whenReady(QtConcurrent::run(Git::pool(), std::move(work)), this, [this, generation](std::vector<DiffFile> files) {
         if (generation != loadGeneration_) return;
         files_ = std::move(files);
@@ -250,7 +249,7 @@ void DiffService::discard(const DiffFile& file, const std::string& folder, std::
         if (done) done();
         return;
     }
-    auto work = [git = Git::Runner(gitTimeLimit_), paths = std::move(paths), folder] {
+    auto work = [git = git_, paths = std::move(paths), folder] {
         discardBlocking(git, paths, folder);
         return true;
     };
@@ -267,7 +266,7 @@ void DiffService::commit(const std::string& message, const std::string& folder, 
 }
 
 void DiffService::commit(const std::string& message, const std::string& folder, std::function<void(CommitOutcome)> done) {
-    auto work = [git = Git::Runner(gitTimeLimit_), message, folder] { return commitBlocking(git, message, folder); };
+    auto work = [git = git_, message, folder] { return commitBlocking(git, message, folder); };
     Git::whenReady(QtConcurrent::run(Git::pool(), std::move(work)), this,
                    [this, folder, done = std::move(done)](CommitOutcome outcome) {
                        if (outcome.ok) load(folder);

@@ -28,8 +28,8 @@ class DiffService : public QObject {
 public:
     enum class Scope { uncommitted, againstBase };
 
-    explicit DiffService(QObject* parent = nullptr) : DiffService(Git::defaultTimeLimit, parent) {}
-    DiffService(std::chrono::milliseconds gitTimeLimit, QObject* parent);
+    // Every run goes through `git`, which holds the environment and the time limit.
+    explicit DiffService(Git::Runner git, QObject* parent = nullptr);
 
     // The files of the last load that published.
     [[nodiscard]] const std::vector<DiffFile>& files() const { return files_; }
@@ -74,7 +74,7 @@ private:
     bool loading_ = false;
     std::optional<std::string> loadedPath_;
     Scope scope_ = Scope::uncommitted;
-    std::chrono::milliseconds gitTimeLimit_;
+    Git::Runner git_;
     // Each load takes the next number; only the latest may publish, so an
     // older load of the same folder finishing last cannot overwrite it.
     std::uint64_t loadGeneration_ = 0;

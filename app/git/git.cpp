@@ -11,8 +11,6 @@
 #include "core/foundation/text.hpp"
 #include "core/git/git_arguments.hpp"
 
-extern char** environ;
-
 namespace orvane::Git {
 
 namespace {
@@ -37,12 +35,6 @@ void setEntries(std::vector<std::string>& environment, std::span<const std::stri
     }
 }
 
-std::vector<std::string> inheritedEnvironment() {
-    std::vector<std::string> out;
-    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
-    return out;
-}
-
 std::string trimmed(std::string_view s) { return std::string(text::trimWhitespace(s)); }
 
 }  // namespace
@@ -59,8 +51,8 @@ std::vector<std::string> childEnvironment(std::span<const std::string> inherited
     return out;
 }
 
-Runner::Runner(std::chrono::milliseconds timeLimit)
-    : environment_(childEnvironment(inheritedEnvironment())), timeLimit_(timeLimit) {}
+Runner::Runner(std::span<const std::string> inherited, std::chrono::milliseconds timeLimit)
+    : environment_(childEnvironment(inherited)), timeLimit_(timeLimit) {}
 
 Output Runner::run(const std::vector<std::string>& arguments, const std::string& folder) const {
     return run(arguments, folder, Extra{});
@@ -178,30 +170,33 @@ QThreadPool* pool() {
     return instance;
 }
 
-QFuture<Output> run(std::vector<std::string> arguments, std::string folder, std::chrono::milliseconds timeLimit) {
-    return QtConcurrent::run(pool(), [runner = Runner(timeLimit), arguments = std::move(arguments),
+QFuture<Output> run(Runner runner, std::vector<std::string> arguments, std::string folder) {
+    return QtConcurrent::run(pool(), [runner = std::move(runner), arguments = std::move(arguments),
                                       folder = std::move(folder)] { return runner.run(arguments, folder); });
 }
 
-QFuture<std::string> baseBranch(std::string folder) {
-    return QtConcurrent::run(pool(), [runner = Runner(), folder = std::move(folder)] { return runner.baseBranch(folder); });
+QFuture<std::string> baseBranch(Runner runner, std::string folder) {
+    return QtConcurrent::run(pool(), [runner = std::move(runner), folder = std::move(folder)] { return runner.baseBranch(folder); });
 }
 
-QFuture<std::optional<std::string>> currentBranch(std::string folder) {
-    return QtConcurrent::run(pool(), [runner = Runner(), folder = std::move(folder)] { return runner.currentBranch(folder); });
-}
-
-QFuture<std::set<std::string>> localBranches(std::string folder) {
-    return QtConcurrent::run(pool(), [runner = Runner(), folder = std::move(folder)] { return runner.localBranches(folder); });
-}
-
-QFuture<bool> hasUncommittedChanges(std::string folder) {
+QFuture<std::optional<std::string>> currentBranch(Runner runner, std::string folder) {
     return QtConcurrent::run(pool(),
-                             [runner = Runner(), folder = std::move(folder)] { return runner.hasUncommittedChanges(folder); });
+                             [runner = std::move(runner), folder = std::move(folder)] { return runner.currentBranch(folder); });
 }
 
-QFuture<bool> isAncestor(std::string candidate, std::string descendant, std::string folder) {
-    return QtConcurrent::run(pool(), [runner = Runner(), candidate = std::move(candidate), descendant = std::move(descendant),
+QFuture<std::set<std::string>> localBranches(Runner runner, std::string folder) {
+    return QtConcurrent::run(pool(),
+                             [runner = std::move(runner), folder = std::move(folder)] { return runner.localBranches(folder); });
+}
+
+QFuture<bool> hasUncommittedChanges(Runner runner, std::string folder) {
+    return QtConcurrent::run(
+        pool(), [runner = std::move(runner), folder = std::move(folder)] { return runner.hasUncommittedChanges(folder); });
+}
+
+QFuture<bool> isAncestor(Runner runner, std::string candidate, std::string descendant, std::string folder) {
+    return QtConcurrent::run(pool(), [runner = std::move(runner), candidate = std::move(candidate),
+                                      descendant = std::move(descendant),
                                       folder = std::move(folder)] { return runner.isAncestor(candidate, descendant, folder); });
 }
 

@@ -1,13 +1,14 @@
 // The one way the review and the worktree features run git. A run starts git
-// from PATH with an argument vector (never a shell), in a given folder, with
-// this process's environment minus the variables that would point git at
-// another repository, plus three that keep it from prompting, taking optional
-// locks or opening an editor. Pathspecs are always literal; no
-// call runs an external diff, textconv or fsmonitor, and one that only reads
-// for display runs no filter driver (core/git/git_arguments). A run never
-// fails: a git that cannot start, or that outlives its time limit, comes back
-// as status -1 with a fixed text. The queries turn every failure into a
-// neutral answer (no branch, an empty set, false).
+// from the PATH of the environment it is handed (the application's) with an
+// argument vector (never a shell), in a given folder, with that environment
+// minus the variables that would point git at another repository, plus three
+// that keep it from prompting, taking optional locks or opening an editor.
+// Pathspecs are always literal; no call runs an external diff, textconv or
+// fsmonitor, and one that only reads for display runs no filter driver
+// (core/git/git_arguments). A run never fails: a git that cannot start, or
+// that outlives its time limit, comes back as status -1 with a fixed text.
+// The queries turn every failure into a neutral answer (no branch, an empty
+// set, false).
 //
 // The blocking forms (Runner) are for worker threads; the asynchronous ones
 // run them on git's own thread pool and hand back a QFuture, which
@@ -52,12 +53,13 @@ inline constexpr std::size_t outputCap = std::size_t{256} << 20;
 // The environment a git child gets from an inherited one ("KEY=value").
 [[nodiscard]] std::vector<std::string> childEnvironment(std::span<const std::string> inherited);
 
-// Runs git synchronously. It captures the environment when it is made, so
-// make it on the thread that owns the environment (the main thread) and
-// copy it to the worker.
+// Runs git synchronously, on any thread; copies are cheap enough to hand to
+// a worker.
 class Runner {
 public:
-    explicit Runner(std::chrono::milliseconds timeLimit = defaultTimeLimit);
+    // `inherited`: the environment git starts from ("KEY=value"), the
+    // application's own (AppEnvironment::processEnvironment).
+    explicit Runner(std::span<const std::string> inherited, std::chrono::milliseconds timeLimit = defaultTimeLimit);
 
     // For runs that need more than the arguments: variables set on top of
     // the child's environment, and bytes for its standard input.
@@ -97,13 +99,13 @@ private:
 // the time limit, so they keep off the application's shared pool.
 [[nodiscard]] QThreadPool* pool();
 
-[[nodiscard]] QFuture<Output> run(std::vector<std::string> arguments, std::string folder,
-                                  std::chrono::milliseconds timeLimit = defaultTimeLimit);
-[[nodiscard]] QFuture<std::string> baseBranch(std::string folder);
-[[nodiscard]] QFuture<std::optional<std::string>> currentBranch(std::string folder);
-[[nodiscard]] QFuture<std::set<std::string>> localBranches(std::string folder);
-[[nodiscard]] QFuture<bool> hasUncommittedChanges(std::string folder);
-[[nodiscard]] QFuture<bool> isAncestor(std::string candidate, std::string descendant, std::string folder);
+// The runner's forms on the pool.
+[[nodiscard]] QFuture<Output> run(Runner runner, std::vector<std::string> arguments, std::string folder);
+[[nodiscard]] QFuture<std::string> baseBranch(Runner runner, std::string folder);
+[[nodiscard]] QFuture<std::optional<std::string>> currentBranch(Runner runner, std::string folder);
+[[nodiscard]] QFuture<std::set<std::string>> localBranches(Runner runner, std::string folder);
+[[nodiscard]] QFuture<bool> hasUncommittedChanges(Runner runner, std::string folder);
+[[nodiscard]] QFuture<bool> isAncestor(Runner runner, std::string candidate, std::string descendant, std::string folder);
 
 // Calls `done(result)` on `context`'s thread once `future` has finished;
 // never when `context` is destroyed first.

@@ -70,12 +70,8 @@ void copy(const std::vector<std::string>& names, const std::string& from, const 
 
 }  // namespace WorktreeFiles
 
-WorktreeService& WorktreeService::shared() {
-    static auto* instance = new WorktreeService(Options{}, nullptr);
-    return *instance;
-}
-
-WorktreeService::WorktreeService(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+WorktreeService::WorktreeService(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), git_(options_.environment, options_.gitTimeLimit) {}
 
 WorktreeService::~WorktreeService() = default;
 
@@ -96,7 +92,7 @@ void WorktreeService::setStep(const Uuid& projectID, Step step) {
 }
 
 void WorktreeService::refresh(const Project& project) {
-    const Git::Runner runner(options_.gitTimeLimit);
+    const Git::Runner& runner = git_;
     auto work = [runner, folder = project.path] {
         const Git::Output out = runner.run({"worktree", "list", "--porcelain"}, folder);
         return out.status == 0 ? Worktree::parseWorktreeList(out.text) : std::vector<WorktreeEntry>{};
@@ -120,7 +116,7 @@ std::vector<WorktreeEntry> WorktreeService::appWorktrees(const Project& project)
 
 void WorktreeService::planContext(const Project& project, std::unordered_set<int> takenPorts, QObject* context,
                                   std::function<void(PlanContext)> done) {
-    const Git::Runner runner(options_.gitTimeLimit);
+    const Git::Runner& runner = git_;
     auto work = [runner, folder = project.path, takenPorts = std::move(takenPorts)]() mutable {
         PlanContext result;
         result.repositoryPath = folder;
@@ -148,7 +144,7 @@ void WorktreeService::create(const WorktreePlan& plan, const Project& project,
                              std::function<void(std::optional<std::string>)> done) {
     auto run = std::make_shared<CreationRun>(CreationRun{plan, project, std::move(done)});
     setStep(project.id, {Step::Kind::creating, {}});
-    const Git::Runner runner(options_.gitTimeLimit);
+    const Git::Runner& runner = git_;
     auto work = [runner, run] {
         Git::Output out = runner.run({"worktree", "add", "-b", run->plan.branch, run->plan.path, run->plan.baseBranch},
                                      run->project.path);
@@ -189,6 +185,13 @@ void WorktreeService::runSetup(std::shared_ptr<CreationRun> run, std::size_t ind
     process->setArguments({QStringLiteral("-l"), QStringLiteral("-c"), QString::fromStdString(command)});
     process->setWorkingDirectory(QString::fromStdString(run->plan.path));
     process->setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment environment;
+    for (const std::string& entry : options_.environment) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos || equals == 0) continue;
+        environment.insert(QString::fromStdString(entry.substr(0, equals)), QString::fromStdString(entry.substr(equals + 1)));
+    }
+    process->setProcessEnvironment(environment);
     // Both outputs are read as they come and dropped, so a command that
     // writes much never stalls on a full pipe and never fills memory.
     connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAllStandardOutput(); });
@@ -301,7 +304,7 @@ std::string trimmed(std::string text) {
 
 void WorktreeService::removalVerdict(const WorktreeEntry& entry, const Project& project, QObject* context,
                                      std::function<void(RemovalVerdict)> done) {
-    const Git::Runner runner(options_.gitTimeLimit);
+    const Git::Runner& runner = git_;
     auto work = [runner, entry, path = project.path] { return verdictOf(runner, entry, path); };
     Git::whenReady(QtConcurrent::run(Git::pool(), std::move(work)), context, std::move(done));
 }
@@ -309,7 +312,7 @@ void WorktreeService::removalVerdict(const WorktreeEntry& entry, const Project& 
 void WorktreeService::remove(const WorktreeEntry& entry, const Project& project, bool force,
                              std::optional<RemovalVerdict> confirmed, QObject* context,
                              std::function<void(RemoveResult)> done) {
-    const Git::Runner runner(options_.gitTimeLimit);
+    const Git::Runner& runner = git_;
     QPointer<QObject> receiver(context);
     enqueue(project.id, [this, runner, entry, project, force, confirmed, receiver,
                          done = std::move(done)](std::function<void()> finished) mutable {
@@ -361,7 +364,7 @@ void WorktreeService::remove(const WorktreeEntry& entry, const Project& project,
 void WorktreeService::merge(const WorktreeEntry& entry, const Project& project, std::string message, QObject* context,
                             std::function<void(MergeResult)> done) {
     if (!entry.branch) return;
-    const Git::Runner runner(options_.gitTimeLimit);
+    const Git::Runner& runner = git_;
     QPointer<QObject> receiver(context);
     enqueue(project.id, [this, runner, branch = *entry.branch, path = project.path, message = std::move(message),
                          receiver, done = std::move(done)](std::function<void()> finished) mutable {

@@ -73,13 +73,13 @@ public:
 
     struct Options {
         std::chrono::milliseconds gitTimeLimit = Git::defaultTimeLimit;
+        // The environment git and the setup commands start from ("KEY=value"):
+        // the application's (AppEnvironment::processEnvironment).
+        std::vector<std::string> environment;
         // The shell that runs setup commands with "-l -c"; the user's login
         // shell when empty.
         std::string shell;
     };
-
-    // The application's one instance, made on first use.
-    static WorktreeService& shared();
 
     explicit WorktreeService(QObject* parent = nullptr) : WorktreeService(Options{}, parent) {}
     WorktreeService(Options options, QObject* parent);
@@ -132,6 +132,7 @@ private:
     void next(const Uuid& projectID);
 
     Options options_;
+    Git::Runner git_;
     std::unordered_map<Uuid, std::vector<WorktreeEntry>> entries_;
     std::unordered_map<Uuid, Step> steps_;
     std::unordered_map<Uuid, std::deque<Job>> queues_;

@@ -1,6 +1,5 @@
 #include "app/git/worktree_sheet.hpp"
 
-#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,10 +77,10 @@ std::string abbreviatedHome(const std::string& path, const std::string& home) {
     return path;
 }
 
-WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& service,
+WorktreeSheet::WorktreeSheet(AppStore& store, Project project, WorktreeService& service, std::string home,
                              std::function<std::unordered_set<int>()> takenPorts, AgentCheck isInstalled,
                              QWidget* parent)
-    : QDialog(parent), store_(store), project_(std::move(project)), service_(service),
+    : QDialog(parent), store_(store), project_(std::move(project)), service_(service), home_(std::move(home)),
       isInstalled_(std::move(isInstalled)) {
     setFixedSize(540, 520);
     setObjectName(QStringLiteral("worktreeSheet"));
@@ -298,7 +297,7 @@ void WorktreeSheet::redraw() {
         std::vector<std::string> ports;
         for (const auto& [key, value] : current->envOverrides) ports.push_back(key + "=" + value);
         const std::string values[] = {current->branch,
-                                      abbreviatedHome(current->path, QDir::homePath().toStdString()),
+                                      abbreviatedHome(current->path, home_),
                                       joinedList(current->filesToCopy, ", "), joinedList(ports, ", "),
                                       joinedList(current->setupCommands, " · ")};
         for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -35,8 +35,8 @@ public:
     using AgentCheck = std::function<std::optional<bool>(SessionKind)>;
 
     // `takenPorts` is asked once, as the sheet opens; `isInstalled` whenever
-    // the chips are drawn.
-    WorktreeSheet(AppStore& store, Project project, WorktreeService& service,
+    // the chips are drawn. Paths under `home` are shown from "~".
+    WorktreeSheet(AppStore& store, Project project, WorktreeService& service, std::string home,
                   std::function<std::unordered_set<int>()> takenPorts, AgentCheck isInstalled = {},
                   QWidget* parent = nullptr);
 
@@ -73,6 +73,7 @@ private:
     AppStore& store_;
     Project project_;
     WorktreeService& service_;
+    std::string home_;
     AgentCheck isInstalled_;
     SessionKind kind_ = SessionKind::claude;
     // The planner's input from the context, once it arrived.

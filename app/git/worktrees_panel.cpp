@@ -126,7 +126,7 @@ void WorktreesPanel::revealFolder(const std::string& path) {
         return;
     }
     QPointer<WorktreesPanel> self(this);
-    revealWorktree(qs(path), QDBusConnection::sessionBus(), [self, path](const QUrl& folder) {
+    revealWorktree(qs(path), bus_ ? *bus_ : QDBusConnection::sessionBus(), [self, path](const QUrl& folder) {
         const bool shown = self && self->openFolder_ ? self->openFolder_(folder) : QDesktopServices::openUrl(folder);
         if (shown || !self) return;
         self->errors_[path] = L10n::t("worktrees.revealFailed");

@@ -39,6 +39,8 @@ public:
     // when empty); false when nothing could show it, which the row then says.
     using OpenFolder = std::function<bool(const QUrl& folder)>;
     void setOpenFolder(OpenFolder open) { openFolder_ = std::move(open); }
+    // The bus the file manager is asked over; the session bus when never set.
+    void setBus(QDBusConnection bus) { bus_ = std::move(bus); }
 
     // "fix-login" for "orvane/fix-login"; the folder's name without a branch.
     [[nodiscard]] static std::string displayName(const WorktreeEntry& entry);
@@ -86,6 +88,7 @@ private:
     WorktreeService& service_;
     Reveal reveal_;
     OpenFolder openFolder_;
+    std::optional<QDBusConnection> bus_;
     std::set<std::string> busy_;
     std::map<std::string, std::string> errors_;
     std::set<std::string> merged_;

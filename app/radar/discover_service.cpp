@@ -176,7 +176,7 @@ void Service::clone(const TrendingRepo& repo, AddProject addProject) {
         return;
     }
     setCloneState(repo.id, CloneState{CloneState::Kind::cloning, {}, {}});
-    const Git::Runner git(options_.cloneTimeLimit);
+    const Git::Runner git(options_.gitEnvironment, options_.cloneTimeLimit);
     const bool allowLocal = options_.acceptLocalCloneSource;
     const QFuture<CloneOutcome> future = QtConcurrent::run(
         Git::pool(), [git, url = *url, destination = *destination, allowLocal] {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/foundation/time.hpp"
 #include "core/radar/discover_query.hpp"
@@ -36,6 +37,8 @@ struct Options {
     std::string home;                 // where ~/dev is; empty: no clones
     std::chrono::milliseconds timeLimit{60000};
     std::chrono::milliseconds cloneTimeLimit{std::chrono::minutes(10)};
+    // The environment a clone's git starts from.
+    std::vector<std::string> gitEnvironment;
     // Tests clone a local bare repository: the record's url is then taken as
     // it is, in place of the GitHub address rule.
     bool acceptLocalCloneSource = false;

@@ -59,13 +59,14 @@ GitWeek collectGitStats(const Git::Runner& runner, const std::vector<std::string
 
 Service::Options Service::processOptions(const AppEnvironment& environment, SettingsStore* settings) {
     return {environment.dataFolder, environment.home, settings, environment.now,
-            [zone = environment.zone] { return zone; }, 0, {}};
+            [zone = environment.zone] { return zone; }, 0, {}, environment.processEnvironment};
 }
 
 Service::Service(Options options, QObject* parent)
     : QObject(parent),
       dataFolder_(std::move(options.dataFolder)),
       home_(std::move(options.home)),
+      gitEnvironment_(std::move(options.gitEnvironment)),
       settings_(options.settings),
       now_(options.now ? std::move(options.now) : [] { return orvane::now(); }),
       timeZone_(options.timeZone ? std::move(options.timeZone) : [] { return TimeZone::utc(); }),
@@ -153,8 +154,7 @@ void Service::startGit() {
     const Date start = shownWeekStart();
     const double since = secondsSince1970(start);
     const double until = ShippedWeek::weekEnd(start, timeZone_());
-    // The runner captures the environment here, on the main thread.
-    auto future = QtConcurrent::run(Git::pool(), [runner = Git::Runner(), paths = trackedProjectPaths_, since, until] {
+    auto future = QtConcurrent::run(Git::pool(), [runner = Git::Runner(gitEnvironment_), paths = trackedProjectPaths_, since, until] {
         return collectGitStats(runner, paths, since, until);
     });
     Git::whenReady(future, this, [this](GitWeek week) { gitDone(std::move(week)); });

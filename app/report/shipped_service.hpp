@@ -46,8 +46,10 @@ public:
         std::size_t scanThreads = 0;
         // readTranscript when empty.
         TranscriptReader reader;
+        // The environment the projects' git runs start from.
+        std::vector<std::string> gitEnvironment;
     };
-    // The data folder, home, clock and zone of `environment`.
+    // The data folder, home, clock, zone and environment of `environment`.
     [[nodiscard]] static Options processOptions(const AppEnvironment& environment, SettingsStore* settings);
 
     static constexpr const char* pillHoursKey = "shipped.pillHours";
@@ -98,6 +100,7 @@ private:
 
     std::filesystem::path dataFolder_;
     std::string home_;
+    std::vector<std::string> gitEnvironment_;
     SettingsStore* settings_;
     std::function<Date()> now_;
     std::function<TimeZone()> timeZone_;

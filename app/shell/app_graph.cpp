@@ -18,7 +18,8 @@ AppGraph::AppGraph(AppGraphOptions options) {
     // The window paints first; the shell has the sessions restored after.
     storeServices.restoreLater = true;
     shell_->addStoreServices(storeServices);
-    services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices));
+    services_ = std::make_unique<ApplicationServices>(*window_, *settings_, std::move(storeServices),
+                                                      options.bus ? *options.bus : QDBusConnection::sessionBus());
     shell_->attach(services_->store());
     shell_->setNotifier(&services_->notifier());
 
@@ -33,6 +34,8 @@ AppGraph::AppGraph(AppGraphOptions options) {
     sources.tour = desktopTourSources(shell_->tools(), &services_->notifier());
     sources.servers = shell_->servers();
     sources.terminalFont = shell_->terminalFont();
+    sources.worktrees = &shell_->worktrees();
+    sources.home = shell_->environment().home;
     window_->showRoot(services_->store(), std::move(sources));
 }
 

@@ -6,6 +6,8 @@
 // catalogue fetch) and handing in the folder chooser.
 #pragma once
 
+#include <QDBusConnection>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,8 @@ struct AppGraphOptions {
     std::function<std::optional<std::string>(QWidget* parent)> chooseFolder;
     // The wall clock when empty.
     std::function<Date()> now;
+    // The session bus the notifications go over; the process's when none.
+    std::optional<QDBusConnection> bus;
 };
 
 class AppGraph {

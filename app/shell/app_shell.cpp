@@ -12,6 +12,7 @@
 #include "app/agents/tools_manager.hpp"
 #include "app/git/diff_service.hpp"
 #include "app/git/diff_view.hpp"
+#include "app/git/worktree_service.hpp"
 #include "app/net/update_service.hpp"
 #include "app/platform/settings_store.hpp"
 #include "app/remote/remote_server.hpp"
@@ -136,7 +137,10 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     installMenus();
 
     // The review: one diff service for the process, a new view at each opening.
-    diffService_ = new DiffService(this);
+    diffService_ = new DiffService(Git::Runner(options_.environment->processEnvironment), this);
+    WorktreeService::Options worktreeOptions;
+    worktreeOptions.environment = options_.environment->processEnvironment;
+    worktrees_ = new WorktreeService(std::move(worktreeOptions), this);
     window_.panels().add(AppStore::Panel::diff, [this](QWidget* owner) -> QWidget* {
         if (store_ == nullptr) return nullptr;
         return new DiffView(*store_, *diffService_, *settings_, owner);
@@ -204,6 +208,8 @@ AppShell::AppShell(MainWindow& window, AppShellOptions options, QObject* parent)
     if (radarOptions.discover.home.empty()) radarOptions.discover.home = options_.environment->home;
     if (radarOptions.hub.home.empty()) radarOptions.hub.home = options_.environment->home;
     if (!radarOptions.discover.zone) radarOptions.discover.zone = options_.environment->zone;
+    if (radarOptions.discover.gitEnvironment.empty())
+        radarOptions.discover.gitEnvironment = options_.environment->processEnvironment;
     radar_ = new RadarServices(std::move(radarOptions), this);
     window_.panels().add(AppStore::Panel::discover, [this](QWidget* panelParent) -> QWidget* {
         if (store_ == nullptr) return nullptr;

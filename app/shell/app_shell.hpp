@@ -46,6 +46,7 @@ class Tray;
 class UsageCounters;
 class UsagePing;
 class WhatsNewSheet;
+class WorktreeService;
 
 struct AppShellOptions {
     // The program's surroundings (home, folders, clock, zone); read from
@@ -134,6 +135,8 @@ public:
     [[nodiscard]] AgentConfigService* agentConfig() const { return agentConfig_; }
     // The review's changes; its last result outlives the view.
     [[nodiscard]] DiffService& diffService() { return *diffService_; }
+    [[nodiscard]] WorktreeService& worktrees() { return *worktrees_; }
+    [[nodiscard]] const AppEnvironment& environment() const { return *options_.environment; }
     // The past conversations behind the history panel (none in tests that
     // turn it off).
     [[nodiscard]] HistoryService* history() const { return history_; }
@@ -206,6 +209,7 @@ private:
     FileNotices* notices_ = nullptr;
     AgentConfigService* agentConfig_ = nullptr;
     DiffService* diffService_ = nullptr;
+    WorktreeService* worktrees_ = nullptr;
     HistoryService* history_ = nullptr;
     CostService::Service* cost_ = nullptr;
     ShippedService::Service* shipped_ = nullptr;

@@ -74,8 +74,9 @@ void installQuitOnSignals() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base)
-    : notificationClient_(std::make_unique<NotificationClient>()),
+ApplicationServices::ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base,
+                                         QDBusConnection bus)
+    : notificationClient_(std::make_unique<NotificationClient>(std::move(bus))),
       notifier_(std::make_unique<Notifier>(settings, *notificationClient_)) {
     notifier_->setMainWindow(&mainWindow);
     notifier_->onStatusPosted = [] { UsageRecorders::recordFeatureUse("notification"); };

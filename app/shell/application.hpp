@@ -3,6 +3,8 @@
 // of asking), so that state is saved on the way out.
 #pragma once
 
+#include <QDBusConnection>
+
 #include <functional>
 #include <memory>
 
@@ -33,8 +35,9 @@ public:
     // The settings are borrowed and outlive the services. `base` holds what
     // the application shell answers for the store (the window raised and
     // closed, the answer to a quit that waited); a hook left empty there is
-    // filled here.
-    ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base = {});
+    // filled here. The notifications go over `bus`.
+    ApplicationServices(QWidget& mainWindow, SettingsStore& settings, AppStoreServices base = {},
+                        QDBusConnection bus = QDBusConnection::sessionBus());
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;

@@ -94,8 +94,8 @@ QPushButton* accentCapsule(const QString& text, std::string_view symbol, QWidget
 // the launcher opens. Projects but none selected: a new session.
 class EmptyState : public QWidget {
 public:
-    EmptyState(AppStore& store, LauncherSheet::FolderChooser chooser, QWidget* parent)
-        : QWidget(parent), store_(store), chooser_(std::move(chooser)) {
+    EmptyState(AppStore& store, LauncherSheet::FolderChooser chooser, std::string home, QWidget* parent)
+        : QWidget(parent), store_(store), chooser_(std::move(chooser)), home_(std::move(home)) {
         const bool first = store.projects().empty();
         auto* column = new QVBoxLayout(this);
         column->setSpacing(16);
@@ -127,7 +127,7 @@ public:
 
 private:
     void chooseFolder() {
-        const std::optional<std::string> folder = chooser_ ? chooser_(this) : chooseFolderWithDialog(this);
+        const std::optional<std::string> folder = chooser_ ? chooser_(this) : chooseFolderWithDialog(this, home_);
         if (!folder) return;
         AppStore& store = store_;
         const auto project = addChosenFolder(store, *folder, this);
@@ -143,6 +143,7 @@ private:
 
     AppStore& store_;
     LauncherSheet::FolderChooser chooser_;
+    std::string home_;
 };
 
 // A panel whose view is not built yet: its title and its close button.
@@ -210,6 +211,7 @@ void SidebarDivider::mouseReleaseEvent(QMouseEvent* event) {
 
 MainView::MainView(AppStore& store, MainViewSources sources, QWidget* parent)
     : QWidget(parent), store_(store), sources_(std::move(sources)) {
+    if (sources_.worktrees == nullptr) sources_.worktrees = new WorktreeService({}, this);
     sidebarWidth_ = sources_.settings != nullptr ? storedSidebarWidth(*sources_.settings) : MainViewLayout::minSidebarWidth;
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -346,9 +348,9 @@ QWidget* MainView::makeContent(Content content) {
         return new PanelStandIn(store_, title, subtitle, column_);
     }
     if (content == Content::workspace) {
-        return new WorkspaceView(store_, *store_.selectedProjectID(), paneLeafFactory(store_), column_);
+        return new WorkspaceView(store_, *store_.selectedProjectID(), *sources_.worktrees, paneLeafFactory(store_), column_);
     }
-    return new EmptyState(store_, sources_.sidebar.chooseFolder, column_);
+    return new EmptyState(store_, sources_.sidebar.chooseFolder, sources_.home, column_);
 }
 
 void MainView::syncColumn() {
@@ -414,7 +416,7 @@ void MainView::syncLauncher() {
     const bool shown = store_.isPanelShown(AppStore::Panel::launcher);
     if (shown && !launcher_) {
         launcher_ = new LauncherSheet(store_, sources_.sidebar.tools, sources_.sidebar.chooseFolder, window(),
-                                      sources_.terminalFont ? sources_.terminalFont->family() : std::nullopt);
+                                      sources_.terminalFont ? sources_.terminalFont->family() : std::nullopt, sources_.home);
         connect(launcher_, &LauncherSheet::closed, this, [this] {
             // However it closed, no pane target outlives it.
             store_.setPendingPane(std::nullopt);
@@ -456,7 +458,7 @@ void MainView::syncWorktree() {
             QPointer<ServerMonitor> servers = sources_.servers;
             auto takenPorts = [servers] { return servers ? servers->ports() : std::unordered_set<int>{}; };
             auto* taskSheet =
-                new WorktreeSheet(store_, *project, WorktreeService::shared(), takenPorts, installed, window());
+                new WorktreeSheet(store_, *project, *sources_.worktrees, sources_.home, takenPorts, installed, window());
             if (tools) connect(tools, &ToolsManager::statesChanged, taskSheet, &WorktreeSheet::refreshAgents);
             sheet = taskSheet;
         } else {

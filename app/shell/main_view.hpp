@@ -36,6 +36,7 @@ class ServersStrip;
 class SettingsStore;
 class TerminalFontChoice;
 class WorkspaceView;
+class WorktreeService;
 
 struct MainViewSources {
     // The tools, the live values, the folder chooser and the clock, shared
@@ -53,6 +54,12 @@ struct MainViewSources {
     // The terminal font the new-task sheet's command field is in; none: the
     // system's fixed-pitch font.
     std::shared_ptr<const TerminalFontChoice> terminalFont;
+    // The worktrees of the projects, for the bars and the new-task sheet;
+    // none: one of the view's own, whose git starts from an empty environment.
+    WorktreeService* worktrees = nullptr;
+    // The user's home: the folder dialogs open there, and the new-task sheet
+    // shows paths under it from "~".
+    std::string home;
 };
 
 // The 9-point strip with its hairline between the sidebar and the column.

@@ -510,9 +510,11 @@ Index mergeScanned(Index reused, Index scanned) {
 }
 
 Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::string& home) {
-    // The calling thread lists alone: a listing is a few milliseconds of
-    // system calls, less than starting threads for it would cost.
-    Team lister(1);
+    return scanForChanges(std::move(index), timeZone, cutoff, home).index;
+}
+
+ScanOutcome scanForChanges(Index index, const TimeZone& timeZone, double cutoff, const std::string& home) {
+    Team lister(listerCount(index.size(), processorCount()));
     static const std::string kinds[] = {"claude", "codex"};
 
     // Each member decides on the logs it lists. The index is only looked up
@@ -555,6 +557,7 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
         kept += d.kept.size();
         for (ScanJob& job : d.jobs) jobs.push_back(&job);
     }
+    const bool changed = !jobs.empty() || index.size() > kept;
     if (index.size() > kept) {
         std::unordered_set<const void*> keep;
         for (const Decisions& d : decisions) {
@@ -576,7 +579,7 @@ Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::stri
             collector.storeAll(std::move(reader.entries));
         });
     }
-    return mergeScanned(std::move(index), collector.snapshot());
+    return {mergeScanned(std::move(index), collector.snapshot()), changed};
 }
 
 }  // namespace orvane::CostService

@@ -55,6 +55,15 @@ private:
 // Blocks until every read has ended.
 [[nodiscard]] Index scan(Index index, const TimeZone& timeZone, double cutoff, const std::string& home);
 
+struct ScanOutcome {
+    Index index;
+    // False when every entry was kept as it was and none dropped out: the
+    // index file then need not be written again.
+    bool changed = false;
+};
+[[nodiscard]] ScanOutcome scanForChanges(Index index, const TimeZone& timeZone, double cutoff,
+                                         const std::string& home);
+
 
 // Every "*.jsonl" below root at any depth, hidden items skipped.
 [[nodiscard]] std::vector<LogCandidate> claudeAndCodexLogFiles(const std::string& root, const std::string& kind);

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 
 #include <system_error>
+#include <utility>
 
 #include "app/net/http_fetch.hpp"
 #include "app/net/model_catalogue_source.hpp"
@@ -110,10 +111,12 @@ void Service::pricingDone() {
 
 void Service::loadIndexAndScan() {
     // The index is decoded, scanned, encoded and summed up on the worker: a
-    // large one takes tens of milliseconds each way.
+    // large one takes tens of milliseconds each way. The worker has the
+    // index until it hands it back, so it is never copied.
     struct Scanned {
         Index index;
         CostSummary summary;
+        bool saved = false;
     };
     const bool readFile = index_.empty();
     const Date now = now_();
@@ -121,15 +124,24 @@ void Service::loadIndexAndScan() {
     const double cutoff = secondsSince1970(now) - kScanWindow;
     runOffMainThread(
         this,
-        [copy = index_, pricing = pricing_, readFile, cutoff, now, zone, home = home_, file = indexPath()]() mutable {
+        [held = std::exchange(index_, {}), saved = indexSaved_, pricing = pricing_, readFile, cutoff, now, zone, home = home_,
+         file = indexPath()]() mutable {
             Scanned out;
-            out.index = readFile ? CostIndexFile::read(file) : std::move(copy);
-            out.index = scan(std::move(out.index), zone, cutoff, home);
-            (void)CostIndexFile::write(file, out.index);
+            if (readFile) {
+                held = CostIndexFile::read(file);
+                saved = !held.empty();
+            }
+            ScanOutcome scanned = scanForChanges(std::move(held), zone, cutoff, home);
+            out.index = std::move(scanned.index);
+            // An index the file already holds is not written again.
+            out.saved = (saved && !scanned.changed) || CostIndexFile::write(file, out.index);
             out.summary = recompute(out.index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
             return out;
         },
-        [this](Scanned scanned) { scanDone(std::move(scanned.index), std::move(scanned.summary)); });
+        [this](Scanned scanned) {
+            indexSaved_ = scanned.saved;
+            scanDone(std::move(scanned.index), std::move(scanned.summary));
+        });
 }
 
 void Service::scanDone(Index index, CostSummary summary) {

@@ -64,6 +64,7 @@ public:
 
     [[nodiscard]] const PricingTable& pricing() const { return pricing_; }
     [[nodiscard]] std::optional<Date> pricingFetchedAt() const { return pricingFetchedAt_; }
+    // Between refreshes.
     [[nodiscard]] std::size_t indexedFiles() const { return index_.size(); }
     [[nodiscard]] std::filesystem::path indexPath() const { return dataFolder_ / indexFileName; }
     [[nodiscard]] std::filesystem::path pricingPath() const { return dataFolder_ / pricingFileName; }
@@ -95,7 +96,10 @@ private:
     CostSummary summary_;
     bool pricingMissing_ = false;
 
+    // Away on the worker while a refresh runs.
     Index index_;
+    // The index file holds index_ as it is.
+    bool indexSaved_ = false;
     PricingTable pricing_;
     std::optional<Date> pricingFetchedAt_;
     bool refreshing_ = false;

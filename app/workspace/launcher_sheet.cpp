@@ -1,6 +1,5 @@
 #include "app/workspace/launcher_sheet.hpp"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -111,8 +110,8 @@ std::optional<Project> addChosenFolder(AppStore& store, const std::string& folde
     return store.addProject(folder);
 }
 
-std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
-    QFileDialog dialog(parent, QString(), QDir::homePath());
+std::optional<std::string> chooseFolderWithDialog(QWidget* parent, const std::string& startFolder) {
+    QFileDialog dialog(parent, QString(), QFile::decodeName(startFolder.c_str()));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, localized("common.add"));
@@ -121,8 +120,13 @@ std::optional<std::string> chooseFolderWithDialog(QWidget* parent) {
 }
 
 LauncherSheet::LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent,
-                             const std::optional<std::string>& fontFamily)
-    : QDialog(parent), store_(store), tools_(tools), chooseFolder_(std::move(chooseFolder)), fontFamily_(fontFamily) {
+                             const std::optional<std::string>& fontFamily, std::string home)
+    : QDialog(parent),
+      store_(store),
+      tools_(tools),
+      chooseFolder_(std::move(chooseFolder)),
+      home_(std::move(home)),
+      fontFamily_(fontFamily) {
     setWindowModality(Qt::WindowModal);
     setModal(true);
     setWindowTitle(localized("launcher.title"));
@@ -562,7 +566,7 @@ void LauncherSheet::connectTool(const AgentTool& tool) {
 }
 
 void LauncherSheet::addProjectFolder() {
-    const std::optional<std::string> folder = chooseFolder_ ? chooseFolder_(this) : chooseFolderWithDialog(this);
+    const std::optional<std::string> folder = chooseFolder_ ? chooseFolder_(this) : chooseFolderWithDialog(this, home_);
     if (!folder) return;
     if (const auto project = addChosenFolder(store_, *folder, this)) selectProject(project->id);
 }

@@ -32,8 +32,9 @@ class ToolsManager;
 // The folder the user picked as a project: the one with that path, else a
 // new one; a path the state file cannot keep is refused with a message.
 std::optional<Project> addChosenFolder(AppStore& store, const std::string& folder, QWidget* parent);
-// A directory dialog; none when cancelled. The path keeps the file system's bytes.
-std::optional<std::string> chooseFolderWithDialog(QWidget* parent);
+// A directory dialog opening at `startFolder`; none when cancelled. The path
+// keeps the file system's bytes.
+std::optional<std::string> chooseFolderWithDialog(QWidget* parent, const std::string& startFolder);
 
 class LauncherSheet : public QDialog {
     Q_OBJECT
@@ -42,10 +43,10 @@ public:
     static constexpr int kWidth = 500;
 
     // Without tools only shell and service are offered; without a chooser a
-    // directory dialog asks.
+    // directory dialog asks, opening at `home`.
     // The command field is in the terminal's `fontFamily`.
     LauncherSheet(AppStore& store, ToolsManager* tools, FolderChooser chooseFolder, QWidget* parent,
-                  const std::optional<std::string>& fontFamily = std::nullopt);
+                  const std::optional<std::string>& fontFamily = std::nullopt, std::string home = {});
 
     [[nodiscard]] const Launcher::State& state() const { return state_; }
     [[nodiscard]] Launcher::Tools tools() const;
@@ -101,6 +102,7 @@ private:
     AppStore& store_;
     QPointer<ToolsManager> tools_;
     FolderChooser chooseFolder_;
+    std::string home_;
     std::optional<std::string> fontFamily_;
     Launcher::State state_;
     bool showConnectable_ = false;

@@ -103,8 +103,8 @@ QFont barMono(int pixels, QFont::Weight weight = QFont::Normal) {
 
 }  // namespace
 
-ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent)
-    : QWidget(parent), store_(store), projectID_(projectID) {
+ProjectBar::ProjectBar(AppStore& store, const Uuid& projectID, WorktreeService& worktrees, QWidget* parent)
+    : QWidget(parent), store_(store), projectID_(projectID), worktrees_(worktrees) {
     prompt_ = [](QWidget* anchor) -> std::optional<QString> {
         bool ok = false;
         QString name = QInputDialog::getText(anchor, text("workspace.template.alertTitle"),
@@ -172,15 +172,14 @@ QWidget* ProjectBar::buildWorktreeBadge() {
     connect(worktreeButton_, &QToolButton::clicked, this, &ProjectBar::openWorktrees);
     // The badge follows the service's list; the bar asks for a fresh one
     // whenever it is made for a project.
-    WorktreeService& worktrees = WorktreeService::shared();
-    connect(&worktrees, &WorktreeService::entriesChanged, this, [this](const Uuid& id) {
+    connect(&worktrees_, &WorktreeService::entriesChanged, this, [this](const Uuid& id) {
         if (id != projectID_) return;
         if (const Project* project = projectWithID(store_, projectID_))
-            setWorktreeCount(static_cast<int>(WorktreeService::shared().appWorktrees(*project).size()));
+            setWorktreeCount(static_cast<int>(worktrees_.appWorktrees(*project).size()));
     });
     if (const Project* project = projectWithID(store_, projectID_)) {
-        setWorktreeCount(static_cast<int>(worktrees.appWorktrees(*project).size()));
-        worktrees.refresh(*project);
+        setWorktreeCount(static_cast<int>(worktrees_.appWorktrees(*project).size()));
+        worktrees_.refresh(*project);
     }
     return worktreeButton_;
 }
@@ -254,7 +253,7 @@ void ProjectBar::openWorktrees() {
     popup->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new WorktreesPanel(store_, *project, WorktreeService::shared(), popup);
+    auto* panel = new WorktreesPanel(store_, *project, worktrees_, popup);
     layout->addWidget(panel);
     // Opening the sheet takes the keyboard: the popup gives way.
     connect(&store_, &AppStore::overlayChanged, popup, [this, popup] {
@@ -325,7 +324,8 @@ void ProjectBar::saveTemplate() {
     store_.saveLayoutAsTemplate(name->toStdString(), projectID_);
 }
 
-WorkspaceView::WorkspaceView(AppStore& store, const Uuid& projectID, PaneLeafFactory makeLeaf, QWidget* parent)
+WorkspaceView::WorkspaceView(AppStore& store, const Uuid& projectID, WorktreeService& worktrees, PaneLeafFactory makeLeaf,
+                             QWidget* parent)
     : QWidget(parent), store_(store), projectID_(projectID) {
     if (!makeLeaf) {
         makeLeaf = placeholderLeafFactory([&store](const Uuid& id) { return store.sessionWithID(id); });
@@ -333,7 +333,7 @@ WorkspaceView::WorkspaceView(AppStore& store, const Uuid& projectID, PaneLeafFac
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    bar_ = new ProjectBar(store, projectID, this);
+    bar_ = new ProjectBar(store, projectID, worktrees, this);
     column->addWidget(bar_);
 
     auto* area = new QWidget(this);

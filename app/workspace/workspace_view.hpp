@@ -20,6 +20,7 @@ namespace orvane {
 
 class AppStore;
 class PaneTreeView;
+class WorktreeService;
 
 class ProjectBar : public QWidget {
     Q_OBJECT
@@ -27,7 +28,8 @@ public:
     // The template name asked of the user: none for Cancel.
     using NamePrompt = std::function<std::optional<QString>(QWidget* parent)>;
 
-    ProjectBar(AppStore& store, const Uuid& projectID, QWidget* parent = nullptr);
+    // `worktrees` lists the project's worktrees for the badge and its panel.
+    ProjectBar(AppStore& store, const Uuid& projectID, WorktreeService& worktrees, QWidget* parent = nullptr);
 
     // The room the window's own buttons take at the bar's leading edge.
     void setTitlebarGutter(double gutter);
@@ -63,6 +65,7 @@ private:
 
     AppStore& store_;
     Uuid projectID_;
+    WorktreeService& worktrees_;
     NamePrompt prompt_;
     QToolButton* projectButton_;
     QLabel* branchIcon_;
@@ -81,7 +84,8 @@ class WorkspaceView : public QWidget {
 public:
     // Without a factory each pane is the bare stand-in: empty, or its
     // session's terminal.
-    WorkspaceView(AppStore& store, const Uuid& projectID, PaneLeafFactory makeLeaf = {}, QWidget* parent = nullptr);
+    WorkspaceView(AppStore& store, const Uuid& projectID, WorktreeService& worktrees, PaneLeafFactory makeLeaf = {},
+                  QWidget* parent = nullptr);
 
     [[nodiscard]] const Uuid& projectID() const { return projectID_; }
     [[nodiscard]] ProjectBar* bar() const { return bar_; }

@@ -1,13 +1,17 @@
 // Times the cost refresh over the logs under $HOME as the application makes
 // it: the index file read, the scan, the index file written and the summary
-// recomputed. A full refresh with no index file, then a refresh with nothing
-// changed; it prints the tokens counted per agent kind. Make a synthetic
-// home with make_home.py beside this file. With --once it makes one full
-// refresh with no index file, prints the totals and exits, so that the whole
-// program can be timed from outside. The index file is written in a
-// temporary folder that is removed at the end.
+// recomputed. A full refresh with no index file, a refresh with nothing
+// changed and the index held (every refresh after the application's first)
+// and one with nothing changed and the index read from its file (a
+// program's first refresh after a restart); it prints the tokens counted
+// per agent kind. Make a synthetic home with make_home.py beside this file.
+// With --once it makes one full refresh with no index file, prints the
+// totals and exits; with --index FILE one refresh with the index file FILE
+// (read when it is there, written back), so that the whole program can be
+// timed from outside. Otherwise the index file is written in a temporary
+// folder that is removed at the end.
 //
-//     HOME=/tmp/cost-home build/release/bench/cost_scan_bench [runs | --once]
+//     HOME=/tmp/cost-home build/release/bench/cost_scan_bench [runs | --once | --index FILE]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,10 +70,27 @@ struct Refresh {
     CostService::Index run(std::optional<CostService::Index> held, std::vector<double>* parts = nullptr) const {
         CostService::Index index;
         CostService::CostSummary summary;
+        // A held index is the one the last refresh wrote; the file is
+        // written again only when the scan changed the index.
+        bool saved = held.has_value();
+        bool changed = true;
         const double times[] = {
-            millisecondsOf([&] { index = held ? std::move(*held) : CostIndexFile::read(indexFile); }),
-            millisecondsOf([&] { index = CostService::scan(std::move(index), zone, cutoff, home); }),
-            millisecondsOf([&] { (void)CostIndexFile::write(indexFile, index); }),
+            millisecondsOf([&] {
+                if (held) {
+                    index = std::move(*held);
+                } else {
+                    index = CostIndexFile::read(indexFile);
+                    saved = !index.empty();
+                }
+            }),
+            millisecondsOf([&] {
+                auto scanned = CostService::scanForChanges(std::move(index), zone, cutoff, home);
+                index = std::move(scanned.index);
+                changed = scanned.changed;
+            }),
+            millisecondsOf([&] {
+                if (changed || !saved) (void)CostIndexFile::write(indexFile, index);
+            }),
             millisecondsOf([&] {
                 summary = CostService::recompute(index, pricing, ShippedService::weekStart(0, now, zone), now, zone);
             }),
@@ -110,7 +131,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool once = argc > 1 && std::string_view(argv[1]) == "--once";
-    const int runs = argc > 1 && !once ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool withIndex = argc > 2 && std::string_view(argv[1]) == "--index";
+    const int runs = argc > 1 && !once && !withIndex ? std::max(1, std::atoi(argv[1])) : 5;
     std::string folderTemplate = (std::filesystem::temp_directory_path() / "cost_scan_bench-XXXXXX").string();
     if (::mkdtemp(folderTemplate.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -118,20 +140,25 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = folderTemplate;
     const Date now = orvane::now();
-    const Refresh refresh{folder / CostIndexFile::fileName, TimeZone::current(), secondsSince1970(now) - 3628800,
+    const std::filesystem::path indexFile =
+        withIndex ? std::filesystem::path(argv[2]) : folder / CostIndexFile::fileName;
+    const Refresh refresh{indexFile, TimeZone::current(), secondsSince1970(now) - 3628800,
                           now, home, benchPricing()};
     const auto removeFolder = [&] {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     };
-    if (once) {
-        printTotals(refresh.run(std::nullopt));
+    if (once || withIndex) {
+        std::vector<double> parts;
+        printTotals(refresh.run(std::nullopt, &parts));
+        std::fprintf(stderr, "index read %.2f ms, scan %.2f ms, index write %.2f ms, recompute %.2f ms\n", parts[0],
+                     parts[1], parts[2], parts[3]);
         removeFolder();
         return 0;
     }
 
     refresh.run(std::nullopt);  // warms the page cache
-    std::vector<double> full, again;
+    std::vector<double> full, again, reread;
     CostService::Index index;
     // The index a refresh replaces is freed outside the timed part.
     for (int i = 0; i < runs; ++i) {
@@ -144,6 +171,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i)
         again.push_back(millisecondsOf([&] { index = refresh.run(std::move(index), &parts); }));
 
+    std::vector<double> rereadParts;
+    for (int i = 0; i < runs; ++i)
+        reread.push_back(millisecondsOf([&] { index = refresh.run(std::nullopt, &rereadParts); }));
+
     printTotals(index);
     printTimes("full refresh, no index file", full);
     printTimes("refresh with nothing changed", again);
@@ -152,6 +183,12 @@ int main(int argc, char** argv) {
     for (std::size_t part = 0; part < 4; ++part) {
         std::vector<double> times;
         for (std::size_t i = part; i < parts.size(); i += 4) times.push_back(parts[i]);
+        printTimes(names[part], times);
+    }
+    printTimes("the same, index read from file", reread);
+    for (std::size_t part = 0; part < 4; ++part) {
+        std::vector<double> times;
+        for (std::size_t i = part; i < rereadParts.size(); i += 4) times.push_back(rereadParts[i]);
         printTimes(names[part], times);
     }
     removeFolder();

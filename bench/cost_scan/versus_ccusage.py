@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
 """Times the program's cost refresh against ccusage's daily report, both as
 whole processes over the same home folder of Claude transcripts: cold (the
-logs evicted from the page cache first) and warm (run again at once), in
-interleaved rounds, medians. Run by hand; nothing runs it in the tests.
+logs, and the program's index file, evicted from the page cache first) and
+warm (run again at once), in interleaved rounds, medians. Run by hand;
+nothing runs it in the tests.
+
+The program is timed in three forms: a full refresh with no index file (its
+very first), a refresh with the index file present and nothing changed (every
+later start, and what each refresh does on top of a held index), and one
+with the index file present and one transcript appended to (a line added to
+one log before each run; the log is cut back to its size at the end).
 
     bench/cost_scan/versus_ccusage.py [--home /tmp/cost-home-300] [--runs 5]
 
@@ -19,9 +26,11 @@ import argparse
 import json
 import os
 import platform
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,6 +50,43 @@ def evict(home):
                 os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
             finally:
                 os.close(fd)
+
+
+def evict_file(path):
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except OSError:
+        return
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+def appender(home):
+    """A function that adds one more assistant message to the first Claude
+    log, and one that cuts the log back to its first size."""
+    projects = os.path.join(home, ".claude", "projects")
+    folder = os.path.join(projects, sorted(os.listdir(projects))[0])
+    log = os.path.join(folder, sorted(n for n in os.listdir(folder) if n.endswith(".jsonl"))[0])
+    size = os.path.getsize(log)
+    with open(log, "rb") as f:
+        f.seek(max(0, size - 65536))
+        last = json.loads(f.read().rstrip(b"\n").rsplit(b"\n", 1)[-1])
+    count = [0]
+
+    def append():
+        count[0] += 1
+        line = dict(last, uuid=f"appended-{count[0]}")
+        line["message"] = dict(last.get("message", {}), id=f"msg_appended_{count[0]}")
+        with open(log, "a") as f:
+            f.write(json.dumps(line, separators=(",", ":")) + "\n")
+
+    def restore():
+        os.truncate(log, size)
+
+    return append, restore
 
 
 def timed(command, env):
@@ -108,35 +154,58 @@ def main():
     print(f"{size / 1e6:.0f} MB of logs under {args.home}; ccusage {version}; load average "
           f"{' '.join(open('/proc/loadavg').read().split()[:3])}")
 
+    index_folder = tempfile.mkdtemp(prefix="versus-ccusage-")
+    index_file = os.path.join(index_folder, "cost-index-v2.json")
+    append, restore = appender(args.home)
+    full = "program: full refresh, no index (--once)"
+    same = "program: index present, nothing changed"
+    grown = "program: index present, one log appended"
     forms = {
-        "program: cost refresh (--once)": [args.bench, "--once"],
+        full: [args.bench, "--once"],
+        same: [args.bench, "--index", index_file],
+        grown: [args.bench, "--index", index_file],
         "ccusage native: daily": [native, "daily", "--offline"],
         "ccusage native: claude daily": [native, "claude", "daily", "--offline"],
         "ccusage node launcher: daily": ["node", launcher, "daily", "--offline"],
     }
+    programs = (full, same, grown)
     print("tokens counted (Claude): program", program_totals(args.bench, env))
     print("                         ccusage", ccusage_totals(native, env))
 
     times = {(name, state): [] for name in forms for state in ("cold", "warm")}
     cpu = {key: [] for key in times}
-    for _ in range(args.runs):
-        for name, command in forms.items():
-            evict(args.home)
-            for state in ("cold", "warm"):
-                wall, used = timed(command, env)
-                times[(name, state)].append(wall)
-                cpu[(name, state)].append(used)
+    loads = []
+    try:
+        subprocess.run(forms[same], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True)  # writes the index file
+        for _ in range(args.runs):
+            loads.append(float(open("/proc/loadavg").read().split()[0]))
+            for name, command in forms.items():
+                evict(args.home)
+                evict_file(index_file)
+                for state in ("cold", "warm"):
+                    if name == grown:
+                        append()
+                    wall, used = timed(command, env)
+                    times[(name, state)].append(wall)
+                    cpu[(name, state)].append(used)
+    finally:
+        restore()
+        shutil.rmtree(index_folder, ignore_errors=True)
 
-    print(f"load average at the end {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    print(f"load average at the end {' '.join(open('/proc/loadavg').read().split()[:3])}; 1-minute load at "
+          f"each round's start: median {statistics.median(loads):.1f}, {min(loads):.1f}-{max(loads):.1f}")
     for (name, state), values in times.items():
-        print(f"{name:34s} {state}  median {statistics.median(values) * 1000:9.1f} ms   min "
+        print(f"{name:42s} {state}  median {statistics.median(values) * 1000:9.1f} ms   min "
               f"{min(values) * 1000:9.1f} ms   CPU {statistics.median(cpu[(name, state)]) * 1000:9.1f} ms   "
               f"({len(values)} runs)")
-    program = "program: cost refresh (--once)"
     for state in ("cold", "warm"):
-        ours = statistics.median(times[(program, state)])
-        fastest = min((statistics.median(v), n) for (n, s), v in times.items() if s == state and n != program)
-        print(f"{state}: the fastest ccusage form ({fastest[1]}) takes {fastest[0] / ours:.1f}x the program's time")
+        fastest = min((statistics.median(v), n) for (n, s), v in times.items() if s == state and n not in programs)
+        for program in programs:
+            ratio = fastest[0] / statistics.median(times[(program, state)])
+            verdict = "reaches" if ratio >= 10 else "falls short of"
+            print(f"{state}: {program}: the fastest ccusage form ({fastest[1]}) takes {ratio:.1f}x its time "
+                  f"({verdict} 10x)")
 
 
 if __name__ == "__main__":

@@ -145,6 +145,8 @@ class FirstHourTest : public QObject {
         o.tools = true;
         o.quitApplication = [] { QCoreApplication::quit(); };
         o.applicationActive = [this] { return active_; };
+        // dbus-run-session's, where this test serves the notifications.
+        o.bus = QDBusConnection::sessionBus();
         return o;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "core/foundation/json.hpp"
 #include "core/foundation/text.hpp"
@@ -21,12 +22,6 @@ std::optional<std::map<std::string, TokenUsage>> usageMap(const json::Element& e
     return out;
 }
 
-nlohmann::json usageMapJson(const std::map<std::string, TokenUsage>& m) {
-    nlohmann::json j = nlohmann::json::object();
-    for (const auto& [key, usage] : m) j[key] = toJson(usage);
-    return j;
-}
-
 // As usageMap, keys in any order, the last of equal keys winning.
 std::optional<Buckets> bucketsFrom(const json::Element& e) {
     auto o = json::asObject(e);
@@ -38,12 +33,6 @@ std::optional<Buckets> bucketsFrom(const json::Element& e) {
         out.assign(field.key, *usage);
     }
     return out;
-}
-
-nlohmann::json bucketsJson(const Buckets& buckets) {
-    nlohmann::json j = nlohmann::json::object();
-    for (const auto& bucket : buckets.all()) j[buckets.key(bucket)] = toJson(bucket.usage);
-    return j;
 }
 
 }  // namespace
@@ -234,21 +223,6 @@ std::optional<BucketKeyView> splitBucketKeyView(std::string_view key) {
     return BucketKeyView{value, model};
 }
 
-nlohmann::json toJson(const FileUsage& usage) {
-    nlohmann::json j = {{"kind", usage.kind}, {"buckets", bucketsJson(usage.buckets)}};
-    if (usage.cwd) j["cwd"] = *usage.cwd;
-    if (usage.lastMessageID) j["lastMessageID"] = *usage.lastMessageID;
-    if (usage.codexTotal) j["codexTotal"] = toJson(*usage.codexTotal);
-    if (usage.geminiCredited) j["geminiCredited"] = usageMapJson(*usage.geminiCredited);
-    if (usage.lastModel) j["lastModel"] = *usage.lastModel;
-    if (usage.title) j["title"] = usage.title->toJson();
-    return j;
-}
-
-nlohmann::json toJson(const IndexEntry& entry) {
-    return {{"mtime", entry.mtime}, {"size", entry.size}, {"stats", toJson(entry.stats)}};
-}
-
 std::optional<FileUsage> FileUsage::fromJson(const json::Element& e) {
     auto o = json::asObject(e);
     if (!o) return std::nullopt;
@@ -337,21 +311,241 @@ std::optional<std::string> pathFor(std::string_view key) {
     return out;
 }
 
+// The index file's text, written straight into one buffer: a document of
+// nlohmann values cost more to build and free than the whole scan. Members
+// come in the order of their names' text and numbers in the shortest form
+// that reads back the same, as the file has always been written; a string
+// that is not UTF-8 is repaired first (the scan's strings always are).
+class IndexWriter {
+public:
+    explicit IndexWriter(std::string& out) : out_(out) {}
+
+    void string(std::string_view s) {
+        out_ += '"';
+        content(s);
+        out_ += '"';
+    }
+
+    // Opens a member of the object being written: `first` for its first.
+    void key(std::string_view name, bool& first) {
+        if (!first) out_ += ',';
+        first = false;
+        string(name);
+        out_ += ':';
+    }
+
+    // The same for a path: one that is UTF-8 (nearly all) is written as it
+    // is, without being copied first.
+    void pathKey(const std::string& path, bool& first) {
+        if (!first) out_ += ',';
+        first = false;
+        out_ += '"';
+        if (plain(path)) out_ += path;
+        else if (text::isValidUtf8(path)) escaped(path);
+        else escaped(keyFor(path));
+        out_ += "\":";
+    }
+
+    void integer(std::int64_t v) { append(v); }
+    void integer(std::uint64_t v) { append(v); }
+
+    void number(double v) {
+        if (!std::isfinite(v)) {
+            out_ += "null";
+            return;
+        }
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+        out_ += text;
+        // A whole number still reads as one with a fraction.
+        if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+    }
+
+    void usage(const TokenUsage& u) {
+        out_ += "{\"cacheRead\":";
+        integer(u.cacheRead);
+        out_ += ",\"cacheWrite\":";
+        integer(u.cacheWrite);
+        out_ += ",\"input\":";
+        integer(u.input);
+        out_ += ",\"output\":";
+        integer(u.output);
+        out_ += '}';
+    }
+
+    void buckets(const Buckets& buckets) {
+        out_ += '{';
+        bool first = true;
+        for (const auto& bucket : buckets.all()) {
+            if (!first) out_ += ',';
+            first = false;
+            if (bucket.verbatim) {
+                string(buckets.verbatimKeys()[bucket.model]);
+            } else {
+                // bucketKey's text, without building it.
+                out_ += '"';
+                append(bucket.day);
+                out_ += '|';
+                content(buckets.models()[bucket.model]);
+                out_ += '"';
+            }
+            out_ += ':';
+            usage(bucket.usage);
+        }
+        out_ += '}';
+    }
+
+    void title(const SessionHistory::TitleScan& t) {
+        out_ += '{';
+        bool first = true;
+        if (t.firstPrompt) {
+            key("firstPrompt", first);
+            string(*t.firstPrompt);
+        }
+        key("probes", first);
+        integer(t.probes);
+        if (t.sidechainPrompt) {
+            key("sidechainPrompt", first);
+            string(*t.sidechainPrompt);
+        }
+        if (t.summary) {
+            key("summary", first);
+            string(*t.summary);
+        }
+        out_ += '}';
+    }
+
+    void stats(const FileUsage& u) {
+        out_ += '{';
+        bool first = true;
+        key("buckets", first);
+        buckets(u.buckets);
+        if (u.codexTotal) {
+            key("codexTotal", first);
+            usage(*u.codexTotal);
+        }
+        if (u.cwd) {
+            key("cwd", first);
+            string(*u.cwd);
+        }
+        if (u.geminiCredited) {
+            key("geminiCredited", first);
+            out_ += '{';
+            bool firstCredit = true;
+            for (const auto& [id, credited] : *u.geminiCredited) {
+                key(id, firstCredit);
+                usage(credited);
+            }
+            out_ += '}';
+        }
+        key("kind", first);
+        string(u.kind);
+        if (u.lastMessageID) {
+            key("lastMessageID", first);
+            string(*u.lastMessageID);
+        }
+        if (u.lastModel) {
+            key("lastModel", first);
+            string(*u.lastModel);
+        }
+        if (u.title) {
+            key("title", first);
+            title(*u.title);
+        }
+        out_ += '}';
+    }
+
+    void entry(const IndexEntry& e) {
+        out_ += "{\"mtime\":";
+        number(e.mtime);
+        out_ += ",\"size\":";
+        integer(e.size);
+        out_ += ",\"stats\":";
+        stats(e.stats);
+        out_ += '}';
+    }
+
+private:
+    template <class Integer>
+    void append(Integer v) {
+        char digits[24];
+        out_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
+
+    // A string's text between its quotes.
+    void content(std::string_view s) {
+        if (plain(s)) out_ += s;
+        else if (text::isValidUtf8(s)) escaped(s);
+        else escaped(text::repairUtf8(s));
+    }
+
+    // ASCII with nothing to escape, as nearly every string is: written as it
+    // is, without a call to check its UTF-8.
+    static bool plain(std::string_view s) {
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+        }
+        return true;
+    }
+
+    // Of UTF-8 text, only quotes, backslashes and control characters change.
+    void escaped(std::string_view s) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::size_t from = 0;
+        for (std::size_t at = 0; at < s.size(); ++at) {
+            const auto c = static_cast<unsigned char>(s[at]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            out_.append(s, from, at - from);
+            from = at + 1;
+            switch (c) {
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\b': out_ += "\\b"; break;
+            case '\f': out_ += "\\f"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\r': out_ += "\\r"; break;
+            case '\t': out_ += "\\t"; break;
+            default:
+                out_ += "\\u00";
+                out_ += kHex[c >> 4];
+                out_ += kHex[c & 15];
+            }
+        }
+        out_.append(s, from, s.size() - from);
+    }
+
+    std::string& out_;
+};
+
 }  // namespace
 
 std::string encodeIndex(const Index& index) {
-    nlohmann::json j = nlohmann::json::object();
-    for (const auto& [path, entry] : index) j[keyFor(path)] = toJson(entry);
-    return json::dump(j);
+    // Room for more than an entry takes, so that the text is not copied as
+    // it grows: pages reserved and never written cost nothing.
+    std::size_t room = 2;
+    for (const auto& [path, entry] : index) room += 2 * path.size() + 1024 + 256 * entry.stats.buckets.size();
+    std::string out;
+    out.reserve(room);
+    IndexWriter writer(out);
+    out += '{';
+    bool first = true;
+    for (const auto& [path, entry] : index) {
+        writer.pathKey(path, first);
+        writer.entry(entry);
+    }
+    out += '}';
+    return out;
 }
 
-std::optional<Index> decodeIndex(std::string_view bytes) {
-    json::Parser parser;
-    auto root = parser.parse(bytes);
-    if (!root) return std::nullopt;
-    auto o = json::asObject(*root);
+namespace {
+
+std::optional<Index> decodeRoot(const json::Element& root) {
+    auto o = json::asObject(root);
     if (!o) return std::nullopt;
     Index index;
+    index.reserve(o->size());
     for (auto field : *o) {
         auto entry = IndexEntry::fromJson(field.value);
         if (!entry) return std::nullopt;
@@ -362,10 +556,32 @@ std::optional<Index> decodeIndex(std::string_view bytes) {
     return index;
 }
 
+}  // namespace
+
+std::optional<Index> decodeIndex(std::string_view bytes) {
+    json::Parser parser;
+    auto root = parser.parse(bytes);
+    if (!root) return std::nullopt;
+    return decodeRoot(*root);
+}
+
+const std::size_t kIndexPadding = simdjson::SIMDJSON_PADDING;
+
+std::optional<Index> decodePaddedIndex(std::string_view bytes) {
+    simdjson::dom::parser parser;
+    json::Element root;
+    if (parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS) return std::nullopt;
+    return decodeRoot(root);
+}
+
 std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t processors) {
     const std::uint64_t shares = bytes / kReadShare + (bytes % kReadShare != 0 ? 1 : 0);
     const std::uint64_t bound = std::min<std::uint64_t>({shares, files, processors});
     return static_cast<std::size_t>(std::max<std::uint64_t>(bound, 1));
+}
+
+std::size_t listerCount(std::size_t indexedFiles, std::size_t processors) {
+    return std::max<std::size_t>(std::min(indexedFiles / kListShare, processors), 1);
 }
 
 }  // namespace orvane::CostService

@@ -146,13 +146,15 @@ struct BucketKeyView {
 };
 [[nodiscard]] std::optional<BucketKeyView> splitBucketKeyView(std::string_view key);
 
-[[nodiscard]] nlohmann::json toJson(const FileUsage& usage);
-[[nodiscard]] nlohmann::json toJson(const IndexEntry& entry);
-
-// The index file's text: one object, path → entry, without indentation.
+// The index file's text: one object, path → entry, without indentation,
+// written without building a JSON document.
 [[nodiscard]] std::string encodeIndex(const Index& index);
 // Nothing when any entry fails to decode.
 [[nodiscard]] std::optional<Index> decodeIndex(std::string_view bytes);
+// The same for text followed by at least kIndexPadding bytes that may be
+// read (their values do not matter): parsed where it lies, not copied first.
+extern const std::size_t kIndexPadding;
+[[nodiscard]] std::optional<Index> decodePaddedIndex(std::string_view bytes);
 
 // How many threads read the files one scan found: one per kReadShare of
 // bytes to read, no more than there are files or processors, and at least
@@ -160,5 +162,13 @@ struct BucketKeyView {
 // starting a thread per processor would cost more than the reads.
 inline constexpr std::uint64_t kReadShare = 4u << 20;
 [[nodiscard]] std::size_t readerCount(std::size_t files, std::uint64_t bytes, std::size_t processors);
+
+// How many threads list the logs: one per kListShare files the index
+// holds (about as many as the listing will find), no more than there are
+// processors, and at least one. A small home is listed on the calling
+// thread; a large one spends most of a refresh with nothing changed in
+// stat calls, which spread over threads.
+inline constexpr std::size_t kListShare = 3000;
+[[nodiscard]] std::size_t listerCount(std::size_t indexedFiles, std::size_t processors);
 
 }  // namespace orvane::CostService

@@ -9,7 +9,6 @@
 #include "tests/app/git/git_fixture.hpp"
 
 using namespace orvane;
-using orvane::testing::sh;
 using orvane::testing::writeFile;
 
 namespace {
@@ -55,6 +54,9 @@ class DiffServiceTest : public QObject {
 private:
     std::unique_ptr<orvane::testing::GitHome> home_;
 
+    QByteArray sh(const QString& folder, const QString& command) const { return home_->sh(folder, command); }
+    QString makeRepository(const QTemporaryDir& root, const QString& name) const { return home_->makeRepository(root, name); }
+
     // Discards the shown file `path` and waits for the reload.
     static void discard(DiffService& service, const std::string& path, const QString& repo) {
         const DiffFile file = fileNamed(service, path);
@@ -88,7 +90,7 @@ private slots:
 
     void notARepositoryGivesNoFiles() {
         QTemporaryDir dir;
-        DiffService service;
+        DiffService service(home_->runner());
         QSignalSpy changed(&service, &DiffService::changed);
         service.load(dir.path().toStdString());
         QVERIFY(service.loading());
@@ -103,7 +105,7 @@ private slots:
     // user's index is left as it was.
     void uncommittedChanges() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
         sh(repo, QStringLiteral("git config diff.relative true && git config diff.noprefix true && "
                                 "git config diff.mnemonicPrefix true && git config core.quotePath true && "
                                 "printf 'c\\n' > café.txt && "
@@ -115,7 +117,7 @@ private slots:
                                 "printf 'x\\n' > ignored.log && printf 'cc\\n' >> café.txt"));
         const QByteArray statusBefore = sh(repo, QStringLiteral("git status --porcelain"));
 
-        DiffService service;
+        DiffService service(home_->runner());
         for (const QString& folder : {repo, repo + QStringLiteral("/sub")}) {
             service.load(folder.toStdString());
             waitUntilLoaded(service);
@@ -132,14 +134,14 @@ private slots:
     // the last commit) still shows beside an untracked file.
     void sameSizeEditInTheIndexSecond() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
         // Without ctime, only the index's own date tells git to look again.
         // The entry is refreshed under an old date first, so that it is
         // not left marked for a second look.
         sh(repo, QStringLiteral("git config core.trustctime false && touch -d '2020-01-01 12:00' a.txt && "
                                 "git update-index --refresh && printf 'one\\nTWO\\n' > a.txt && "
                                 "touch -d '2020-01-01 12:00' a.txt .git/index && printf 'n\\n' > new.txt"));
-        DiffService service;
+        DiffService service(home_->runner());
         service.load(repo.toStdString());
         waitUntilLoaded(service);
         COMPARE_SHOWN(service, {"a.txt", DiffFileStatus::modified}, {"new.txt", DiffFileStatus::added});
@@ -148,7 +150,7 @@ private slots:
     void repositoryWithoutCommits() {
         QTemporaryDir dir;
         sh(dir.path(), QStringLiteral("git init -q && printf 'a\\n' > staged.txt && git add staged.txt && printf 'b\\n' > loose.txt"));
-        DiffService service;
+        DiffService service(home_->runner());
         service.load(dir.path().toStdString());
         waitUntilLoaded(service);
         COMPARE_SHOWN(service, {"loose.txt", DiffFileStatus::added}, {"staged.txt", DiffFileStatus::added});
@@ -159,12 +161,12 @@ private slots:
     // the uncommitted diff without it.
     void againstBase() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
         sh(repo, QStringLiteral("printf 'r\\n' > r.txt && git add r.txt && git commit -qm r && git checkout -q -b feature && "
                                 "git mv r.txt moved.txt && printf 'f\\n' > f.txt && git add f.txt && git commit -qm f && "
                                 "git checkout -q main && printf 'm\\n' > m.txt && git add m.txt && git commit -qm m && "
                                 "git checkout -q feature && printf 'dirty\\n' >> a.txt"));
-        DiffService service;
+        DiffService service(home_->runner());
         QSignalSpy changed(&service, &DiffService::changed);
         service.setScope(DiffService::Scope::againstBase);
         QCOMPARE(changed.count(), 1);
@@ -191,9 +193,9 @@ private slots:
     // of B and publishes nothing.
     void onlyTheNewestLoadPublishes() {
         QTemporaryDir dir;
-        const QString slow = orvane::testing::makeRepository(dir, QStringLiteral("slow"));
+        const QString slow = makeRepository(dir, QStringLiteral("slow"));
         sh(slow, QStringLiteral("printf 'changed\\n' >> a.txt"));
-        const QString fast = orvane::testing::makeRepository(dir, QStringLiteral("fast"));
+        const QString fast = makeRepository(dir, QStringLiteral("fast"));
         sh(fast, QStringLiteral("printf 'b\\n' > b.txt"));
         // A git on PATH that takes a second for each call in the slow folder.
         const QString bin = dir.filePath(QStringLiteral("bin"));
@@ -201,10 +203,7 @@ private slots:
                   "#!/bin/sh\ncase \"$PWD\" in */slow*) sleep 1 ;; esac\nexec " + sh(fast, QStringLiteral("command -v git")).trimmed() +
                       " \"$@\"\n",
                   true);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.toUtf8() + ':' + path);
-        DiffService service;
-        qputenv("PATH", path);
+        DiffService service(Git::Runner(orvane::testing::withPathFirst(home_->environment(), bin)));
         service.load(slow.toStdString());
         service.load(fast.toStdString());
         waitUntilLoaded(service);
@@ -220,14 +219,14 @@ private slots:
     // literal, staged new files and renames go back to HEAD on every path.
     void discard() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
         sh(repo, QStringLiteral("git config diff.noprefix true && git config core.quotePath true && "
                                 "printf 'c\\n' > café.txt && printf 'j\\n' > a.js && printf 'o1\\no2\\no3\\no4\\n' > old.txt && printf 'g\\n' > gone.txt && git add -A && "
                                 "git commit -qm files && printf 'changed\\n' >> a.txt && printf 'js\\n' >> a.js && "
                                 "printf 'u\\n' > 'u[1].txt' && printf 'u\\n' > u1.txt && printf 's\\n' > '*.js' && "
                                 "printf 'n\\n' > staged.txt && git add staged.txt && git mv old.txt new.txt && "
                                 "printf 'more\\n' >> new.txt && rm gone.txt && printf 'cc\\n' >> café.txt"));
-        DiffService service;
+        DiffService service(home_->runner());
         service.load(repo.toStdString());
         waitUntilLoaded(service);
         COMPARE_SHOWN(service, {"*.js", DiffFileStatus::added}, {"a.js", DiffFileStatus::modified},
@@ -261,7 +260,7 @@ private slots:
     // filter, as git does, but still no diff program or hook.
     void reviewRunsNoProgramTheRepositoryNames() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
         const QString marks = dir.filePath(QStringLiteral("marks"));
         QVERIFY(QDir().mkpath(marks));
         const QString program = dir.filePath(QStringLiteral("mark"));
@@ -285,7 +284,7 @@ private slots:
         sh(repo, QStringLiteral("git config filter.mark.required true"));
         const auto marked = [&] { return QDir(marks).entryList(QDir::Files, QDir::Name); };
 
-        DiffService service;
+        DiffService service(home_->runner());
         const auto browse = [&](DiffService::Scope scope) {
             service.setScope(scope);
             service.load(repo.toStdString());
@@ -303,7 +302,7 @@ private slots:
                                 "-c filter.mark.clean=cat commit -qam feature"));
         browse(DiffService::Scope::againstBase);
         QVERIFY(!service.files().empty());
-        QVERIFY(orvane::testing::await(Git::hasUncommittedChanges(repo.toStdString())));
+        QVERIFY(orvane::testing::await(Git::hasUncommittedChanges(home_->runner(), repo.toStdString())));
         QCOMPARE(marked(), QStringList());
 
         // Committing: the clean filter, and nothing else.
@@ -320,7 +319,7 @@ private slots:
         // A line feed inside a name, and names that are not UTF-8.
         const QString kOdd = QStringLiteral("nl=$(printf 'new\\nline'); e9=$(printf 'caf\\351'); e8=$(printf 'caf\\350'); ");
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
         sh(repo, QStringLiteral("printf 'kept\n' > notes && printf 'q\n' > 'say \"hi\".txt' && git add -A && "
                                 "git commit -qm files && printf 'unsaved\n' >> notes && printf 'qq\n' >> 'say \"hi\".txt' && "
                                 "printf 'edit\n' >> a.txt && printf 'space\n' > 'notes ' && printf 'dash\n' > -n && ") + kOdd +
@@ -346,7 +345,7 @@ private slots:
             {"link", "link=a.txt\n", "link=gone\n"},
             {"say \"hi\".txt", "say \"hi\".txt=q\nqq\n", "say \"hi\".txt=q\n"},
         };
-        DiffService service;
+        DiffService service(home_->runner());
         service.load(repo.toStdString());
         waitUntilLoaded(service);
         QByteArray expected = before;
@@ -370,8 +369,8 @@ private slots:
 
     void commitAll() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
-        DiffService service;
+        const QString repo = makeRepository(dir, QStringLiteral("r"));
+        DiffService service(home_->runner());
         QSignalSpy changed(&service, &DiffService::changed);
         QCOMPARE(commit(service, "nothing", repo).ok, false);
         QCOMPARE(changed.count(), 0);

@@ -33,8 +33,6 @@
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;
-using orvane::testing::gitSays;
-using orvane::testing::sh;
 
 namespace {
 
@@ -110,6 +108,7 @@ private:
     std::string savedLanguage_;
 
     QString path(const QString& name) const { return root_.filePath(name); }
+    QByteArray sh(const QString& folder, const QString& command) const { return home_->sh(folder, command); }
 
     std::unique_ptr<SettingsStore> settings(const QString& name = QStringLiteral("settings.json")) const {
         return std::make_unique<SettingsStore>(path(QStringLiteral("config/Orvane/") + name).toStdString());
@@ -117,6 +116,7 @@ private:
 
     std::unique_ptr<AppStore> makeStore() const {
         AppStore::Services s;
+        s.dataFolder = QFile::encodeName(path(QStringLiteral("data/Orvane"))).toStdString();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(path(QStringLiteral("home"))); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;
@@ -126,7 +126,7 @@ private:
 
     // A repository with a modified a.txt, a new b.swift and a deleted c.txt.
     QString changedRepository(const QString& name) const {
-        const QString repo = orvane::testing::makeRepository(root_, name);
+        const QString repo = home_->makeRepository(root_, name);
         sh(repo, QStringLiteral("printf 'gone\\n' > c.txt && git add c.txt && git commit -qm c && "
                                 "printf 'one\\nTWO\\n' > a.txt && printf 'let x = 1\\n' > b.swift && rm c.txt"));
         return repo;
@@ -147,7 +147,7 @@ private:
             const auto project = rig->store->addProject(repo.toStdString());
             if (project) rig->store->selectProject(project->id);
         }
-        rig->service = std::make_unique<DiffService>();
+        rig->service = std::make_unique<DiffService>(home_->runner());
         rig->view = std::make_unique<DiffView>(*rig->store, *rig->service, *rig->settings);
         rig->view->resize(1200, 700);
         rig->view->show();
@@ -166,8 +166,6 @@ private slots:
         QVERIFY(root_.isValid());
         home_ = std::make_unique<orvane::testing::GitHome>();
         QVERIFY(home_->valid());
-        qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
         QDir().mkpath(path(QStringLiteral("home")));
         savedLanguage_ = std::string(rawValue(L10n::language()));
         L10n::setLanguage(AppLanguage::en);
@@ -412,7 +410,7 @@ private slots:
     }
 
     void emptyStateHasNoCommit() {
-        const QString repo = orvane::testing::makeRepository(root_, QStringLiteral("clean"));
+        const QString repo = home_->makeRepository(root_, QStringLiteral("clean"));
         auto rig = makeRig(repo);
         QVERIFY(rig);
         // While the first load runs: the empty state and the spinner.
@@ -505,7 +503,7 @@ private slots:
         QTest::mouseClick(view.commitPopover()->commitButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.commitPopover()->errorLabel()->isVisible(), 20000);
         QCOMPARE(view.commitPopover()->errorLabel()->text(),
-                 gitSays(repo, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("again")}).split('\n').last());
+                 home_->says(repo, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("again")}).split('\n').last());
     }
 
     // A session settling reloads; another project clears the selection and
@@ -546,8 +544,6 @@ private slots:
     // review over the selected project, and again closes it.
     void theWindowShowsTheReview() {
         const QString repo = changedRepository(QStringLiteral("window"));
-        QMap<QByteArray, QByteArray> saved;
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) saved[key] = qgetenv(key);
         {
             QTemporaryDir graphRoot;
             orvane::testing::GraphRig rig(graphRoot, {});
@@ -568,7 +564,6 @@ private slots:
             QVERIFY(!store.isPanelShown(AppStore::Panel::diff));
             QTRY_VERIFY(view.isNull());
         }
-        for (auto it = saved.begin(); it != saved.end(); ++it) qputenv(it.key().constData(), it.value());
     }
 
     void fileRowParts() {

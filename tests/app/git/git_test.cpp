@@ -11,7 +11,6 @@
 
 using namespace orvane;
 using orvane::testing::await;
-using orvane::testing::sh;
 
 namespace {
 
@@ -33,21 +32,15 @@ QStringList livingWith(const QByteArray& marker) {
     return found;
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)), was_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
+// `environment` with each "KEY=value" of `entries` in place of its key's.
+std::vector<std::string> setting(std::vector<std::string> environment, std::initializer_list<std::string> entries) {
+    for (const std::string& entry : entries) {
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& e) { return e.starts_with(key); });
+        environment.push_back(entry);
     }
-    ~ScopedEnv() {
-        if (was_) qputenv(name_, old_);
-        else qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool was_;
-};
+    return environment;
+}
 
 }  // namespace
 
@@ -58,11 +51,14 @@ private:
     QTemporaryDir root_;
     QString repo_;
 
+    [[nodiscard]] Git::Runner git() const { return home_->runner(); }
+    QByteArray sh(const QString& folder, const QString& command) const { return home_->sh(folder, command); }
+
 private slots:
     void initTestCase() {
         home_ = std::make_unique<orvane::testing::GitHome>();
         QVERIFY(home_->valid() && root_.isValid());
-        repo_ = orvane::testing::makeRepository(root_, QStringLiteral("repo"));
+        repo_ = home_->makeRepository(root_, QStringLiteral("repo"));
     }
     void cleanupTestCase() { home_.reset(); }
 
@@ -78,7 +74,7 @@ private slots:
             QFile file(release);
             QVERIFY(file.open(QIODevice::WriteOnly));
         });
-        auto nap = Git::run({"-c", "alias.nap=!until [ -e '" + release.toStdString() + "' ]; do sleep 0.01; done", "nap"},
+        auto nap = Git::run(git(), {"-c", "alias.nap=!until [ -e '" + release.toStdString() + "' ]; do sleep 0.01; done", "nap"},
                             repo_.toStdString());
         QVERIFY(!nap.isFinished());
         QThread* answeredOn = nullptr;
@@ -93,29 +89,25 @@ private slots:
         QCOMPARE(output->status, 0);
 
         const std::string message = R"(-x "y" z  $HOME `id` *)";
-        QCOMPARE(await(Git::run({"commit", "--allow-empty", "-m", message}, repo_.toStdString())).status, 0);
+        QCOMPARE(await(Git::run(git(), {"commit", "--allow-empty", "-m", message}, repo_.toStdString())).status, 0);
         QCOMPARE(sh(repo_, QStringLiteral("git log -1 --format=%B")), QByteArray::fromStdString(message) + "\n\n");
     }
 
     void environmentKeepsGitOnTheGivenFolder() {
-        const QString other = orvane::testing::makeRepository(root_, QStringLiteral("other"));
-        ScopedEnv editor("GIT_EDITOR", "vim");
-        ScopedEnv prompt("GIT_TERMINAL_PROMPT", "1");
-        ScopedEnv locks("GIT_OPTIONAL_LOCKS", "1");
-        ScopedEnv dir("GIT_DIR", (other + QStringLiteral("/.git")).toUtf8());
-        ScopedEnv tree("GIT_WORK_TREE", other.toUtf8());
-        ScopedEnv index("GIT_INDEX_FILE", (other + QStringLiteral("/.git/index")).toUtf8());
-        ScopedEnv objects("GIT_OBJECT_DIRECTORY", (other + QStringLiteral("/.git/objects")).toUtf8());
-        ScopedEnv common("GIT_COMMON_DIR", (other + QStringLiteral("/.git")).toUtf8());
-        ScopedEnv ns("GIT_NAMESPACE", "elsewhere");
-        ScopedEnv alternates("GIT_ALTERNATE_OBJECT_DIRECTORIES", (other + QStringLiteral("/.git/objects")).toUtf8());
-        ScopedEnv keep("ORVANE_TEST_KEPT", "yes");
+        const QString other = home_->makeRepository(root_, QStringLiteral("other"));
+        const Git::Runner runner(setting(
+            home_->environment(),
+            {"GIT_EDITOR=vim", "GIT_TERMINAL_PROMPT=1", "GIT_OPTIONAL_LOCKS=1", "GIT_DIR=" + other.toStdString() + "/.git",
+             "GIT_WORK_TREE=" + other.toStdString(), "GIT_INDEX_FILE=" + other.toStdString() + "/.git/index",
+             "GIT_OBJECT_DIRECTORY=" + other.toStdString() + "/.git/objects", "GIT_COMMON_DIR=" + other.toStdString() + "/.git",
+             "GIT_NAMESPACE=elsewhere", "GIT_ALTERNATE_OBJECT_DIRECTORIES=" + other.toStdString() + "/.git/objects",
+             "ORVANE_TEST_KEPT=yes"}));
 
-        QCOMPARE(await(Git::run({"var", "GIT_EDITOR"}, repo_.toStdString())).text, std::string("true\n"));
-        const Git::Output top = await(Git::run({"rev-parse", "--show-toplevel"}, repo_.toStdString()));
+        QCOMPARE(await(Git::run(runner, {"var", "GIT_EDITOR"}, repo_.toStdString())).text, std::string("true\n"));
+        const Git::Output top = await(Git::run(runner, {"rev-parse", "--show-toplevel"}, repo_.toStdString()));
         QCOMPARE(QString::fromStdString(top.text).trimmed(), QDir(repo_).canonicalPath());
 
-        const std::string env = await(Git::run({"-c", "alias.env=!env", "env"}, repo_.toStdString())).text;
+        const std::string env = await(Git::run(runner, {"-c", "alias.env=!env", "env"}, repo_.toStdString())).text;
         for (const char* entry : {"GIT_TERMINAL_PROMPT=0\n", "GIT_OPTIONAL_LOCKS=0\n", "GIT_EDITOR=true\n", "ORVANE_TEST_KEPT=yes\n"})
             QVERIFY2(env.find(entry) != std::string::npos, entry);
         for (const char* gone : {"GIT_WORK_TREE=", "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=",
@@ -134,7 +126,7 @@ private slots:
         const QString missing = root_.filePath(QStringLiteral("no/such/folder"));
         QTest::newRow("folder missing") << QStringList{"status"} << missing << -1 << QByteArray() << QByteArray("git introuvable");
         QTest::newRow("not a repository") << QStringList{"rev-parse", "HEAD"} << root_.path() << 128 << QByteArray()
-                                          << orvane::testing::gitSays(root_.path(), {"rev-parse", "HEAD"}).toUtf8();
+                                          << home_->says(root_.path(), {"rev-parse", "HEAD"}).toUtf8();
         QTest::newRow("invalid UTF-8") << QStringList{"-c", "alias.bad=!printf 'a\\377b'; printf '\\376' >&2", "bad"} << repo_ << 0
                                        << QByteArray("a\xEF\xBF\xBD" "b") << QByteArray("\xEF\xBF\xBD");
         QTest::newRow("a pathspec is literal") << QStringList{"ls-files", "--", "*.txt"} << repo_ << 0 << QByteArray()
@@ -148,7 +140,7 @@ private slots:
         QFETCH(QByteArray, errorPart);
         std::vector<std::string> args;
         for (const QString& a : arguments) args.push_back(a.toStdString());
-        const Git::Output out = await(Git::run(args, folder.toStdString()));
+        const Git::Output out = await(Git::run(git(), args, folder.toStdString()));
         QCOMPARE(out.status, status);
         QCOMPARE(QByteArray::fromStdString(out.text), text);
         QVERIFY2(out.error.find(errorPart.toStdString()) != std::string::npos, out.error.c_str());
@@ -157,8 +149,8 @@ private slots:
 
     void gitMissingFromPath() {
         QTemporaryDir emptyBin;
-        ScopedEnv path("PATH", emptyBin.path().toUtf8());
-        QCOMPARE(await(Git::run({"status"}, repo_.toStdString())), (Git::Output{-1, "", "git introuvable"}));
+        const Git::Runner runner(setting(home_->environment(), {"PATH=" + emptyBin.path().toStdString()}));
+        QCOMPARE(await(Git::run(runner, {"status"}, repo_.toStdString())), (Git::Output{-1, "", "git introuvable"}));
     }
 
     // A git kept busy past the limit, by a child that ignores the terminate
@@ -166,8 +158,8 @@ private slots:
     void timeLimit() {
         const QByteArray marker = "61.4242";
         const Git::Output out = await(
-            Git::run({"-c", "alias.nap=!trap '' TERM; sleep " + marker.toStdString(), "nap"}, repo_.toStdString(),
-                     std::chrono::milliseconds(1000)));
+            Git::run(home_->runner(std::chrono::milliseconds(1000)),
+                     {"-c", "alias.nap=!trap '' TERM; sleep " + marker.toStdString(), "nap"}, repo_.toStdString()));
         QCOMPARE(out, (Git::Output{-1, "", "git: délai dépassé"}));
         QTRY_VERIFY_WITH_TIMEOUT(livingWith(marker).isEmpty(), 5000);
     }
@@ -200,36 +192,36 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("work"));
         QDir().mkpath(folder);
         sh(folder, setup);
-        QCOMPARE(QString::fromStdString(await(Git::baseBranch(folder.toStdString()))), expected);
+        QCOMPARE(QString::fromStdString(await(Git::baseBranch(git(), folder.toStdString()))), expected);
     }
 
     void branchQueries() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
+        const QString repo = home_->makeRepository(dir, QStringLiteral("r"));
         sh(repo, QStringLiteral("git branch feature/x && git tag main"));
-        QCOMPARE(await(Git::localBranches(repo.toStdString())), (std::set<std::string>{"feature/x", "main"}));
-        QCOMPARE(await(Git::localBranches(dir.path().toStdString())), std::set<std::string>{});
-        QCOMPARE(await(Git::currentBranch(dir.path().toStdString())), std::nullopt);
+        QCOMPARE(await(Git::localBranches(git(), repo.toStdString())), (std::set<std::string>{"feature/x", "main"}));
+        QCOMPARE(await(Git::localBranches(git(), dir.path().toStdString())), std::set<std::string>{});
+        QCOMPARE(await(Git::currentBranch(git(), dir.path().toStdString())), std::nullopt);
         sh(repo, QStringLiteral("git tag -d main && git checkout -q feature/x"));
-        QCOMPARE(await(Git::currentBranch(repo.toStdString())), std::optional<std::string>("feature/x"));
+        QCOMPARE(await(Git::currentBranch(git(), repo.toStdString())), std::optional<std::string>("feature/x"));
         sh(repo, QStringLiteral("git checkout -q --detach"));
-        QCOMPARE(await(Git::currentBranch(repo.toStdString())), std::nullopt);
+        QCOMPARE(await(Git::currentBranch(git(), repo.toStdString())), std::nullopt);
     }
 
     void changeCheckAndAncestry() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("r"));
-        QCOMPARE(await(Git::hasUncommittedChanges(repo.toStdString())), false);
+        const QString repo = home_->makeRepository(dir, QStringLiteral("r"));
+        QCOMPARE(await(Git::hasUncommittedChanges(git(), repo.toStdString())), false);
         orvane::testing::writeFile(repo + QStringLiteral("/new.txt"), "x");
-        QCOMPARE(await(Git::hasUncommittedChanges(repo.toStdString())), true);
-        QCOMPARE(await(Git::hasUncommittedChanges(dir.filePath(QStringLiteral("gone")).toStdString())), false);
+        QCOMPARE(await(Git::hasUncommittedChanges(git(), repo.toStdString())), true);
+        QCOMPARE(await(Git::hasUncommittedChanges(git(), dir.filePath(QStringLiteral("gone")).toStdString())), false);
 
         sh(repo, QStringLiteral("git checkout -q -b done && git commit -q --allow-empty -m d && git checkout -q main && "
                                 "git merge -q --no-edit done && git checkout -q -b open && git commit -q --allow-empty -m o && "
                                 "git checkout -q main"));
-        QCOMPARE(await(Git::isAncestor("done", "main", repo.toStdString())), true);
-        QCOMPARE(await(Git::isAncestor("open", "main", repo.toStdString())), false);
-        QCOMPARE(await(Git::isAncestor("no-such-branch", "main", repo.toStdString())), false);
+        QCOMPARE(await(Git::isAncestor(git(), "done", "main", repo.toStdString())), true);
+        QCOMPARE(await(Git::isAncestor(git(), "open", "main", repo.toStdString())), false);
+        QCOMPARE(await(Git::isAncestor(git(), "no-such-branch", "main", repo.toStdString())), false);
     }
 };
 

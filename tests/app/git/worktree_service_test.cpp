@@ -14,8 +14,6 @@
 #include "tests/app/posted_events.hpp"
 
 using namespace orvane;
-using orvane::testing::gitSays;
-using orvane::testing::sh;
 using orvane::testing::writeFile;
 
 namespace {
@@ -37,8 +35,10 @@ class WorktreeServiceTest : public QObject {
 private:
     std::unique_ptr<orvane::testing::GitHome> home_;
     QTemporaryDir bin_;
-    QByteArray oldPath_;
     std::unique_ptr<WorktreeService> service_;
+
+    QByteArray sh(const QString& folder, const QString& command) const { return home_->sh(folder, command); }
+    QString makeRepository(const QTemporaryDir& root, const QString& name) const { return home_->makeRepository(root, name); }
 
     Project project(const QString& folder) {
         Project p = Project::make(folder.toStdString(), 0);
@@ -89,9 +89,8 @@ private slots:
                   "#!/bin/sh\n[ \"$1\" = -l ] && [ \"$2\" = -c ] || exit 97\nexec /bin/sh -c \"$3\"\n");
         writeFile(bin_.filePath("yarn"), "#!/bin/sh\necho \"$@\" > yarn-ran\n");
         for (const char* name : {"test-shell", "yarn"}) ::chmod(bin_.filePath(QString::fromUtf8(name)).toUtf8().constData(), 0755);
-        oldPath_ = qgetenv("PATH");
-        qputenv("PATH", bin_.path().toUtf8() + ":" + oldPath_);
         WorktreeService::Options options;
+        options.environment = orvane::testing::withPathFirst(home_->environment(), bin_.path());
         options.shell = bin_.filePath("test-shell").toStdString();
         service_ = std::make_unique<WorktreeService>(options, nullptr);
     }
@@ -99,7 +98,6 @@ private slots:
         Git::pool()->waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         service_.reset();
-        qputenv("PATH", oldPath_);
         home_.reset();
     }
 
@@ -109,7 +107,7 @@ private slots:
         refreshed(none);
         QVERIFY(service_->entries(none.id) && service_->entries(none.id)->empty());
 
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("git worktree add -q -b feature/x ../x && git worktree add -q -b orvane/fix ../fix && "
                                 "git worktree add -q --detach ../d"));
         const Project p = project(repo);
@@ -125,7 +123,7 @@ private slots:
     // folder through the login shell.
     void createsCopiesAndSetsUp() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("printf 'TRACKED=1\\n' > .env && printf '{}' > package.json && : > yarn.lock && "
                                 "git add -A && git commit -qm files && printf 'LOCAL=1\\n' > .env && "
                                 "printf 'secret\\n' > .env.local && chmod 600 .env.local && "
@@ -182,7 +180,7 @@ private slots:
         QFETCH(QStringList, commands);
         QFETCH(bool, ready);
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         const Project p = project(repo);
         refreshed(p);
         WorktreePlan plan = planFor(p, "setup");
@@ -207,7 +205,7 @@ private slots:
 
     void removal() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("printf '.env\\ndev.db\\nnode_modules/\\n' > .gitignore && git add .gitignore && "
                                 "git commit -qm ignore && printf 'A=1\\n' > .env && mkdir node_modules && "
                                 "printf 'm\\n' > node_modules/m.js && "
@@ -284,12 +282,12 @@ private slots:
         const auto refused = remove("locked", false, std::nullopt);
         QVERIFY(!refused.removed);
         QCOMPARE(QString::fromStdString(refused.error),
-                 gitSays(repo, {QStringLiteral("worktree"), QStringLiteral("remove"), dir.path() + "/locked"}));
+                 home_->says(repo, {QStringLiteral("worktree"), QStringLiteral("remove"), dir.path() + "/locked"}));
     }
 
     void merge() {
         QTemporaryDir dir;
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("git worktree add -q -b orvane/fix-login ../fix && cd ../fix && "
                                 "printf 'fixed\\n' > login.txt && git add -A && git commit -qm wip && cd ../shop && "
                                 "git worktree add -q -b orvane/clash ../clash && cd ../clash && printf 'theirs\\n' > a.txt && "

@@ -18,7 +18,6 @@
 #include "tests/app/test_files.hpp"
 
 using namespace orvane;
-using orvane::testing::sh;
 
 namespace {
 
@@ -47,13 +46,15 @@ class WorktreeViewsTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<orvane::testing::GitHome> home_;
-    QMap<QByteArray, QByteArray> oldEnv_;
     std::unique_ptr<WorktreeService> service_;
 
     QString home() const { return home_->path(); }
+    QByteArray sh(const QString& folder, const QString& command) const { return home_->sh(folder, command); }
+    QString makeRepository(const QTemporaryDir& root, const QString& name) const { return home_->makeRepository(root, name); }
 
     std::unique_ptr<AppStore> makeStore() {
         AppStore::Services s;
+        s.dataFolder = QFile::encodeName(home() + "/data/Orvane").toStdString();
         s.sessionInputs = [this] { return orvane::testing::testSessionInputs(home()); };
         s.applicationActive = [] { return false; };
         s.captureLoginEnvironment = false;
@@ -70,10 +71,8 @@ private slots:
     void initTestCase() {
         home_ = std::make_unique<orvane::testing::GitHome>();
         QVERIFY(home_->valid());
-        for (const char* key : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) oldEnv_[key] = qgetenv(key);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home() + "/data"));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(home() + "/state"));
         WorktreeService::Options options;
+        options.environment = home_->environment();
         options.shell = "/bin/sh";
         service_ = std::make_unique<WorktreeService>(options, nullptr);
     }
@@ -81,13 +80,12 @@ private slots:
         Git::pool()->waitForDone();
         QThreadPool::globalInstance()->waitForDone();
         service_.reset();
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
         home_.reset();
     }
 
     void panelListsCountsAndGuardsRemovals() {
         QTemporaryDir dir(home() + "/XXXXXX");
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("git worktree add -q -b feature/x ../x && git worktree add -q -b orvane/fix-login ../fix && "
                                 "cd ../fix && printf 'f\\n' > f.txt && git add -A && git commit -qm f"));
         auto store = makeStore();
@@ -144,12 +142,12 @@ private slots:
 
     void sheetPreviewsCreatesAndLaunches() {
         QTemporaryDir dir(home() + "/XXXXXX");
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("printf 'A=1\\n' > .env"));
         auto store = makeStore();
         const Project p = *store->addProject(repo.toStdString());
 
-        auto* sheet = new WorktreeSheet(*store, p, *service_, [] { return std::unordered_set<int>{3000}; });
+        auto* sheet = new WorktreeSheet(*store, p, *service_, home().toStdString(), [] { return std::unordered_set<int>{3000}; });
         QCOMPARE(sheet->size(), QSize(540, 520));
         sheet->show();
         // It opens to be typed into.
@@ -189,7 +187,7 @@ private slots:
         store->closeSession(session->id());
 
         // A failed creation keeps its text in the footer; the sheet stays.
-        WorktreeSheet again(*store, p, *service_, {});
+        WorktreeSheet again(*store, p, *service_, home().toStdString(), {});
         again.show();
         QTRY_VERIFY_WITH_TIMEOUT(again.planCard()->isVisible(), 30000);
         again.taskField()->setText(QStringLiteral("Fix login"));
@@ -207,11 +205,11 @@ private slots:
     // An agent that went missing since the chips were drawn gets no worktree.
     void anAgentThatCannotStartMakesNothing() {
         QTemporaryDir dir(home() + "/XXXXXX");
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         auto store = makeStore();
         const Project p = *store->addProject(repo.toStdString());
         bool claudeThere = true;
-        WorktreeSheet sheet(*store, p, *service_, {}, [&claudeThere](SessionKind kind) -> std::optional<bool> {
+        WorktreeSheet sheet(*store, p, *service_, home().toStdString(), {}, [&claudeThere](SessionKind kind) -> std::optional<bool> {
             if (kind == SessionKind::claude) return claudeThere;
             return kind == SessionKind::shell ? std::optional(true) : std::nullopt;
         });
@@ -234,14 +232,15 @@ private slots:
     // A failed setup command still launches the agent, and says so there.
     void setupFailureReachesTheSession() {
         QTemporaryDir dir(home() + "/XXXXXX");
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("printf '{}' > package.json"));
         auto store = makeStore();
         const Project p = *store->addProject(repo.toStdString());
         WorktreeService::Options options;
+        options.environment = home_->environment();
         options.shell = "/bin/false";
         WorktreeService failing(options, nullptr);
-        WorktreeSheet sheet(*store, p, failing, {});
+        WorktreeSheet sheet(*store, p, failing, home().toStdString(), {});
         sheet.show();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.planCard()->isVisible(), 30000);
         QCOMPARE(sheet.planRow("worktree.plan.setup"), QStringLiteral("npm install"));
@@ -257,11 +256,11 @@ private slots:
     // The bar's badge counts the project's task worktrees and opens the panel.
     void projectBarBadgeOpensThePanel() {
         QTemporaryDir dir(home() + "/XXXXXX");
-        const QString repo = orvane::testing::makeRepository(dir, QStringLiteral("shop"));
+        const QString repo = makeRepository(dir, QStringLiteral("shop"));
         sh(repo, QStringLiteral("git worktree add -q -b orvane/a ../a && git worktree add -q -b feature/b ../b"));
         auto store = makeStore();
         const Project p = *store->addProject(repo.toStdString());
-        ProjectBar bar(*store, p.id);
+        ProjectBar bar(*store, p.id, *service_);
         QTRY_COMPARE_WITH_TIMEOUT(bar.worktreeButton()->text(), QStringLiteral("1"), 30000);
         bar.show();
         bar.worktreeButton()->click();
@@ -270,8 +269,9 @@ private slots:
         QVERIFY(panel);
         QTRY_COMPARE(panel->countLabel()->text(), QStringLiteral("1 worktree"));
         // No file manager answers and nothing else can show the folder: the row says so.
+        panel->setBus(QDBusConnection(QStringLiteral("orvane-test-no-bus")));
         panel->setOpenFolder([](const QUrl&) { return false; });
-        const std::string taskPath = WorktreeService::shared().appWorktrees(p).front().path;
+        const std::string taskPath = service_->appWorktrees(p).front().path;
         panel->row(taskPath)->findChild<QToolButton*>(QStringLiteral("open"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(panel->error(taskPath), std::optional<std::string>("No file manager could show this folder"), 10000);
         QWidget* popup = bar.worktreesPopup();
@@ -280,7 +280,7 @@ private slots:
         const int withRow = popup->height();
 
         // The last worktree goes: the popup fits its empty text, all of it.
-        const auto entries = WorktreeService::shared().appWorktrees(p);
+        const auto entries = service_->appWorktrees(p);
         QCOMPARE(entries.size(), std::size_t(1));
         panel->startRemoval(entries.front(), true);
         QLabel* body = nullptr;

@@ -188,12 +188,13 @@ private slots:
     void cloneAddsTheProjectOnceAndRetriesAfterAFailure() {
         testing::GitHome gitHome;
         QTemporaryDir sources;
-        const QString origin = testing::makeRepository(sources, QStringLiteral("origin"));
-        testing::sh(sources.path(), QStringLiteral("git clone -q --bare origin tool.git"));
+        const QString origin = gitHome.makeRepository(sources, QStringLiteral("origin"));
+        gitHome.sh(sources.path(), QStringLiteral("git clone -q --bare origin tool.git"));
 
         testing::LoopbackHttpServer server;
         Options o = options(server);
         o.home = gitHome.path().toStdString();
+        o.gitEnvironment = gitHome.environment();
         o.acceptLocalCloneSource = true;
         Service service(o);
         TrendingRepo repo;

@@ -89,8 +89,9 @@ private:
     void transcript(const char* name, const QByteArray& content) {
         orvane::testing::writeFile(home() + "/.claude/projects/-w/" + name, content);
     }
-    std::unique_ptr<Service> service() {
+    std::unique_ptr<Service> service(std::vector<std::string> gitEnvironment = {}) {
         Service::Options o;
+        o.gitEnvironment = std::move(gitEnvironment);
         o.dataFolder = (root_ + "/data/Orvane").toStdString();
         o.home = home().toStdString();
         o.settings = settings_.get();
@@ -185,7 +186,7 @@ private slots:
         orvane::testing::GitHome gitHome;
         const QString app = root_ + "/w/app";
         QDir().mkpath(app);
-        const auto sh = [&](const QString& command) { orvane::testing::sh(app, command); };
+        const auto sh = [&](const QString& command) { gitHome.sh(app, command); };
         sh(QStringLiteral("git init -q"));
         sh(QStringLiteral("seq 678 > old.txt && git add old.txt && GIT_AUTHOR_DATE='@%1 +0000' "
                           "GIT_COMMITTER_DATE='@%1 +0000' git commit -qm old")
@@ -207,7 +208,7 @@ private slots:
             transcript(qPrintable(QStringLiteral("other%1.jsonl").arg(i)),
                        session(kMonday + 86400 * 3 + i * 3600, 10 - i, QStringLiteral("/w/other%1").arg(i)));
         }
-        auto s = service();
+        auto s = service(gitHome.environment());
         auto p = panel(*s);
         QVERIFY(settled(*s));
         QCOMPARE(s->report()->maxConcurrency, 3);

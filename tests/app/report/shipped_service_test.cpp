@@ -61,6 +61,8 @@ struct Fixture {
     orvane::SettingsStore settings{root + "/config/settings.json"};
     std::mutex lock;
     std::vector<Read> reads;
+    // What the service's git runs start from.
+    std::vector<std::string> gitEnvironment;
 
     std::string claude(const std::string& name) const { return home + "/.claude/projects/-w-shop/" + name; }
     std::string codex(const std::string& name) const { return home + "/.codex/sessions/2025/06/03/" + name; }
@@ -73,7 +75,8 @@ struct Fixture {
                                    reads.push_back({job.path, job.offset, job.size});
                                }
                                return orvane::ShippedService::readTranscript(job, into);
-                           }};
+                           },
+                           gitEnvironment};
         return std::make_unique<Service>(std::move(o));
     }
     void write(const std::string& path, const QByteArray& content, double mtime = kNow - 3600) {
@@ -262,29 +265,30 @@ private slots:
     void gitCountsEachRepositoryOnceForTheShownWeek() {
         orvane::testing::GitHome gitHome;
         Fixture f;
+        f.gitEnvironment = gitHome.environment();
         const QString repo = QString::fromStdString(f.root + "/shop");
         QDir().mkpath(repo + "/web");
         const auto commit = [&](const char* file, double at, const char* message) {
             const QString date = QStringLiteral("@%1 +0000").arg(static_cast<qint64>(at));
-            orvane::testing::sh(repo, QStringLiteral("printf 'a\\nb\\nc\\n' > %1 && git add %1 && "
+            gitHome.sh(repo, QStringLiteral("printf 'a\\nb\\nc\\n' > %1 && git add %1 && "
                                                      "GIT_AUTHOR_DATE='%2' GIT_COMMITTER_DATE='%2' git commit -qm '%3'")
                                           .arg(QString::fromUtf8(file), date, QString::fromUtf8(message)));
         };
-        orvane::testing::sh(repo, QStringLiteral("git init -q"));
+        gitHome.sh(repo, QStringLiteral("git init -q"));
         commit("last.txt", kMonday - 3 * kDay, "last week");
         commit("one.txt", kMonday + 3600, "one");
         commit("web/two.txt", kMonday + 2 * kDay, "two\n\nCo-Authored-By: Claude <noreply@anthropic.com>");
         // A task worktree of the same repository is a project of its own.
         const std::string task = f.root + "/shop-task";
-        orvane::testing::sh(repo, QStringLiteral("git worktree add -q -b task '%1'").arg(QString::fromStdString(task)));
+        gitHome.sh(repo, QStringLiteral("git worktree add -q -b task '%1'").arg(QString::fromStdString(task)));
         const QString quiet = QString::fromStdString(f.root + "/quiet");
         QDir().mkpath(quiet);
-        orvane::testing::sh(quiet, QStringLiteral("git init -q && GIT_COMMITTER_DATE='@1700000000 +0000' "
+        gitHome.sh(quiet, QStringLiteral("git init -q && GIT_COMMITTER_DATE='@1700000000 +0000' "
                                                   "git commit -q --allow-empty -m old"));
         const std::string plain = f.root + "/plain";
         QDir().mkpath(QString::fromStdString(plain));
         const std::string empty = f.root + "/empty";
-        orvane::testing::sh(f.dir.path(), QStringLiteral("git init -q empty"));
+        gitHome.sh(f.dir.path(), QStringLiteral("git init -q empty"));
 
         auto s = f.service();
         // A folder inside the repository has no ".git" of its own, so it is no repository.

@@ -38,7 +38,8 @@ private slots:
         QTRY_COMPARE(rig.graph->shell().serverCount().value(), std::optional<double>(1));
 
         QTemporaryDir repos;
-        const QString repo = orvane::testing::makeRepository(repos, QStringLiteral("shop"));
+        const orvane::testing::GitHome git;
+        const QString repo = git.makeRepository(repos, QStringLiteral("shop"));
         AppStore& store = rig.store();
         const Project p = *store.addProject(repo.toStdString());
         store.selectProject(p.id);

@@ -5,6 +5,7 @@
 // when asked for.
 #pragma once
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -42,6 +43,9 @@ public:
         std::function<bool()> applicationActive;
         // The dev-server monitor over these; none runs without them.
         std::optional<ServerMonitorOptions> servers;
+        // The bus the notifications go over; none: one never opened, so that
+        // no notification leaves the test.
+        std::optional<QDBusConnection> bus;
     };
 
     // `root` holds home/, data/, config/ and bin/ (the fake agents).
@@ -83,6 +87,7 @@ public:
             options.applicationActive ? options.applicationActive : std::function<bool()>([] { return true; });
         o.store.captureLoginEnvironment = false;
         o.store.followApplicationState = false;
+        o.bus = options.bus ? *options.bus : QDBusConnection(QStringLiteral("orvane-test-no-bus"));
         o.chooseFolder = [this](QWidget*) -> std::optional<std::string> {
             ++chooserCalls;
             if (folders.empty()) return std::nullopt;

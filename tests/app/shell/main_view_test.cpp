@@ -48,18 +48,8 @@ QAbstractButton* button(QWidget* in, const char* name) {
 // state.json in temporary folders, bash sessions, fake agents on PATH.
 class MainViewTest : public QObject {
     Q_OBJECT
-    QMap<QByteArray, QByteArray> oldEnv_;
 
 private slots:
-    void initTestCase() {
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
-            oldEnv_[key] = qgetenv(key);
-        }
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-no-bus");
-    }
-    void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
-    }
 
     // The main road: no project → choose a folder → the launcher opens on
     // the signed-in agent → Return starts Claude in the project's pane.

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/git/worktree_service.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/sidebar/project_section.hpp"
 #include "app/sidebar/session_area.hpp"
@@ -85,11 +86,12 @@ private slots:
         // At rest: a working session's dot pulses on its own.
         for (SessionController* s : {a, b, c}) s->applyStatus(SessionStatus::idle);
 
+        orvane::WorktreeService worktrees;
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         auto* sidebar = new orvane::SidebarView(store, {}, &window);
         row->addWidget(sidebar);
-        row->addWidget(new orvane::WorkspaceView(store, p.id, orvane::paneLeafFactory(store), &window), 1);
+        row->addWidget(new orvane::WorkspaceView(store, p.id, worktrees, orvane::paneLeafFactory(store), &window), 1);
         window.resize(1400, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/git/worktree_service.hpp"
 #include "app/store/app_store.hpp"
 #include "app/ui/project_edit_popover.hpp"
 #include "app/ui/spectrum_color_picker.hpp"
@@ -236,7 +237,8 @@ private slots:
     // The project bar's project button opens the popover for its project.
     void theProjectBarOpensIt() {
         const Project p = project("bar");
-        WorkspaceView view(*store_, p.id);
+        WorktreeService worktrees;
+        WorkspaceView view(*store_, p.id, worktrees);
         view.resize(900, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -204,15 +204,22 @@ private slots:
         QCOMPARE(s->summary().models.front().key, std::string("seeded"));
 
         // Read once: a changed file is not read again while the index is in
-        // memory, and it is written after every scan.
-        orvane::testing::writeFile(QString::fromStdString(f.data + "/cost-index-v2.json"), "garbage");
+        // memory, and a scan that changes nothing does not write it.
+        const std::string indexFile = f.data + "/cost-index-v2.json";
+        orvane::testing::writeFile(QString::fromStdString(indexFile), "garbage");
         s->refresh();
         QVERIFY(!s->indexing());
         QTRY_VERIFY(!s->isRefreshing());
         QCOMPARE(s->summary().models.front().key, std::string("seeded"));
-        const auto onDisk = orvane::CostIndexFile::read(f.data + "/cost-index-v2.json");
+        QCOMPARE(f.read(indexFile), QByteArray("garbage"));
+
+        // A scan that reads anything writes it.
+        f.writeTranscript(claudeLine("1", 1'000'000, 100'000) + claudeLine("2", 1'000'000, 0));
+        QVERIFY(Fixture::refreshed(*s));
+        const auto onDisk = orvane::CostIndexFile::read(indexFile);
         QCOMPARE(onDisk.size(), std::size_t(1));
-        QCOMPARE(onDisk.at(f.transcript), seeded);
+        QVERIFY(onDisk.at(f.transcript).size > seeded.size);
+        QVERIFY(onDisk.at(f.transcript).stats.buckets.contains(20242, "seeded"));
     }
 
     void theScanRunsOffTheMainThread() {

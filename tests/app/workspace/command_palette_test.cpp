@@ -18,18 +18,8 @@ using orvane::testing::GraphRig;
 // The palette over the real window: real shell sessions, the menu command.
 class CommandPaletteTest : public QObject {
     Q_OBJECT
-    QMap<QByteArray, QByteArray> oldEnv_;
 
 private slots:
-    void initTestCase() {
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
-            oldEnv_[key] = qgetenv(key);
-        }
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-no-bus");
-    }
-    void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
-    }
 
     // A title with the room it needs shows whole, at any size; a longer one
     // is cut with an ellipsis.

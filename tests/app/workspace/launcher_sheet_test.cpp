@@ -34,7 +34,6 @@ QStringList texts(const std::vector<QAbstractButton*>& buttons) {
 // in) and codex (not signed in) on the test PATH, no gemini.
 class LauncherSheetTest : public QObject {
     Q_OBJECT
-    QMap<QByteArray, QByteArray> oldEnv_;
 
     std::unique_ptr<GraphRig> makeRig(const QTemporaryDir& root) {
         auto rig = std::make_unique<GraphRig>(root, GraphRig::Options{.tools = true});
@@ -53,15 +52,6 @@ class LauncherSheetTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        for (const char* key : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
-            oldEnv_[key] = qgetenv(key);
-        }
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-no-bus");
-    }
-    void cleanupTestCase() {
-        for (auto it = oldEnv_.begin(); it != oldEnv_.end(); ++it) qputenv(it.key().constData(), it.value());
-    }
 
     // Without a project: "Add a project first" and the labelled add button;
     // adding a folder twice finds the project the first time made.

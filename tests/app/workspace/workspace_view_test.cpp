@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/git/worktree_service.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/main_window.hpp"
 #include "app/store/app_store.hpp"
@@ -91,7 +92,8 @@ private slots:
         auto store = makeStore();
         const Project p = *store->addProject(folder("shop"));
         QVERIFY(!store->layouts().contains(p.id));
-        WorkspaceView view(*store, p.id);
+        WorktreeService worktrees;
+        WorkspaceView view(*store, p.id, worktrees);
         QVERIFY(store->layouts().contains(p.id));
         const Uuid leaf = store->layoutForProject(p.id).id();
         QWidget* pane = view.tree()->widgetOf(leaf);
@@ -121,7 +123,8 @@ private slots:
         auto* b = store->startSession(SessionKind::shell, p, std::nullopt, "b");
         auto* c = store->startSession(SessionKind::shell, p, std::nullopt, "c");
         QTRY_VERIFY(ended->status().which() == SessionStatus::Case::done || ended->status().which() == SessionStatus::Case::failed);
-        WorkspaceView view(*store, p.id);
+        WorktreeService worktrees;
+        WorkspaceView view(*store, p.id, worktrees);
         view.resize(1200, 800);
         view.show();
 
@@ -149,7 +152,8 @@ private slots:
     void templateMenuSavesAppliesAndDeletes() {
         auto store = makeStore();
         const Project p = *store->addProject(folder("tpl"));
-        WorkspaceView view(*store, p.id);
+        WorktreeService worktrees;
+        WorkspaceView view(*store, p.id, worktrees);
         std::optional<QString> answer;
         view.bar()->setNamePrompt([&](QWidget*) { return answer; });
         store->applyLayout(PaneNode::onePlusTwo(), p.id);
@@ -187,7 +191,8 @@ private slots:
     void barShowsGutterBranchBadgeAndOpensTheLauncher() {
         auto store = makeStore();
         const Project p = *store->addProject(folder("bar"));
-        WorkspaceView view(*store, p.id);
+        WorktreeService worktrees;
+        WorkspaceView view(*store, p.id, worktrees);
         for (auto [gutter, padding] : {std::pair{0.0, 12}, std::pair{80.0, 80}}) {
             view.bar()->setTitlebarGutter(gutter);
             QCOMPARE(view.bar()->layout()->contentsMargins().left(), padding);
@@ -230,7 +235,8 @@ private slots:
     void aDividerDragIsSavedOnceAtRelease() {
         auto store = makeStore();
         const Project p = *store->addProject(folder("drag"));
-        WorkspaceView view(*store, p.id);
+        WorktreeService worktrees;
+        WorkspaceView view(*store, p.id, worktrees);
         view.resize(1005 + 12, 700);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -153,6 +153,42 @@ TEST_F(CostScanTest, ReusesUnchangedAndContinuesGrownFiles) {
     EXPECT_EQ(grown.stats.title->probes, 3);  // the title scan carries on too
 }
 
+// The scan tells whether it changed anything, which decides whether the
+// index file is written again. An index of many files is listed on several
+// threads, which share the index: entries of files gone by, unchanged files
+// and grown ones each come out as on one thread.
+TEST_F(CostScanTest, TellsWhetherItChangedTheIndexOnOneThreadOrMany) {
+    std::vector<std::string> logs;
+    for (int p = 0; p < 8; ++p) {
+        for (int f = 0; f < 3; ++f)
+            logs.push_back(write(".claude/projects/p" + std::to_string(p) + "/" + std::to_string(f) + ".jsonl",
+                                 claudeLine(std::to_string(p * 3 + f), 10)));
+    }
+    Index base = scanNow({});
+    for (const auto& path : logs) base.at(path).stats.buckets.add(1, "marker", {1, 1, 1, 1});
+    Index many = base;
+    for (std::size_t i = 0; i < 2 * kListShare; ++i) many.emplace("/gone/" + std::to_string(i) + ".jsonl", IndexEntry{});
+
+    for (const bool threads : {false, true}) {
+        SCOPED_TRACE(threads);
+        ScanOutcome again = scanForChanges(threads ? many : base, kUtc, 0, home_);
+        EXPECT_EQ(again.changed, threads);  // the entries of files gone by drop out
+        EXPECT_EQ(again.index.size(), logs.size());
+        for (const auto& path : logs) EXPECT_TRUE(again.index.at(path).stats.buckets.contains(1, "marker")) << path;
+        EXPECT_FALSE(scanForChanges(again.index, kUtc, 0, home_).changed);
+    }
+
+    write(".claude/projects/p5/1.jsonl", claudeLine("B", 5), kMtime + 60, true);
+    for (const bool threads : {false, true}) {
+        SCOPED_TRACE(threads);
+        ScanOutcome grown = scanForChanges(threads ? many : base, kUtc, 0, home_);
+        EXPECT_TRUE(grown.changed);
+        EXPECT_EQ(grown.index.at(logs[16]).stats.buckets.find(kJune1, "m"), (TokenUsage{15, 0, 0, 0}));
+        EXPECT_TRUE(grown.index.at(logs[16]).stats.buckets.contains(1, "marker"));
+        EXPECT_TRUE(grown.index.at(logs[15]).stats.buckets.contains(1, "marker"));
+    }
+}
+
 TEST_F(CostScanTest, StartsOverOnRewrittenOrShrunkFiles) {
     const auto path = write(".claude/projects/p/a.jsonl", claudeLine("A", 10) + claudeLine("B", 5));
     const Index first = scanNow({});
@@ -361,8 +397,16 @@ TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {
     EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 
-    std::ofstream(file) << R"({"/a":{"mtime":1,"size":1}})";
-    EXPECT_TRUE(CostIndexFile::read(file).empty());  // undecodable
+    const std::string whole = CostService::encodeIndex(index);
+    for (const std::string& bad : {std::string(R"({"/a":{"mtime":1,"size":1}})"), whole.substr(0, whole.size() - 1),
+                                   std::string()}) {
+        std::ofstream(file, std::ios::trunc) << bad;
+        EXPECT_TRUE(CostIndexFile::read(file).empty()) << bad;  // undecodable, cut short, empty
+    }
+    // A FIFO in its place, which nobody writes: no index, and no stall.
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_TRUE(CostIndexFile::read(file).empty());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <string>
 #include <vector>
@@ -139,6 +142,38 @@ TEST(CostIndexFile, RoundTripsExactly) {
         << text;
 }
 
+// The writer is plain JSON in the file's usual form: members in the order of
+// their names, strings escaped only where JSON needs it, whole numbers with a
+// fraction; every double reads back bit for bit.
+TEST(CostIndexFile, WritesStringsAndNumbersAsJson) {
+    FileUsage usage{"gemini", "/p/\"q\"\\r\n\t\x01\x7F caf\xC3\xA9 \xE4\xB8\xAD"};
+    usage.buckets = {{-3, "m\"|\\", {1, 2, 3, 4}}, {20240, "gemini-2.5-pro", {5, 6, 7, 8}}};
+    usage.buckets.assign("x|m", {9, 0, 0, 0});
+    usage.geminiCredited = std::map<std::string, TokenUsage>{{"b", {1, 0, 0, 0}}, {"a\u2028", {0, 1, 0, 0}}};
+    usage.lastMessageID = "01\x1F";
+    usage.lastModel = "gemini-2.5-pro";
+    usage.title = SessionHistory::TitleScan{"s\b\f", std::nullopt, "side", 7};
+    const Index index{{"/p/\"a\".jsonl", {1718031234.5, 99, usage}}};
+    const std::string text = encodeIndex(index);
+    EXPECT_EQ(decodeIndex(text), index);
+    EXPECT_EQ(nlohmann::json::parse(text).dump(), text);
+    EXPECT_NE(text.find("\"cwd\":\"/p/\\\"q\\\"\\\\r\\n\\t\\u0001\x7F caf\xC3\xA9"), std::string::npos) << text;
+
+    for (double mtime : {5.0, 0.0, -0.0, 1e15, 1e300, 5e-324, 1718031234.1234567, 0.1 + 0.2}) {
+        const Index one{{"/a", {mtime, 1, FileUsage{"claude"}}}};
+        const auto back = decodeIndex(encodeIndex(one));
+        ASSERT_TRUE(back) << mtime;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back->at("/a").mtime), std::bit_cast<std::uint64_t>(mtime)) << mtime;
+    }
+    EXPECT_NE(encodeIndex({{"/a", {5.0, 1, FileUsage{"claude"}}}}).find(R"("mtime":5.0,)"), std::string::npos);
+
+    // A string that is not UTF-8 is repaired rather than written broken.
+    FileUsage broken{"claude"};
+    broken.lastModel = "m\xFF";
+    const std::string repaired = encodeIndex({{"/a", {1, 1, broken}}});
+    EXPECT_NE(repaired.find("\"lastModel\":\"m\xEF\xBF\xBD\""), std::string::npos) << repaired;
+}
+
 // A file name that is not UTF-8 keeps its bytes, so its log is not read
 // whole again after a restart; two such names stay apart.
 TEST(CostIndexFile, KeysKeepPathsThatAreNotUtf8) {
@@ -206,6 +241,21 @@ TEST(CostScanReaders, OneThreadPerShareOfBytesBoundedByFilesAndProcessors) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(readerCount(c.files, c.bytes, c.processors), c.readers) << c.files << " " << c.bytes;
+}
+
+TEST(CostScanListers, OneThreadPerShareOfIndexedFilesBoundedByProcessors) {
+    struct Case {
+        std::size_t indexed;
+        std::size_t processors;
+        std::size_t listers;
+    } cases[] = {
+        {0, 15, 1},                       // a first scan: the calling thread
+        {kListShare - 1, 15, 1},          // a small home
+        {4 * kListShare + 1, 15, 4},      // only whole shares count
+        {100 * kListShare, 15, 15},       // no more than there are processors
+        {100 * kListShare, 0, 1},         // processors unknown
+    };
+    for (const auto& c : cases) EXPECT_EQ(listerCount(c.indexed, c.processors), c.listers) << c.indexed;
 }
 
 }  // namespace

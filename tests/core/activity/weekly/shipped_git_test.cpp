@@ -11,8 +11,6 @@
 
 #include "core/foundation/json.hpp"
 
-extern char** environ;
-
 namespace orvane {
 namespace {
 
