@@ -336,13 +336,17 @@ int Screen::pushToScrollback(const Line& line) {
     const int pristineFrom = compactLine(line, scrollback_.pushBack());
     // A full scroll-back reuses the storage of lines pushed thousands of
     // lines ago, long gone from the cache: fetch the next slot's buffers
-    // and the slot after it while the next line is being drawn.
-    if (const CompactLine* next = scrollback_.reusedBy(1)) {
+    // and the slot after it while the next line is being drawn. Not after
+    // a line of plain ASCII, which is likely followed by another: its one
+    // short copy costs less than the prefetches (a tenth of a pass of
+    // such lines), while wide text, its text and cell table larger, gains.
+    const bool plainText = line.lazy && !line.lazyWide;
+    if (const CompactLine* next = plainText ? nullptr : scrollback_.reusedBy(1)) {
         prefetchForWrite(next->text.data(), next->text.size());
         prefetchForWrite(next->runs.data(), next->runs.size() * sizeof(CompactLine::Run));
         prefetchForWrite(next->cells.data(), next->cells.size() * sizeof(CompactLine::CellSpan));
     }
-    if (const CompactLine* after = scrollback_.reusedBy(3)) prefetchForWrite(after, sizeof(CompactLine));
+    if (const CompactLine* after = plainText ? nullptr : scrollback_.reusedBy(3)) prefetchForWrite(after, sizeof(CompactLine));
     return pristineFrom;
 }
 

@@ -303,30 +303,31 @@ struct MeasuredRun {
     // (rare ones above the first two planes) go the long way.
     const std::uint8_t* const table = detail::infoTable;
     MeasuredRun out;
-    if (table == nullptr) return out;
+    out.end = col;
+    if (table == nullptr || col >= cols) return out;
+    // The cells left, counted down: the only value carried from one
+    // character to the next besides the count and the length.
+    unsigned room = static_cast<unsigned>(cols - col);
     std::size_t n = 0;
     std::size_t length = 0;
-    int width = 0;
     unsigned wide = 0;
     for (; n < most; ++n) {
         const char32_t ch = chars[n];
-        if (ch >= detail::kInfoTableSize) break;
-        const CharInfo info{table[ch]};
-        if (!standsAlone(ch, info)) break;
-        const int w = info.width();
-        if (col + w > cols) break;
-        width = w;
-        const auto size = static_cast<std::uint16_t>(utf8Length(ch));
+        if (ch >= detail::kInfoTableSize || ch < 0xA0) break;
+        const unsigned bits = table[ch];
+        const unsigned w = bits & CharInfo::WidthMask;
+        if ((bits & (CharInfo::Extends | CharInfo::Regional | CharInfo::Ignorable)) != 0 || w == 0 || w > room) break;
+        room -= w;
+        const auto size = static_cast<std::uint16_t>(2 + (ch >= 0x800) + (ch >= 0x10000));
         spans[n] = {size, static_cast<std::uint8_t>(w)};
         length += size;
-        wide |= static_cast<unsigned>(w) & 2u;
-        col += w;
+        wide |= w;
     }
     out.count = n;
     out.bytes = length;
-    out.end = col;
-    out.lastWidth = width;
-    out.wide = wide != 0;
+    out.end = cols - static_cast<int>(room);
+    out.lastWidth = n > 0 ? spans[n - 1].width : 0;
+    out.wide = (wide & 2u) != 0;
     return out;
 }
 
