@@ -63,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/road/x_server_pid.hpp"
 #include "core/foundation/uuid.hpp"
 
 extern char** environ;
@@ -218,26 +219,6 @@ TaskTimes spent(const Snapshot& before, const Snapshot& after) {
         total.slices += t.slices - (it == before.end() ? 0 : it->second.slices);
     }
     return total;
-}
-
-// The X server's process: the peer of a connection to the display's local
-// socket. None for a display that is not local.
-std::optional<pid_t> xServerPid() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || display[0] != ':') return std::nullopt;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", std::atoi(display + 1));
-    std::optional<pid_t> pid;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) pid = peer.pid;
-    }
-    ::close(fd);
-    return pid;
 }
 
 bool onPath(const std::string& name) {
@@ -770,7 +751,7 @@ bool measureIdle(X& x, const Program& p, int seconds) {
     x.runFor(3000);
     // Windows of a second each, for the spread. The tree is looked at anew
     // each time, so that a process started meanwhile (a git status) counts.
-    const std::optional<pid_t> server = xServerPid();
+    const std::optional<pid_t> server = orvane::bench::xServerPid();
     Snapshot tree = snapshot(descendants());
     Snapshot xServer = server ? snapshot({*server}) : Snapshot{};
     TaskTimes total, xTotal;

@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "app/platform/settings_store.hpp"
+#include "bench/road/x_server_pid.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "app/sessions/session_controller.hpp"
 #include "app/shell/app_graph.hpp"
@@ -206,27 +207,10 @@ long residentKB() {
     return -1;
 }
 
-// The X server's process: the peer of a connection to the display's local
-// socket. None offscreen, or for a display that is not local.
+// The X server's process; none offscreen.
 std::optional<pid_t> xServerPid() {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || qgetenv("QT_QPA_PLATFORM") == "offscreen") return std::nullopt;
-    const char* colon = std::strchr(display, ':');
-    if (colon == nullptr || colon != display) return std::nullopt;
-    const int number = std::atoi(colon + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d", number);
-    std::optional<pid_t> pid;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) pid = peer.pid;
-    }
-    ::close(fd);
-    return pid;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") return std::nullopt;
+    return orvane::bench::xServerPid();
 }
 
 // The process's context switches so far, voluntary and not: each is one of
