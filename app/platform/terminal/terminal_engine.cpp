@@ -1,7 +1,6 @@
 #include "app/platform/terminal/terminal_engine.hpp"
 
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <signal.h>
@@ -73,14 +72,13 @@ bool TerminalEngine::startProcess(const std::string& executable, const std::vect
         return false;
     }
     const int master = process_->masterFd();
-    readNotifier_ = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
-    connect(readNotifier_.get(), &QSocketNotifier::activated, this, [this] { readAvailable(kReadBudget); });
-    writeNotifier_ = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Write);
+    readNotifier_ = std::make_unique<DescriptorWatch>(master, DescriptorWatch::Kind::Read,
+                                                      [this] { readAvailable(kReadBudget); });
+    writeNotifier_ = std::make_unique<DescriptorWatch>(master, DescriptorWatch::Kind::Write, [this] { flushWrites(); });
     writeNotifier_->setEnabled(false);
-    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { flushWrites(); });
     if (process_->exitFd() >= 0) {
-        exitNotifier_ = std::make_unique<QSocketNotifier>(process_->exitFd(), QSocketNotifier::Read);
-        connect(exitNotifier_.get(), &QSocketNotifier::activated, this, [this] { checkExited(); });
+        exitNotifier_ = std::make_unique<DescriptorWatch>(process_->exitFd(), DescriptorWatch::Kind::Read,
+                                                          [this] { checkExited(); });
     } else {
         // Kernels without process descriptors: look for the end now and then.
         exitPoll_ = new QTimer(this);

@@ -23,13 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform/terminal/descriptor_watch.hpp"
 #include "app/platform/terminal/pty_process.hpp"
 #include "app/platform/terminal/screen.hpp"
 #include "app/platform/terminal/screen_search.hpp"
 #include "app/platform/terminal/terminal_events.hpp"
 #include "core/activity/terminal/terminal_output_scanner.hpp"
 
-class QSocketNotifier;
 class QTimer;
 
 namespace orvane {
@@ -131,9 +131,9 @@ private:
     TerminalOutputScanner scanner_;
     TerminalObserver observer_;
     std::optional<PtyProcess> process_;
-    std::unique_ptr<QSocketNotifier> readNotifier_;
-    std::unique_ptr<QSocketNotifier> writeNotifier_;
-    std::unique_ptr<QSocketNotifier> exitNotifier_;
+    std::unique_ptr<DescriptorWatch> readNotifier_;
+    std::unique_ptr<DescriptorWatch> writeNotifier_;
+    std::unique_ptr<DescriptorWatch> exitNotifier_;
     QTimer* exitPoll_ = nullptr;
     QTimer* killTimer_ = nullptr;
     // The slices of a search run one a turn of the event loop; new output
