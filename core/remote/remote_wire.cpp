@@ -7,6 +7,7 @@
 
 #include "core/foundation/internet_date.hpp"
 #include "core/foundation/json.hpp"
+#include "core/foundation/json_escape.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane {
@@ -94,30 +95,7 @@ private:
             raw = repaired;
         }
         out_ += '"';
-        std::size_t run = 0;  // start of the bytes that need no escape
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            const auto c = static_cast<unsigned char>(raw[i]);
-            if (c >= 0x20 && c != '"' && c != '\\' && c != '/') continue;
-            out_.append(raw, run, i - run);
-            run = i + 1;
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '/': out_ += "\\/"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default: {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    out_ += "\\u00";
-                    out_ += kHex[c >> 4];
-                    out_ += kHex[c & 15];
-                }
-            }
-        }
-        out_.append(raw, run, raw.size() - run);
+        json::appendEscaped(out_, raw, true);
         out_ += '"';
         first_ = false;
     }

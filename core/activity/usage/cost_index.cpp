@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/foundation/json.hpp"
+#include "core/foundation/json_escape.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::CostService {
@@ -490,31 +491,7 @@ private:
         return true;
     }
 
-    // Of UTF-8 text, only quotes, backslashes and control characters change.
-    void escaped(std::string_view s) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::size_t from = 0;
-        for (std::size_t at = 0; at < s.size(); ++at) {
-            const auto c = static_cast<unsigned char>(s[at]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            out_.append(s, from, at - from);
-            from = at + 1;
-            switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\f': out_ += "\\f"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\t': out_ += "\\t"; break;
-            default:
-                out_ += "\\u00";
-                out_ += kHex[c >> 4];
-                out_ += kHex[c & 15];
-            }
-        }
-        out_.append(s, from, s.size() - from);
-    }
+    void escaped(std::string_view s) { json::appendEscaped(out_, s); }
 
     std::string& out_;
 };
