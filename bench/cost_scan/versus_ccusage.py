@@ -41,15 +41,7 @@ def evict(home):
     """Drops the logs' pages from the page cache."""
     for folder, _, names in os.walk(home):
         for name in names:
-            try:
-                fd = os.open(os.path.join(folder, name), os.O_RDONLY)
-            except OSError:
-                continue
-            try:
-                os.fsync(fd)
-                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
-            finally:
-                os.close(fd)
+            evict_file(os.path.join(folder, name))
 
 
 def evict_file(path):
