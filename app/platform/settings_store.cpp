@@ -1,6 +1,7 @@
 #include "app/platform/settings_store.hpp"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -9,14 +10,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "app/platform/files.hpp"
 
 namespace orvane {
 
@@ -133,6 +135,11 @@ struct SettingsStore::State {
         const auto it = values.find(key.toStdString());
         return it == values.end() ? nullptr : &*it;
     }
+    // Handed to the writer and not yet known to be on disk; a failed write
+    // gives them back to `pending`.
+    std::map<std::string, std::optional<Json>> writing;
+    bool inFlight = false;
+
     void applyPending() {
         for (const auto& [key, value] : pending) {
             if (value) values[key] = *value;
@@ -141,13 +148,101 @@ struct SettingsStore::State {
     }
 };
 
+// One write at a time on a thread of its own, started at the first write.
+struct SettingsStore::Writer {
+    struct Job {
+        fs::path file;
+        std::string bytes;
+    };
+    struct Result {
+        std::optional<FileFailure> failure;
+        FileIdentity identity;
+    };
+
+    DiskWrite write;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::optional<Job> job;
+    std::optional<Result> result;
+    bool busy = false;
+    bool stopping = false;
+    std::thread thread;
+
+    void hand(Job next, SettingsStore* owner) {
+        {
+            std::lock_guard guard(lock);
+            job = std::move(next);
+            busy = true;
+        }
+        if (!thread.joinable()) thread = std::thread([this, owner] { run(owner); });
+        wake.notify_all();
+    }
+
+    std::optional<Result> take() {
+        std::lock_guard guard(lock);
+        std::optional<Result> out = std::move(result);
+        result.reset();
+        return out;
+    }
+
+    void waitIdle() {
+        std::unique_lock guard(lock);
+        idle.wait(guard, [this] { return !busy; });
+    }
+
+    void stop() {
+        {
+            std::lock_guard guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    void run(SettingsStore* owner) {
+        std::unique_lock guard(lock);
+        while (true) {
+            wake.wait(guard, [this] { return job || stopping; });
+            if (!job) return;
+            Job j = std::move(*job);
+            job.reset();
+            guard.unlock();
+            Result r;
+            // A failure shows in the write that follows.
+            (void)ensurePrivateFolder(j.file.parent_path());
+            const fs::path target = writeTarget(j.file);
+            r.failure = write(target, j.bytes);
+            // The file keeps its mode across rewrites; this also mends a file
+            // that was made by hand with wider access.
+            struct stat st {};
+            if (!r.failure && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+                ::chmod(target.c_str(), 0600);
+            r.identity = identityOf(j.file);
+            guard.lock();
+            result = std::move(r);
+            busy = false;
+            idle.notify_all();
+            // Taken on the owner's thread; a flush may have taken it first.
+            QMetaObject::invokeMethod(owner, [owner] { owner->collectWrite(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
 SettingsStore::SettingsStore(std::filesystem::path file, QObject* parent)
-    : QObject(parent), file_(std::move(file)), state_(std::make_unique<State>()) {
+    : SettingsStore(std::move(file), DiskWrite(), parent) {}
+
+SettingsStore::SettingsStore(std::filesystem::path file, DiskWrite write, QObject* parent)
+    : QObject(parent), file_(std::move(file)), state_(std::make_unique<State>()), writer_(std::make_unique<Writer>()) {
+    writer_->write = write ? std::move(write) : [](const fs::path& target, std::string_view bytes) {
+        return replaceFileAtomically(target, bytes);
+    };
     load();
 }
 
 SettingsStore::~SettingsStore() {
-    if (!state_->pending.empty()) sync();
+    if (state_->inFlight || !state_->pending.empty()) flush();
+    writer_->stop();
 }
 
 std::filesystem::path SettingsStore::fileIn(const std::filesystem::path& configFolder) {
@@ -204,17 +299,31 @@ void SettingsStore::load() {
     s.unwritable = describe("rename", errno);
 }
 
-void SettingsStore::write() {
+void SettingsStore::startWrite() {
     State& s = *state_;
-    if (s.pending.empty() || s.unwritable) return;
-    const fs::path target = writeTarget(file_);
-    // A failure shows in the write that follows.
-    (void)ensurePrivateFolder(file_.parent_path());
-    const std::string bytes = s.values.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
-    // A failed write keeps the changes for the next try.
-    if (replaceFileAtomically(target, bytes)) return;
+    if (s.inFlight || s.pending.empty() || s.unwritable) return;
+    std::string bytes = s.values.dump(4, ' ', false, Json::error_handler_t::replace) + "\n";
+    s.writing = std::move(s.pending);
     s.pending.clear();
-    s.seen = identityOf(file_);
+    s.inFlight = true;
+    writer_->hand({file_, std::move(bytes)}, this);
+}
+
+void SettingsStore::collectWrite() {
+    auto result = writer_->take();
+    if (!result) return;
+    State& s = *state_;
+    s.inFlight = false;
+    const bool changedMeanwhile = !s.pending.empty();
+    if (result->failure) {
+        // A failed write keeps the changes for the next try; a newer value
+        // of the same key holds.
+        for (auto& [key, value] : s.writing) s.pending.try_emplace(key, std::move(value));
+    } else {
+        s.seen = result->identity;
+    }
+    s.writing.clear();
+    if (changedMeanwhile) scheduleWrite();
 }
 
 void SettingsStore::scheduleWrite() {
@@ -313,21 +422,26 @@ void SettingsStore::remove(const QString& key) {
 bool SettingsStore::contains(const QString& key) const { return state_->find(key) != nullptr; }
 
 void SettingsStore::sync() {
+    collectWrite();
     State& s = *state_;
-    if (identityOf(file_) != s.seen) {
+    // While our own write runs the file changes under us; what another
+    // process wrote is seen at the sync after it.
+    if (!s.inFlight && identityOf(file_) != s.seen) {
         const auto before = s.setAside;
         load();
         s.applyPending();
         if (s.setAside != before) emit fileSetAside();
     }
-    write();
-    // The file keeps its mode across rewrites; this also mends a file that
-    // was made by hand with wider access.
-    const fs::path target = writeTarget(file_);
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
-        ::chmod(target.c_str(), 0600);
-    }
+    startWrite();
+}
+
+void SettingsStore::flush() {
+    // The write under way, then one of whatever changed meanwhile.
+    writer_->waitIdle();
+    collectWrite();
+    sync();
+    writer_->waitIdle();
+    collectWrite();
 }
 
 std::optional<std::filesystem::path> SettingsStore::setAsideFile() const { return state_->setAside; }

@@ -13,6 +13,10 @@
 // setAsideFile() names it for the user, and the defaults apply. The folder
 // is kept at mode 0700 and the file at 0600; a symbolic link is written
 // through to its target.
+//
+// The file is written on a thread of the store's own, never on the caller's:
+// a write waits for the disk (fsync), which on a busy disk takes a good part
+// of a second. At most one write runs; what changes meanwhile follows it.
 #pragma once
 
 #include <QObject>
@@ -23,17 +27,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "app/platform/files.hpp"
 
 namespace orvane {
 
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
+    // Puts the bytes in place of the file at `target` (the file, or the
+    // target of its link); runs on the store's writing thread.
+    using DiskWrite = std::function<std::optional<FileFailure>(const std::filesystem::path& target,
+                                                               std::string_view bytes)>;
     explicit SettingsStore(std::filesystem::path file, QObject* parent = nullptr);
+    SettingsStore(std::filesystem::path file, DiskWrite write, QObject* parent = nullptr);
+    // Everything changed is on disk when it returns.
     ~SettingsStore() override;
 
     // settings.json in the config folder.
@@ -53,15 +67,18 @@ public:
     [[nodiscard]] std::optional<std::map<std::string, double>> numberObject(const QString& key) const;
 
     // Takes a bool, a number, a string or a list of these; any other value
-    // is ignored. Written to disk at the next sync (or by the event loop).
+    // is ignored. Handed to the disk at the next sync (or by the event loop).
     void setValue(const QString& key, const QVariant& value);
     void setIntegerObject(const QString& key, const std::map<std::string, std::int64_t>& object);
     // Nothing is written when a value is not finite.
     void setNumberObject(const QString& key, const std::map<std::string, double>& object);
     void remove(const QString& key);
     [[nodiscard]] bool contains(const QString& key) const;
-    // Writes pending changes and reads what another process wrote.
+    // Reads what another process wrote and hands the pending changes to the
+    // disk; returns without waiting for it.
     void sync();
+    // Returns once every change made so far is on disk (or its write failed).
+    void flush();
 
     // Where an unreadable settings file was moved, once it was; the store
     // runs on the defaults and the next write starts a new file.
@@ -78,13 +95,16 @@ signals:
 
 private:
     struct State;
+    struct Writer;
     void load();
-    void write();
+    void startWrite();
+    void collectWrite();
     void scheduleWrite();
     void setJson(const QString& key, nlohmann::ordered_json value);
 
     std::filesystem::path file_;
     std::unique_ptr<State> state_;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace orvane

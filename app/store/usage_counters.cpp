@@ -40,7 +40,8 @@ void UsageCounters::startUsageTracking() {
     if (auto* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             flushActiveTime();
-            settings_.sync();
+            // On disk before the process ends.
+            settings_.flush();
         });
     }
     if (isActive()) activeSince_ = now();

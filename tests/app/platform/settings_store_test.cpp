@@ -12,8 +12,12 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/test_files.hpp"
@@ -162,7 +166,7 @@ private slots:
         ::chmod(file().parent_path().c_str(), 0755);
         SettingsStore store(file());
         store.setValue(QStringLiteral("notif.enabled"), true);
-        store.sync();
+        store.flush();
         QCOMPARE(modeOf(file()), 0600);
         QCOMPARE(modeOf(file().parent_path()), 0700);
     }
@@ -215,7 +219,7 @@ private slots:
     void fileBrokenDuringTheRunIsSetAsideAtTheNextWrite() {
         SettingsStore store(file());
         store.setValue(QStringLiteral("sidebarWidth"), 300.0);
-        store.sync();
+        store.flush();
         QSignalSpy spy(&store, &SettingsStore::fileSetAside);
         writeFile(file(), "{\"sidebarWidth\": 310,}");
         store.setValue(QStringLiteral("sidebarHidden"), true);
@@ -223,6 +227,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QVERIFY(store.setAsideFile().has_value());
         QCOMPARE(readBytes(*store.setAsideFile()), QByteArray("{\"sidebarWidth\": 310,}"));
+        store.flush();
         QCOMPARE(readObject(file()), QJsonObject({{QStringLiteral("sidebarHidden"), true}}));
     }
 
@@ -278,12 +283,70 @@ private slots:
         std::filesystem::remove(kept);
     }
 
+    // The disk is waited for on the store's own thread: a write that hangs
+    // holds up neither a change nor a sync, what changes meanwhile follows
+    // it, and a failed write gives its changes to the next one.
+    void writesNeverWaitOnTheCallersThread() {
+        using namespace std::chrono_literals;
+        std::mutex lock;
+        std::condition_variable moved;
+        bool open = false, failNext = false;
+        int started = 0;
+        std::thread::id writerThread;
+        std::vector<std::string> written;
+        SettingsStore::DiskWrite write = [&](const std::filesystem::path& target,
+                                             std::string_view bytes) -> std::optional<orvane::FileFailure> {
+            std::unique_lock guard(lock);
+            ++started;
+            writerThread = std::this_thread::get_id();
+            moved.notify_all();
+            moved.wait_for(guard, 5s, [&] { return open; });
+            if (failNext) {
+                failNext = false;
+                return orvane::FileFailure{"fsync", EIO};
+            }
+            written.emplace_back(bytes);
+            return orvane::replaceFileAtomically(target, bytes);
+        };
+        SettingsStore store(file(), write);
+        store.setValue(QStringLiteral("a"), qint64{1});
+        store.sync();
+        {
+            std::unique_lock guard(lock);
+            QVERIFY(moved.wait_for(guard, 5s, [&] { return started == 1; }));
+        }
+        store.setValue(QStringLiteral("b"), qint64{2});
+        store.sync();
+        QCOMPARE(store.intValue(QStringLiteral("b")), std::optional<qint64>(2));
+        {
+            std::lock_guard guard(lock);
+            QVERIFY(written.empty());
+            QVERIFY(writerThread != std::this_thread::get_id());
+            open = true;
+        }
+        moved.notify_all();
+        store.flush();
+        QCOMPARE(readObject(file()), QJsonObject({{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}));
+        {
+            std::lock_guard guard(lock);
+            QCOMPARE(written.size(), std::size_t{2});
+            failNext = true;
+        }
+        store.setValue(QStringLiteral("c"), qint64{3});
+        store.flush();
+        QVERIFY(!readObject(file()).contains(QStringLiteral("c")));
+        store.setValue(QStringLiteral("d"), qint64{4});
+        store.flush();
+        QCOMPARE(readObject(file()).value(QStringLiteral("c")), QJsonValue(3));
+        QCOMPARE(readObject(file()).value(QStringLiteral("d")), QJsonValue(4));
+    }
+
     // Another process's write is seen after sync.
     void syncReadsWhatAnotherWriterStored() {
         SettingsStore first(file());
         SettingsStore second(file());
         first.setValue(QStringLiteral("resume.auto"), false);
-        first.sync();
+        first.flush();
         second.sync();
         QCOMPARE(second.boolValue(QStringLiteral("resume.auto")), std::optional<bool>(false));
     }

@@ -331,6 +331,7 @@ private slots:
         QTRY_VERIFY(rig->shell->closeSheet() && rig->shell->closeSheet()->isVisible());
         QTest::mouseClick(rig->shell->closeSheet()->stopAskingButton(), Qt::LeftButton);
         QTRY_VERIFY(store.sessionWithID(cID) == nullptr);
+        rig->shell->settings()->flush();
         SettingsStore settings(path("config/Orvane/settings.json").toStdString());
         QCOMPARE(settings.boolValue(QStringLiteral("confirmSessionClose")), std::optional<bool>(false));
 

@@ -127,7 +127,7 @@ private slots:
         QVERIFY(changed.count() >= 2);  // started, ended
 
         // The body is kept with its plan and time; the token is not.
-        settings_->sync();
+        settings_->flush();
         QFile stored(QString::fromStdString(settings_->file().string()));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         const QByteArray file = stored.readAll();
