@@ -1,0 +1,339 @@
+#include "core/activity/usage/cost_index_pack.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace orvane::CostService {
+namespace {
+
+// The format's name and number; another number is another format.
+constexpr std::string_view kMagic{"OrvCost\x03", 8};
+// The magic, then the length and the checksum of the rest.
+constexpr std::size_t kHeaderBytes = kMagic.size() + 8 + 8;
+
+// What an entry may hold besides its counts.
+enum EntryFlag : std::uint8_t {
+    kCwd = 1,
+    kLastMessageID = 2,
+    kCodexTotal = 4,
+    kGeminiCredited = 8,
+    kLastModel = 16,
+    kTitle = 32,
+};
+constexpr std::uint8_t kEntryFlags = 63;
+
+enum TitleFlag : std::uint8_t { kSummary = 1, kFirstPrompt = 2, kSidechainPrompt = 4 };
+constexpr std::uint8_t kTitleFlags = 7;
+
+void putFixed(std::string& out, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+std::uint64_t getFixed(const char* at) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    return v;
+}
+
+// The strings the entries refer to by number, each written once.
+class SharedStrings {
+public:
+    std::uint64_t add(std::string_view s) {
+        const auto [at, added] = numbers_.try_emplace(s, strings_.size());
+        if (added) strings_.push_back(s);
+        return at->second;
+    }
+    [[nodiscard]] std::uint64_t number(std::string_view s) const { return numbers_.at(s); }
+    [[nodiscard]] const std::vector<std::string_view>& all() const { return strings_; }
+
+private:
+    std::unordered_map<std::string_view, std::uint64_t> numbers_;
+    std::vector<std::string_view> strings_;
+};
+
+// Up to and with the last "/", so that the folder and the name join back to the path.
+std::string_view folderOf(std::string_view path) { return path.substr(0, path.rfind('/') + 1); }
+
+std::string_view sharedKey(const Buckets& buckets, const Buckets::Bucket& bucket) {
+    return bucket.verbatim ? buckets.verbatimKeys()[bucket.model] : buckets.models()[bucket.model];
+}
+
+class Packer {
+public:
+    explicit Packer(std::string& out) : out_(out) {}
+
+    void number(std::uint64_t v) {
+        while (v >= 0x80) {
+            out_ += static_cast<char>(v | 0x80);
+            v >>= 7;
+        }
+        out_ += static_cast<char>(v);
+    }
+    void signedNumber(std::int64_t v) {
+        number((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+    }
+    void text(std::string_view s) {
+        number(s.size());
+        out_ += s;
+    }
+    void real(double v) {
+        const std::size_t at = out_.size();
+        out_.resize(at + 8);
+        putFixed(out_, at, std::bit_cast<std::uint64_t>(v));
+    }
+    void byte(std::uint8_t v) { out_ += static_cast<char>(v); }
+    void usage(const TokenUsage& u) {
+        signedNumber(u.input);
+        signedNumber(u.output);
+        signedNumber(u.cacheRead);
+        signedNumber(u.cacheWrite);
+    }
+
+private:
+    std::string& out_;
+};
+
+void packEntry(Packer& p, const SharedStrings& shared, std::string_view path, const IndexEntry& entry) {
+    const FileUsage& u = entry.stats;
+    const std::string_view folder = folderOf(path);
+    p.number(shared.number(folder));
+    p.text(path.substr(folder.size()));
+    p.real(entry.mtime);
+    p.number(entry.size);
+    p.number(shared.number(u.kind));
+    p.byte(static_cast<std::uint8_t>((u.cwd ? kCwd : 0) | (u.lastMessageID ? kLastMessageID : 0) |
+                                     (u.codexTotal ? kCodexTotal : 0) | (u.geminiCredited ? kGeminiCredited : 0) |
+                                     (u.lastModel ? kLastModel : 0) | (u.title ? kTitle : 0)));
+    p.number(u.buckets.size());
+    for (const auto& bucket : u.buckets.all()) {
+        p.number((shared.number(sharedKey(u.buckets, bucket)) << 1) | (bucket.verbatim ? 1 : 0));
+        if (!bucket.verbatim) p.signedNumber(bucket.day);
+        p.usage(bucket.usage);
+    }
+    if (u.cwd) p.number(shared.number(*u.cwd));
+    if (u.lastMessageID) p.text(*u.lastMessageID);
+    if (u.codexTotal) p.usage(*u.codexTotal);
+    if (u.geminiCredited) {
+        p.number(u.geminiCredited->size());
+        for (const auto& [id, credited] : *u.geminiCredited) {
+            p.text(id);
+            p.usage(credited);
+        }
+    }
+    if (u.lastModel) p.number(shared.number(*u.lastModel));
+    if (u.title) {
+        const SessionHistory::TitleScan& t = *u.title;
+        p.byte(static_cast<std::uint8_t>((t.summary ? kSummary : 0) | (t.firstPrompt ? kFirstPrompt : 0) |
+                                         (t.sidechainPrompt ? kSidechainPrompt : 0)));
+        if (t.summary) p.text(*t.summary);
+        if (t.firstPrompt) p.text(*t.firstPrompt);
+        if (t.sidechainPrompt) p.text(*t.sidechainPrompt);
+        p.signedNumber(t.probes);
+    }
+}
+
+// Reads the packed bytes; every read checks that the bytes hold it, and
+// after the first that fails every read fails.
+class Unpacker {
+public:
+    explicit Unpacker(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    [[nodiscard]] bool failed() const { return failed_; }
+    [[nodiscard]] bool atEnd() const { return at_ == end_; }
+    [[nodiscard]] std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+
+    std::uint64_t number() {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at_ == end_) return fail();
+            const auto b = static_cast<unsigned char>(*at_++);
+            // The tenth byte holds the top bit only.
+            if (shift == 63 && b > 1) return fail();
+            v |= std::uint64_t{b & 0x7Fu} << shift;
+            if (b < 0x80) return v;
+        }
+        return fail();
+    }
+    std::int64_t signedNumber() {
+        const std::uint64_t v = number();
+        return static_cast<std::int64_t>((v >> 1) ^ (~(v & 1) + 1));
+    }
+    // A count of items that take at least `least` bytes each.
+    std::size_t count(std::size_t least) {
+        const std::uint64_t n = number();
+        if (n > left() / least) return fail();
+        return static_cast<std::size_t>(n);
+    }
+    std::string_view text() {
+        const std::uint64_t n = number();
+        if (n > left()) {
+            fail();
+            return {};
+        }
+        const std::string_view s(at_, static_cast<std::size_t>(n));
+        at_ += n;
+        return s;
+    }
+    double real() {
+        if (left() < 8) return static_cast<double>(fail());
+        const double v = std::bit_cast<double>(getFixed(at_));
+        at_ += 8;
+        return v;
+    }
+    std::uint8_t byte(std::uint8_t allowed) {
+        if (at_ == end_) return static_cast<std::uint8_t>(fail());
+        const auto b = static_cast<std::uint8_t>(*at_++);
+        if ((b & ~allowed) != 0) return static_cast<std::uint8_t>(fail());
+        return b;
+    }
+    TokenUsage usage() {
+        TokenUsage u;
+        u.input = signedNumber();
+        u.output = signedNumber();
+        u.cacheRead = signedNumber();
+        u.cacheWrite = signedNumber();
+        return u;
+    }
+
+    // A string of the table.
+    std::string_view shared(const std::vector<std::string_view>& table) {
+        const std::uint64_t n = number();
+        if (n >= table.size()) {
+            fail();
+            return {};
+        }
+        return table[static_cast<std::size_t>(n)];
+    }
+
+    std::uint64_t fail() {
+        failed_ = true;
+        at_ = end_;
+        return 0;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+    bool failed_ = false;
+};
+
+// The fewest bytes an entry and a bucket take.
+constexpr std::size_t kLeastEntryBytes = 14;
+constexpr std::size_t kLeastBucketBytes = 5;
+
+std::optional<Index> unpackEntries(Unpacker& in) {
+    std::vector<std::string_view> table(in.count(1));
+    for (auto& s : table) s = in.text();
+    Index index;
+    const std::size_t entries = in.count(kLeastEntryBytes);
+    index.reserve(entries);
+    for (std::size_t n = 0; n < entries && !in.failed(); ++n) {
+        const std::string_view folder = in.shared(table);
+        const std::string_view name = in.text();
+        IndexEntry entry;
+        entry.mtime = in.real();
+        entry.size = in.number();
+        FileUsage& u = entry.stats;
+        u.kind = in.shared(table);
+        const std::uint8_t flags = in.byte(kEntryFlags);
+        for (std::size_t b = in.count(kLeastBucketBytes); b > 0 && !in.failed(); --b) {
+            const std::uint64_t tag = in.number();
+            if ((tag >> 1) >= table.size()) return std::nullopt;
+            const std::string_view key = table[static_cast<std::size_t>(tag >> 1)];
+            if (tag & 1) {
+                u.buckets.assign(key, in.usage());
+            } else {
+                const std::int64_t day = in.signedNumber();
+                u.buckets.add(day, key, in.usage());
+            }
+        }
+        if (flags & kCwd) u.cwd = std::string(in.shared(table));
+        if (flags & kLastMessageID) u.lastMessageID = std::string(in.text());
+        if (flags & kCodexTotal) u.codexTotal = in.usage();
+        if (flags & kGeminiCredited) {
+            auto& credited = u.geminiCredited.emplace();
+            for (std::size_t c = in.count(kLeastBucketBytes); c > 0 && !in.failed(); --c) {
+                const std::string_view id = in.text();
+                credited.insert_or_assign(std::string(id), in.usage());
+            }
+        }
+        if (flags & kLastModel) u.lastModel = std::string(in.shared(table));
+        if (flags & kTitle) {
+            auto& t = u.title.emplace();
+            const std::uint8_t titleFlags = in.byte(kTitleFlags);
+            if (titleFlags & kSummary) t.summary = std::string(in.text());
+            if (titleFlags & kFirstPrompt) t.firstPrompt = std::string(in.text());
+            if (titleFlags & kSidechainPrompt) t.sidechainPrompt = std::string(in.text());
+            t.probes = in.signedNumber();
+        }
+        if (in.failed()) return std::nullopt;
+        std::string path;
+        path.reserve(folder.size() + name.size());
+        path.append(folder).append(name);
+        if (!index.try_emplace(std::move(path), std::move(entry)).second) return std::nullopt;
+    }
+    if (in.failed() || !in.atEnd()) return std::nullopt;
+    return index;
+}
+
+}  // namespace
+
+// Catches a cut, a stray write or a flipped bit, eight bytes a step; not
+// made to stand against a file forged on purpose, which can only make the
+// counts wrong, as an edited log can.
+std::uint64_t packedChecksum(std::string_view bytes) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = bytes.size() * kMultiplier;
+    std::size_t at = 0;
+    const auto mix = [&](std::uint64_t word) {
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    };
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        mix(word);
+    }
+    std::uint64_t last = 0;
+    if (at < bytes.size()) std::memcpy(&last, bytes.data() + at, bytes.size() - at);
+    mix(last);
+    return h;
+}
+
+std::string packIndex(const Index& index) {
+    SharedStrings shared;
+    for (const auto& [path, entry] : index) {
+        const FileUsage& u = entry.stats;
+        shared.add(folderOf(path));
+        shared.add(u.kind);
+        for (const auto& bucket : u.buckets.all()) shared.add(sharedKey(u.buckets, bucket));
+        if (u.cwd) shared.add(*u.cwd);
+        if (u.lastModel) shared.add(*u.lastModel);
+    }
+    std::string out(kHeaderBytes, '\0');
+    out.replace(0, kMagic.size(), kMagic);
+    Packer p(out);
+    p.number(shared.all().size());
+    for (const std::string_view s : shared.all()) p.text(s);
+    p.number(index.size());
+    for (const auto& [path, entry] : index) packEntry(p, shared, path, entry);
+    const std::string_view body = std::string_view(out).substr(kHeaderBytes);
+    putFixed(out, kMagic.size(), body.size());
+    putFixed(out, kMagic.size() + 8, packedChecksum(body));
+    return out;
+}
+
+std::optional<Index> unpackIndex(std::string_view bytes) {
+    if (bytes.size() < kHeaderBytes || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
+    const std::string_view body = bytes.substr(kHeaderBytes);
+    if (getFixed(bytes.data() + kMagic.size()) != body.size() ||
+        getFixed(bytes.data() + kMagic.size() + 8) != packedChecksum(body))
+        return std::nullopt;
+    Unpacker in(body);
+    return unpackEntries(in);
+}
+
+}  // namespace orvane::CostService
