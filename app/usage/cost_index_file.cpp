@@ -1,5 +1,9 @@
 #include "app/usage/cost_index_file.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "app/platform/files.hpp"
@@ -16,9 +20,24 @@ constexpr std::size_t kMaxIndexBytes = 512u << 20;
 }  // namespace
 
 CostService::Index read(const fs::path& file) {
-    const BoundedRead bytes = readFileBounded(file, kMaxIndexBytes);
-    if (bytes.status != BoundedRead::Status::ok) return {};
-    return CostService::unpackIndex(bytes.bytes).value_or(CostService::Index{});
+    auto opened = openRegularFile(file);
+    if (!opened || opened->info.st_size < 0 || static_cast<std::uintmax_t>(opened->info.st_size) > kMaxIndexBytes)
+        return {};
+    const auto size = static_cast<std::size_t>(opened->info.st_size);
+    // Not cleared first: only the bytes read are looked at. One byte more
+    // shows a file that grew since fstat.
+    const std::size_t room = size + 1;
+    const auto bytes = std::make_unique_for_overwrite<char[]>(room);
+    std::size_t filled = 0;
+    while (filled < room) {
+        const ssize_t n = ::read(opened->fd.get(), bytes.get() + filled, room - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled > size) return {};  // still being written by someone: read again next time
+    return CostService::unpackIndex(std::string_view(bytes.get(), filled)).value_or(CostService::Index{});
 }
 
 bool write(const fs::path& file, const CostService::Index& index) {

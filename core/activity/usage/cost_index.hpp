@@ -56,6 +56,8 @@ public:
     [[nodiscard]] std::optional<TokenUsage> find(std::int64_t day, std::string_view model) const;
     [[nodiscard]] bool contains(std::int64_t day, std::string_view model) const { return find(day, model).has_value(); }
 
+    void reserve(std::size_t buckets) { buckets_.reserve(buckets); }
+
     [[nodiscard]] bool empty() const { return buckets_.empty(); }
     [[nodiscard]] std::size_t size() const { return buckets_.size(); }
     // In the order of their keys' text.

@@ -1,5 +1,7 @@
 #include "core/activity/usage/cost_index_pack.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,8 @@ namespace {
 constexpr std::string_view kMagic{"OrvCost\x03", 8};
 // The magic, then the length and the checksum of the rest.
 constexpr std::size_t kHeaderBytes = kMagic.size() + 8 + 8;
+// A 64-bit number, seven bits a byte.
+constexpr std::size_t kMaxNumberBytes = 10;
 
 // What an entry may hold besides its counts.
 enum EntryFlag : std::uint8_t {
@@ -42,16 +46,40 @@ std::uint64_t getFixed(const char* at) {
 class SharedStrings {
 public:
     std::uint64_t add(std::string_view s) {
+        Slot& slot = slots_[slotOf(s)];
+        if (slot.known && slot.text == s) return slot.number;
         const auto [at, added] = numbers_.try_emplace(s, strings_.size());
         if (added) strings_.push_back(s);
+        slot = {s, at->second, true};
         return at->second;
     }
-    [[nodiscard]] std::uint64_t number(std::string_view s) const { return numbers_.at(s); }
+    [[nodiscard]] std::uint64_t number(std::string_view s) const {
+        const Slot& slot = slots_[slotOf(s)];
+        if (slot.known && slot.text == s) return slot.number;
+        return numbers_.at(s);
+    }
     [[nodiscard]] const std::vector<std::string_view>& all() const { return strings_; }
 
 private:
+    // A string seen lately, found again without hashing it whole: the same
+    // few strings come back entry after entry.
+    struct Slot {
+        std::string_view text;
+        std::uint64_t number = 0;
+        bool known = false;
+    };
+    static constexpr std::size_t kSlots = 256;
+    // Of the length and the last bytes, where folders and model names differ.
+    static std::size_t slotOf(std::string_view s) {
+        std::uint64_t tail = 0;
+        const std::size_t n = std::min<std::size_t>(s.size(), 8);
+        if (n > 0) std::memcpy(&tail, s.data() + s.size() - n, n);
+        return static_cast<std::size_t>(((tail ^ s.size()) * 0x9E3779B97F4A7C15ull) >> 56);
+    }
+
     std::unordered_map<std::string_view, std::uint64_t> numbers_;
     std::vector<std::string_view> strings_;
+    std::array<Slot, kSlots> slots_{};
 };
 
 // Up to and with the last "/", so that the folder and the name join back to the path.
@@ -61,40 +89,67 @@ std::string_view sharedKey(const Buckets& buckets, const Buckets::Bucket& bucket
     return bucket.verbatim ? buckets.verbatimKeys()[bucket.model] : buckets.models()[bucket.model];
 }
 
+// Writes into room reserved up front, each number put together first and
+// appended at once.
 class Packer {
 public:
     explicit Packer(std::string& out) : out_(out) {}
 
     void number(std::uint64_t v) {
-        while (v >= 0x80) {
-            out_ += static_cast<char>(v | 0x80);
-            v >>= 7;
-        }
-        out_ += static_cast<char>(v);
+        char digits[kMaxNumberBytes];
+        out_.append(digits, encode(digits, v));
     }
-    void signedNumber(std::int64_t v) {
-        number((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
-    }
+    void signedNumber(std::int64_t v) { number(zigzag(v)); }
     void text(std::string_view s) {
         number(s.size());
         out_ += s;
     }
     void real(double v) {
-        const std::size_t at = out_.size();
-        out_.resize(at + 8);
-        putFixed(out_, at, std::bit_cast<std::uint64_t>(v));
+        char bytes[8];
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(bits >> (8 * i));
+        out_.append(bytes, 8);
     }
     void byte(std::uint8_t v) { out_ += static_cast<char>(v); }
     void usage(const TokenUsage& u) {
-        signedNumber(u.input);
-        signedNumber(u.output);
-        signedNumber(u.cacheRead);
-        signedNumber(u.cacheWrite);
+        char digits[4 * kMaxNumberBytes];
+        std::size_t n = encode(digits, zigzag(u.input));
+        n += encode(digits + n, zigzag(u.output));
+        n += encode(digits + n, zigzag(u.cacheRead));
+        n += encode(digits + n, zigzag(u.cacheWrite));
+        out_.append(digits, n);
     }
 
 private:
+    static std::uint64_t zigzag(std::int64_t v) {
+        return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+    }
+    static std::size_t encode(char* into, std::uint64_t v) {
+        std::size_t n = 0;
+        while (v >= 0x80) {
+            into[n++] = static_cast<char>(v | 0x80);
+            v >>= 7;
+        }
+        into[n++] = static_cast<char>(v);
+        return n;
+    }
+
     std::string& out_;
 };
+
+// More than an entry's packed bytes can take.
+std::size_t entryRoom(std::string_view path, const IndexEntry& entry) {
+    const FileUsage& u = entry.stats;
+    const auto text = [](const std::optional<std::string>& s) { return s ? kMaxNumberBytes + s->size() : 0; };
+    std::size_t room = path.size() + 8 + 9 * kMaxNumberBytes + u.buckets.size() * 6 * kMaxNumberBytes +
+                       text(u.lastMessageID) + 4 * kMaxNumberBytes;
+    if (u.geminiCredited) {
+        for (const auto& [id, credited] : *u.geminiCredited) room += id.size() + 5 * kMaxNumberBytes;
+    }
+    if (u.title) room += 2 * kMaxNumberBytes + text(u.title->summary) + text(u.title->firstPrompt) +
+                         text(u.title->sidechainPrompt);
+    return room;
+}
 
 void packEntry(Packer& p, const SharedStrings& shared, std::string_view path, const IndexEntry& entry) {
     const FileUsage& u = entry.stats;
@@ -239,7 +294,9 @@ std::optional<Index> unpackEntries(Unpacker& in) {
         FileUsage& u = entry.stats;
         u.kind = in.shared(table);
         const std::uint8_t flags = in.byte(kEntryFlags);
-        for (std::size_t b = in.count(kLeastBucketBytes); b > 0 && !in.failed(); --b) {
+        std::size_t b = in.count(kLeastBucketBytes);
+        u.buckets.reserve(b);
+        for (; b > 0 && !in.failed(); --b) {
             const std::uint64_t tag = in.number();
             if ((tag >> 1) >= table.size()) return std::nullopt;
             const std::string_view key = table[static_cast<std::size_t>(tag >> 1)];
@@ -305,16 +362,21 @@ std::uint64_t packedChecksum(std::string_view bytes) {
 
 std::string packIndex(const Index& index) {
     SharedStrings shared;
+    // Reserved pages that are not written cost nothing.
+    std::size_t room = kHeaderBytes + 2 * kMaxNumberBytes;
     for (const auto& [path, entry] : index) {
         const FileUsage& u = entry.stats;
+        room += entryRoom(path, entry);
         shared.add(folderOf(path));
         shared.add(u.kind);
         for (const auto& bucket : u.buckets.all()) shared.add(sharedKey(u.buckets, bucket));
         if (u.cwd) shared.add(*u.cwd);
         if (u.lastModel) shared.add(*u.lastModel);
     }
-    std::string out(kHeaderBytes, '\0');
-    out.replace(0, kMagic.size(), kMagic);
+    for (const std::string_view s : shared.all()) room += kMaxNumberBytes + s.size();
+    std::string out;
+    out.reserve(room);
+    out.append(kMagic).append(kHeaderBytes - kMagic.size(), '\0');
     Packer p(out);
     p.number(shared.all().size());
     for (const std::string_view s : shared.all()) p.text(s);
