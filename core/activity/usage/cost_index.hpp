@@ -169,8 +169,9 @@ inline constexpr std::uint64_t kReadShare = 4u << 20;
 // holds (about as many as the listing will find), no more than there are
 // processors, and at least one. A small home is listed on the calling
 // thread; a large one spends most of a refresh with nothing changed in
-// stat calls, which spread over threads.
-inline constexpr std::size_t kListShare = 3000;
+// stat calls, which spread over threads. A share is a millisecond or two of
+// stat calls, far more than starting its thread costs.
+inline constexpr std::size_t kListShare = 1000;
 [[nodiscard]] std::size_t listerCount(std::size_t indexedFiles, std::size_t processors);
 
 }  // namespace orvane::CostService
