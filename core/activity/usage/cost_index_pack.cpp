@@ -279,9 +279,7 @@ private:
 constexpr std::size_t kLeastEntryBytes = 14;
 constexpr std::size_t kLeastBucketBytes = 5;
 
-std::optional<Index> unpackEntries(Unpacker& in) {
-    std::vector<std::string_view> table(in.count(1));
-    for (auto& s : table) s = in.text();
+std::optional<Index> unpackEntries(Unpacker& in, const std::vector<std::string_view>& table) {
     Index index;
     const std::size_t entries = in.count(kLeastEntryBytes);
     index.reserve(entries);
@@ -360,7 +358,8 @@ std::uint64_t packedChecksum(std::string_view bytes) {
     return h;
 }
 
-std::string packIndex(const Index& index) {
+std::string packIndex(const Index& index, std::size_t entriesPerPart) {
+    entriesPerPart = std::max<std::size_t>(entriesPerPart, 1);
     SharedStrings shared;
     // Reserved pages that are not written cost nothing.
     std::size_t room = kHeaderBytes + 2 * kMaxNumberBytes;
@@ -373,29 +372,71 @@ std::string packIndex(const Index& index) {
         if (u.cwd) shared.add(*u.cwd);
         if (u.lastModel) shared.add(*u.lastModel);
     }
+    const std::size_t parts = (index.size() + entriesPerPart - 1) / entriesPerPart;
     for (const std::string_view s : shared.all()) room += kMaxNumberBytes + s.size();
+    room += parts * 2 * kMaxNumberBytes;
     std::string out;
     out.reserve(room);
     out.append(kMagic).append(kHeaderBytes - kMagic.size(), '\0');
     Packer p(out);
     p.number(shared.all().size());
     for (const std::string_view s : shared.all()) p.text(s);
-    p.number(index.size());
-    for (const auto& [path, entry] : index) packEntry(p, shared, path, entry);
+    p.number(parts);
+    // Each part: its length, then its count and entries, put together
+    // apart since its length comes first.
+    auto entry = index.begin();
+    std::string part;
+    for (std::size_t left = index.size(); left > 0;) {
+        const std::size_t count = std::min(left, entriesPerPart);
+        part.clear();
+        Packer q(part);
+        q.number(count);
+        for (std::size_t i = 0; i < count; ++i, ++entry) packEntry(q, shared, entry->first, entry->second);
+        p.number(part.size());
+        out += part;
+        left -= count;
+    }
     const std::string_view body = std::string_view(out).substr(kHeaderBytes);
     putFixed(out, kMagic.size(), body.size());
     putFixed(out, kMagic.size() + 8, packedChecksum(body));
     return out;
 }
 
-std::optional<Index> unpackIndex(std::string_view bytes) {
+std::optional<PackedIndex> openPackedIndex(std::string_view bytes) {
     if (bytes.size() < kHeaderBytes || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
     const std::string_view body = bytes.substr(kHeaderBytes);
     if (getFixed(bytes.data() + kMagic.size()) != body.size() ||
         getFixed(bytes.data() + kMagic.size() + 8) != packedChecksum(body))
         return std::nullopt;
     Unpacker in(body);
-    return unpackEntries(in);
+    PackedIndex packed;
+    packed.strings.resize(in.count(1));
+    for (auto& s : packed.strings) s = in.text();
+    packed.parts.resize(in.count(1));
+    for (auto& part : packed.parts) part = in.text();
+    if (in.failed() || !in.atEnd()) return std::nullopt;
+    return packed;
+}
+
+std::optional<Index> unpackPart(const PackedIndex& packed, std::size_t part) {
+    Unpacker in(packed.parts.at(part));
+    return unpackEntries(in, packed.strings);
+}
+
+bool mergeParts(Index& into, Index part) {
+    into.merge(part);
+    return part.empty();
+}
+
+std::optional<Index> unpackIndex(std::string_view bytes) {
+    const auto packed = openPackedIndex(bytes);
+    if (!packed) return std::nullopt;
+    Index index;
+    for (std::size_t part = 0; part < packed->parts.size(); ++part) {
+        auto entries = unpackPart(*packed, part);
+        if (!entries || !mergeParts(index, std::move(*entries))) return std::nullopt;
+    }
+    return index;
 }
 
 }  // namespace orvane::CostService

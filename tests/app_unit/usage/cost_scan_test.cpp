@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/usage/cost_index_file.hpp"
+#include "core/activity/usage/cost_index_pack.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
 
@@ -384,6 +385,20 @@ TEST(CostScanMerge, CollectorKeepsTheLaterEntry) {
     collector.store("/c", entry(3));
     EXPECT_EQ(collector.snapshot(), (Index{{"/a", entry(2)}, {"/b", entry(3)}, {"/c", entry(3)}}));
     EXPECT_TRUE(collector.snapshot().empty());
+}
+
+// An index of several parts, which are read side by side, reads back whole.
+TEST_F(CostScanTest, IndexFileOfManyPartsReadsWhole) {
+    Index many;
+    for (std::size_t i = 0; i < 2 * kPackShare + 1; ++i) {
+        FileUsage usage{i % 2 == 0 ? "claude" : "codex", "/w/" + std::to_string(i % 5)};
+        usage.buckets.add(20240 + static_cast<std::int64_t>(i % 3), "m", {static_cast<std::int64_t>(i), 0, 0, 0});
+        many.emplace("/l/" + std::to_string(i % 7) + "/" + std::to_string(i) + ".jsonl",
+                     IndexEntry{static_cast<double>(i) + 0.5, i, usage});
+    }
+    const fs::path file = fs::path(home_) / "data" / CostIndexFile::fileName;
+    ASSERT_TRUE(CostIndexFile::write(file, many));
+    EXPECT_EQ(CostIndexFile::read(file), many);
 }
 
 TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {

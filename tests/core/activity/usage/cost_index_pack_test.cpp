@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -57,6 +58,13 @@ TEST(CostIndexPack, RoundTripsExactly) {
     const auto back = unpackIndex(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, index);
+    // In parts of any size, each unpacked on its own.
+    for (const std::size_t share : {1, 4, 6}) {
+        const auto packed = openPackedIndex(packIndex(index, share));
+        ASSERT_TRUE(packed);
+        EXPECT_EQ(packed->parts.size(), (index.size() + share - 1) / share);
+        EXPECT_EQ(unpackIndex(packIndex(index, share)), index) << share;
+    }
     for (const auto& [path, entry] : index)  // doubles bit for bit, -0 included
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back->at(path).mtime), std::bit_cast<std::uint64_t>(entry.mtime));
     // The keys keep their text and order.
@@ -79,7 +87,7 @@ TEST(CostIndexPack, RoundTripsExactly) {
 // fit, to some index: never out of bounds (the sanitizers watch) and never a
 // count larger than the bytes could hold.
 TEST(CostIndexPack, DamagedBytesUnpackToNothing) {
-    const std::string whole = packIndex(sampleIndex());
+    const std::string whole = packIndex(sampleIndex(), 2);
     for (std::size_t size = 0; size < whole.size(); ++size) {
         EXPECT_FALSE(unpackIndex(whole.substr(0, size))) << "cut at " << size;
         if (size >= kHeader) {
@@ -108,7 +116,7 @@ TEST(CostIndexPack, DamagedBytesUnpackToNothing) {
         {"a byte more, resealed", resealed(whole + '\0')},
         {"header only", body("")},
         {"more strings than bytes", body("\x7F")},
-        {"more entries than bytes", body(std::string("\x00\x7F", 2))},
+        {"more parts than bytes", body(std::string("\x00\x7F", 2))},
         {"a number of eleven bytes", body("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01")},
         {"a ten-byte number past 64 bits", body("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x02")},
         {"a string longer than the bytes", body(std::string("\x01\x09" "a", 3))},
@@ -116,40 +124,48 @@ TEST(CostIndexPack, DamagedBytesUnpackToNothing) {
     for (const Case& c : cases) EXPECT_FALSE(unpackIndex(c.bytes)) << c.what;
 }
 
-// Entries written by hand: a table of "/" and "claude", then the entries.
+// Entries written by hand: a table of "/" and "claude", then the parts.
 TEST(CostIndexPack, EntriesMustBeWhole) {
-    const auto packed = [](std::string_view entries) {
+    const auto packed = [](std::initializer_list<std::string> parts) {
         std::string bytes = std::string(kHeader, '\0').replace(0, 8, std::string_view("OrvCost\x03", 8));
         bytes += std::string("\x02\x01/\x06" "claude", 10);
-        bytes += entries;
+        bytes += static_cast<char>(parts.size());
+        for (const std::string& part : parts) bytes += static_cast<char>(part.size()) + part;
         return resealed(bytes);
     };
     const std::string mtime(8, '\0');
-    // folder 0, name "a", mtime, size 3, kind 1, flags, buckets
+    // folder 0, the name, mtime, size 3, kind 1, then flags and the rest
     const auto entry = [&](std::string_view name, std::string_view flagsAndRest) {
-        return std::string("\x00", 1) + char(name.size()) + std::string(name) + mtime + "\x03\x01" +
+        return std::string("\x00", 1) + static_cast<char>(name.size()) + std::string(name) + mtime + "\x03\x01" +
                std::string(flagsAndRest);
     };
     const std::string plain = entry("a", std::string("\x00\x00", 2));
-    const auto one = unpackIndex(packed("\x01" + plain));
+    const auto one = unpackIndex(packed({"\x01" + plain}));
     ASSERT_TRUE(one);
     EXPECT_EQ(*one, (Index{{"/a", {0, 3, FileUsage{"claude"}}}}));
+    EXPECT_EQ(unpackIndex(packed({"\x01" + plain, "\x01" + entry("b", std::string("\x00\x00", 2))}))->size(), 2u);
 
     struct Case {
         const char* what;
-        std::string entries;
+        std::string bytes;
     } cases[] = {
-        {"the same path twice", "\x02" + plain + plain},
-        {"fewer entries than counted", "\x02" + plain},
-        {"a folder outside the table", "\x01" + std::string("\x05\x01" "a", 3) + mtime + std::string("\x03\x01\x00\x00", 4)},
-        {"a kind outside the table", "\x01" + std::string("\x00\x01" "a", 3) + mtime + std::string("\x03\x09\x00\x00", 4)},
-        {"an unknown flag", "\x01" + entry("a", std::string("\x40\x00", 2))},
-        {"a flag without its value", "\x01" + entry("a", std::string("\x01\x00", 2))},
-        {"an unknown title flag", "\x01" + entry("a", std::string("\x20\x00\x08\x00", 4))},
-        {"a model outside the table", "\x01" + entry("a", std::string("\x00\x01\x0A\x00\x00\x00\x00\x00", 8))},
-        {"more buckets than bytes", "\x01" + entry("a", std::string("\x00\x7F", 2))},
+        {"the same path twice", packed({"\x02" + plain + plain})},
+        {"the same path in two parts", packed({"\x01" + plain, "\x01" + plain})},
+        {"fewer entries than counted", packed({"\x02" + plain})},
+        {"a part with bytes left over", packed({"\x01" + plain + std::string(1, '\0')})},
+        {"a part longer than the bytes", resealed(packed({"\x01" + plain}).substr(0, kHeader + 13))},
+        {"a folder outside the table",
+         packed({"\x01" + std::string("\x05\x01" "a", 3) + mtime + std::string("\x03\x01\x00\x00", 4)})},
+        {"a kind outside the table",
+         packed({"\x01" + std::string("\x00\x01" "a", 3) + mtime + std::string("\x03\x09\x00\x00", 4)})},
+        {"an unknown flag", packed({"\x01" + entry("a", std::string("\x40\x00", 2))})},
+        {"a flag without its value", packed({"\x01" + entry("a", std::string("\x01\x00", 2))})},
+        {"an unknown title flag", packed({"\x01" + entry("a", std::string("\x20\x00\x08\x00", 4))})},
+        {"a model outside the table",
+         packed({"\x01" + entry("a", std::string("\x00\x01\x0A\x00\x00\x00\x00\x00", 8))})},
+        {"more buckets than bytes", packed({"\x01" + entry("a", std::string("\x00\x7F", 2))})},
     };
-    for (const Case& c : cases) EXPECT_FALSE(unpackIndex(packed(c.entries))) << c.what;
+    for (const Case& c : cases) EXPECT_FALSE(unpackIndex(c.bytes)) << c.what;
 }
 
 }  // namespace
