@@ -52,7 +52,7 @@ void PulseClock::tick() {
     // A minimised window shows no breath: no frame until it comes back.
     bool anyShown = false;
     for (StatusDot* dot : subscribers_) {
-        QWidget* window = dot->host()->window();
+        QWidget* window = dot->window();
         watchWindow(window);
         anyShown = anyShown || !window->isMinimized();
     }
@@ -274,6 +274,8 @@ void StatusDot::follow() {
         }
         face_->forget();
         face_->show();
+        // A new parent hides the host first, so this holds while subscribed.
+        window_ = host_->window();
         clock_.subscribe(this);
     } else {
         clock_.unsubscribe(this);

@@ -95,6 +95,8 @@ public:
     void endFrame();
     [[nodiscard]] QWidget* face() const;
     [[nodiscard]] QWidget* host() const { return host_; }
+    // The host's window while it breathes.
+    [[nodiscard]] QWidget* window() const { return window_; }
     // The frame paints the face alone (it kept what lies beneath); else the
     // host's square repaints with all beneath it.
     [[nodiscard]] bool paintsFrameAlone() const;
@@ -116,6 +118,7 @@ private:
     static constexpr int kFramesAlone = 26;
     // Shown while the dot breathes and is on screen.
     DotFace* face_ = nullptr;
+    QWidget* window_ = nullptr;
     int framesAlone_ = 0;
     double rowOpacity_ = 1;
     PulseClock& clock_;
