@@ -8,8 +8,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "app/sidebar/screen_square.hpp"
 #include "app/ui/colors.hpp"
 #include "core/sidebar/session_row_rules.hpp"
 
@@ -50,7 +52,7 @@ void PulseClock::tick() {
     // A minimised window shows no breath: no frame until it comes back.
     bool anyShown = false;
     for (StatusDot* dot : subscribers_) {
-        QWidget* window = dot->host()->window();
+        QWidget* window = dot->window();
         watchWindow(window);
         anyShown = anyShown || !window->isMinimized();
     }
@@ -60,13 +62,19 @@ void PulseClock::tick() {
         return;
     }
     // Painted now, in this turn of the loop, rather than in one more turn
-    // woken for an update request: a face repaints at once and posts none.
+    // woken for an update request: a frame goes on screen at once, or its
+    // face repaints at once, and neither posts anything.
     bool updated = false;
     for (StatusDot* dot : subscribers_) {
-        if (QWidget* face = dot->beginFrame()) {
-            face->repaint();
-        } else {
+        switch (dot->beginFrame()) {
+        case StatusDot::Frame::shown:
+            break;
+        case StatusDot::Frame::face:
+            dot->face()->repaint();
+            break;
+        case StatusDot::Frame::square:
             updated = true;
+            break;
         }
     }
     if (updated) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
@@ -96,7 +104,8 @@ void PulseClock::scheduleNext() {
 
 // The breathing dot's own square. See-through while its host paints beneath
 // it, when it keeps those pixels; opaque for a clock frame alone, which then
-// needs nothing beneath it painted.
+// needs nothing beneath it painted. Each breath level it shows over what it
+// kept is drawn once, and a frame is that image as it is.
 class DotFace : public QWidget {
 public:
     DotFace(StatusDot& dot, QWidget* host) : QWidget(host), dot_(dot) {
@@ -110,9 +119,12 @@ public:
     // and nothing since may have changed it.
     [[nodiscard]] bool keepsBackground() const { return !beneath_.isNull() && !stale_; }
     [[nodiscard]] bool framing() const { return framing_; }
-    void forget() { beneath_ = QImage(); }
+    void forget() { keepBeneath(QImage()); }
     // Still good for the frame under way, not for the next.
     void markStale() { stale_ = true; }
+
+    // Straight onto the screen, past the backing store, where it can.
+    [[nodiscard]] bool showFrame() { return putOnScreen(*this, frame(dot_.level())); }
 
     // Opaque for a frame painted alone, until endFrame.
     void beginFrame() {
@@ -128,35 +140,68 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (framing_) {
+        if (framing_ && !beneath_.isNull()) {
             // Nothing beneath painted this time: what is there is the
-            // last frame's.
-            if (!beneath_.isNull()) p.drawImage(QRect(QPoint(0, 0), size()), beneath_);
-        } else {
-            keep(p);
+            // last frame's, and the frame covers it whole.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QPoint(0, 0), frame(dot_.level()));
+            return;
         }
-        dot_.drawDot(p, QPointF(0, 0));
+        if (!framing_) keep(p);
+        dot_.drawDot(p, QPointF(0, 0), dot_.level());
     }
 
 private:
     // The host and the widgets beneath painted this square in this pass
     // (it is see-through now): their pixels are in the backing store.
     void keep(QPainter& p) {
-        beneath_ = QImage();
         stale_ = false;
+        keepBeneath(beneathIn(p));
+    }
+
+    [[nodiscard]] QImage beneathIn(QPainter& p) const {
         QPaintEngine* engine = p.paintEngine();
         QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-        if (device == nullptr || device->devType() != QInternal::Image) return;
+        if (device == nullptr || device->devType() != QInternal::Image) return {};
         const QRect square = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
         // Only a square painted whole this time holds what lies beneath now.
-        if (!(QRegion(square) - engine->systemClip()).isEmpty()) return;
+        if (!(QRegion(square) - engine->systemClip()).isEmpty()) return {};
         const QImage& image = *static_cast<QImage*>(device);
-        if (!image.rect().contains(square)) return;
-        beneath_ = image.copy(square);
+        if (!image.rect().contains(square)) return {};
+        QImage beneath = image.copy(square).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        beneath.setDevicePixelRatio(devicePixelRatioF());
+        return beneath;
+    }
+
+    // The frames drawn over the same pixels are still good.
+    void keepBeneath(QImage beneath) {
+        if (beneath == beneath_ && beneath.devicePixelRatio() == beneath_.devicePixelRatio()) return;
+        beneath_ = std::move(beneath);
+        frames_ = {};
+    }
+
+    // The dot at `level` over what lies beneath.
+    const QImage& frame(int level) {
+        // A dimmed row dims its dot; a waiting one has another colour.
+        if (dot_.rowOpacity_ != framesOpacity_ || dot_.status_ != framesStatus_) {
+            frames_ = {};
+            framesOpacity_ = dot_.rowOpacity_;
+            framesStatus_ = dot_.status_;
+        }
+        QImage& image = frames_[static_cast<std::size_t>(std::clamp(level, 0, StatusDot::kLevels))];
+        if (image.isNull() && !beneath_.isNull()) {
+            image = beneath_.copy();
+            QPainter p(&image);
+            dot_.drawDot(p, QPointF(0, 0), level);
+        }
+        return image;
     }
 
     StatusDot& dot_;
     QImage beneath_;
+    std::array<QImage, StatusDot::kLevels + 1> frames_;
+    double framesOpacity_ = 1;
+    SessionStatus framesStatus_ = SessionStatus::ready;
     bool stale_ = false;
     bool framing_ = false;
 };
@@ -193,23 +238,28 @@ void StatusDot::setTopLeft(QPoint at) {
 
 bool StatusDot::paintsFrameAlone() const { return face_ != nullptr && face_->isVisible() && face_->keepsBackground(); }
 
-QWidget* StatusDot::beginFrame() {
+StatusDot::Frame StatusDot::beginFrame() {
     // Now and then the square repaints whole, so the face keeps up with
     // a change beneath it that it did not see (a card's look, say).
     if (paintsFrameAlone() && ++framesAlone_ < kFramesAlone) {
+        if (face_->showFrame()) return Frame::shown;
         face_->beginFrame();
-        return face_;
+        return Frame::face;
     }
     framesAlone_ = 0;
     host_->update(rect());
-    return nullptr;
+    return Frame::square;
 }
+
+QWidget* StatusDot::face() const { return face_; }
 
 void StatusDot::endFrame() {
     if (face_ != nullptr) face_->endFrame();
 }
 
 double StatusDot::currentOpacity() const { return dotOpacity(status_, clock_.now()); }
+
+int StatusDot::level() const { return static_cast<int>(std::lround(currentOpacity() * kLevels)); }
 
 // Breathes only while it pulses and can be seen: a folded project's dots
 // keep no timer awake.
@@ -224,6 +274,8 @@ void StatusDot::follow() {
         }
         face_->forget();
         face_->show();
+        // A new parent hides the host first, so this holds while subscribed.
+        window_ = host_->window();
         clock_.subscribe(this);
     } else {
         clock_.unsubscribe(this);
@@ -247,13 +299,13 @@ void StatusDot::paint(QPainter& painter, double rowOpacity) {
     // A repaint of the host over the square repaints the face after it.
     rowOpacity_ = rowOpacity;
     if (face_ != nullptr && face_->isVisible()) return;
-    drawDot(painter, topLeft_);
+    drawDot(painter, topLeft_, level());
 }
 
-void StatusDot::drawDot(QPainter& painter, QPointF topLeft) const {
+void StatusDot::drawDot(QPainter& painter, QPointF topLeft, int level) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(currentOpacity() * rowOpacity_);
+    painter.setOpacity(static_cast<double>(level) / kLevels * rowOpacity_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(qColor(color(status_)));
     painter.drawEllipse(QRectF(topLeft, QSizeF(diameter, diameter)));

@@ -6,8 +6,10 @@
 // cost next to nothing. A still dot paints into its host (the row). A
 // breathing one shows a small face of its own over its square: each time the
 // rows beneath repaint there, the face keeps their pixels, and a clock frame
-// then paints the face alone, opaque over what it kept, so the see-through
-// widgets beneath it do not repaint many times a second.
+// then shows the face alone, opaque over what it kept, so the see-through
+// widgets beneath it do not repaint many times a second. On X11 that frame
+// goes straight to the screen, past the widgets' repaint and the backing
+// store's wait for the X server.
 #pragma once
 
 #include <QElapsedTimer>
@@ -86,11 +88,15 @@ public:
     // `rowOpacity` multiplies the breath: a dimmed row dims its dot. Called
     // from the host's paint; while the face shows, the face draws the dot.
     void paint(QPainter& painter, double rowOpacity = 1);
-    // The clock's frame: set, then painted by the clock, then ended. The
-    // face to repaint alone, or none when the host's square was updated.
-    QWidget* beginFrame();
+    // The clock's frame, then endFrame: put on screen at once, or its face
+    // set for the clock to repaint alone, or the host's square updated.
+    enum class Frame { shown, face, square };
+    Frame beginFrame();
     void endFrame();
+    [[nodiscard]] QWidget* face() const;
     [[nodiscard]] QWidget* host() const { return host_; }
+    // The host's window while it breathes.
+    [[nodiscard]] QWidget* window() const { return window_; }
     // The frame paints the face alone (it kept what lies beneath); else the
     // host's square repaints with all beneath it.
     [[nodiscard]] bool paintsFrameAlone() const;
@@ -101,13 +107,18 @@ protected:
 private:
     friend class DotFace;
     void follow();
-    void drawDot(QPainter& painter, QPointF topLeft) const;
+    // Drawn at `level` of kLevels of full opacity: a breath has that many
+    // looks, each drawn once over what lies beneath.
+    static constexpr int kLevels = 64;
+    [[nodiscard]] int level() const;
+    void drawDot(QPainter& painter, QPointF topLeft, int level) const;
 
     QWidget* host_;
     // A breath's frames (1.8 s) in all.
     static constexpr int kFramesAlone = 26;
     // Shown while the dot breathes and is on screen.
     DotFace* face_ = nullptr;
+    QWidget* window_ = nullptr;
     int framesAlone_ = 0;
     double rowOpacity_ = 1;
     PulseClock& clock_;

@@ -1,17 +1,22 @@
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "app/sessions/session_controller.hpp"
 #include "app/sidebar/session_area.hpp"
+#include "app/sidebar/screen_square.hpp"
 #include "app/sidebar/session_row.hpp"
 #include "app/sidebar/status_dot.hpp"
 #include "app/store/app_store.hpp"
@@ -362,13 +367,22 @@ ORVANE_APP_TEST(SessionAreaTest);
 class DotHost : public QWidget {
 public:
     StatusDot* dot = nullptr;
+    // A row's dimming, and a see-through tint of its own over the window.
+    double rowOpacity = 1;
+    QColor tint = Qt::transparent;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (dot) dot->paint(p);
+        p.fillRect(rect(), tint);
+        if (dot) dot->paint(p, rowOpacity);
     }
 };
+
+// The window's pixels as they would go to the screen.
+QImage shownSquare(QWidget& window, QRect square) {
+    return window.screen()->grabWindow(window.winId(), square.x(), square.y(), square.width(), square.height()).toImage();
+}
 
 class StatusDotTest : public QObject {
     Q_OBJECT
@@ -499,6 +513,98 @@ private slots:
         host->dot->setStatus(SessionStatus::idle);
         QVERIFY(!face->isVisible());
         QVERIFY(!host->dot->paintsFrameAlone());
+    }
+
+    // A frame painted alone shows what a whole repaint at the same moment
+    // would: the right breath, colour and dimming over what lies beneath,
+    // also after the row dims, its status changes or what is beneath it does.
+    void aFrameAloneMatchesAWholeRepaint() {
+        double t = 0.1;
+        PulseClock clock([&] { return t; });
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(20, 30, 40));
+        window.setPalette(palette);
+        window.resize(60, 40);
+        auto* host = new DotHost;
+        host->setParent(&window);
+        host->setGeometry(10, 10, 40, 20);
+        host->tint = QColor(255, 255, 255, 20);
+        host->dot = new StatusDot(SessionStatus::working, host, &clock);
+        host->dot->setTopLeft(QPoint(4, 6));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect square = host->dot->rect().translated(host->pos());
+
+        const std::function<void()> changes[] = {
+            [] {},
+            [&] { host->rowOpacity = 0.55; },
+            [&] { host->dot->setStatus(SessionStatus::waiting); },
+            [&] { host->tint = QColor(90, 20, 20, 60); },
+        };
+        for (const auto& change : changes) {
+            change();
+            // The same breaths again, each already drawn once.
+            t = 0.1;
+            host->repaint();
+            QVERIFY(host->dot->paintsFrameAlone());
+            for (int i = 0; i < 4; ++i) {
+                t += 0.07;
+                clock.tick();
+                const QImage alone = shownSquare(window, square);
+                host->repaint();
+                QVERIFY(host->dot->paintsFrameAlone());
+                QCOMPARE(alone, shownSquare(window, square));
+            }
+        }
+    }
+
+    // A square goes straight to the screen only where all of it shows:
+    // inside every ancestor, under no widget shown above it, through no
+    // graphics effect.
+    void wholeOnScreenOnlyWhereNothingCoversIt() {
+        struct Case {
+            const char* what;
+            std::function<void(QWidget& panel, QWidget& square)> arrange;
+            bool whole;
+        } cases[] = {
+            {"plain", [](QWidget&, QWidget&) {}, true},
+            {"past the panel's edge", [](QWidget&, QWidget& square) { square.move(36, 4); }, false},
+            {"a sibling above", [](QWidget& panel, QWidget&) { (new QWidget(&panel))->setGeometry(0, 0, 12, 12); }, false},
+            {"a hidden sibling above",
+             [](QWidget& panel, QWidget&) {
+                 auto* above = new QWidget(&panel);
+                 above->setGeometry(0, 0, 12, 12);
+                 above->hide();
+             },
+             true},
+            {"a sibling below",
+             [](QWidget& panel, QWidget& square) {
+                 (new QWidget(&panel))->setGeometry(0, 0, 12, 12);
+                 square.raise();
+             },
+             true},
+            {"a sibling above elsewhere", [](QWidget& panel, QWidget&) { (new QWidget(&panel))->setGeometry(20, 20, 8, 8); }, true},
+            {"above the panel",
+             [](QWidget& panel, QWidget&) { (new QWidget(panel.parentWidget()))->setGeometry(12, 12, 4, 4); }, false},
+            {"an effect on the panel",
+             [](QWidget& panel, QWidget&) { panel.setGraphicsEffect(new QGraphicsOpacityEffect); }, false},
+        };
+        for (const auto& c : cases) {
+            QWidget window;
+            window.resize(80, 60);
+            auto* panel = new QWidget(&window);
+            panel->setGeometry(10, 10, 40, 30);
+            auto* square = new QWidget(panel);
+            square->setGeometry(4, 4, 8, 8);
+            c.arrange(*panel, *square);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const std::optional<QPoint> at = wholeOnScreenAt(*square);
+            QVERIFY2(at.has_value() == c.whole, c.what);
+            if (at) QCOMPARE(*at, square->mapTo(&window, QPoint(0, 0)));
+        }
     }
 };
 
