@@ -10,6 +10,7 @@
 
 #include "app/platform/terminal/char_width.hpp"
 #include "app/platform/terminal/screen.hpp"
+#include "app/platform/terminal/vt_parser_impl.hpp"
 #include "core/foundation/text.hpp"
 
 namespace orvane::terminal {
@@ -1343,5 +1344,7 @@ void Screen::dcsDispatch(const VtSequence& seq, unsigned char final, std::string
         reply("\x1bP1$r" + value + "\x1b\\");
     }
 }
+
+template class BasicVtParser<Screen>;
 
 }  // namespace orvane::terminal
