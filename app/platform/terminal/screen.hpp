@@ -223,7 +223,6 @@ private:
     void resetTabStops();
     void setMode(const VtSequence& seq, bool on);
     void reportMode(const VtSequence& seq);
-    void setPen(const VtParams& params);
     void setAltScreen(bool on, bool clear, bool saveCursor);
     void saveCursor();
     void restoreCursor();
