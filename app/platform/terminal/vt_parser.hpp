@@ -108,6 +108,7 @@ private:
     void step(unsigned char b);
     void clearSequence();
     void collect(unsigned char b);
+    template <bool Fresh>
     const char* csiParams(const char* p, const char* end);
     void pushParam(bool sub);
     void param(unsigned char b);

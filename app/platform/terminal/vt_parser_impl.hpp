@@ -116,11 +116,14 @@ inline void BasicVtParser<Handler>::param(unsigned char b) {
 // is stored once, when it ends: a store read back at once, digit after
 // digit, would stall.
 template <class Handler>
+template <bool Fresh>
 inline const char* BasicVtParser<Handler>::csiParams(const char* p, const char* end) {
     VtParams& ps = seq_.params;
-    int count = ps.count;
-    bool overflow = paramOverflow_;
-    bool started = paramStarted_;
+    // Fresh: the sequence has just begun, and its state is known without
+    // reading back what clearSequence() just stored.
+    int count = Fresh ? 0 : ps.count;
+    bool overflow = Fresh ? false : paramOverflow_;
+    bool started = Fresh ? false : paramStarted_;
     // -1 while the parameter has no digit yet; a parameter the last chunk
     // cut off goes on from its value so far.
     std::int32_t v = started && !overflow ? ps.values[count - 1] : -1;
@@ -184,7 +187,7 @@ void BasicVtParser<Handler>::feed(std::string_view bytes) {
         if (state_ == State::CsiEntry || state_ == State::CsiParam) {
             // Parameters come in runs of digits and separators: taken here
             // without a trip through the state switch per byte.
-            const char* q = csiParams(p, end);
+            const char* q = csiParams<false>(p, end);
             if (q != p) {
                 state_ = State::CsiParam;
                 p = q;
@@ -250,7 +253,7 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 // the usual colour change or cursor move, is taken here
                 // without leaving the text.
                 ++p;
-                const char* q = csiParams(p, end);
+                const char* q = csiParams<true>(p, end);
                 if (q < end) {
                     const auto f = static_cast<unsigned char>(*q);
                     if (f >= 0x40 && f < 0x7f) {
