@@ -169,6 +169,7 @@ private:
     void print(char32_t ch) override;
     void printRun(const char32_t* chars, std::size_t count, std::string_view utf8) override;
     void execute(unsigned char control) override;
+    void newLine() override;
     void escDispatch(const VtSequence& seq, unsigned char final) override;
     void csiDispatch(const VtSequence& seq, unsigned char final) override;
     void oscDispatch(std::string_view payload) override;

@@ -852,6 +852,15 @@ void Screen::execute(unsigned char control) {
     markCursor();
 }
 
+void Screen::newLine() {
+    lastCell_.row = -1;
+    lastGlyph_ = {};
+    cursor_.col = 0;
+    lineFeed();
+    if (input_.newline) carriageReturn();
+    markCursor();
+}
+
 void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
     lastCell_.row = -1;
     lastGlyph_ = {};

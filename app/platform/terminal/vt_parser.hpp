@@ -59,6 +59,11 @@ public:
     }
     // A C0 control.
     virtual void execute(unsigned char control) = 0;
+    // CR and LF together, the usual line end.
+    virtual void newLine() {
+        execute('\r');
+        execute('\n');
+    }
     virtual void escDispatch(const VtSequence& seq, unsigned char final) = 0;
     virtual void csiDispatch(const VtSequence& seq, unsigned char final) = 0;
     virtual void oscDispatch(std::string_view payload) = 0;

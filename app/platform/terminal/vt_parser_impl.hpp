@@ -267,6 +267,10 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
             }
             state_ = State::Escape;
             return p;
+        } else if (b == '\r' && p < end && *p == '\n') {
+            // The usual line end, in one call.
+            ++p;
+            handler_.newLine();
         } else if (b != vt_detail::kDel) {
             handler_.execute(b);
         }
