@@ -217,16 +217,30 @@ void BasicVtParser<Handler>::feed(std::string_view bytes) {
 
 template <class Handler>
 const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
+    // The rest of a character that is bad or cut in two, byte by byte; a
+    // byte below 0x80 ends it as a bad one. Only here may a character be
+    // left open, so the loop below need not look.
+    auto finishUtf8 = [&] {
+        while (utf8Need_ > 0 && p < end) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (b < 0x80) {
+                flushUtf8();
+                break;
+            }
+            ++p;
+            utf8Byte(b);
+        }
+    };
+    finishUtf8();
     while (p < end) {
         const auto b = static_cast<unsigned char>(*p);
-        if (utf8Need_ > 0 && b < 0x80) flushUtf8();
         if (vt_detail::isPrintable(b)) {
             const char* run = p;
             p = vt_detail::printableRunEnd(p, end);
             handler_.printAscii(run, static_cast<std::size_t>(p - run));
             continue;
         }
-        if (b >= 0x80 && utf8Need_ == 0) {
+        if (b >= 0x80) {
             // Whole, valid characters within the chunk, decoded at once and
             // handed over as a run.
             char32_t run[256];
@@ -242,12 +256,17 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 handler_.printRun(run, n, std::string_view(runStart, static_cast<std::size_t>(p - runStart)));
                 continue;
             }
+            ++p;
+            utf8Byte(b);
+            finishUtf8();
+            continue;
         }
         ++p;
-        if (b >= 0x80) {
-            utf8Byte(b);
-        } else if (b == vt_detail::kEsc) {
-            clearSequence();
+        if (b == vt_detail::kEsc) {
+            // As clearSequence(); the parameters' state is set below.
+            seq_.marker = 0;
+            seq_.intermediateCount = 0;
+            tooManyIntermediates_ = false;
             if (p < end && *p == '[') {
                 // A whole control sequence of parameters and a final byte,
                 // the usual colour change or cursor move, is taken here
@@ -265,6 +284,8 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 state_ = q != p ? State::CsiParam : State::CsiEntry;
                 return q;
             }
+            seq_.params.count = 0;
+            paramStarted_ = paramOverflow_ = false;
             state_ = State::Escape;
             return p;
         } else if (b == '\r' && p < end && *p == '\n') {
