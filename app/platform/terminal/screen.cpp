@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <numeric>
 
 #include "core/foundation/text.hpp"
 
@@ -328,6 +329,27 @@ void prefetchForRead(const void* data, std::size_t bytes) {
     for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 64 * kCacheLine); at += kCacheLine) __builtin_prefetch(p + at, 0);
 }
 
+// Rows [top, top + height) turn by `shift` (0 < shift < height): the row
+// at top + shift comes to the top. A scroll region turns on every line
+// feed: each line moves once, in cycles, where swapping them along would
+// cost three moves a line.
+[[gnu::noinline]] void rotateLines(ScreenLines& ring, int top, int height, int shift) {
+    auto at = [&](int i) -> Line& { return ring[static_cast<std::size_t>(top + i)]; };
+    const int cycles = std::gcd(height, shift);
+    for (int start = 0; start < cycles; ++start) {
+        Line held = std::move(at(start));
+        int to = start;
+        for (;;) {
+            int from = to + shift;
+            if (from >= height) from -= height;
+            if (from == start) break;
+            at(to) = std::move(at(from));
+            to = from;
+        }
+        at(to) = std::move(held);
+    }
+}
+
 }  // namespace
 
 int Screen::pushToScrollback(const Line& line) {
@@ -405,11 +427,11 @@ void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
         if (std::abs(down) >= height) {
             for (int r = top; r < bottom; ++r) blank(r);
         } else if (down > 0) {
-            for (int r = top; r < bottom - down; ++r) ring.swapElements(static_cast<std::size_t>(r), static_cast<std::size_t>(r + down));
+            rotateLines(ring, top, height, down);
             for (int r = bottom - down; r < bottom; ++r) blank(r);
         } else {
             const int up = -down;
-            for (int r = bottom - 1; r >= top + up; --r) ring.swapElements(static_cast<std::size_t>(r), static_cast<std::size_t>(r - up));
+            rotateLines(ring, top, height, height - up);
             for (int r = top; r < top + up; ++r) blank(r);
         }
     }

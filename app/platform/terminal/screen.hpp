@@ -80,7 +80,7 @@ struct ScreenDamage {
     std::vector<std::pair<int, int>> cols;
 };
 
-class Screen : private VtHandler {
+class Screen final : private VtHandler {
 public:
     static constexpr std::size_t kDefaultScrollback = 10000;
 
@@ -163,11 +163,13 @@ public:
     [[nodiscard]] bool hasDamage() const { return damage_.any; }
 
 private:
+    friend class BasicVtParser<Screen>;
     // --- Parser events (terminal_state.cpp) ---
     void printAscii(const char* bytes, std::size_t count) override;
     void print(char32_t ch) override;
     void printRun(const char32_t* chars, std::size_t count, std::string_view utf8) override;
     void execute(unsigned char control) override;
+    void newLine() override;
     void escDispatch(const VtSequence& seq, unsigned char final) override;
     void csiDispatch(const VtSequence& seq, unsigned char final) override;
     void oscDispatch(std::string_view payload) override;
@@ -222,7 +224,6 @@ private:
     void resetTabStops();
     void setMode(const VtSequence& seq, bool on);
     void reportMode(const VtSequence& seq);
-    void setPen(const VtParams& params);
     void setAltScreen(bool on, bool clear, bool saveCursor);
     void saveCursor();
     void restoreCursor();
@@ -292,7 +293,7 @@ private:
     // included, are wrapped again at the new width (screen_reflow.cpp).
     void reflow(int rows, int cols);
 
-    VtParser parser_{*this};
+    BasicVtParser<Screen> parser_{*this};
     int rows_;
     int cols_;
     ScreenLines primary_;
@@ -351,5 +352,8 @@ private:
     std::vector<ScreenEvent> events_;
     std::function<void(std::string_view)> replySink_;
 };
+
+// In terminal_state.cpp, beside the functions it calls.
+extern template class BasicVtParser<Screen>;
 
 }  // namespace orvane::terminal

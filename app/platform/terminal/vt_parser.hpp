@@ -59,13 +59,24 @@ public:
     }
     // A C0 control.
     virtual void execute(unsigned char control) = 0;
+    // CR and LF together, the usual line end.
+    virtual void newLine() {
+        execute('\r');
+        execute('\n');
+    }
     virtual void escDispatch(const VtSequence& seq, unsigned char final) = 0;
     virtual void csiDispatch(const VtSequence& seq, unsigned char final) = 0;
     virtual void oscDispatch(std::string_view payload) = 0;
     virtual void dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) = 0;
 };
 
-class VtParser {
+// The parser, over the handler it reports to: the screen instantiates it
+// with its own type, so that the parser's calls go straight to the
+// screen's functions (one a sequence or a run of text) and not through a
+// virtual table; others use the VtHandler interface (VtParser). The code is
+// in vt_parser_impl.hpp, for the two files that instantiate it.
+template <class Handler>
+class BasicVtParser {
 public:
     // An OSC string longer than this is dropped whole.
     static constexpr std::size_t kStringLimit = 64 * 1024;
@@ -73,7 +84,7 @@ public:
     // terminal gives needs more).
     static constexpr std::size_t kDcsLimit = 1024;
 
-    explicit VtParser(VtHandler& handler) : handler_(handler) {}
+    explicit BasicVtParser(Handler& handler) : handler_(handler) {}
 
     void feed(std::string_view bytes);
     void reset();
@@ -102,6 +113,7 @@ private:
     void step(unsigned char b);
     void clearSequence();
     void collect(unsigned char b);
+    template <bool Fresh>
     const char* csiParams(const char* p, const char* end);
     void pushParam(bool sub);
     void param(unsigned char b);
@@ -109,7 +121,7 @@ private:
     void stringByte(unsigned char b, std::size_t limit);
     void endString();
 
-    VtHandler& handler_;
+    Handler& handler_;
     State state_ = State::Ground;
     VtSequence seq_;
     bool paramStarted_ = false;
@@ -125,5 +137,8 @@ private:
     unsigned char utf8Low_ = 0x80;
     unsigned char utf8High_ = 0xBF;
 };
+
+using VtParser = BasicVtParser<VtHandler>;
+extern template class BasicVtParser<VtHandler>;
 
 }  // namespace orvane::terminal
