@@ -253,7 +253,7 @@ void AgentConfigService::applyCatalogueAnswer(const QByteArray& body) {
     catalogFetchedAt_ = fetchedAt;
     const CachedCatalog cache{modelCatalog_, fetchedAt, std::move(reduced->limits)};
     if (!ensurePrivateFolder(dataFolder_))
-        (void)replaceFileAtomically(catalogCachePath(), CachedCatalogCodec::encode(cache));
+        (void)replaceFileAtomically(catalogCachePath(), CachedCatalogCodec::encode(cache), Durability::cache);
     emit changed();
 }
 

@@ -154,7 +154,7 @@ void Service::saveCache() {
     // Encoding a large cache takes long, so it happens on the writer too.
     if (cacheFile_.empty()) return;
     (void)QtConcurrent::run(&writer_, [file = cacheFile_, pages = pages_] {
-        (void)replaceFileAtomically(file, encodePages(pages));
+        (void)replaceFileAtomically(file, encodePages(pages), Durability::cache);
     });
 }
 

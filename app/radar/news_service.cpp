@@ -126,7 +126,7 @@ void Service::finishIfDone() {
         if (!newStories_.empty()) stories_ = std::move(newStories_);
         refreshedAt_ = now();
         if (!cacheFile_.empty())
-            (void)replaceFileAtomically(cacheFile_, encodeCache(Cache{videos_, stories_, *refreshedAt_}));
+            (void)replaceFileAtomically(cacheFile_, encodeCache(Cache{videos_, stories_, *refreshedAt_}), Durability::cache);
     }
     newStories_.clear();
     dayStories_.clear();

@@ -39,7 +39,7 @@ Service::Service(Options options, QObject* parent)
 
 Service::~Service() {
     writing_.waitForFinished();
-    if (dirty_ && !cacheFile_.empty()) (void)replaceFileAtomically(cacheFile_, encodeCache(cache_));
+    if (dirty_ && !cacheFile_.empty()) (void)replaceFileAtomically(cacheFile_, encodeCache(cache_), Durability::cache);
 }
 
 Date Service::now() const { return options_.clock ? options_.clock() : orvane::now(); }
@@ -194,7 +194,7 @@ void Service::writeNow() {
     }
     dirty_ = false;
     writing_ = QtConcurrent::run([file = cacheFile_, cache = cache_] {
-        (void)replaceFileAtomically(file, encodeCache(cache));
+        (void)replaceFileAtomically(file, encodeCache(cache), Durability::cache);
     });
 }
 

@@ -132,7 +132,7 @@ Index readIndexFile(const std::filesystem::path& file) {
 bool writeIndexFile(const std::filesystem::path& file, const Index& index) {
     const std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && ensurePrivateFolder(folder)) return false;
-    return !replaceFileAtomically(file, encodeIndex(index));
+    return !replaceFileAtomically(file, encodeIndex(index), Durability::cache);
 }
 
 }  // namespace orvane::ShippedService

@@ -97,7 +97,7 @@ void Service::applyFetchedTable(PricingTable table) {
         pricing_ = std::move(table);
         pricingFetchedAt_ = fetchedAt;
         if (!ensurePrivateFolder(dataFolder_)) {
-            (void)replaceFileAtomically(pricingPath(), CachedPricingCodec::encode({pricing_, fetchedAt}));
+            (void)replaceFileAtomically(pricingPath(), CachedPricingCodec::encode({pricing_, fetchedAt}), Durability::cache);
         }
     }
     pricingDone();

@@ -145,7 +145,7 @@ void HistoryService::refresh() {
         if (started) started();
         HistoryIndex result = reindex(std::move(index), HistoryFiles::transcriptCandidates(home), now);
         // Failures leave the old file: the next reindexing writes again.
-        if (!ensurePrivateFolder(indexFile.parent_path())) (void)replaceFileAtomically(indexFile, result.encode());
+        if (!ensurePrivateFolder(indexFile.parent_path())) (void)replaceFileAtomically(indexFile, result.encode(), Durability::cache);
         std::shared_ptr<const Library> built = build(result, locale);
         postToMain([self, built]() mutable {
             if (self) self->apply(std::move(built));
