@@ -1,5 +1,6 @@
 #include "app/platform/terminal/terminal_view.hpp"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <climits>
 #include <cmath>
@@ -200,6 +202,7 @@ void TerminalView::repaintChanged() {
     if (damage.all || screen.scrollOffset() != 0 || engine_->search().active() || selection()) {
         paintedCursor_.reset();
         repaint();
+        settleBackingStore(rect());
         return;
     }
     // The cells that changed, with a cell's margin for a wide character's
@@ -227,7 +230,23 @@ void TerminalView::repaintChanged() {
     if (paintedCursor_) region += cells(paintedCursor_->y(), paintedCursor_->x(), paintedCursor_->x() + 2);
     region += cells(now.y(), now.x(), now.x() + 2);
     paintedCursor_ = now;
-    if (!region.isEmpty()) repaint(region);
+    if (region.isEmpty()) return;
+    repaint(region);
+    settleBackingStore(region);
+}
+
+// Before it paints over pixels it sent to the X server, the backing store
+// waits for the server to have read them: a round trip. The next echo lands
+// on the cells this one just sent, so wait now, with the pixels already on
+// their way, instead of on the next key's path to the screen. Beginning a
+// paint is what makes it wait; nothing is drawn, and a see-through window,
+// whose beginning would clear the region, is left alone.
+void TerminalView::settleBackingStore(const QRegion& region) {
+    QBackingStore* store = backingStore();
+    const QWindow* shown = window()->windowHandle();
+    if (store == nullptr || shown == nullptr || shown->format().hasAlpha() || !isVisible()) return;
+    store->beginPaint(region.translated(mapTo(window(), QPoint(0, 0))));
+    store->endPaint();
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {

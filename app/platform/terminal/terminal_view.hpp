@@ -20,6 +20,7 @@
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_painter.hpp"
 
+class QRegion;
 class QTimer;
 
 namespace orvane {
@@ -91,6 +92,7 @@ private:
     void addDamage(const terminal::ScreenDamage& damage);
     void scheduleRepaint();
     void repaintChanged();
+    void settleBackingStore(const QRegion& region);
     void updateGridSize();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
