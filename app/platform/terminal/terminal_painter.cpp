@@ -133,23 +133,42 @@ void TerminalPainter::paint(QPainter& p, const QRect& area, const Frame& frame) 
     for (int vr = first; vr <= last; ++vr) {
         const StableRow row = screen.stableRow(ViewportRow{vr});
         const Line* line = screen.line(row, scratch);
-        if (line != nullptr) paintRow(p, *line, row, vr * h, frame);
+        if (line != nullptr) paintRow(p, *line, row, vr * h, area, frame);
     }
 }
 
-void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, double y, const Frame& frame) {
+// The columns to draw for `area`: a cell either side for a wide character's
+// other half and a glyph's overhang, widened to blank cells so that a run of
+// text is never cut inside a word.
+std::pair<int, int> TerminalPainter::columnsFor(const Line& line, const QRect& area) const {
+    const int cols = line.cols();
+    const double w = cell_.width();
+    int from = std::clamp(static_cast<int>(std::floor(area.left() / w)) - 1, 0, cols);
+    int to = std::clamp(static_cast<int>(std::ceil((area.right() + 1) / w)) + 1, from, cols);
+    const auto blank = [&](int col) {
+        const Cell& cell = line.cells[static_cast<std::size_t>(col)];
+        return cell.width == 1 && cell.isBlank() && !line.isRightHalf(col);
+    };
+    while (from > 0 && !blank(from)) --from;
+    while (to < cols && !blank(to)) ++to;
+    return {from, to};
+}
+
+void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, double y, const QRect& area,
+                               const Frame& frame) {
     const double w = cell_.width();
     const double h = cell_.height();
     const bool reverseVideo = frame.screen.modes().reverseVideo;
     const int cols = line.cols();
+    const auto [first, end] = columnsFor(line, area);
 
     // Backgrounds, in runs of one colour.
-    int runStart = 0;
+    int runStart = first;
     std::optional<QColor> runFill;
-    for (int col = 0; col <= cols; ++col) {
+    for (int col = first; col <= end; ++col) {
         std::optional<QColor> fill;
-        if (col < cols) fill = cellColors(line.styleAt(col), reverseVideo).fill;
-        if (col == cols || fill != runFill) {
+        if (col < end) fill = cellColors(line.styleAt(col), reverseVideo).fill;
+        if (col == end || fill != runFill) {
             if (runFill && col > runStart) p.fillRect(QRectF(runStart * w, y, (col - runStart) * w, h), *runFill);
             runStart = col;
             runFill = fill;
@@ -170,16 +189,15 @@ void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, dou
         if (to > from) p.fillRect(QRectF(from * w, y, (to - from) * w, h), selectionColor(colors.foreground));
     }
 
-    paintText(p, line, y, reverseVideo);
+    paintText(p, line, y, first, end, reverseVideo);
 
     const auto& cursor = frame.screen.cursor();
     if (cursor.visible && row.value == frame.screen.firstScreenRow().value + cursor.row) paintCursor(p, line, y, frame);
 }
 
-void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool reverseVideo) {
+void TerminalPainter::paintText(QPainter& p, const Line& line, double y, int from, int to, bool reverseVideo) {
     const double w = cell_.width();
     const double baseline = y + ascent_;
-    const int cols = line.cols();
     int runCol = -1;
     const QFont* runFont = nullptr;
     QColor runColor;
@@ -192,7 +210,7 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool re
         run_.clear();
         runCol = -1;
     };
-    for (int col = 0; col < cols; ++col) {
+    for (int col = from; col < to; ++col) {
         if (line.isRightHalf(col)) continue;
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
         const Style& style = line.styleOf(cell);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/platform/terminal/glyph_fallback.hpp"
@@ -66,8 +67,11 @@ private:
     [[nodiscard]] QColor resolve(const terminal::Color& color) const;
     [[nodiscard]] const QFont& fontFor(const terminal::Style& style) const;
     [[nodiscard]] bool fitsOneCell(char32_t c) const;
-    void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const Frame& frame);
-    void paintText(QPainter& p, const terminal::Line& line, double y, bool reverseVideo);
+    [[nodiscard]] std::pair<int, int> columnsFor(const terminal::Line& line, const QRect& area) const;
+    void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const QRect& area,
+                  const Frame& frame);
+    // The text of the columns `from` up to `to`.
+    void paintText(QPainter& p, const terminal::Line& line, double y, int from, int to, bool reverseVideo);
     void paintCursor(QPainter& p, const terminal::Line& line, double y, const Frame& frame);
     // One cell's character and marks at its column, from a fallback font
     // clipped to its cells where the terminal font lacks it.
