@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -133,6 +134,7 @@ QSize TerminalView::sizeHint() const {
 
 void TerminalView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    backdropKnown_ = QRegion();
     updateGridSize();
 }
 
@@ -231,7 +233,19 @@ void TerminalView::repaintChanged() {
     region += cells(now.y(), now.x(), now.x() + 2);
     paintedCursor_ = now;
     if (region.isEmpty()) return;
-    repaint(region);
+    // The background lets the window show through, so Qt would repaint every
+    // widget beneath these cells first; where what lies beneath is known the
+    // cells repaint on their own, over it.
+    region &= rect();
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) && (region - backdropKnown_).isEmpty()) {
+        overBackdrop_ = region;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        repaint(region);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        overBackdrop_.reset();
+    } else {
+        repaint(region);
+    }
     settleBackingStore(region);
 }
 
@@ -249,12 +263,57 @@ void TerminalView::settleBackingStore(const QRegion& region) {
     store->endPaint();
 }
 
+// What the widgets beneath painted, read from the backing store before
+// this view paints over it, or painted back from that copy when they were
+// left out.
+void TerminalView::keepBackdrop(QPainter& p, const QRegion& region) {
+    QBackingStore* store = backingStore();
+    QPaintDevice* target = store != nullptr ? store->paintDevice() : nullptr;
+    if (target == nullptr || p.paintEngine() == nullptr || p.paintEngine()->paintDevice() != target ||
+        target->devType() != QInternal::Image) {
+        backdropKnown_ -= region;
+        return;
+    }
+    const auto* device = static_cast<const QImage*>(target);
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio = device->devicePixelRatio();
+    const QSize size = this->size() * ratio;
+    if (backdrop_.size() != size || backdrop_.format() != device->format()) {
+        backdrop_ = QImage(size, device->format());
+        backdrop_.setDevicePixelRatio(ratio);
+        backdropKnown_ = QRegion();
+    }
+    if (overBackdrop_) {
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& rect : region) p.drawImage(rect, backdrop_, QRectF(rect.topLeft() * ratio, rect.size() * ratio));
+        p.restore();
+        // Anything else painted in the same pass may lie over a change
+        // beneath that the copy does not hold yet: painted again in full.
+        if (!(region - *overBackdrop_).isEmpty()) {
+            backdropKnown_ -= region;
+            QTimer::singleShot(0, this, [self = QPointer<TerminalView>(this), region] {
+                if (self) self->update(region);
+            });
+        }
+        return;
+    }
+    QPainter copy(&backdrop_);
+    copy.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : region) {
+        const QRect from = toDevice.mapRect(QRectF(rect)).toRect();
+        copy.drawImage(QRectF(rect), *device, from);
+    }
+    backdropKnown_ += region;
+}
+
 void TerminalView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (!engine_) {
         p.fillRect(event->rect(), painter_.colors.background);
         return;
     }
+    if (overBackdrop_ || !testAttribute(Qt::WA_OpaquePaintEvent)) keepBackdrop(p, event->region());
     TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
     // Each changed rectangle on its own: an echo and the cursor's old place
     // need not repaint the rows between them.
