@@ -316,8 +316,19 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     if (overBackdrop_ || !testAttribute(Qt::WA_OpaquePaintEvent)) keepBackdrop(p, event->region());
     TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
     // Each changed rectangle on its own: an echo and the cursor's old place
-    // need not repaint the rows between them.
-    for (const QRect& rect : event->region()) painter_.paint(p, rect, frame);
+    // need not repaint the rows between them. Text reaches past its
+    // rectangle, and must not be drawn twice over one already painted.
+    const QRegion& region = event->region();
+    if (region.rectCount() == 1) {
+        painter_.paint(p, region.boundingRect(), frame);
+        return;
+    }
+    for (const QRect& rect : region) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+        painter_.paint(p, rect, frame);
+        p.restore();
+    }
 }
 
 // --- Keyboard ----------------------------------------------------------------
