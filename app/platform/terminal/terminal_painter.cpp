@@ -1,7 +1,9 @@
 #include "app/platform/terminal/terminal_painter.hpp"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,67 @@ void TerminalPainter::setFont(const QFont& font) {
     }
     fits_.assign(0x10000, 0);
     fallback_.reset(fonts_[0], cell_, ascent_);
+    learnUnshaped();
+}
+
+// Shaping a run costs more than the rest of a small repaint. Where the
+// regular face draws each printable ASCII character as its own glyph, one
+// cell apart, whatever stands next to it (no ligatures, no kerning), a run of
+// them is drawn from those glyphs directly: the same glyphs at the same
+// places. Sequences that fonts commonly join are tried against the shaper.
+void TerminalPainter::learnUnshaped() {
+    unshaped_.reset();
+    const QRawFont raw = QRawFont::fromFont(fonts_[0]);
+    if (!raw.isValid()) return;
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c) ascii.append(QChar(c));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(ascii);
+    if (glyphs.size() != ascii.size()) return;
+    for (quint32 glyph : glyphs.mid(1))
+        if (glyph == 0) return;
+    static const char* const kJoined[] = {
+        "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
+        "-> => == === != !== <= >= <- <-> :: ::: // /// /* */ && || ++ -- ... .. ?? ;; __ 0x www ffi ffl fi fl ff",
+        "<!-- --> |> <| <> ## #{ #[ ]# ~~ ~> ** *** ^= += -= *= /= %= |= &= := =:= =/= .= ... ..= ..< -< >- << >> >>>",
+        "Ta Te To Tr Ty Va Ve Vo Wa We Wo Ya Ye Yo AV AW AY LT LV LW LY P. T. V, W. Y. f' f) fj tt"};
+    for (const char* text : kJoined) {
+        const QString probe = QString::fromLatin1(text);
+        QTextLayout layout(probe, fonts_[0]);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1) return;
+        const QList<quint32> shaped = runs[0].glyphIndexes();
+        const QList<QPointF> at = runs[0].positions();
+        if (shaped.size() != probe.size()) return;
+        for (qsizetype i = 0; i < probe.size(); ++i) {
+            const auto c = probe[i].unicode();
+            if (shaped[i] != glyphs[c - 0x20]) return;
+            if (std::abs(at[i].x() - at[0].x() - static_cast<double>(i) * cell_.width()) > 1e-6) return;
+        }
+    }
+    unshaped_ = Unshaped{raw, {}};
+    for (std::size_t i = 0; i < unshaped_->glyphs.size(); ++i) unshaped_->glyphs[i] = glyphs[static_cast<qsizetype>(i)];
+}
+
+bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at) {
+    if (!unshaped_ || &font != &fonts_[0]) return false;
+    glyphIndexes_.clear();
+    glyphPositions_.clear();
+    for (qsizetype i = 0; i < run_.size(); ++i) {
+        const char16_t c = run_[i].unicode();
+        if (c < 0x20 || c >= 0x7f) return false;
+        glyphIndexes_.append(unshaped_->glyphs[c - 0x20]);
+        glyphPositions_.append(QPointF(static_cast<double>(i) * cell_.width(), 0));
+    }
+    QGlyphRun glyphs;
+    glyphs.setRawFont(unshaped_->raw);
+    glyphs.setGlyphIndexes(glyphIndexes_);
+    glyphs.setPositions(glyphPositions_);
+    p.drawGlyphRun(at, glyphs);
+    return true;
 }
 
 bool TerminalPainter::fitsOneCell(char32_t c) const {
@@ -203,9 +266,11 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, int fro
     QColor runColor;
     auto flush = [&] {
         if (runCol >= 0 && !run_.isEmpty()) {
-            p.setFont(*runFont);
             p.setPen(runColor);
-            p.drawText(QPointF(runCol * w, baseline), run_);
+            if (!drawUnshaped(p, *runFont, QPointF(runCol * w, baseline))) {
+                p.setFont(*runFont);
+                p.drawText(QPointF(runCol * w, baseline), run_);
+            }
         }
         run_.clear();
         runCol = -1;

@@ -7,10 +7,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,6 +82,11 @@ private:
     void paintCell(QPainter& p, const QFont& font, const terminal::Cell& cell, std::u32string_view marks, int col,
                    double y);
 
+    void learnUnshaped();
+    // Draws run_ in `font` from its glyphs without shaping; false when that
+    // would not draw what shaping does.
+    bool drawUnshaped(QPainter& p, const QFont& font, QPointF at);
+
     QFont fonts_[4];  // regular, bold, italic, bold italic
     QSizeF cell_{8, 16};
     double ascent_ = 12;
@@ -87,6 +96,15 @@ private:
     mutable std::vector<std::uint8_t> fits_;
     GlyphFallback fallback_;
     QString run_;
+    // The regular face's glyph of each printable ASCII character, where
+    // those draw the same without shaping.
+    struct Unshaped {
+        QRawFont raw;
+        std::array<quint32, 0x7f - 0x20> glyphs;
+    };
+    std::optional<Unshaped> unshaped_;
+    QList<quint32> glyphIndexes_;
+    QList<QPointF> glyphPositions_;
 };
 
 }  // namespace orvane
