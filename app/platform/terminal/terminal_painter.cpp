@@ -1,7 +1,9 @@
 #include "app/platform/terminal/terminal_painter.hpp"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,67 @@ void TerminalPainter::setFont(const QFont& font) {
     }
     fits_.assign(0x10000, 0);
     fallback_.reset(fonts_[0], cell_, ascent_);
+    learnUnshaped();
+}
+
+// Shaping a run costs more than the rest of a small repaint. Where the
+// regular face draws each printable ASCII character as its own glyph, one
+// cell apart, whatever stands next to it (no ligatures, no kerning), a run of
+// them is drawn from those glyphs directly: the same glyphs at the same
+// places. Sequences that fonts commonly join are tried against the shaper.
+void TerminalPainter::learnUnshaped() {
+    unshaped_.reset();
+    const QRawFont raw = QRawFont::fromFont(fonts_[0]);
+    if (!raw.isValid()) return;
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c) ascii.append(QChar(c));
+    const QList<quint32> glyphs = raw.glyphIndexesForString(ascii);
+    if (glyphs.size() != ascii.size()) return;
+    for (quint32 glyph : glyphs.mid(1))
+        if (glyph == 0) return;
+    static const char* const kJoined[] = {
+        "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
+        "-> => == === != !== <= >= <- <-> :: ::: // /// /* */ && || ++ -- ... .. ?? ;; __ 0x www ffi ffl fi fl ff",
+        "<!-- --> |> <| <> ## #{ #[ ]# ~~ ~> ** *** ^= += -= *= /= %= |= &= := =:= =/= .= ... ..= ..< -< >- << >> >>>",
+        "Ta Te To Tr Ty Va Ve Vo Wa We Wo Ya Ye Yo AV AW AY LT LV LW LY P. T. V, W. Y. f' f) fj tt"};
+    for (const char* text : kJoined) {
+        const QString probe = QString::fromLatin1(text);
+        QTextLayout layout(probe, fonts_[0]);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1) return;
+        const QList<quint32> shaped = runs[0].glyphIndexes();
+        const QList<QPointF> at = runs[0].positions();
+        if (shaped.size() != probe.size()) return;
+        for (qsizetype i = 0; i < probe.size(); ++i) {
+            const auto c = probe[i].unicode();
+            if (shaped[i] != glyphs[c - 0x20]) return;
+            if (std::abs(at[i].x() - at[0].x() - static_cast<double>(i) * cell_.width()) > 1e-6) return;
+        }
+    }
+    unshaped_ = Unshaped{raw, {}};
+    for (std::size_t i = 0; i < unshaped_->glyphs.size(); ++i) unshaped_->glyphs[i] = glyphs[static_cast<qsizetype>(i)];
+}
+
+bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at) {
+    if (!unshaped_ || &font != &fonts_[0]) return false;
+    glyphIndexes_.clear();
+    glyphPositions_.clear();
+    for (qsizetype i = 0; i < run_.size(); ++i) {
+        const char16_t c = run_[i].unicode();
+        if (c < 0x20 || c >= 0x7f) return false;
+        glyphIndexes_.append(unshaped_->glyphs[c - 0x20]);
+        glyphPositions_.append(QPointF(static_cast<double>(i) * cell_.width(), 0));
+    }
+    QGlyphRun glyphs;
+    glyphs.setRawFont(unshaped_->raw);
+    glyphs.setGlyphIndexes(glyphIndexes_);
+    glyphs.setPositions(glyphPositions_);
+    p.drawGlyphRun(at, glyphs);
+    return true;
 }
 
 bool TerminalPainter::fitsOneCell(char32_t c) const {
@@ -133,23 +196,42 @@ void TerminalPainter::paint(QPainter& p, const QRect& area, const Frame& frame) 
     for (int vr = first; vr <= last; ++vr) {
         const StableRow row = screen.stableRow(ViewportRow{vr});
         const Line* line = screen.line(row, scratch);
-        if (line != nullptr) paintRow(p, *line, row, vr * h, frame);
+        if (line != nullptr) paintRow(p, *line, row, vr * h, area, frame);
     }
 }
 
-void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, double y, const Frame& frame) {
+// The columns to draw for `area`: a cell either side for a wide character's
+// other half and a glyph's overhang, widened to blank cells so that a run of
+// text is never cut inside a word.
+std::pair<int, int> TerminalPainter::columnsFor(const Line& line, const QRect& area) const {
+    const int cols = line.cols();
+    const double w = cell_.width();
+    int from = std::clamp(static_cast<int>(std::floor(area.left() / w)) - 1, 0, cols);
+    int to = std::clamp(static_cast<int>(std::ceil((area.right() + 1) / w)) + 1, from, cols);
+    const auto blank = [&](int col) {
+        const Cell& cell = line.cells[static_cast<std::size_t>(col)];
+        return cell.width == 1 && cell.isBlank() && !line.isRightHalf(col);
+    };
+    while (from > 0 && !blank(from)) --from;
+    while (to < cols && !blank(to)) ++to;
+    return {from, to};
+}
+
+void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, double y, const QRect& area,
+                               const Frame& frame) {
     const double w = cell_.width();
     const double h = cell_.height();
     const bool reverseVideo = frame.screen.modes().reverseVideo;
     const int cols = line.cols();
+    const auto [first, end] = columnsFor(line, area);
 
     // Backgrounds, in runs of one colour.
-    int runStart = 0;
+    int runStart = first;
     std::optional<QColor> runFill;
-    for (int col = 0; col <= cols; ++col) {
+    for (int col = first; col <= end; ++col) {
         std::optional<QColor> fill;
-        if (col < cols) fill = cellColors(line.styleAt(col), reverseVideo).fill;
-        if (col == cols || fill != runFill) {
+        if (col < end) fill = cellColors(line.styleAt(col), reverseVideo).fill;
+        if (col == end || fill != runFill) {
             if (runFill && col > runStart) p.fillRect(QRectF(runStart * w, y, (col - runStart) * w, h), *runFill);
             runStart = col;
             runFill = fill;
@@ -170,29 +252,30 @@ void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, dou
         if (to > from) p.fillRect(QRectF(from * w, y, (to - from) * w, h), selectionColor(colors.foreground));
     }
 
-    paintText(p, line, y, reverseVideo);
+    paintText(p, line, y, first, end, reverseVideo);
 
     const auto& cursor = frame.screen.cursor();
     if (cursor.visible && row.value == frame.screen.firstScreenRow().value + cursor.row) paintCursor(p, line, y, frame);
 }
 
-void TerminalPainter::paintText(QPainter& p, const Line& line, double y, bool reverseVideo) {
+void TerminalPainter::paintText(QPainter& p, const Line& line, double y, int from, int to, bool reverseVideo) {
     const double w = cell_.width();
     const double baseline = y + ascent_;
-    const int cols = line.cols();
     int runCol = -1;
     const QFont* runFont = nullptr;
     QColor runColor;
     auto flush = [&] {
         if (runCol >= 0 && !run_.isEmpty()) {
-            p.setFont(*runFont);
             p.setPen(runColor);
-            p.drawText(QPointF(runCol * w, baseline), run_);
+            if (!drawUnshaped(p, *runFont, QPointF(runCol * w, baseline))) {
+                p.setFont(*runFont);
+                p.drawText(QPointF(runCol * w, baseline), run_);
+            }
         }
         run_.clear();
         runCol = -1;
     };
-    for (int col = 0; col < cols; ++col) {
+    for (int col = from; col < to; ++col) {
         if (line.isRightHalf(col)) continue;
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
         const Style& style = line.styleOf(cell);

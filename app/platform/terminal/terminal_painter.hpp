@@ -7,11 +7,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/platform/terminal/glyph_fallback.hpp"
@@ -66,13 +71,21 @@ private:
     [[nodiscard]] QColor resolve(const terminal::Color& color) const;
     [[nodiscard]] const QFont& fontFor(const terminal::Style& style) const;
     [[nodiscard]] bool fitsOneCell(char32_t c) const;
-    void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const Frame& frame);
-    void paintText(QPainter& p, const terminal::Line& line, double y, bool reverseVideo);
+    [[nodiscard]] std::pair<int, int> columnsFor(const terminal::Line& line, const QRect& area) const;
+    void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const QRect& area,
+                  const Frame& frame);
+    // The text of the columns `from` up to `to`.
+    void paintText(QPainter& p, const terminal::Line& line, double y, int from, int to, bool reverseVideo);
     void paintCursor(QPainter& p, const terminal::Line& line, double y, const Frame& frame);
     // One cell's character and marks at its column, from a fallback font
     // clipped to its cells where the terminal font lacks it.
     void paintCell(QPainter& p, const QFont& font, const terminal::Cell& cell, std::u32string_view marks, int col,
                    double y);
+
+    void learnUnshaped();
+    // Draws run_ in `font` from its glyphs without shaping; false when that
+    // would not draw what shaping does.
+    bool drawUnshaped(QPainter& p, const QFont& font, QPointF at);
 
     QFont fonts_[4];  // regular, bold, italic, bold italic
     QSizeF cell_{8, 16};
@@ -83,6 +96,15 @@ private:
     mutable std::vector<std::uint8_t> fits_;
     GlyphFallback fallback_;
     QString run_;
+    // The regular face's glyph of each printable ASCII character, where
+    // those draw the same without shaping.
+    struct Unshaped {
+        QRawFont raw;
+        std::array<quint32, 0x7f - 0x20> glyphs;
+    };
+    std::optional<Unshaped> unshaped_;
+    QList<quint32> glyphIndexes_;
+    QList<QPointF> glyphPositions_;
 };
 
 }  // namespace orvane

@@ -1,15 +1,18 @@
 #include "app/platform/terminal/terminal_view.hpp"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <climits>
 #include <cmath>
@@ -131,6 +134,7 @@ QSize TerminalView::sizeHint() const {
 
 void TerminalView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    backdropKnown_ = QRegion();
     updateGridSize();
 }
 
@@ -200,6 +204,7 @@ void TerminalView::repaintChanged() {
     if (damage.all || screen.scrollOffset() != 0 || engine_->search().active() || selection()) {
         paintedCursor_.reset();
         repaint();
+        settleBackingStore(rect());
         return;
     }
     // The cells that changed, with a cell's margin for a wide character's
@@ -227,7 +232,79 @@ void TerminalView::repaintChanged() {
     if (paintedCursor_) region += cells(paintedCursor_->y(), paintedCursor_->x(), paintedCursor_->x() + 2);
     region += cells(now.y(), now.x(), now.x() + 2);
     paintedCursor_ = now;
-    if (!region.isEmpty()) repaint(region);
+    if (region.isEmpty()) return;
+    // The background lets the window show through, so Qt would repaint every
+    // widget beneath these cells first; where what lies beneath is known the
+    // cells repaint on their own, over it.
+    region &= rect();
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) && (region - backdropKnown_).isEmpty()) {
+        overBackdrop_ = region;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        repaint(region);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        overBackdrop_.reset();
+    } else {
+        repaint(region);
+    }
+    settleBackingStore(region);
+}
+
+// Before it paints over pixels it sent to the X server, the backing store
+// waits for the server to have read them: a round trip. The next echo lands
+// on the cells this one just sent, so wait now, with the pixels already on
+// their way, instead of on the next key's path to the screen. Beginning a
+// paint is what makes it wait; nothing is drawn, and a see-through window,
+// whose beginning would clear the region, is left alone.
+void TerminalView::settleBackingStore(const QRegion& region) {
+    QBackingStore* store = backingStore();
+    const QWindow* shown = window()->windowHandle();
+    if (store == nullptr || shown == nullptr || shown->format().hasAlpha() || !isVisible()) return;
+    store->beginPaint(region.translated(mapTo(window(), QPoint(0, 0))));
+    store->endPaint();
+}
+
+// What the widgets beneath painted, read from the backing store before
+// this view paints over it, or painted back from that copy when they were
+// left out.
+void TerminalView::keepBackdrop(QPainter& p, const QRegion& region) {
+    QBackingStore* store = backingStore();
+    QPaintDevice* target = store != nullptr ? store->paintDevice() : nullptr;
+    if (target == nullptr || p.paintEngine() == nullptr || p.paintEngine()->paintDevice() != target ||
+        target->devType() != QInternal::Image) {
+        backdropKnown_ -= region;
+        return;
+    }
+    const auto* device = static_cast<const QImage*>(target);
+    const QTransform toDevice = p.deviceTransform();
+    const qreal ratio = device->devicePixelRatio();
+    const QSize size = this->size() * ratio;
+    if (backdrop_.size() != size || backdrop_.format() != device->format()) {
+        backdrop_ = QImage(size, device->format());
+        backdrop_.setDevicePixelRatio(ratio);
+        backdropKnown_ = QRegion();
+    }
+    if (overBackdrop_) {
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& rect : region) p.drawImage(rect, backdrop_, QRectF(rect.topLeft() * ratio, rect.size() * ratio));
+        p.restore();
+        // Anything else painted in the same pass may lie over a change
+        // beneath that the copy does not hold yet: painted again in full.
+        if (!(region - *overBackdrop_).isEmpty()) {
+            backdropKnown_ -= region;
+            QTimer::singleShot(0, this, [self = QPointer<TerminalView>(this), region] {
+                if (self) self->update(region);
+            });
+        }
+        return;
+    }
+    QPainter copy(&backdrop_);
+    copy.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : region) {
+        const QRect from = toDevice.mapRect(QRectF(rect)).toRect();
+        copy.drawImage(QRectF(rect), *device, from);
+    }
+    backdropKnown_ += region;
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {
@@ -236,10 +313,22 @@ void TerminalView::paintEvent(QPaintEvent* event) {
         p.fillRect(event->rect(), painter_.colors.background);
         return;
     }
+    if (overBackdrop_ || !testAttribute(Qt::WA_OpaquePaintEvent)) keepBackdrop(p, event->region());
     TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
     // Each changed rectangle on its own: an echo and the cursor's old place
-    // need not repaint the rows between them.
-    for (const QRect& rect : event->region()) painter_.paint(p, rect, frame);
+    // need not repaint the rows between them. Text reaches past its
+    // rectangle, and must not be drawn twice over one already painted.
+    const QRegion& region = event->region();
+    if (region.rectCount() == 1) {
+        painter_.paint(p, region.boundingRect(), frame);
+        return;
+    }
+    for (const QRect& rect : region) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+        painter_.paint(p, rect, frame);
+        p.restore();
+    }
 }
 
 // --- Keyboard ----------------------------------------------------------------

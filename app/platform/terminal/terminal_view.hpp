@@ -10,7 +10,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +22,7 @@
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_painter.hpp"
 
+class QPainter;
 class QTimer;
 
 namespace orvane {
@@ -91,6 +94,8 @@ private:
     void addDamage(const terminal::ScreenDamage& damage);
     void scheduleRepaint();
     void repaintChanged();
+    void settleBackingStore(const QRegion& region);
+    void keepBackdrop(QPainter& p, const QRegion& region);
     void updateGridSize();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
@@ -114,6 +119,11 @@ private:
     std::optional<qint64> heldSince_;
     // Where the cursor was painted (column, row), to repaint it when it moves.
     std::optional<QPoint> paintedCursor_;
+    // What the widgets beneath this see-through view painted, where known,
+    // and the cells being repainted over that copy instead of over them.
+    QImage backdrop_;
+    QRegion backdropKnown_;
+    std::optional<QRegion> overBackdrop_;
 };
 
 }  // namespace orvane

@@ -3,12 +3,15 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 #include <signal.h>
 
@@ -97,16 +100,41 @@ class TerminalViewTest : public QObject {
     Q_OBJECT
 private slots:
     // A change repaints only its cells and the cursor's old and new place,
-    // and what the window shows then is what a full repaint draws.
+    // and what the window shows then is what a full repaint draws; a
+    // see-through terminal leaves the widget beneath it unpainted.
+    void changedCellsRepaintToWhatAFullPaintShows_data() {
+        QTest::addColumn<bool>("seeThrough");
+        QTest::newRow("opaque") << false;
+        QTest::newRow("over a painted widget") << true;
+    }
     void changedCellsRepaintToWhatAFullPaintShows() {
+        QFETCH(bool, seeThrough);
+        struct Beneath : QWidget {
+            int paints = 0;
+            void paintEvent(QPaintEvent*) override {
+                ++paints;
+                QPainter p(this);
+                QLinearGradient wash(0, 0, width(), height());
+                wash.setColorAt(0, QColor(40, 90, 160));
+                wash.setColorAt(1, QColor(160, 40, 90));
+                p.fillRect(rect(), wash);
+            }
+        } beneath;
         RecordingView t;
         TerminalView& view = *t.view;
+        if (seeThrough) {
+            view.setParent(&beneath);
+            view.move(3, 2);
+            view.setBackgroundColor(QColor(10, 12, 20, 70));
+        }
         const QSizeF cell = view.cellSize();
         view.resize(static_cast<int>(cell.width() * 30) + 1, static_cast<int>(cell.height() * 6) + 1);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        beneath.resize(view.size() + QSize(6, 4));
+        QWidget& window = seeThrough ? static_cast<QWidget&>(beneath) : view;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!view.framePending());
-        const auto shown = [&view] { return view.screen()->grabWindow(view.winId()).toImage(); };
+        const auto shown = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
         struct Step {
             const char* what;
             std::string bytes;
@@ -129,15 +157,41 @@ private slots:
             {"the cursor shown as a bar", "\x1b[?25h\x1b[5 q"},
         };
         for (const Step& step : steps) {
+            const int paintsBeneath = beneath.paints;
             view.engine()->feed(step.bytes);
             QCoreApplication::processEvents();  // the engine hands the change over
             QTRY_VERIFY(!view.framePending());
             QCoreApplication::processEvents();
+            if (seeThrough) QVERIFY2(beneath.paints == paintsBeneath, step.what);
             const QImage incremental = shown();
-            view.repaint();
+            window.repaint();
             const QImage full = shown();
             QVERIFY2(incremental == full, step.what);
         }
+    }
+
+    // Plain ASCII text may be drawn from its glyphs without shaping: it
+    // looks as the shaper draws it, in a font that joins letters as in one
+    // that does not. A non-ASCII letter at a run's end has the whole run
+    // shaped, so the rows differ only in their last cell.
+    void asciiTextLooksAsShaped_data() {
+        QTest::addColumn<QString>("family");
+        for (const char* family : {"DejaVu Sans Mono", "Fira Code", "JetBrains Mono"}) QTest::newRow(family) << family;
+    }
+    void asciiTextLooksAsShaped() {
+        QFETCH(QString, family);
+        if (!QFontDatabase::families().contains(family)) QSKIP("font not installed");
+        RecordingView t;
+        TerminalView& view = *t.view;
+        view.setTerminalFont(QFont(family, 12));
+        const QSizeF cell = view.cellSize();
+        view.resize(static_cast<int>(cell.width() * 40) + 1, static_cast<int>(cell.height() * 3) + 1);
+        const std::string text = "a->b=>c==d!=e www ffi Ta fl::/*";
+        view.engine()->feed(text + "x\r\n" + text + "\xC3\xA9");
+        const QImage img = view.grab().toImage();
+        const int width = static_cast<int>(std::floor(static_cast<double>(text.size()) * cell.width()));
+        const int height = static_cast<int>(cell.height());
+        QCOMPARE(img.copy(0, 0, width, height), img.copy(0, height, width, height));
     }
     void rendersColoursAttributesWideCharactersAndTheCursor() {
         RecordingView t;
