@@ -865,9 +865,24 @@ void Screen::fullReset() {
 
 // --- Controls and sequences ----------------------------------------------------
 
+// A carriage return and a line feed end nearly every line of output: they
+// are taken without the frame the other controls need.
 void Screen::execute(unsigned char control) {
     lastCell_.row = -1;
     lastGlyph_ = {};
+    markCursor();
+    if (control == 0x0d) {
+        carriageReturn();
+        return;
+    }
+    if (control == 0x0a && !input_.newline) {
+        lineFeed();
+        return;
+    }
+    executeControl(control);
+}
+
+void Screen::executeControl(unsigned char control) {
     switch (control) {
         case 0x07: events_.emplace_back(std::in_place_type<BellRang>); break;
         case 0x08:
@@ -886,7 +901,6 @@ void Screen::execute(unsigned char control) {
         case 0x0f: shift_ = 0; break;
         default: break;
     }
-    markCursor();
 }
 
 void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
