@@ -333,7 +333,10 @@ void prefetchForRead(const void* data, std::size_t bytes) {
 int Screen::pushToScrollback(const Line& line) {
     ++pushed_;
     if (scrollback_.capacity() == 0) return line.cols();
-    const int pristineFrom = compactLine(line, scrollback_.pushBack());
+    CompactLine& slot = scrollback_.pushBack();
+    // Inline: nearly every line that scrolls away.
+    if (int pristineFrom = 0; compactPlainText(line, slot, pristineFrom)) return pristineFrom;
+    const int pristineFrom = compactLine(line, slot);
     // A full scroll-back reuses the storage of lines pushed thousands of
     // lines ago, long gone from the cache: fetch the next slot's buffers
     // and the slot after it while the next line is being drawn. Not after
