@@ -292,6 +292,7 @@ namespace {
 // their own, or as the one mark of the cell before them, their cells written
 // to `spans`. Apart from the screen, so that its few values stay in
 // registers: this loop takes every wide character.
+static_assert(sizeof(CellSpan) == 4 && offsetof(CellSpan, width) == 2 && std::endian::native == std::endian::little);
 struct MeasuredRun {
     std::size_t count = 0;  // characters
     std::size_t cells = 0;
@@ -317,9 +318,11 @@ struct MeasuredRun {
     std::size_t n = 0;
     std::size_t cells = 0;
     std::size_t length = 0;
-    unsigned wide = 0;
-    bool marked = false;
-    bool anyMark = false;
+    // 2 once some cell is wide or marked.
+    unsigned irregular = 0;
+    // The cell count when the last cell took a mark: it has one while no
+    // cell follows.
+    std::size_t markedCells = 0;
     for (; n < most; ++n) {
         const char32_t ch = chars[n];
         if (ch >= detail::kInfoTableSize || ch < 0xA0) break;
@@ -328,16 +331,17 @@ struct MeasuredRun {
         const auto size = static_cast<std::uint16_t>(2 + (ch >= 0x800) + (ch >= 0x10000));
         if ((bits & (CharInfo::Extends | CharInfo::Regional | CharInfo::Ignorable)) == 0 && w != 0 && w <= room) {
             room -= w;
-            spans[cells++] = {size, static_cast<std::uint8_t>(w)};
+            // One store a cell: the span as its word.
+            const std::uint32_t span = size | (w << 16);
+            std::memcpy(reinterpret_cast<unsigned char*>(spans + cells++), &span, sizeof span);
             length += size;
-            wide |= w;
-            marked = false;
+            irregular |= w;
             continue;
         }
         // A mark on the cell just measured, its first: a variation selector
         // or skin tone after an emoji, an accent. Joiners, a second mark and
         // a skin tone on a narrow character go the long way.
-        if (cells == 0 || marked || (bits & (CharInfo::Extends | CharInfo::Joiner | CharInfo::Regional | CharInfo::Ignorable)) !=
+        if (cells == 0 || markedCells == cells || (bits & (CharInfo::Extends | CharInfo::Joiner | CharInfo::Regional | CharInfo::Ignorable)) !=
                                           CharInfo::Extends) {
             break;
         }
@@ -348,23 +352,23 @@ struct MeasuredRun {
             if (room == 0) break;
             --room;
             cell.width = 2;
-            wide |= 2;
         }
         cell.bytes = static_cast<std::uint16_t>(cell.bytes + size);
         length += size;
-        marked = true;
-        anyMark = true;
+        markedCells = cells;
+        irregular |= 2;
     }
     out.count = n;
     out.cells = cells;
     out.bytes = length;
     out.end = cols - static_cast<int>(room);
     if (cells > 0) {
+        const bool marked = markedCells == cells;
         out.lastWidth = spans[cells - 1].width;
         out.lastBase = marked ? chars[n - 2] : chars[n - 1];
         out.lastMark = marked ? chars[n - 1] : 0;
     }
-    out.irregular = (wide & 2u) != 0 || anyMark;
+    out.irregular = (irregular & 2u) != 0;
     return out;
 }
 
