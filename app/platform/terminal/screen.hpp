@@ -285,7 +285,7 @@ private:
     // `toScrollback`.
     void scrollLines(int top, int bottom, int down, bool toScrollback = true);
     // Lines [0, rows) up by `down`, which is more than 0.
-    [[gnu::noinline]] void scrollScreenUp(int down, bool toScrollback);
+    [[gnu::noinline, gnu::flatten]] void scrollScreenUp(int down, bool toScrollback);
     // Cells [left, right) of a row move left by `leftward` (right by
     // -leftward).
     void shiftCells(int row, int left, int right, int leftward);
