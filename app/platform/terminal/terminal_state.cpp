@@ -318,8 +318,7 @@ struct MeasuredRun {
     std::size_t n = 0;
     std::size_t cells = 0;
     std::size_t length = 0;
-    // 2 once some cell is wide or marked.
-    unsigned irregular = 0;
+    bool anyMark = false;
     // The cell count when the last cell took a mark: it has one while no
     // cell follows.
     std::size_t markedCells = 0;
@@ -335,7 +334,6 @@ struct MeasuredRun {
             const std::uint32_t span = size | (w << 16);
             std::memcpy(reinterpret_cast<unsigned char*>(spans + cells++), &span, sizeof span);
             length += size;
-            irregular |= w;
             continue;
         }
         // A mark on the cell just measured, its first: a variation selector
@@ -356,7 +354,7 @@ struct MeasuredRun {
         cell.bytes = static_cast<std::uint16_t>(cell.bytes + size);
         length += size;
         markedCells = cells;
-        irregular |= 2;
+        anyMark = true;
     }
     out.count = n;
     out.cells = cells;
@@ -368,7 +366,8 @@ struct MeasuredRun {
         out.lastBase = marked ? chars[n - 2] : chars[n - 1];
         out.lastMark = marked ? chars[n - 1] : 0;
     }
-    out.irregular = (irregular & 2u) != 0;
+    // Wide cells take more columns than there are cells.
+    out.irregular = anyMark || out.end - col != static_cast<int>(cells);
     return out;
 }
 
