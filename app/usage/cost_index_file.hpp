@@ -1,6 +1,6 @@
-// The cost index on disk ("cost-index-v2.json" in the data folder). A file
-// that is missing or does not decode reads as an empty index, so every
-// transcript is read anew and the file rewritten.
+// The cost index on disk ("cost-index-v3.bin" in the data folder). A file
+// that is missing, damaged or of another format reads as an empty index, so
+// every transcript is read anew and the file rewritten.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +10,9 @@
 
 namespace orvane::CostIndexFile {
 
-inline constexpr std::string_view fileName = "cost-index-v2.json";
+inline constexpr std::string_view fileName = "cost-index-v3.bin";
+// The file of the format before, never read; removed once a new file is written beside it.
+inline constexpr std::string_view previousFileName = "cost-index-v2.json";
 
 [[nodiscard]] CostService::Index read(const std::filesystem::path& file);
 

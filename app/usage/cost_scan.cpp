@@ -242,16 +242,6 @@ void readCaught(Reader& reader, const ScanJob& job, std::optional<FileUsage> see
     }
 }
 
-// The processors this process may run on: more threads than that only
-// queue behind each other.
-std::size_t processorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 // Threads that run the steps of one scan, started once for all of them.
 // The calling thread is member 0.
 class Team {
@@ -432,6 +422,14 @@ struct Decisions {
 };
 
 }  // namespace
+
+std::size_t processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void ScanCollector::store(std::string path, IndexEntry entry) {
     std::lock_guard guard(lock_);

@@ -36,6 +36,10 @@ struct ScanJob {
     std::optional<FileUsage> seed;
 };
 
+// The processors this process may run on: more threads than that only
+// queue behind each other.
+[[nodiscard]] std::size_t processorCount();
+
 // Gathers the entries of one scan's parallel reads.
 class ScanCollector {
 public:

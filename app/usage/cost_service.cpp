@@ -25,6 +25,8 @@ constexpr std::size_t kMaxPricingBytes = 64u << 20;
 
 }  // namespace
 
+static_assert(std::string_view(Service::indexFileName) == CostIndexFile::fileName);
+
 Service::Options Service::processOptions(const AppEnvironment& environment) {
     return {environment.dataFolder, environment.home, ModelCatalogueSource::defaultBase(), environment.now,
             [zone = environment.zone] { return zone; }};

@@ -29,7 +29,7 @@ class Service : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        // Holds cost-index-v2.json and models-pricing.json.
+        // Holds cost-index-v3.bin and models-pricing.json.
         std::filesystem::path dataFolder;
         // Whose agents' logs are scanned.
         std::string home;
@@ -43,7 +43,7 @@ public:
     // built-in catalogue.
     [[nodiscard]] static Options processOptions(const AppEnvironment& environment);
 
-    static constexpr const char* indexFileName = "cost-index-v2.json";
+    static constexpr const char* indexFileName = "cost-index-v3.bin";
     static constexpr const char* pricingFileName = "models-pricing.json";
     // The index file of an earlier format, removed at construction.
     static constexpr const char* oldIndexFileName = "cost-index.json";

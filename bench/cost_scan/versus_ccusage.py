@@ -147,7 +147,7 @@ def main():
           f"{' '.join(open('/proc/loadavg').read().split()[:3])}")
 
     index_folder = tempfile.mkdtemp(prefix="versus-ccusage-")
-    index_file = os.path.join(index_folder, "cost-index-v2.json")
+    index_file = os.path.join(index_folder, "cost-index-v3.bin")
     append, restore = appender(args.home)
     full = "program: full refresh, no index (--once)"
     same = "program: index present, nothing changed"

@@ -1,7 +1,7 @@
 // The cost index: per transcript file, its token counts by day and model and
 // the parsers' memory that lets the next scan continue where this one
-// stopped, with the JSON form of the index file. The application lists and
-// reads the files; everything here works on values.
+// stopped. The application lists and reads the files; everything here works
+// on values.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +17,10 @@
 
 #include "core/activity/history/title_scan.hpp"
 #include "core/activity/usage/cost_records.hpp"
-#include "core/foundation/json_fwd.hpp"
 
 namespace orvane::CostService {
 
-// A transcript's counts by day and model. The index file keys each bucket
+// A transcript's counts by day and model, each bucket keyed
 // "<day>|<model>" (bucketKey); the buckets are held flat, in the order of
 // those keys' text, with each model's name stored once, so that a pass over
 // them reads days and model numbers and splits no text.
@@ -55,6 +54,8 @@ public:
 
     [[nodiscard]] std::optional<TokenUsage> find(std::int64_t day, std::string_view model) const;
     [[nodiscard]] bool contains(std::int64_t day, std::string_view model) const { return find(day, model).has_value(); }
+
+    void reserve(std::size_t buckets) { buckets_.reserve(buckets); }
 
     [[nodiscard]] bool empty() const { return buckets_.empty(); }
     [[nodiscard]] std::size_t size() const { return buckets_.size(); }
@@ -101,10 +102,6 @@ struct FileUsage {
     // Title candidates from the lines read so far; present after any read.
     std::optional<SessionHistory::TitleScan> title;
 
-    // Unknown members are ignored; a missing or mistyped member fails the
-    // whole value (null counts as absent for the optional ones).
-    [[nodiscard]] static std::optional<FileUsage> fromJson(const json::Element& e);
-
     bool operator==(const FileUsage&) const = default;
 };
 
@@ -114,8 +111,6 @@ struct IndexEntry {
     // The offset up to which the file has been consumed.
     std::uint64_t size = 0;
     FileUsage stats;
-
-    [[nodiscard]] static std::optional<IndexEntry> fromJson(const json::Element& e);
 
     bool operator==(const IndexEntry&) const = default;
 };
@@ -146,16 +141,6 @@ struct BucketKeyView {
 };
 [[nodiscard]] std::optional<BucketKeyView> splitBucketKeyView(std::string_view key);
 
-// The index file's text: one object, path → entry, without indentation,
-// written without building a JSON document.
-[[nodiscard]] std::string encodeIndex(const Index& index);
-// Nothing when any entry fails to decode.
-[[nodiscard]] std::optional<Index> decodeIndex(std::string_view bytes);
-// The same for text followed by at least kIndexPadding bytes that may be
-// read (their values do not matter): parsed where it lies, not copied first.
-extern const std::size_t kIndexPadding;
-[[nodiscard]] std::optional<Index> decodePaddedIndex(std::string_view bytes);
-
 // How many threads read the files one scan found: one per kReadShare of
 // bytes to read, no more than there are files or processors, and at least
 // one. A scan that finds little to read stays on the calling thread, where
@@ -167,8 +152,9 @@ inline constexpr std::uint64_t kReadShare = 4u << 20;
 // holds (about as many as the listing will find), no more than there are
 // processors, and at least one. A small home is listed on the calling
 // thread; a large one spends most of a refresh with nothing changed in
-// stat calls, which spread over threads.
-inline constexpr std::size_t kListShare = 3000;
+// stat calls, which spread over threads. A share is a millisecond or two of
+// stat calls, far more than starting its thread costs.
+inline constexpr std::size_t kListShare = 1000;
 [[nodiscard]] std::size_t listerCount(std::size_t indexedFiles, std::size_t processors);
 
 }  // namespace orvane::CostService

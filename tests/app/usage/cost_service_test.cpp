@@ -196,7 +196,7 @@ private slots:
         seeded.stats.kind = "claude";
         seeded.stats.cwd = "/w/app";
         seeded.stats.buckets.add(20242, "seeded", {1000, 0, 0, 0});
-        QVERIFY(orvane::CostIndexFile::write(f.data + "/cost-index-v2.json", {{f.transcript, seeded}}));
+        QVERIFY(orvane::CostIndexFile::write(f.data + "/cost-index-v3.bin", {{f.transcript, seeded}}));
 
         auto s = f.service();
         QVERIFY(!QFile::exists(QString::fromStdString(f.data + "/cost-index.json")));
@@ -205,7 +205,7 @@ private slots:
 
         // Read once: a changed file is not read again while the index is in
         // memory, and a scan that changes nothing does not write it.
-        const std::string indexFile = f.data + "/cost-index-v2.json";
+        const std::string indexFile = f.data + "/cost-index-v3.bin";
         orvane::testing::writeFile(QString::fromStdString(indexFile), "garbage");
         s->refresh();
         QVERIFY(!s->indexing());

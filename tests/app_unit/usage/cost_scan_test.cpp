@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/usage/cost_index_file.hpp"
+#include "core/activity/usage/cost_index_pack.hpp"
 #include "core/activity/usage/cost_line_parsers.hpp"
 #include "core/foundation/text.hpp"
 
@@ -385,23 +387,48 @@ TEST(CostScanMerge, CollectorKeepsTheLaterEntry) {
     EXPECT_TRUE(collector.snapshot().empty());
 }
 
+// An index of several parts, which are read side by side, reads back whole.
+TEST_F(CostScanTest, IndexFileOfManyPartsReadsWhole) {
+    Index many;
+    for (std::size_t i = 0; i < 2 * kPackShare + 1; ++i) {
+        FileUsage usage{i % 2 == 0 ? "claude" : "codex", "/w/" + std::to_string(i % 5)};
+        usage.buckets.add(20240 + static_cast<std::int64_t>(i % 3), "m", {static_cast<std::int64_t>(i), 0, 0, 0});
+        many.emplace("/l/" + std::to_string(i % 7) + "/" + std::to_string(i) + ".jsonl",
+                     IndexEntry{static_cast<double>(i) + 0.5, i, usage});
+    }
+    const fs::path file = fs::path(home_) / "data" / CostIndexFile::fileName;
+    ASSERT_TRUE(CostIndexFile::write(file, many));
+    EXPECT_EQ(CostIndexFile::read(file), many);
+}
+
 TEST_F(CostScanTest, IndexFileRoundTripsPrivately) {
     write(".claude/projects/p/a.jsonl", claudeLine("A", 10));
     const Index index = scanNow({});
     const fs::path file = fs::path(home_) / "data/Orvane" / CostIndexFile::fileName;
+    const fs::path previous = file.parent_path() / CostIndexFile::previousFileName;
+    const std::string previousText = R"({"/a":{"mtime":1,"size":1,"stats":{"kind":"claude","buckets":{}}}})";
 
     EXPECT_TRUE(CostIndexFile::read(file).empty());  // missing
     ASSERT_TRUE(CostIndexFile::write(file, index));
     EXPECT_EQ(CostIndexFile::read(file), index);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 
-    const std::string whole = CostService::encodeIndex(index);
-    for (const std::string& bad : {std::string(R"({"/a":{"mtime":1,"size":1}})"), whole.substr(0, whole.size() - 1),
-                                   std::string()}) {
-        std::ofstream(file, std::ios::trunc) << bad;
-        EXPECT_TRUE(CostIndexFile::read(file).empty()) << bad;  // undecodable, cut short, empty
+    // The file of the format before is never read, and goes once the new one is written.
+    fs::remove(file);
+    std::ofstream(previous) << previousText;
+    EXPECT_TRUE(CostIndexFile::read(file).empty());
+    ASSERT_TRUE(CostIndexFile::write(file, index));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(CostIndexFile::read(file), index);
+
+    const std::string whole(std::istreambuf_iterator<char>(std::ifstream(file, std::ios::binary).rdbuf()), {});
+    ASSERT_FALSE(whole.empty());
+    std::string flipped = whole;
+    flipped.back() = static_cast<char>(flipped.back() ^ 1);
+    for (const std::string& bad : {previousText, whole.substr(0, whole.size() - 1), flipped, std::string()}) {
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << bad;
+        EXPECT_TRUE(CostIndexFile::read(file).empty()) << bad;  // the format before, cut short, damaged, empty
     }
     // A FIFO in its place, which nobody writes: no index, and no stall.
     fs::remove(file);
