@@ -269,6 +269,7 @@ std::uint16_t Line::internStyle(const Style& style) {
 }
 
 int compactLine(const Line& line, CompactLine& out) {
+    if (int pristineFrom = 0; compactPlainText(line, out, pristineFrom)) return pristineFrom;
     out.runs.clear();
     out.end = line.end;
     if (line.lazy && line.lazyWide) {
@@ -323,23 +324,16 @@ int compactLine(const Line& line, CompactLine& out) {
             out.cells.clear();
             return std::max(line.uniformEnd, line.staleEnd);
         }
-        if (line.lazy) {
-            // The text as it is: a copy.
-            if (line.uniformStyle.blankIsInvisible()) {
-                while (kept > 0 && line.ascii[static_cast<std::size_t>(kept - 1)] == ' ') --kept;
-            }
-            out.text.assign(line.ascii.data(), static_cast<std::size_t>(kept));
-        } else {
-            if (line.uniformStyle.blankIsInvisible()) {
-                while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
-            }
-            out.text.resize(static_cast<std::size_t>(kept));
-            char* text = out.text.data();
-            for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
+        // A lazy line in one style went the quick way above.
+        if (line.uniformStyle.blankIsInvisible()) {
+            while (kept > 0 && cells[kept - 1].ch == U' ') --kept;
         }
+        out.text.resize(static_cast<std::size_t>(kept));
+        char* text = out.text.data();
+        for (int col = 0; col < kept; ++col) text[col] = static_cast<char>(cells[col].ch);
         if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
         out.cells.clear();
-        return line.lazy ? std::max(line.uniformEnd, line.staleEnd) : line.uniformEnd;
+        return line.uniformEnd;
     }
     const Tail tail = tailOf(line);
     const int kept = tail.kept;

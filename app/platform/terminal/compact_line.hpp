@@ -77,6 +77,27 @@ void forEachCell(const CompactLine& line, Visit&& visit) {
     }
 }
 
+// The commonest line of all, a lazy line of ASCII in one style, the quick
+// way: false leaves `out` untouched for compactLine().
+inline bool compactPlainText(const Line& line, CompactLine& out, int& pristineFrom) {
+    if (!line.lazy || line.lazyWide || !line.uniform || !line.lazyRuns.empty() || line.uniformEnd > line.cols() ||
+        line.uniformEnd > UINT16_MAX) {
+        return false;
+    }
+    int kept = line.uniformEnd;
+    const char* text = line.ascii.data();
+    if (line.uniformStyle.blankIsInvisible()) {
+        while (kept > 0 && text[kept - 1] == ' ') --kept;
+    }
+    out.text.assign(text, static_cast<std::size_t>(kept));
+    out.runs.clear();
+    if (kept > 0) out.runs.push_back({static_cast<std::uint16_t>(kept), line.uniformStyle});
+    out.cells.clear();
+    out.end = line.end;
+    pristineFrom = std::max(line.uniformEnd, line.staleEnd);
+    return true;
+}
+
 [[nodiscard]] CompactLine compactLine(const Line& line);
 // The same into `out`, reusing its buffers (scroll-back recycles the line it
 // drops). Returns the column from which the line holds only never-written

@@ -355,7 +355,10 @@ void prefetchForRead(const void* data, std::size_t bytes) {
 int Screen::pushToScrollback(const Line& line) {
     ++pushed_;
     if (scrollback_.capacity() == 0) return line.cols();
-    const int pristineFrom = compactLine(line, scrollback_.pushBack());
+    CompactLine& slot = scrollback_.pushBack();
+    // Inline: nearly every line that scrolls away.
+    if (int pristineFrom = 0; compactPlainText(line, slot, pristineFrom)) return pristineFrom;
+    const int pristineFrom = compactLine(line, slot);
     // A full scroll-back reuses the storage of lines pushed thousands of
     // lines ago, long gone from the cache: fetch the next slot's buffers
     // and the slot after it while the next line is being drawn. Not after
@@ -398,42 +401,54 @@ void Screen::clearLine(Line& line, int pristineFrom) {
     }
 }
 
+void Screen::scrollScreenUp(int down, bool toScrollback) {
+    // The ring turns, the top line leaves.
+    auto& ring = active();
+    const bool keep = toScrollback && !modes_.altScreen;
+    for (int i = 0; i < std::min(down, rows_); ++i) {
+        const int pristineFrom = keep ? pushToScrollback(ring[0]) : cols_;
+        ring.rotate(1);
+        clearLine(ring.back(), pristineFrom);
+    }
+    // The new top line is the next to be compacted; it was written a
+    // screenful ago and has left the nearest cache since.
+    if (keep && scrollback_.capacity() > 0) {
+        const Line& next = ring[0];
+        if (!next.lazy) {
+            prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
+        } else {
+            prefetchForRead(next.ascii.data(), next.ascii.size());
+        }
+    }
+    // A reader scrolled back keeps looking at the same text.
+    if (keep && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
+    markAll();
+}
+
 void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
+    // The whole screen up, on nearly every line feed: apart, without this
+    // function's frame.
+    if (down > 0 && top <= 0 && bottom >= rows_) {
+        scrollScreenUp(down, toScrollback);
+        return;
+    }
     top = std::max(top, 0);
     bottom = std::min(bottom, rows_);
     const int height = bottom - top;
     if (down == 0 || height <= 0) return;
     auto& ring = active();
-    if (down > 0 && top == 0 && bottom == rows_) {
-        // The whole screen scrolls up: the ring turns, the top line leaves.
-        const bool keep = toScrollback && !modes_.altScreen;
-        for (int i = 0; i < std::min(down, height); ++i) {
-            const int pristineFrom = keep ? pushToScrollback(ring[0]) : cols_;
-            ring.rotate(1);
-            clearLine(ring.back(), pristineFrom);
-        }
-        // The new top line is the next to be compacted; it was written a
-        // screenful ago and has left the nearest cache since.
-        if (keep && scrollback_.capacity() > 0 && !ring[0].lazy) {
-            const Line& next = ring[0];
-            prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
-        }
-        // A reader scrolled back keeps looking at the same text.
-        if (keep && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
+    // Lines that come in are blank: without a cell cleared, until
+    // someone writes into them anywhere but from the left.
+    auto blank = [&](int r) { clearLine(ring[static_cast<std::size_t>(r)], cols_); };
+    if (std::abs(down) >= height) {
+        for (int r = top; r < bottom; ++r) blank(r);
+    } else if (down > 0) {
+        rotateLines(ring, top, height, down);
+        for (int r = bottom - down; r < bottom; ++r) blank(r);
     } else {
-        // Lines that come in are blank: without a cell cleared, until
-        // someone writes into them anywhere but from the left.
-        auto blank = [&](int r) { clearLine(ring[static_cast<std::size_t>(r)], cols_); };
-        if (std::abs(down) >= height) {
-            for (int r = top; r < bottom; ++r) blank(r);
-        } else if (down > 0) {
-            rotateLines(ring, top, height, down);
-            for (int r = bottom - down; r < bottom; ++r) blank(r);
-        } else {
-            const int up = -down;
-            rotateLines(ring, top, height, height - up);
-            for (int r = top; r < top + up; ++r) blank(r);
-        }
+        const int up = -down;
+        rotateLines(ring, top, height, height - up);
+        for (int r = top; r < top + up; ++r) blank(r);
     }
     if (top == 0 && bottom == rows_) {
         markAll();

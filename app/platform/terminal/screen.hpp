@@ -198,6 +198,8 @@ private:
     void writeAsciiRun(const char* bytes, int count);
     void writeCells(Line& line, int col, const char* from, int take);
     void wrapIfPending();
+    // The controls other than CR and LF.
+    [[gnu::noinline]] void executeControl(unsigned char control);
     // Whether a line feed now moves to another line (the cursor is not on
     // the last row below the scroll region).
     [[nodiscard]] bool lineFeedAdvances() const { return cursor_.row == scrollBottom_ || cursor_.row < rows_ - 1; }
@@ -283,6 +285,8 @@ private:
     // leave the top of the whole primary screen go to scroll-back when
     // `toScrollback`.
     void scrollLines(int top, int bottom, int down, bool toScrollback = true);
+    // Lines [0, rows) up by `down`, which is more than 0.
+    [[gnu::noinline, gnu::flatten]] void scrollScreenUp(int down, bool toScrollback);
     // Cells [left, right) of a row move left by `leftward` (right by
     // -leftward).
     void shiftCells(int row, int left, int right, int leftward);

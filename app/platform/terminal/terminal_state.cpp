@@ -251,15 +251,22 @@ inline bool standsAlone(char32_t ch, CharInfo info) {
 
 namespace {
 
-// How many of `chars` (at most `most`) stand alone and fit from `col` to
-// `cols`, their cells written to `spans`. Apart from the screen, so that
-// its few values stay in registers: this loop takes every wide character.
+// How many of `chars` (at most `most`) fit from `col` to `cols` as cells of
+// their own, or as the one mark of the cell before them, their cells written
+// to `spans`. Apart from the screen, so that its few values stay in
+// registers: this loop takes every wide character.
+static_assert(sizeof(CellSpan) == 4 && offsetof(CellSpan, width) == 2 && std::endian::native == std::endian::little);
 struct MeasuredRun {
-    std::size_t count = 0;
+    std::size_t count = 0;  // characters
+    std::size_t cells = 0;
     std::size_t bytes = 0;
     int end = 0;
     int lastWidth = 0;
-    bool wide = false;
+    // The last cell's character, and its mark (0 for none): what REP repeats.
+    char32_t lastBase = 0;
+    char32_t lastMark = 0;
+    // Some cell is wide or carries a mark.
+    bool irregular = false;
 };
 [[gnu::noinline]] MeasuredRun measureRun(const char32_t* chars, std::size_t most, int col, int cols, CellSpan* spans) {
     // The table in a register and no call in the loop: characters past it
@@ -269,28 +276,61 @@ struct MeasuredRun {
     out.end = col;
     if (table == nullptr || col >= cols) return out;
     // The cells left, counted down: the only value carried from one
-    // character to the next besides the count and the length.
+    // character to the next besides the counts and the length.
     unsigned room = static_cast<unsigned>(cols - col);
     std::size_t n = 0;
+    std::size_t cells = 0;
     std::size_t length = 0;
-    unsigned wide = 0;
+    bool anyMark = false;
+    // The cell count when the last cell took a mark: it has one while no
+    // cell follows.
+    std::size_t markedCells = 0;
     for (; n < most; ++n) {
         const char32_t ch = chars[n];
         if (ch >= detail::kInfoTableSize || ch < 0xA0) break;
         const unsigned bits = table[ch];
         const unsigned w = bits & CharInfo::WidthMask;
-        if ((bits & (CharInfo::Extends | CharInfo::Regional | CharInfo::Ignorable)) != 0 || w == 0 || w > room) break;
-        room -= w;
         const auto size = static_cast<std::uint16_t>(2 + (ch >= 0x800) + (ch >= 0x10000));
-        spans[n] = {size, static_cast<std::uint8_t>(w)};
+        if ((bits & (CharInfo::Extends | CharInfo::Regional | CharInfo::Ignorable)) == 0 && w != 0 && w <= room) {
+            room -= w;
+            // One store a cell: the span as its word.
+            const std::uint32_t span = size | (w << 16);
+            std::memcpy(reinterpret_cast<unsigned char*>(spans + cells++), &span, sizeof span);
+            length += size;
+            continue;
+        }
+        // A mark on the cell just measured, its first: a variation selector
+        // or skin tone after an emoji, an accent. Joiners, a second mark and
+        // a skin tone on a narrow character go the long way.
+        if (cells == 0 || markedCells == cells || (bits & (CharInfo::Extends | CharInfo::Joiner | CharInfo::Regional | CharInfo::Ignorable)) !=
+                                          CharInfo::Extends) {
+            break;
+        }
+        CellSpan& cell = spans[cells - 1];
+        if (cell.width == 1 && isSkinTone(ch)) break;
+        if (cell.width == 1 && ch == kVariationSelector16 && (table[chars[n - 1]] & CharInfo::Emoji) != 0) {
+            // The emoji form: two cells, when the line has room for them.
+            if (room == 0) break;
+            --room;
+            cell.width = 2;
+        }
+        cell.bytes = static_cast<std::uint16_t>(cell.bytes + size);
         length += size;
-        wide |= w;
+        markedCells = cells;
+        anyMark = true;
     }
     out.count = n;
+    out.cells = cells;
     out.bytes = length;
     out.end = cols - static_cast<int>(room);
-    out.lastWidth = n > 0 ? spans[n - 1].width : 0;
-    out.wide = (wide & 2u) != 0;
+    if (cells > 0) {
+        const bool marked = markedCells == cells;
+        out.lastWidth = spans[cells - 1].width;
+        out.lastBase = marked ? chars[n - 2] : chars[n - 1];
+        out.lastMark = marked ? chars[n - 1] : 0;
+    }
+    // Wide cells take more columns than there are cells.
+    out.irregular = anyMark || out.end - col != static_cast<int>(cells);
     return out;
 }
 
@@ -344,25 +384,27 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     // line's buffers grow once.
     toWideText(line);
     // Locals throughout: the stores below could alias any member.
+    // A span a cell, and never more cells than columns: the vector holds
+    // a line's worth.
     CellSpan* const spans = line.wideCells.data() + line.wideCount;
     const int cols = cols_;
-    const std::size_t most = std::min(count, static_cast<std::size_t>(cols - start));
-    const MeasuredRun run = measureRun(chars, most, start, cols, spans);
+    const MeasuredRun run = measureRun(chars, count, start, cols, spans);
     const std::size_t n = run.count;
     const int col = run.end;
     const int width = run.lastWidth;
     const std::size_t length = run.bytes;
-    const bool wide = run.wide;
     if (n == 0) return 0;
     line.ascii.append(utf8, length);
-    line.wideCount += static_cast<int>(n);
+    line.wideCount += static_cast<int>(run.cells);
     bytes = length;
-    if (wide) line.wideIrregular = true;
+    if (run.irregular) line.wideIrregular = true;
     line.uniformEnd = col;
     line.uniformStyle = pen_;
     if (col == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
+    // REP's glyph once for the run: its last cell.
     lastCell_ = {row, col - width, false, 0};
-    lastGlyph_ = {chars[n - 1], static_cast<std::int16_t>(width), false};
+    lastGlyph_ = {run.lastBase, static_cast<std::int16_t>(width), run.lastMark != 0};
+    if (run.lastMark != 0) lastGlyphMarks_.assign(1, run.lastMark);
     markCells(row, start, col);
     if (col >= cols_) {
         cursor_.col = cols_ - 1;
@@ -828,9 +870,24 @@ void Screen::fullReset() {
 
 // --- Controls and sequences ----------------------------------------------------
 
+// A carriage return and a line feed end nearly every line of output: they
+// are taken without the frame the other controls need.
 void Screen::execute(unsigned char control) {
     lastCell_.row = -1;
     lastGlyph_ = {};
+    markCursor();
+    if (control == 0x0d) {
+        carriageReturn();
+        return;
+    }
+    if (control == 0x0a && !input_.newline) {
+        lineFeed();
+        return;
+    }
+    executeControl(control);
+}
+
+void Screen::executeControl(unsigned char control) {
     switch (control) {
         case 0x07: events_.emplace_back(std::in_place_type<BellRang>); break;
         case 0x08:
@@ -849,7 +906,6 @@ void Screen::execute(unsigned char control) {
         case 0x0f: shift_ = 0; break;
         default: break;
     }
-    markCursor();
 }
 
 void Screen::newLine() {

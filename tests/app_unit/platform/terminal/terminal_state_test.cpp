@@ -336,6 +336,66 @@ TEST(TerminalState, GraphemeClustersTakeTheirClusterWidth) {
     expectVisible(2, 3, "ab中", {"ab", "中"});
 }
 
+// Marks inside a long run of wide text (which the screen takes as a whole)
+// land as they do read one byte at a time (each character on its own): the
+// same cells, widths, marks, cursor, REP and scroll-back, at the margin too.
+TEST(TerminalState, MarksInsideARunOfWideTextLandAsCharacterByCharacter) {
+    const std::string cjk = "中文字符日本語の";  // eight wide characters: a run the line takes as text
+    const std::string heart = "\xe2\x9d\xa4";      // narrow, with an emoji form
+    const std::string vs16 = "\xef\xb8\x8f";
+    const std::string tone = "\xf0\x9f\x8f\xbd";
+    const std::string thumbs = "\xf0\x9f\x91\x8d";  // wide
+    const std::string raisedFinger = "\xe2\x98\x9d";  // narrow modifier base
+    const std::string acute = "\xcc\x81";
+    const std::string zwj = "\xe2\x80\x8d";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"VS16 widens a narrow emoji", cjk + heart + vs16 + cjk},
+        {"a skin tone on a wide emoji", cjk + thumbs + tone + cjk},
+        {"a skin tone on a narrow modifier base", cjk + raisedFinger + tone + cjk},
+        {"an accent, then a second mark", cjk + "e" + acute + acute + cjk},
+        {"a ZWJ sequence", cjk + "\xf0\x9f\x91\xa9" + zwj + "\xf0\x9f\x92\xbb" + cjk},
+        // 24 columns: the narrow heart lands in the last one, with no room
+        // to widen; then in the one before it, with room.
+        {"VS16 in the last column", cjk + "abcdefg" + heart + vs16 + "x"},
+        {"VS16 one column before the last", cjk + "abcdef" + heart + vs16 + "x"},
+        {"a mark after a line fills up", cjk + "abcdefgh" + acute + "b"},
+        {"REP after a marked cell", cjk + heart + vs16 + "\x1b[2b"},
+    };
+    auto snapshot = [](const TestScreen& t) {
+        std::vector<std::string> rows;
+        for (StableRow r = t.screen.oldestRow(); r <= t.screen.lastRow(); ++r.value) {
+            Line scratch;
+            const Line* line = t.screen.line(r, scratch);
+            std::string row;
+            for (const Cell& c : line->cells) {
+                row += std::to_string(c.ch) + "/" + std::to_string(c.width);
+                for (char32_t m : line->marksOf(c)) row += "+" + std::to_string(m);
+                row += " ";
+            }
+            rows.push_back(row + t.screen.text(r));
+        }
+        rows.push_back("cursor " + std::to_string(t.screen.cursor().row) + "," + std::to_string(t.screen.cursor().col));
+        return rows;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestScreen whole(3, 24, 10);
+        TestScreen single(3, 24, 10);
+        // Lines scrolled in take text without cells; then more text: a
+        // pending wrap shows where the next glyph goes. Compared on the
+        // screen, then in scroll-back.
+        for (const std::string& bytes : {"\r\n\r\n\r\n\r\n\r\n\x1b[H" + c.text + "Z", std::string("\r\n\r\n\r\n")}) {
+            whole.feed(bytes);
+            for (char b : bytes) single.feed(std::string_view(&b, 1));
+            EXPECT_EQ(snapshot(whole), snapshot(single));
+        }
+    }
+}
+
 // Zero-width characters stay in the text that copying and search read, on
 // the screen and in scroll-back.
 TEST(TerminalState, ZeroWidthCharactersAreKeptForCopyAndSearch) {
