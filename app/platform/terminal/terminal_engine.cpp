@@ -120,26 +120,30 @@ bool TerminalEngine::notify(const TerminalEvent& event) {
     return !self.isNull();
 }
 
-// The screen first, so that an observer reads it up to date.
 void TerminalEngine::feed(std::string_view bytes) {
     if (bytes.empty()) return;
-    screen_.feed(bytes);
     scheduleDeliver();
-    const auto found = scanner_.scan(bytes);
-    if (found.bell && !notify(terminal_event::BellRang{})) return;
-    notify(terminal_event::OutputReceived{bytes, found.printable});
+    take(bytes);
 }
 
+// The screen first, so that an observer reads it up to date.
+bool TerminalEngine::take(std::string_view bytes) {
+    screen_.feed(bytes);
+    const auto found = scanner_.scan(bytes);
+    if (found.bell && !notify(terminal_event::BellRang{})) return false;
+    return notify(terminal_event::OutputReceived{bytes, found.printable});
+}
+
+// Delivers what it read before it returns, budget spent or not: a read
+// needs no later turn of the event loop to be shown.
 void TerminalEngine::readAvailable(std::size_t budget) {
     if (!process_) return;
-    QPointer<TerminalEngine> self(this);
     std::size_t total = 0;
     while (total < budget) {
         ssize_t n = process_->read(readBuffer_.data(), std::min(readBuffer_.size(), budget - total));
         if (n > 0) {
             total += static_cast<std::size_t>(n);
-            feed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)));
-            if (!self) return;
+            if (!take(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)))) return;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -114,6 +114,9 @@ private:
     void send(std::string_view data);
     // False when the observer destroyed the engine.
     bool notify(const TerminalEvent& event);
+    // Output to the screen and the observer, without a delivery; false
+    // when the observer destroyed the engine.
+    bool take(std::string_view bytes);
     void readAvailable(std::size_t budget);
     void writeToProcess(std::string_view data);
     void flushWrites();

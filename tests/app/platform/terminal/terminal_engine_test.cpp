@@ -22,6 +22,7 @@
 #include "tests/app/app_test_main.hpp"
 #include "tests/app/platform/terminal/process_probe.hpp"
 #include "tests/app/platform/terminal/event_log.hpp"
+#include "tests/app/posted_events.hpp"
 
 using orvane::TerminalEngine;
 using orvane::testing::processGone;
@@ -334,6 +335,29 @@ private slots:
 
     // A flood is read in bounded slices: the event loop keeps turning, and
     // what is not read yet stays in the pty, which stops the writer.
+    // A read is shown in its own turn of the event loop: it posts nothing
+    // for a later one, which would cost an echo a wake-up and a turn.
+    void aReadIsShownWithoutALaterTurn() {
+        struct PostedCalls : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::MetaCall) ++count;
+                return false;
+            }
+        } posted;
+        TerminalEngine engine;
+        QVERIFY(engine.startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
+        engine.installEventFilter(&posted);
+        int shown = 0;
+        QObject::connect(&engine, &TerminalEngine::screenChanged, [&] {
+            if (screenContains(engine, "typed")) ++shown;
+        });
+        engine.sendText("typed");
+        QTRY_VERIFY_WITH_TIMEOUT(shown > 0, 10000);
+        QVERIFY(orvane::testing::deliverPosted());
+        QCOMPARE(posted.count, 0);
+    }
+
     void aFloodNeverFreezesTheEventLoop() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("flood.txt"));
