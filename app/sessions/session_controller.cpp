@@ -107,6 +107,14 @@ void SessionController::start() {
         foregroundRecheck_->setSingleShot(true);
         connect(foregroundRecheck_, &QTimer::timeout, this, [this] {
             if (hasExited_) return;
+            // Typed or printed since it was started: it waits out the rest.
+            // A coarse timer may fire a little early, hence the slack.
+            using namespace std::chrono;
+            const auto left = ceil<milliseconds>(foregroundRecheckDue_ - steady_clock::now());
+            if (left > milliseconds(foregroundRecheckMs / 10)) {
+                foregroundRecheck_->start(left);
+                return;
+            }
             const SessionStatus before = status_;
             followForeground(false);
             if (status_ != before) emit changed();
@@ -477,8 +485,14 @@ bool SessionController::followForeground(bool afterOutput) {
     status_ = status;
     // Looked at again once the output pauses: a command that starts without
     // a word holds the terminal by then.
-    if (afterOutput && foregroundRecheck_ != nullptr) foregroundRecheck_->start(foregroundRecheckMs);
+    if (afterOutput) recheckForegroundLater();
     return true;
+}
+
+void SessionController::recheckForegroundLater() {
+    if (foregroundRecheck_ == nullptr) return;
+    foregroundRecheckDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(foregroundRecheckMs);
+    if (!foregroundRecheck_->isActive()) foregroundRecheck_->start(foregroundRecheckMs);
 }
 
 void SessionController::bellRang() {
@@ -498,7 +512,7 @@ void SessionController::inputSent(std::string_view bytes) {
     const bool startsTurn = SessionStatusRules::startsTurn(isAgent(kind_), bytes);
     if (startsTurn) lastTurnInputAt_ = lastRealInputAt_;
     // A command may start without a word.
-    if (foregroundRecheck_ != nullptr) foregroundRecheck_->start(foregroundRecheckMs);
+    recheckForegroundLater();
     const auto after = SessionStatusRules::afterTyping(status_, userHasInteracted_, waitAnswered_, startsTurn);
     if (after.answersWait) {
         waitAnswered_ = true;

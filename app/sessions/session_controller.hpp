@@ -234,6 +234,10 @@ private:
     // Shells and services: the status from who holds the terminal now;
     // false when that cannot be read.
     bool followForeground(bool afterOutput);
+    // Who holds the terminal is read again foregroundRecheckMs after the
+    // last call. A key or a chunk of output only moves the due time: moving
+    // the running timer itself would cost more than the key's own write.
+    void recheckForegroundLater();
 
     SessionInputs inputs_;
     Uuid id_;
@@ -276,6 +280,7 @@ private:
     bool claudeTitleFromOSC_ = false;
     QTimer* statusTimer_ = nullptr;
     QTimer* foregroundRecheck_ = nullptr;
+    std::chrono::steady_clock::time_point foregroundRecheckDue_;
     Date lastOutputAt_;
     // The last key that was not an escape sequence; the distant past before.
     Date lastRealInputAt_;

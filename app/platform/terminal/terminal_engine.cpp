@@ -346,6 +346,8 @@ void TerminalEngine::scrollViewport(int lines) {
     if (screen_.scrollOffset() != before) scheduleDeliver();
 }
 
-void TerminalEngine::scrollToBottom() { scrollViewport(-screen_.scrollOffset()); }
+void TerminalEngine::scrollToBottom() {
+    if (screen_.scrollOffset() != 0) scrollViewport(-screen_.scrollOffset());
+}
 
 }  // namespace orvane

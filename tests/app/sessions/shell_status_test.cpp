@@ -85,6 +85,15 @@ private slots:
         s->engine().sendText("for i in 1 2 3; do echo $i; sleep 0.2; done\r");
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::working, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::idle, 5000);
+
+        // Typed in two goes within one recheck: the look waits for the last key.
+        s->engine().sendText("sleep 30");
+        QTest::qWait(SessionController::foregroundRecheckMs / 2);
+        s->engine().sendText("\r");
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::working, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(foregroundIs(*s, "sleep"), 5000);
+        s->engine().sendText("\x03");
+        QTRY_COMPARE_WITH_TIMEOUT(s->status(), SessionStatus::idle, 5000);
         s->terminate();
         QTRY_VERIFY_WITH_TIMEOUT(s->hasExited(), 10000);
     }
