@@ -1,6 +1,5 @@
 #include "app/report/shipped_files.hpp"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,14 +21,6 @@ namespace {
 constexpr std::size_t kWindowBytes = std::size_t{1} << 20;
 // Far beyond any real index: a file that size is not this program's.
 constexpr std::size_t kMaxIndexBytes = std::size_t{512} << 20;
-
-std::size_t processorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 std::optional<Attributes> attributesOf(const std::string& path) {
     struct stat st {};
@@ -107,7 +98,7 @@ Index scan(const Index& index, const ScanOptions& options) {
         for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < plan.jobs.size();)
             runScanJob(plan.jobs[i], reader, collector);
     };
-    const std::size_t width = std::min(options.threads > 0 ? options.threads : processorCount(), plan.jobs.size());
+    const std::size_t width = std::min(options.threads > 0 ? options.threads : CostService::processorCount(), plan.jobs.size());
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < width; ++t) {
         try {

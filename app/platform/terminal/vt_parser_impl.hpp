@@ -81,6 +81,59 @@ inline int decodeWhole(const char* p, const char* end, char32_t& out) {
     return 0;
 }
 
+// Decodes whole, valid characters of two to four bytes from `p` into
+// `out` (at most `most`), stopping at anything else: ASCII, a bad byte, a
+// character cut by the chunk's end. Where four bytes can be read, each
+// form is told by one masked compare of them and checked on its value
+// (overlong forms, surrogates, past U+10FFFF), so CJK text, three bytes a
+// character, takes a test and a few shifts.
+inline const char* decodeRun(const char* p, const char* end, char32_t* out, std::size_t most, std::size_t& n) {
+    std::size_t k = 0;
+    while (k < most && end - p >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        if constexpr (std::endian::native == std::endian::little) {
+            if ((w & 0xC0C0F0u) == 0x8080E0u) {
+                const char32_t v = ((w & 0x0Fu) << 12) | ((w & 0x3F00u) >> 2) | ((w >> 16) & 0x3Fu);
+                if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) break;
+                out[k++] = v;
+                p += 3;
+                continue;
+            }
+            if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
+                const char32_t v =
+                    ((w & 0x07u) << 18) | ((w & 0x3F00u) << 4) | ((w >> 10) & 0xFC0u) | ((w >> 24) & 0x3Fu);
+                if (v < 0x10000 || v > 0x10FFFF) break;
+                out[k++] = v;
+                p += 4;
+                continue;
+            }
+            if ((w & 0xC0E0u) == 0x80C0u) {
+                const char32_t v = ((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu);
+                if (v < 0x80) break;
+                out[k++] = v;
+                p += 2;
+                continue;
+            }
+            break;
+        } else {
+            const int length = decodeWhole(p, end, out[k]);
+            if (length == 0) break;
+            p += length;
+            ++k;
+        }
+    }
+    // The last few bytes of the chunk, one character at a time.
+    while (k < most && p < end && static_cast<unsigned char>(*p) >= 0x80) {
+        const int length = decodeWhole(p, end, out[k]);
+        if (length == 0) break;
+        p += length;
+        ++k;
+    }
+    n = k;
+    return p;
+}
+
 }  // namespace vt_detail
 
 template <class Handler>
@@ -246,12 +299,7 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
             char32_t run[256];
             std::size_t n = 0;
             const char* const runStart = p;
-            while (n < std::size(run) && p < end && static_cast<unsigned char>(*p) >= 0x80) {
-                const int length = vt_detail::decodeWhole(p, end, run[n]);
-                if (length == 0) break;
-                p += length;
-                ++n;
-            }
+            p = vt_detail::decodeRun(p, end, run, std::size(run), n);
             if (n > 0) {
                 handler_.printRun(run, n, std::string_view(runStart, static_cast<std::size_t>(p - runStart)));
                 continue;

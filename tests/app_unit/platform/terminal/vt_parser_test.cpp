@@ -109,6 +109,37 @@ TEST(VtParser, SequencesGiveTheSameEventsHoweverTheyAreCut) {
     }
 }
 
+// Text taken a run at a time decodes as text taken a byte at a time: each
+// form at the edges of what is valid, amid whole characters so that it is
+// read in the middle of a long chunk and at its end.
+TEST(VtParser, RunsOfCharactersDecodeAsBytesOneByOne) {
+    struct Form {
+        const char* bytes;
+        bool valid;
+    };
+    const Form forms[] = {
+        {"\xc2\x80", true},          {"\xdf\xbf", true},          {"\xc1\xbf", false},         {"\xe0\xa0\x80", true},
+        {"\xe0\x9f\xbf", false},     {"\xed\x9f\xbf", true},      {"\xed\xa0\x80", false},     {"\xef\xbf\xbf", true},
+        {"\xf0\x90\x80\x80", true},  {"\xf0\x8f\xbf\xbf", false}, {"\xf4\x8f\xbf\xbf", true},  {"\xf4\x90\x80\x80", false},
+        {"\xf5\x80\x80\x80", false}, {"\xe4\xb8", false},         {"\xe4\xb8\x41", false},     {"\x80", false},
+        {"\xf0\x9f\x98", false},     {"\xe4\xb8\xad\xcc\x81", true},
+    };
+    for (const auto& form : forms) {
+        for (const std::string& around : {std::string("\xe4\xb8\xad\xe6\x96\x87\xf0\x9f\x98\x80"), std::string("ab")}) {
+            const std::string bytes = around + form.bytes + around;
+            std::vector<std::string> oneByOne;
+            for (char b : bytes) oneByOne.emplace_back(1, b);
+            const auto whole = parse({bytes});
+            EXPECT_EQ(whole, parse(oneByOne)) << ::testing::PrintToString(bytes);
+            if (form.valid) {
+                EXPECT_EQ(whole, std::vector<std::string>{"text " + bytes});
+            }
+            // The form last in the chunk.
+            EXPECT_EQ(parse({around + form.bytes}), parse({around, form.bytes}));
+        }
+    }
+}
+
 TEST(VtParser, ParametersPastTheLimitAreDroppedAndTheSequenceStillEnds) {
     std::string many = "\x1b[";
     for (int i = 1; i <= 200; ++i) many += std::to_string(i) + (i % 3 == 0 ? ":" : ";");
