@@ -469,6 +469,13 @@ private slots:
         QCOMPARE(view->findChild<QLabel*>("noticeBanner")->text(), QString("Send or clear"));
 
         QVERIFY(view->findChild<QToolButton*>("modelMenu")->isEnabled());
+        // The agent's redraws for the keys above come in first: output so
+        // soon after typing would wake a done session again.
+        for (int i = 0; i < 20; ++i) {
+            const auto last = s->lastOutputAt();
+            QTest::qWait(300);
+            if (s->lastOutputAt() == last) break;
+        }
         s->applyStatus(SessionStatus::done);
         QTRY_VERIFY(!view->findChild<QToolButton*>("modelMenu")->isEnabled());
         QVERIFY(!view->findChild<QToolButton*>("permissionMenu")->isEnabled());
