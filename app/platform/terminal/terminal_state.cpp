@@ -87,6 +87,27 @@ bool Screen::takesWideText(const Line& line, int col) const {
 }
 
 void Screen::printAscii(const char* bytes, std::size_t count) {
+    // Most runs are a few characters between two colour changes, written at
+    // the end of a plain line and short of the margin: taken here in one
+    // pass over the cursor and the line.
+    const int col = cursor_.col;
+    if (!pendingWrap_ && !insertMode_ && count > 0 && count < static_cast<std::size_t>(std::max(cols_ - col, 0)) &&
+        charsets_[shift_] != kGraphics) {
+        const int row = cursor_.row;
+        Line& line = active()[static_cast<std::size_t>(row)];
+        const int take = static_cast<int>(count);
+        if (line.lazy && !line.lazyWide && col <= line.uniformEnd &&
+            ((col >= line.runStart && line.uniformStyle == pen_) || takesAsText(line, col, take))) {
+            std::memcpy(line.ascii.data() + col, bytes, count);
+            const int to = col + take;
+            line.uniformEnd = std::max(line.uniformEnd, to);
+            markCells(row, col, to);
+            lastCell_ = {row, to - 1, false, 0};
+            lastGlyph_ = {static_cast<unsigned char>(bytes[count - 1]), 1, false};
+            cursor_.col = to;
+            return;
+        }
+    }
     if (charsets_[shift_] == kGraphics) {
         for (std::size_t i = 0; i < count; ++i) {
             const auto b = static_cast<unsigned char>(bytes[i]);
