@@ -96,8 +96,20 @@ void Screen::printAscii(const char* bytes, std::size_t count) {
         const int row = cursor_.row;
         Line& line = active()[static_cast<std::size_t>(row)];
         const int take = static_cast<int>(count);
-        if (line.lazy && !line.lazyWide && col <= line.uniformEnd &&
-            ((col >= line.runStart && line.uniformStyle == pen_) || takesAsText(line, col, take))) {
+        bool fits = false;
+        if (line.lazy && !line.lazyWide && col <= line.uniformEnd) {
+            if (line.uniformStyle == pen_) {
+                fits = col >= line.runStart;
+            } else if (col == line.uniformEnd && col > 0 && cols_ <= UINT16_MAX) {
+                // The new colour starts a run at the end.
+                line.lazyRuns.push_back({static_cast<std::uint16_t>(col - line.runStart), line.uniformStyle});
+                line.runStart = col;
+                line.uniformStyle = pen_;
+                fits = true;
+            }
+            fits = fits || takesAsText(line, col, take);
+        }
+        if (fits) {
             std::memcpy(line.ascii.data() + col, bytes, count);
             const int to = col + take;
             line.uniformEnd = std::max(line.uniformEnd, to);
