@@ -1,7 +1,6 @@
 #include "app/platform/settings_store.hpp"
 
 #include <QDateTime>
-#include <QMetaObject>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -10,12 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +135,9 @@ struct SettingsStore::State {
     // gives them back to `pending`.
     std::map<std::string, std::optional<Json>> writing;
     bool inFlight = false;
+    // The file as the last write left it, set on the writing thread before
+    // its result is delivered.
+    std::shared_ptr<FileIdentity> written = std::make_shared<FileIdentity>();
 
     void applyPending() {
         for (const auto& [key, value] : pending) {
@@ -148,101 +147,22 @@ struct SettingsStore::State {
     }
 };
 
-// One write at a time on a thread of its own, started at the first write.
-struct SettingsStore::Writer {
-    struct Job {
-        fs::path file;
-        std::string bytes;
-    };
-    struct Result {
-        std::optional<FileFailure> failure;
-        FileIdentity identity;
-    };
-
-    DiskWrite write;
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable idle;
-    std::optional<Job> job;
-    std::optional<Result> result;
-    bool busy = false;
-    bool stopping = false;
-    std::thread thread;
-
-    void hand(Job next, SettingsStore* owner) {
-        {
-            std::lock_guard guard(lock);
-            job = std::move(next);
-            busy = true;
-        }
-        if (!thread.joinable()) thread = std::thread([this, owner] { run(owner); });
-        wake.notify_all();
-    }
-
-    std::optional<Result> take() {
-        std::lock_guard guard(lock);
-        std::optional<Result> out = std::move(result);
-        result.reset();
-        return out;
-    }
-
-    void waitIdle() {
-        std::unique_lock guard(lock);
-        idle.wait(guard, [this] { return !busy; });
-    }
-
-    void stop() {
-        {
-            std::lock_guard guard(lock);
-            stopping = true;
-        }
-        wake.notify_all();
-        if (thread.joinable()) thread.join();
-    }
-
-    void run(SettingsStore* owner) {
-        std::unique_lock guard(lock);
-        while (true) {
-            wake.wait(guard, [this] { return job || stopping; });
-            if (!job) return;
-            Job j = std::move(*job);
-            job.reset();
-            guard.unlock();
-            Result r;
-            // A failure shows in the write that follows.
-            (void)ensurePrivateFolder(j.file.parent_path());
-            const fs::path target = writeTarget(j.file);
-            r.failure = write(target, j.bytes);
-            // The file keeps its mode across rewrites; this also mends a file
-            // that was made by hand with wider access.
-            struct stat st {};
-            if (!r.failure && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
-                ::chmod(target.c_str(), 0600);
-            r.identity = identityOf(j.file);
-            guard.lock();
-            result = std::move(r);
-            busy = false;
-            idle.notify_all();
-            // Taken on the owner's thread; a flush may have taken it first.
-            QMetaObject::invokeMethod(owner, [owner] { owner->collectWrite(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
 SettingsStore::SettingsStore(std::filesystem::path file, QObject* parent)
     : SettingsStore(std::move(file), DiskWrite(), parent) {}
 
 SettingsStore::SettingsStore(std::filesystem::path file, DiskWrite write, QObject* parent)
-    : QObject(parent), file_(std::move(file)), state_(std::make_unique<State>()), writer_(std::make_unique<Writer>()) {
-    writer_->write = write ? std::move(write) : [](const fs::path& target, std::string_view bytes) {
-        return replaceFileAtomically(target, bytes);
-    };
+    : QObject(parent),
+      file_(std::move(file)),
+      state_(std::make_unique<State>()),
+      diskWrite_(write ? std::move(write)
+                       : [](const fs::path& target, std::string_view bytes) { return replaceFileAtomically(target, bytes); }),
+      writer_(std::make_unique<SerialWriter>()) {
+    connect(writer_.get(), &SerialWriter::written, this, &SettingsStore::collectWrite);
     load();
 }
 
 SettingsStore::~SettingsStore() {
     if (state_->inFlight || !state_->pending.empty()) flush();
-    writer_->stop();
 }
 
 std::filesystem::path SettingsStore::fileIn(const std::filesystem::path& configFolder) {
@@ -306,21 +226,31 @@ void SettingsStore::startWrite() {
     s.writing = std::move(s.pending);
     s.pending.clear();
     s.inFlight = true;
-    writer_->hand({file_, std::move(bytes)}, this);
+    writer_->hand([write = diskWrite_, file = file_, bytes = std::move(bytes), written = s.written] {
+        // A failure shows in the write that follows.
+        (void)ensurePrivateFolder(file.parent_path());
+        const fs::path target = writeTarget(file);
+        std::optional<FileFailure> failure = write(target, bytes);
+        // The file keeps its mode across rewrites; this also mends a file
+        // that was made by hand with wider access.
+        struct stat st {};
+        if (!failure && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+            ::chmod(target.c_str(), 0600);
+        *written = identityOf(file);
+        return failure;
+    });
 }
 
-void SettingsStore::collectWrite() {
-    auto result = writer_->take();
-    if (!result) return;
+void SettingsStore::collectWrite(const std::optional<FileFailure>& failure) {
     State& s = *state_;
     s.inFlight = false;
     const bool changedMeanwhile = !s.pending.empty();
-    if (result->failure) {
+    if (failure) {
         // A failed write keeps the changes for the next try; a newer value
         // of the same key holds.
         for (auto& [key, value] : s.writing) s.pending.try_emplace(key, std::move(value));
     } else {
-        s.seen = result->identity;
+        s.seen = *s.written;
     }
     s.writing.clear();
     if (changedMeanwhile) scheduleWrite();
@@ -422,7 +352,6 @@ void SettingsStore::remove(const QString& key) {
 bool SettingsStore::contains(const QString& key) const { return state_->find(key) != nullptr; }
 
 void SettingsStore::sync() {
-    collectWrite();
     State& s = *state_;
     // While our own write runs the file changes under us; what another
     // process wrote is seen at the sync after it.
@@ -437,11 +366,9 @@ void SettingsStore::sync() {
 
 void SettingsStore::flush() {
     // The write under way, then one of whatever changed meanwhile.
-    writer_->waitIdle();
-    collectWrite();
+    writer_->flush();
     sync();
-    writer_->waitIdle();
-    collectWrite();
+    writer_->flush();
 }
 
 std::optional<std::filesystem::path> SettingsStore::setAsideFile() const { return state_->setAside; }

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "app/platform/files.hpp"
+#include "app/platform/serial_writer.hpp"
 
 namespace orvane {
 
@@ -95,16 +96,16 @@ signals:
 
 private:
     struct State;
-    struct Writer;
     void load();
     void startWrite();
-    void collectWrite();
+    void collectWrite(const std::optional<FileFailure>& failure);
     void scheduleWrite();
     void setJson(const QString& key, nlohmann::ordered_json value);
 
     std::filesystem::path file_;
     std::unique_ptr<State> state_;
-    std::unique_ptr<Writer> writer_;
+    DiskWrite diskWrite_;
+    std::unique_ptr<SerialWriter> writer_;
 };
 
 }  // namespace orvane
