@@ -174,6 +174,9 @@ private:
     void csiDispatch(const VtSequence& seq, unsigned char final) override;
     void oscDispatch(std::string_view payload) override;
     void dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) override;
+    // Every control sequence but a plain colour change, apart: the colour
+    // change, most sequences by far, then needs none of its frame.
+    [[gnu::noinline]] void controlSequence(const VtSequence& seq, unsigned char final);
 
     // --- Terminal state (terminal_state.cpp) ---
     struct SavedCursor {

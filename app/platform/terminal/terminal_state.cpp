@@ -1005,6 +1005,10 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
         if (!applyPlainSgr(seq.params, pen_)) applySgr(seq.params, pen_);
         return;
     }
+    controlSequence(seq, final);
+}
+
+void Screen::controlSequence(const VtSequence& seq, unsigned char final) {
     const VtParams& ps = seq.params;
     const char inter = seq.intermediate();
     if (final != 'm') lastCell_.row = -1;
