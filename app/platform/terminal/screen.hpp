@@ -219,6 +219,8 @@ private:
     void eraseInDisplay(int mode, bool selective = false);
     void eraseInLine(int mode, bool selective = false);
     void eraseCells(int row, int from, int to, bool selective);
+    // Rows [top, bottom) erased whole.
+    void eraseRows(int top, int bottom, bool selective);
     void insertLines(int n);
     void deleteLines(int n);
     void insertBlanks(int n);

@@ -699,8 +699,22 @@ void Screen::scrollUp(int n, bool toScrollback) { scrollLines(scrollTop_, scroll
 void Screen::scrollDown(int n) { scrollLines(scrollTop_, scrollBottom_ + 1, -n, false); }
 
 void Screen::eraseCells(int row, int from, int to, bool selective) {
-    // A whole line is erased without filling its cells first.
-    Line& line = !selective && from <= 0 && to >= cols_ ? active()[static_cast<std::size_t>(row)] : lineAt(row);
+    Line& line = active()[static_cast<std::size_t>(row)];
+    // A whole line is erased without filling its cells first; before an
+    // erase of its end, a line of text fills only the cells that stay.
+    if (selective || from > 0 || to < cols_) {
+        if (!selective && to >= cols_ && line.lazy && !line.lazyWide) {
+            const int uniformEnd = line.uniformEnd;
+            const int staleEnd = line.staleEnd;
+            line.uniformEnd = std::min(uniformEnd, from);
+            line.staleEnd = std::min(staleEnd, from);
+            line.materialize();
+            line.uniformEnd = uniformEnd;
+            line.staleEnd = staleEnd;
+        } else {
+            line.materialize();
+        }
+    }
     if (!selective) {
         blankCells(line, from, to);
     } else {
@@ -723,18 +737,37 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
     markRow(row);
 }
 
+void Screen::eraseRows(int top, int bottom, bool selective) {
+    if (selective || !pen_.bg.isDefault()) {
+        for (int r = top; r < bottom; ++r) eraseCells(r, 0, cols_, selective);
+        return;
+    }
+    // In the default background each row turns into a lazy line of no
+    // text at once: a screen cleared costs a few stores a row.
+    auto& ring = active();
+    for (int r = top; r < bottom; ++r) {
+        Line& line = ring[static_cast<std::size_t>(r)];
+        if (line.cols() == cols_) {
+            clearLine(line, cols_);
+        } else {
+            blankCells(line, 0, cols_);
+        }
+        markRow(r);
+    }
+}
+
 void Screen::eraseInDisplay(int mode, bool selective) {
     switch (mode) {
         case 0:
             eraseInLine(0, selective);
-            for (int r = cursor_.row + 1; r < rows_; ++r) eraseCells(r, 0, cols_, selective);
+            eraseRows(cursor_.row + 1, rows_, selective);
             break;
         case 1:
-            for (int r = 0; r < cursor_.row; ++r) eraseCells(r, 0, cols_, selective);
+            eraseRows(0, cursor_.row, selective);
             eraseInLine(1, selective);
             break;
         case 2:
-            for (int r = 0; r < rows_; ++r) eraseCells(r, 0, cols_, selective);
+            eraseRows(0, rows_, selective);
             markAll();
             break;
         case 3:
@@ -840,13 +873,9 @@ void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
     if (on) {
         if (withCursor) saveCursor();
         modes_.altScreen = true;
-        if (clear) {
-            for (int r = 0; r < rows_; ++r) blankCells(active()[static_cast<std::size_t>(r)], 0, cols_);
-        }
+        if (clear) eraseRows(0, rows_, false);
     } else {
-        if (clear) {
-            for (int r = 0; r < rows_; ++r) blankCells(active()[static_cast<std::size_t>(r)], 0, cols_);
-        }
+        if (clear) eraseRows(0, rows_, false);
         modes_.altScreen = false;
         if (withCursor) restoreCursor();
     }

@@ -369,6 +369,9 @@ TEST(ScreenText, LinesReusedByScrollingReadAsFreshOnes) {
         {"a combining mark", "e\xcc\x81", {"", "", "", "e\xcc\x81"}},
         {"insert mode", "abc\r\x1b[4hX\x1b[4l", {"", "", "", "Xabc"}},
         {"an erase in the line", "abcdef\x1b[3D\x1b[K", {"", "", "", "abc"}},
+        // The row's cells held other text before it was erased whole.
+        {"an erase of the end within new text", "0123456789\x1b[4;5Hy\x1b[2K\rabcdef\x1b[4;3H\x1b[K", {"", "", "", "ab"}},
+        {"an erase of the end past new text", "0123456789\x1b[4;5Hy\x1b[2K\rab\x1b[4;6H\x1b[K", {"", "", "", "ab"}},
         {"the alternate screen and back", "ab\x1b[?1049hzz\x1b[?1049lc", {"", "", "", "abc"}},
     };
     for (const auto& c : cases) {
