@@ -737,6 +737,20 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
     markRow(row);
 }
 
+namespace {
+
+// A line as Screen::clearLine() leaves it in the default background,
+// nothing written since: a screen cleared twice (a program's first clear
+// of the alternate screen) reads its rows instead of writing them again.
+bool isClearedLine(const Line& line, int cols) {
+    return line.lazy && line.uniformEnd == 0 && line.uniform && !line.lazyWide && line.end == LineEnd::Hard &&
+           line.lazyRuns.empty() && line.runStart == 0 && line.styles.empty() && line.lastStyleId == 0 &&
+           line.extras.empty() && !line.complex && !line.wideIrregular && line.wideCount == 0 && line.cols() == cols &&
+           line.ascii.size() == static_cast<std::size_t>(cols);
+}
+
+}  // namespace
+
 void Screen::eraseRows(int top, int bottom, bool selective) {
     if (selective || !pen_.bg.isDefault()) {
         for (int r = top; r < bottom; ++r) eraseCells(r, 0, cols_, selective);
@@ -747,10 +761,10 @@ void Screen::eraseRows(int top, int bottom, bool selective) {
     auto& ring = active();
     for (int r = top; r < bottom; ++r) {
         Line& line = ring[static_cast<std::size_t>(r)];
-        if (line.cols() == cols_) {
-            clearLine(line, cols_);
-        } else {
+        if (line.cols() != cols_) {
             blankCells(line, 0, cols_);
+        } else if (!isClearedLine(line, cols_)) {
+            clearLine(line, cols_);
         }
         markRow(r);
     }
@@ -767,8 +781,9 @@ void Screen::eraseInDisplay(int mode, bool selective) {
             eraseInLine(1, selective);
             break;
         case 2:
-            eraseRows(0, rows_, selective);
+            // Damage first: the rows need not be marked one by one.
             markAll();
+            eraseRows(0, rows_, selective);
             break;
         case 3:
             if (!modes_.altScreen && !selective) {
@@ -873,9 +888,15 @@ void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
     if (on) {
         if (withCursor) saveCursor();
         modes_.altScreen = true;
-        if (clear) eraseRows(0, rows_, false);
+        if (clear) {
+            markAll();
+            eraseRows(0, rows_, false);
+        }
     } else {
-        if (clear) eraseRows(0, rows_, false);
+        if (clear) {
+            markAll();
+            eraseRows(0, rows_, false);
+        }
         modes_.altScreen = false;
         if (withCursor) restoreCursor();
     }
@@ -1039,6 +1060,18 @@ void Screen::csiDispatch(const VtSequence& seq, unsigned char final) {
 
 void Screen::controlSequence(const VtSequence& seq, unsigned char final) {
     const VtParams& ps = seq.params;
+    // The commonest after colour changes, a cursor move and an erase in
+    // the line, before the tests the rare ones need.
+    if ((final == 'H' || final == 'K') && seq.marker == 0 && seq.intermediateCount == 0) {
+        lastCell_.row = -1;
+        lastGlyph_ = {};
+        if (final == 'H') {
+            setCursorPosition(ps.count1(0) - 1, ps.count1(1) - 1);
+        } else {
+            eraseInLine(ps.at(0, 0));
+        }
+        return;
+    }
     const char inter = seq.intermediate();
     if (final != 'm') lastCell_.row = -1;
     // REP repeats a glyph printed just before it; any sequence between,
