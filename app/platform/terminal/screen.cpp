@@ -405,14 +405,33 @@ void Screen::scrollScreenUp(int down, bool toScrollback) {
     // The ring turns, the top line leaves.
     auto& ring = active();
     const bool keep = toScrollback && !modes_.altScreen;
+    if (!keep) {
+        // Nothing to keep (the alternate screen, where a pager scrolls on
+        // every line): the ring turns at once and the lines that came round
+        // are cleared. The top line is found before the ring turns, not
+        // through the zero just stored.
+        if (down == 1) {
+            Line& leaving = ring[0];
+            ring.rotate(1);
+            clearLine(leaving, cols_);
+        } else {
+            const int n = std::min(down, rows_);
+            ring.rotate(static_cast<std::size_t>(n));
+            for (int r = rows_ - n; r < rows_; ++r) clearLine(ring[static_cast<std::size_t>(r)], cols_);
+        }
+        markAll();
+        return;
+    }
     for (int i = 0; i < std::min(down, rows_); ++i) {
-        const int pristineFrom = keep ? pushToScrollback(ring[0]) : cols_;
+        // Found before the ring turns, as above.
+        Line& leaving = ring[0];
+        const int pristineFrom = pushToScrollback(leaving);
         ring.rotate(1);
-        clearLine(ring.back(), pristineFrom);
+        clearLine(leaving, pristineFrom);
     }
     // The new top line is the next to be compacted; it was written a
     // screenful ago and has left the nearest cache since.
-    if (keep && scrollback_.capacity() > 0) {
+    if (scrollback_.capacity() > 0) {
         const Line& next = ring[0];
         if (!next.lazy) {
             prefetchForRead(next.cells.data(), next.cells.size() * sizeof(Cell));
@@ -421,7 +440,7 @@ void Screen::scrollScreenUp(int down, bool toScrollback) {
         }
     }
     // A reader scrolled back keeps looking at the same text.
-    if (keep && scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
+    if (scrollOffset_ > 0) scrollOffset_ = std::min(scrollOffset_ + down, maxScrollOffset());
     markAll();
 }
 
