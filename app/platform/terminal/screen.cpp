@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 
 #include "core/foundation/text.hpp"
@@ -335,6 +336,12 @@ void prefetchForRead(const void* data, std::size_t bytes) {
 // cost three moves a line.
 [[gnu::noinline]] void rotateLines(ScreenLines& ring, int top, int height, int shift) {
     auto at = [&](int i) -> Line& { return ring[static_cast<std::size_t>(top + i)]; };
+    // Each line goes to a place just emptied: built there anew, which
+    // costs less than an assignment that must mind what the place held.
+    auto moveInto = [](Line& to, Line& from) {
+        std::destroy_at(&to);
+        std::construct_at(&to, std::move(from));
+    };
     const int cycles = std::gcd(height, shift);
     for (int start = 0; start < cycles; ++start) {
         Line held = std::move(at(start));
@@ -343,10 +350,10 @@ void prefetchForRead(const void* data, std::size_t bytes) {
             int from = to + shift;
             if (from >= height) from -= height;
             if (from == start) break;
-            at(to) = std::move(at(from));
+            moveInto(at(to), at(from));
             to = from;
         }
-        at(to) = std::move(held);
+        moveInto(at(to), held);
     }
 }
 
