@@ -645,6 +645,11 @@ void Screen::wrapIfPending() {
 void Screen::lineFeed() {
     pendingWrap_ = false;
     if (cursor_.row == scrollBottom_) {
+        // The whole screen scrolls, nearly always: straight to the ring.
+        if (scrollTop_ == 0 && scrollBottom_ == rows_ - 1) {
+            scrollScreenUp(1, true);
+            return;
+        }
         scrollUp(1, true);
     } else if (cursor_.row < rows_ - 1) {
         markCursor();
