@@ -707,8 +707,9 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
     Line& line = active()[static_cast<std::size_t>(row)];
     // A whole line is erased without filling its cells first; before an
     // erase of its end, a line of text fills only the cells that stay.
+    int erasedTo = to;
     if (selective || from > 0 || to < cols_) {
-        if (!selective && to >= cols_ && line.lazy && !line.lazyWide) {
+        if (!selective && to >= cols_ && from < cols_ && line.lazy && !line.lazyWide && line.cols() == cols_) {
             const int uniformEnd = line.uniformEnd;
             const int staleEnd = line.staleEnd;
             line.uniformEnd = std::min(uniformEnd, from);
@@ -716,12 +717,19 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
             line.materialize();
             line.uniformEnd = uniformEnd;
             line.staleEnd = staleEnd;
+            // Its cells from staleEnd on were never written: in the default
+            // background they hold what the erase would write.
+            if (pen_.bg.isDefault() && staleEnd < cols_) {
+                erasedTo = std::max(from, staleEnd);
+                line.uniform = false;
+                line.end = LineEnd::Hard;
+            }
         } else {
             line.materialize();
         }
     }
     if (!selective) {
-        blankCells(line, from, to);
+        blankCells(line, from, erasedTo);
     } else {
         // Runs of unprotected cells; the half of a wide character goes
         // with its other half.

@@ -372,6 +372,8 @@ TEST(ScreenText, LinesReusedByScrollingReadAsFreshOnes) {
         // The row's cells held other text before it was erased whole.
         {"an erase of the end within new text", "0123456789\x1b[4;5Hy\x1b[2K\rabcdef\x1b[4;3H\x1b[K", {"", "", "", "ab"}},
         {"an erase of the end past new text", "0123456789\x1b[4;5Hy\x1b[2K\rab\x1b[4;6H\x1b[K", {"", "", "", "ab"}},
+        // The row scrolled away written over, and came round again.
+        {"an erase of the end of a row reused by a scroll", "0123456\x1b[4;3Hy\r\nab\x1b[4;5H\x1b[K", {"", "", "01y3456", "ab"}},
         {"the alternate screen and back", "ab\x1b[?1049hzz\x1b[?1049lc", {"", "", "", "abc"}},
     };
     for (const auto& c : cases) {
