@@ -311,15 +311,23 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
         }
         ++p;
         if (b == vt_detail::kEsc) {
-            // As clearSequence(); the parameters' state is set below.
-            seq_.marker = 0;
-            seq_.intermediateCount = 0;
-            tooManyIntermediates_ = false;
             if (p < end && *p == '[') {
-                // A whole control sequence of parameters and a final byte,
-                // the usual colour change or cursor move, is taken here
-                // without leaving the text.
                 ++p;
+                // The commonest sequence, a colour change, straight from
+                // its bytes where the handler can take it so.
+                if constexpr (requires(Handler& h) { h.plainSgr(p, end); }) {
+                    if (const char* q = handler_.plainSgr(p, end)) {
+                        p = q;
+                        continue;
+                    }
+                }
+                // A whole control sequence of parameters and a final byte,
+                // the usual cursor move, is taken here without leaving the
+                // text. As clearSequence(); the parameters' state is set
+                // by csiParams.
+                seq_.marker = 0;
+                seq_.intermediateCount = 0;
+                tooManyIntermediates_ = false;
                 const char* q = csiParams<true>(p, end);
                 if (q < end) {
                     const auto f = static_cast<unsigned char>(*q);
@@ -332,8 +340,7 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 state_ = q != p ? State::CsiParam : State::CsiEntry;
                 return q;
             }
-            seq_.params.count = 0;
-            paramStarted_ = paramOverflow_ = false;
+            clearSequence();
             state_ = State::Escape;
             return p;
         } else if (b == '\r' && p < end && *p == '\n') {
