@@ -34,6 +34,17 @@ inline const char* printableRunEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i below = _mm_set1_epi8(0x1f);
     const __m128i del = _mm_set1_epi8(0x7f);
+    // Thirty-two at a time: nearly every run ends within them, so the
+    // loop is seldom taken again.
+    while (end - p >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i pa = _mm_andnot_si128(_mm_cmpeq_epi8(a, del), _mm_cmpgt_epi8(a, below));
+        const __m128i pb = _mm_andnot_si128(_mm_cmpeq_epi8(b, del), _mm_cmpgt_epi8(b, below));
+        const auto stops = ~((static_cast<unsigned>(_mm_movemask_epi8(pb)) << 16) | static_cast<unsigned>(_mm_movemask_epi8(pa)));
+        if (stops != 0) return p + std::countr_zero(stops);
+        p += 32;
+    }
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // Signed: bytes of 0x80 and above are negative, so below 0x20 too.
