@@ -28,6 +28,7 @@
 #include "app/platform/terminal/char_width.hpp"
 #include "app/platform/terminal/compact_line.hpp"
 #include "app/platform/terminal/line_ring.hpp"
+#include "app/platform/terminal/sgr.hpp"
 #include "app/platform/terminal/terminal_cell.hpp"
 #include "app/platform/terminal/terminal_input.hpp"
 #include "app/platform/terminal/vt_parser.hpp"
@@ -177,6 +178,14 @@ private:
     // Every control sequence but a plain colour change, apart: the colour
     // change, most sequences by far, then needs none of its frame.
     [[gnu::noinline]] void controlSequence(const VtSequence& seq, unsigned char final);
+    // A usual colour change read by the parser straight from its bytes, `p`
+    // just past "ESC [" (readPlainSgr): as csiDispatch() takes it. Returns
+    // where it ends; null, with nothing changed, for any other sequence.
+    const char* plainSgr(const char* p, const char* end) {
+        const char* q = readPlainSgr(p, end, pen_);
+        if (q != nullptr) lastGlyph_ = {};
+        return q;
+    }
 
     // --- Terminal state (terminal_state.cpp) ---
     struct SavedCursor {
