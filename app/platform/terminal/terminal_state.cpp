@@ -86,10 +86,15 @@ bool Screen::takesWideText(const Line& line, int col) const {
            line.lazyRuns.empty() && (line.uniformEnd == 0 || line.uniformStyle == pen_);
 }
 
-void Screen::printAscii(const char* bytes, std::size_t count) {
+// Inside the parser's loop (instantiated at the end of this file): a run
+// costs no call of its own. GCC warns that a virtual function may be called
+// where it cannot be inlined; the vtable's copy is such a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void Screen::printAscii(const char* bytes, std::size_t count) {
     // Most runs are a few characters between two colour changes, written at
     // the end of a plain line and short of the margin: taken here without a
-    // call but the copy, which goes last so that it is a jump.
+    // call but the copy.
     const int col = cursor_.col;
     if (pendingWrap_ || insertMode_ || count == 0 || count >= static_cast<std::size_t>(std::max(cols_ - col, 0)) ||
         charsets_[shift_] == kGraphics) [[unlikely]] {
@@ -135,6 +140,7 @@ void Screen::printAscii(const char* bytes, std::size_t count) {
     cursor_.col = to;
     std::memcpy(line.ascii.data() + col, bytes, count);
 }
+#pragma GCC diagnostic pop
 
 void Screen::printAsciiSlow(const char* bytes, std::size_t count) {
     // A short run that printAscii() left, such as a line written anew from
