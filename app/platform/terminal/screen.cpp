@@ -436,6 +436,7 @@ void Screen::scrollScreenUp(int down, bool toScrollback) {
         ring.rotate(1);
         clearLine(leaving, pristineFrom);
     }
+    forgetCursorLine();
     // The new top line is the next to be compacted; it was written a
     // screenful ago and has left the nearest cache since.
     if (scrollback_.capacity() > 0) {
@@ -565,6 +566,7 @@ int Screen::resizeRing(ScreenLines& ring, int rows, int cols, int cursorRow, boo
         fresh[static_cast<std::size_t>(r)] = std::move(l);
     }
     ring = std::move(fresh);
+    forgetCursorLine();
     return delta;
 }
 
