@@ -426,6 +426,7 @@ void Screen::scrollScreenUp(int down, bool toScrollback) {
             ring.rotate(static_cast<std::size_t>(n));
             for (int r = rows_ - n; r < rows_; ++r) clearLine(ring[static_cast<std::size_t>(r)], cols_);
         }
+        forgetCursorLine();
         markAll();
         return;
     }
