@@ -241,7 +241,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
     }
 
-    // Keys, text and pastes are reported before they are written; a reply
+    // Keys, text and pastes are reported as they are written; a reply
     // the program asked for (a cursor position report) is not input.
     void inputIsReportedAndRepliesAreNot() {
         TerminalEngine engine;
