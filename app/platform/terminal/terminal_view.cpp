@@ -1,6 +1,7 @@
 #include "app/platform/terminal/terminal_view.hpp"
 
 #include <QBackingStore>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <cstring>
 
+#include "app/platform/screen_square.hpp"
 #include "app/platform/terminal/terminal_keys.hpp"
 #include "core/foundation/text.hpp"
 
@@ -60,6 +62,7 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
+    put_ = [](const QWidget& window, QPoint at, const QImage& image) { return putOnWindow(window, at, image); };
 
     frameTimer_ = new QTimer(this);
     frameTimer_->setSingleShot(true);
@@ -79,9 +82,19 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     }
 }
 
-TerminalView::~TerminalView() = default;
+TerminalView::~TerminalView() { forgetWhereShown(); }
 
 bool TerminalView::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+        case QEvent::ScreenChangeInternal: forgetWhereShown(); break;
+        default: break;
+    }
     if (event->type() == QEvent::ShortcutOverride && engine_) {
         // Plain Ctrl+key belongs to the program; Ctrl+Shift+key to the
         // application, except copy and paste.
@@ -237,6 +250,7 @@ void TerminalView::repaintChanged() {
     // widget beneath these cells first; where what lies beneath is known the
     // cells repaint on their own, over it.
     region &= rect();
+    if (region.rectCount() == 1 && putAlone(region.boundingRect())) return;
     if (!testAttribute(Qt::WA_OpaquePaintEvent) && (region - backdropKnown_).isEmpty()) {
         overBackdrop_ = region;
         setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -247,6 +261,109 @@ void TerminalView::repaintChanged() {
         repaint(region);
     }
     settleBackingStore(region);
+}
+
+// An echo's cells drawn on their own over what lies beneath, and put
+// straight onto the window: no paint event, no repaint of the widgets
+// beneath, no flush of the backing store and none of its round trips. The
+// backing store gets the same pixels after they left, so whatever Qt shows
+// from it later (an expose, a flush of a region around them) shows them too.
+bool TerminalView::putAlone(const QRect& area) {
+    if (!put_ || area.isEmpty() || area.height() > static_cast<int>(std::ceil(cellSize().height())) + 1) return false;
+    const bool seeThrough = !testAttribute(Qt::WA_OpaquePaintEvent);
+    if (seeThrough && !(QRegion(area) - backdropKnown_).isEmpty()) return false;
+    const std::optional<QPoint> at = shownWholeAt();
+    if (!at) return false;
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return false;
+    auto* kept = static_cast<QImage*>(device);
+    const QRect inWindow = area.translated(*at);
+    if (kept->devicePixelRatio() != 1.0 || !kept->rect().contains(inWindow)) return false;
+    if (seeThrough && (backdrop_.format() != kept->format() || backdrop_.devicePixelRatio() != 1.0)) return false;
+    const QImage& cells = cellsAlone(area, kept->format());
+    if (!put_(*window(), inWindow.topLeft(), cells)) return false;
+    store->beginPaint(inWindow);
+    {
+        QPainter p(kept);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(inWindow.topLeft(), cells);
+    }
+    store->endPaint();
+    return true;
+}
+
+// What a repaint of `area` alone paints there. An image keeps its paint
+// engine, whose set-up costs more than drawing a few cells: echoes, mostly
+// of one size, are drawn on the same one.
+const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format) {
+    if (echoCanvas_.size() != area.size() || echoCanvas_.format() != format) echoCanvas_ = QImage(area.size(), format);
+    QPainter p(&echoCanvas_);
+    p.translate(-area.topLeft());
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(area.topLeft(), backdrop_, area);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter_.paint(p, area, TerminalPainter::Frame{engine_->screen(), engine_->search(), selection(), hasFocus()});
+    return echoCanvas_;
+}
+
+// Where all of this view shows in its window, for pixels put there
+// directly: in a window of its own X11 window, not see-through itself, and
+// through no graphics effect. Learnt once and kept until something around
+// it moves, shows, hides, comes, goes or is restacked.
+std::optional<QPoint> TerminalView::shownWholeAt() {
+    if (!shownKnown_) {
+        forgetWhereShown();
+        shownKnown_ = true;
+        QWidget* top = window();
+        const QWindow* handle = top->windowHandle();
+        if (top != this && handle != nullptr && !handle->format().hasAlpha() && nativeParentWidget() == top) {
+            shownAt_ = wholeOnScreenAt(*this);
+        }
+        for (QWidget* w = this; w != top && w != nullptr; w = w->parentWidget()) {
+            QWidget* parent = w->parentWidget();
+            if (parent == nullptr) break;
+            watched_.emplace_back(parent);
+            for (QObject* child : parent->children()) {
+                if (child != w && child->isWidgetType()) watched_.emplace_back(static_cast<QWidget*>(child));
+            }
+        }
+        for (const auto& w : watched_) w->installEventFilter(this);
+    }
+    if (!shownAt_) return std::nullopt;
+    // Setting an effect tells nothing to the widgets beneath it.
+    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+        if (w->graphicsEffect() != nullptr) return std::nullopt;
+    }
+    return shownAt_;
+}
+
+void TerminalView::forgetWhereShown() {
+    shownKnown_ = false;
+    shownAt_.reset();
+    for (const auto& w : watched_) {
+        if (w) w->removeEventFilter(this);
+    }
+    watched_.clear();
+}
+
+bool TerminalView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange:
+        case QEvent::ChildRemoved: forgetWhereShown(); break;
+        case QEvent::ChildAdded:
+            if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) forgetWhereShown();
+            break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Before it paints over pixels it sent to the X server, the backing store

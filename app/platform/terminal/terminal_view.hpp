@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_painter.hpp"
@@ -64,11 +65,19 @@ public:
     // A repaint of the changes is scheduled.
     [[nodiscard]] bool framePending() const;
 
+    // A small change (an echo) whose cells show whole is drawn on its own
+    // and put straight onto the window, past Qt's paint and flush; the
+    // backing store gets the same pixels. `put` sends an image to a place
+    // in a window, false when it cannot (tests watch it).
+    using ScreenPut = std::function<bool(const QWidget& window, QPoint at, const QImage& image)>;
+    void setScreenPut(ScreenPut put) { put_ = std::move(put); }
+
 signals:
     void focusReceived();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -95,6 +104,10 @@ private:
     void scheduleRepaint();
     void repaintChanged();
     void settleBackingStore(const QRegion& region);
+    [[nodiscard]] bool putAlone(const QRect& area);
+    [[nodiscard]] std::optional<QPoint> shownWholeAt();
+    void forgetWhereShown();
+    [[nodiscard]] const QImage& cellsAlone(const QRect& area, QImage::Format format);
     void keepBackdrop(QPainter& p, const QRegion& region);
     void updateGridSize();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
@@ -124,6 +137,13 @@ private:
     QImage backdrop_;
     QRegion backdropKnown_;
     std::optional<QRegion> overBackdrop_;
+    // Where all of this view shows in its window, learnt once after each
+    // change around it (the widgets it lies in and those beside them).
+    ScreenPut put_;
+    QImage echoCanvas_;
+    bool shownKnown_ = false;
+    std::optional<QPoint> shownAt_;
+    std::vector<QPointer<QWidget>> watched_;
 };
 
 }  // namespace orvane
