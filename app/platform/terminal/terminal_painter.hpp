@@ -48,6 +48,11 @@ public:
     void setFont(const QFont& font);
     [[nodiscard]] const QFont& font() const { return fonts_[0]; }
     [[nodiscard]] QSizeF cellSize() const { return cell_; }
+    // Renders the regular face's ASCII glyphs at each place within a pixel
+    // that text lands on, once per font in the process: the first keys
+    // typed then find their glyphs ready instead of rasterising them on
+    // the way to the screen.
+    void warmGlyphs();
 
     TerminalColors colors;
 
@@ -72,10 +77,13 @@ private:
     [[nodiscard]] const QFont& fontFor(const terminal::Style& style) const;
     [[nodiscard]] bool fitsOneCell(char32_t c) const;
     [[nodiscard]] std::pair<int, int> columnsFor(const terminal::Line& line, const QRect& area) const;
+    // The columns whose glyphs may reach into `area`.
+    [[nodiscard]] std::pair<int, int> inkColumns(int cols, const QRect& area) const;
     void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const QRect& area,
                   const Frame& frame);
     // The text of the columns `from` up to `to`.
-    void paintText(QPainter& p, const terminal::Line& line, double y, int from, int to, bool reverseVideo);
+    void paintText(QPainter& p, const terminal::Line& line, double y, int from, int to, std::pair<int, int> ink,
+                   bool reverseVideo);
     void paintCursor(QPainter& p, const terminal::Line& line, double y, const Frame& frame);
     // One cell's character and marks at its column, from a fallback font
     // clipped to its cells where the terminal font lacks it.
@@ -83,9 +91,10 @@ private:
                    double y);
 
     void learnUnshaped();
-    // Draws run_ in `font` from its glyphs without shaping; false when that
+    // Draws run_, which starts at column `col`, in `font` from its glyphs
+    // without shaping, those of the columns `ink` at least; false when that
     // would not draw what shaping does.
-    bool drawUnshaped(QPainter& p, const QFont& font, QPointF at);
+    bool drawUnshaped(QPainter& p, const QFont& font, QPointF at, int col, std::pair<int, int> ink);
 
     QFont fonts_[4];  // regular, bold, italic, bold italic
     QSizeF cell_{8, 16};
@@ -101,6 +110,9 @@ private:
     struct Unshaped {
         QRawFont raw;
         std::array<quint32, 0x7f - 0x20> glyphs;
+        // Each glyph's ink stays within its cell and the cells either side,
+        // so a run need not draw the glyphs of cells further away.
+        bool nearItsCell = false;
     };
     std::optional<Unshaped> unshaped_;
     QList<quint32> glyphIndexes_;

@@ -92,7 +92,10 @@ bool TerminalView::event(QEvent* event) {
         case QEvent::Hide:
         case QEvent::ParentChange:
         case QEvent::ZOrderChange:
-        case QEvent::ScreenChangeInternal: forgetWhereShown(); break;
+        case QEvent::ScreenChangeInternal:
+            echoAlone_ = EchoAlone::unknown;
+            forgetWhereShown();
+            break;
         default: break;
     }
     if (event->type() == QEvent::ShortcutOverride && engine_) {
@@ -120,6 +123,8 @@ bool TerminalView::event(QEvent* event) {
 
 void TerminalView::setTerminalFont(const QFont& font) {
     painter_.setFont(font);
+    echoAlone_ = EchoAlone::unknown;
+    if (isVisible()) warmGlyphsSoon();
     updateGridSize();
     updateGeometry();
     update();
@@ -154,6 +159,12 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
 void TerminalView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateGridSize();
+    warmGlyphsSoon();
+}
+
+// After this turn, off the first paint's way.
+void TerminalView::warmGlyphsSoon() {
+    QTimer::singleShot(0, this, [this] { painter_.warmGlyphs(); });
 }
 
 void TerminalView::updateGridSize() {
@@ -250,7 +261,8 @@ void TerminalView::repaintChanged() {
     // widget beneath these cells first; where what lies beneath is known the
     // cells repaint on their own, over it.
     region &= rect();
-    if (region.rectCount() == 1 && putAlone(region.boundingRect())) return;
+    const bool oneRect = region.rectCount() == 1;
+    if (oneRect && putAlone(region.boundingRect())) return;
     if (!testAttribute(Qt::WA_OpaquePaintEvent) && (region - backdropKnown_).isEmpty()) {
         overBackdrop_ = region;
         setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -261,6 +273,27 @@ void TerminalView::repaintChanged() {
         repaint(region);
     }
     settleBackingStore(region);
+    if (oneRect) compareEchoAlone(region.boundingRect());
+}
+
+// Where the cells of `area` may be drawn on their own and go straight onto
+// the window: its place there and the backing store's image.
+std::optional<TerminalView::EchoTarget> TerminalView::echoTarget(const QRect& area) {
+    if (!put_ || area.isEmpty() || area.height() > static_cast<int>(std::ceil(cellSize().height())) + 1) {
+        return std::nullopt;
+    }
+    const bool seeThrough = !testAttribute(Qt::WA_OpaquePaintEvent);
+    if (seeThrough && !(QRegion(area) - backdropKnown_).isEmpty()) return std::nullopt;
+    const std::optional<QPoint> at = shownWholeAt();
+    if (!at) return std::nullopt;
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
+    auto* kept = static_cast<QImage*>(device);
+    const QRect inWindow = area.translated(*at);
+    if (kept->devicePixelRatio() != 1.0 || !kept->rect().contains(inWindow)) return std::nullopt;
+    if (seeThrough && (backdrop_.format() != kept->format() || backdrop_.devicePixelRatio() != 1.0)) return std::nullopt;
+    return EchoTarget{store, kept, inWindow};
 }
 
 // An echo's cells drawn on their own over what lies beneath, and put
@@ -269,28 +302,42 @@ void TerminalView::repaintChanged() {
 // backing store gets the same pixels after they left, so whatever Qt shows
 // from it later (an expose, a flush of a region around them) shows them too.
 bool TerminalView::putAlone(const QRect& area) {
-    if (!put_ || area.isEmpty() || area.height() > static_cast<int>(std::ceil(cellSize().height())) + 1) return false;
-    const bool seeThrough = !testAttribute(Qt::WA_OpaquePaintEvent);
-    if (seeThrough && !(QRegion(area) - backdropKnown_).isEmpty()) return false;
-    const std::optional<QPoint> at = shownWholeAt();
-    if (!at) return false;
-    QBackingStore* store = backingStore();
-    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image) return false;
-    auto* kept = static_cast<QImage*>(device);
-    const QRect inWindow = area.translated(*at);
-    if (kept->devicePixelRatio() != 1.0 || !kept->rect().contains(inWindow)) return false;
-    if (seeThrough && (backdrop_.format() != kept->format() || backdrop_.devicePixelRatio() != 1.0)) return false;
-    const QImage& cells = cellsAlone(area, kept->format());
-    if (!put_(*window(), inWindow.topLeft(), cells)) return false;
-    store->beginPaint(inWindow);
+    if (echoAlone_ != EchoAlone::same) return false;
+    const std::optional<EchoTarget> target = echoTarget(area);
+    if (!target) return false;
+    const QImage& cells = cellsAlone(area, target->kept->format());
+    if (!put_(*window(), target->inWindow.topLeft(), cells)) return false;
+    target->store->beginPaint(target->inWindow);
     {
-        QPainter p(kept);
+        QPainter p(target->kept);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(inWindow.topLeft(), cells);
+        p.drawImage(target->inWindow.topLeft(), cells);
     }
-    store->endPaint();
+    target->store->endPaint();
     return true;
+}
+
+// Text drawn on an image may be smoothed otherwise than on a widget (the
+// system's subpixel order applies to widgets only): echoes go straight only
+// once the cells of one, drawn on their own, came out as Qt had just painted
+// them, text and all.
+void TerminalView::compareEchoAlone(const QRect& area) {
+    if (echoAlone_ != EchoAlone::unknown || !engine_) return;
+    const std::optional<EchoTarget> target = echoTarget(area);
+    if (!target) return;
+    const auto& screen = engine_->screen();
+    const double w = cellSize().width();
+    const int row = static_cast<int>(std::lround(area.top() / cellSize().height()));
+    terminal::Line scratch;
+    const terminal::Line* line = row < screen.rows() ? screen.line(screen.stableRow(ViewportRow{row}), scratch) : nullptr;
+    if (line == nullptr) return;
+    const int from = std::clamp(static_cast<int>(std::floor(area.left() / w)), 0, line->cols());
+    const int to = std::clamp(static_cast<int>(std::ceil(area.right() / w)), from, line->cols());
+    bool text = false;
+    for (int col = from; col < to && !text; ++col) text = !line->cells[static_cast<std::size_t>(col)].isBlank();
+    if (!text) return;
+    const QImage& cells = cellsAlone(area, target->kept->format());
+    echoAlone_ = cells == target->kept->copy(target->inWindow) ? EchoAlone::same : EchoAlone::differs;
 }
 
 // What a repaint of `area` alone paints there. An image keeps its paint

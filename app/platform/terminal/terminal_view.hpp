@@ -23,6 +23,7 @@
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_painter.hpp"
 
+class QBackingStore;
 class QPainter;
 class QTimer;
 
@@ -104,12 +105,20 @@ private:
     void scheduleRepaint();
     void repaintChanged();
     void settleBackingStore(const QRegion& region);
+    struct EchoTarget {
+        QBackingStore* store;
+        QImage* kept;
+        QRect inWindow;
+    };
+    [[nodiscard]] std::optional<EchoTarget> echoTarget(const QRect& area);
     [[nodiscard]] bool putAlone(const QRect& area);
+    void compareEchoAlone(const QRect& area);
     [[nodiscard]] std::optional<QPoint> shownWholeAt();
     void forgetWhereShown();
     [[nodiscard]] const QImage& cellsAlone(const QRect& area, QImage::Format format);
     void keepBackdrop(QPainter& p, const QRegion& region);
     void updateGridSize();
+    void warmGlyphsSoon();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
     void reportMouseMove(QPointF pos, terminal::Modifiers mods);
@@ -141,6 +150,8 @@ private:
     // change around it (the widgets it lies in and those beside them).
     ScreenPut put_;
     QImage echoCanvas_;
+    // Whether cells drawn on their own look as Qt paints them here.
+    enum class EchoAlone { unknown, same, differs } echoAlone_ = EchoAlone::unknown;
     bool shownKnown_ = false;
     std::optional<QPoint> shownAt_;
     std::vector<QPointer<QWidget>> watched_;

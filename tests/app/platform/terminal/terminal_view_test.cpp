@@ -160,7 +160,7 @@ private slots:
             bool echo = false;  // goes straight where it may
         };
         const std::vector<Step> steps = {
-            {"typing", "$ ls -la", true},
+            {"typing", "$ ls -la"},  // painted through Qt, which the next echoes are checked against
             {"an echo", "x", true},
             {"backspace over it", "\b \b", true},
             {"a line feed", "\r\nnext line"},
@@ -284,6 +284,8 @@ private slots:
                 QTRY_VERIFY(!view.framePending());
                 QCoreApplication::processEvents();
             };
+            echo();  // through Qt, to compare the cells drawn alone with
+            QCOMPARE(puts, 0);
             echo();
             QVERIFY2(puts == 1, c.what);
             c.change(r);
