@@ -239,14 +239,16 @@ void TerminalPainter::paint(QPainter& p, const QRect& area, const Frame& frame) 
     }
 }
 
-// The columns to draw for `area`: a cell either side for a wide character's
-// other half and a glyph's overhang, widened to blank cells so that a run of
-// text is never cut inside a word.
+// A cell either side for a wide character's other half and a glyph's
+// overhang.
 std::pair<int, int> TerminalPainter::inkColumns(int cols, const QRect& area) const {
     const double w = cell_.width();
     const int from = std::clamp(static_cast<int>(std::floor(area.left() / w)) - 1, 0, cols);
     return {from, std::clamp(static_cast<int>(std::ceil((area.right() + 1) / w)) + 1, from, cols)};
 }
+
+// The columns to draw for `area`: its ink columns, widened to blank cells so
+// that a run of text is never cut inside a word.
 
 std::pair<int, int> TerminalPainter::columnsFor(const Line& line, const QRect& area) const {
     const int cols = line.cols();

@@ -43,6 +43,22 @@ int buttonNumber(Qt::MouseButton button) {
     }
 }
 
+// What may change where a widget shows whole: its own moves and those of
+// the widgets around it.
+bool changesWhereShown(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange: return true;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved: return static_cast<QChildEvent*>(event)->child()->isWidgetType();
+        default: return false;
+    }
+}
+
 // Words for a double click: paths, URLs and identifiers stay whole.
 bool isWordScalar(char32_t c) {
     if (c == 0 || c == U' ') return false;
@@ -85,19 +101,8 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
 TerminalView::~TerminalView() { forgetWhereShown(); }
 
 bool TerminalView::event(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange:
-        case QEvent::ZOrderChange:
-        case QEvent::ScreenChangeInternal:
-            echoAlone_ = EchoAlone::unknown;
-            forgetWhereShown();
-            break;
-        default: break;
-    }
+    if (event->type() == QEvent::ScreenChangeInternal) echoAlone_ = EchoAlone::unknown;
+    if (event->type() == QEvent::ScreenChangeInternal || changesWhereShown(event)) forgetWhereShown();
     if (event->type() == QEvent::ShortcutOverride && engine_) {
         // Plain Ctrl+key belongs to the program; Ctrl+Shift+key to the
         // application, except copy and paste.
@@ -282,6 +287,7 @@ std::optional<TerminalView::EchoTarget> TerminalView::echoTarget(const QRect& ar
     if (!put_ || area.isEmpty() || area.height() > static_cast<int>(std::ceil(cellSize().height())) + 1) {
         return std::nullopt;
     }
+    if (!updatesEnabled()) return std::nullopt;
     const bool seeThrough = !testAttribute(Qt::WA_OpaquePaintEvent);
     if (seeThrough && !(QRegion(area) - backdropKnown_).isEmpty()) return std::nullopt;
     const std::optional<QPoint> at = shownWholeAt();
@@ -369,6 +375,13 @@ std::optional<QPoint> TerminalView::shownWholeAt() {
         if (top != this && handle != nullptr && !handle->format().hasAlpha() && nativeParentWidget() == top) {
             shownAt_ = wholeOnScreenAt(*this);
         }
+        // A widget shown on the terminal is painted over it.
+        for (QObject* child : children()) {
+            if (!child->isWidgetType()) continue;
+            auto* widget = static_cast<QWidget*>(child);
+            watched_.emplace_back(widget);
+            if (!widget->isWindow() && widget->isVisible()) shownAt_.reset();
+        }
         for (QWidget* w = this; w != top && w != nullptr; w = w->parentWidget()) {
             QWidget* parent = w->parentWidget();
             if (parent == nullptr) break;
@@ -397,19 +410,7 @@ void TerminalView::forgetWhereShown() {
 }
 
 bool TerminalView::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ZOrderChange:
-        case QEvent::ParentChange:
-        case QEvent::ChildRemoved: forgetWhereShown(); break;
-        case QEvent::ChildAdded:
-            if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) forgetWhereShown();
-            break;
-        default: break;
-    }
+    if (changesWhereShown(event)) forgetWhereShown();
     return QWidget::eventFilter(watched, event);
 }
 

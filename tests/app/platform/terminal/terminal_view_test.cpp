@@ -221,6 +221,14 @@ private slots:
                  above->show();
              },
              false},
+            {"a widget shown on it",
+             [](Rig& r) {
+                 auto* on = new QWidget(r.t.view.get());
+                 on->setGeometry(2, 2, 10, 10);
+                 on->show();
+             },
+             false},
+            {"updates held on the panel", [](Rig& r) { r.panel->setUpdatesEnabled(false); }, false},
             {"a hidden widget above it",
              [&](Rig& r) {
                  auto* above = new QWidget(r.panel);
