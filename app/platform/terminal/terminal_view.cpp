@@ -363,8 +363,8 @@ const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format)
 }
 
 // Where all of this view shows in its window, for pixels put there
-// directly: in a window of its own X11 window, not see-through itself, and
-// through no graphics effect. Learnt once and kept until something around
+// directly: in a window that is not see-through and holds the X11 window,
+// under no widget and through no graphics effect. Learnt once and kept until something around
 // it moves, shows, hides, comes, goes or is restacked.
 std::optional<QPoint> TerminalView::shownWholeAt() {
     if (!shownKnown_) {
