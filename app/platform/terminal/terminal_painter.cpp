@@ -3,11 +3,11 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
-#include <QSet>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "app/platform/terminal/terminal_palette.hpp"
 
@@ -131,27 +131,46 @@ void TerminalPainter::learnUnshaped() {
     });
 }
 
-void TerminalPainter::warmGlyphs() {
-    if (!unshaped_) return;
-    static QSet<QString> warm;
-    const QString key = fonts_[0].key();
-    if (warm.contains(key)) return;
-    warm.insert(key);
-    // The glyph cache keeps a few positions within a pixel; half a step in
-    // from each lands on it.
-    constexpr int kPlaces = 4;
-    QImage scratch(static_cast<int>(std::ceil(cell_.width())) * 2, static_cast<int>(cell_.height()) * 2,
-                   QImage::Format_ARGB32_Premultiplied);
-    QPainter p(&scratch);
-    p.setPen(colors.foreground);
-    QList<quint32> glyphs(unshaped_->glyphs.begin(), unshaped_->glyphs.end());
-    QGlyphRun run;
-    run.setRawFont(unshaped_->raw);
-    run.setGlyphIndexes(glyphs);
-    for (int place = 0; place < kPlaces; ++place) {
-        run.setPositions(QList<QPointF>(glyphs.size(), QPointF((place + 0.5) / kPlaces, ascent_)));
-        p.drawGlyphRun(QPointF(0, 0), run);
+bool TerminalPainter::warmGlyphCache(QImage::Format format, qreal devicePixelRatio) {
+    // The cache keeps a glyph per quarter pixel of its origin, across and
+    // down. Rows start whole pixels apart, so the baseline keeps one
+    // fraction down while the columns reach every one across.
+    constexpr int kSteps = 4;
+    // The glyph cache belongs to the font engine, which every view with this
+    // font shares: one warming serves them all. Quarters warmed, per font,
+    // image format and pixel ratio.
+    static std::map<QString, int> warmed;
+    const QString key = fonts_[0].key() + QLatin1Char('/') + QString::number(static_cast<int>(format)) +
+                        QLatin1Char('/') + QString::number(devicePixelRatio);
+    int& quarter = warmed[key];
+    if (quarter >= kSteps) return false;
+    QString ascii;
+    for (char16_t c = 0x21; c < 0x7f; ++c) ascii.append(QChar(c));
+    // Whole device pixels apart, so that each glyph's origin has just the
+    // fraction it is given.
+    const int step = static_cast<int>(std::ceil(cell_.width() * devicePixelRatio)) + 2;
+    QImage image(step * static_cast<int>(ascii.size() + 1),
+                 static_cast<int>(std::ceil(cell_.height() * devicePixelRatio)) * 2, format);
+    if (image.isNull()) {
+        quarter = kSteps;
+        return false;
     }
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(colors.foreground);
+    // The middle of the quarter of a device pixel.
+    const double shift = (quarter + 0.5) / kSteps;
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        run_ = ascii.mid(i, 1);
+        const QPointF at((step * double(i) + shift) / devicePixelRatio, ascent_);
+        if (!drawUnshaped(p, fonts_[0], at, 0, {0, 1})) {
+            p.setFont(fonts_[0]);
+            p.drawText(at, run_);
+        }
+    }
+    run_.clear();
+    return ++quarter < kSteps;
 }
 
 bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at, int col, std::pair<int, int> ink) {

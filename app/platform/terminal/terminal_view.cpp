@@ -129,10 +129,10 @@ bool TerminalView::event(QEvent* event) {
 void TerminalView::setTerminalFont(const QFont& font) {
     painter_.setFont(font);
     echoAlone_ = EchoAlone::unknown;
-    if (isVisible()) warmGlyphsSoon();
     updateGridSize();
     updateGeometry();
     update();
+    if (isVisible()) QTimer::singleShot(kGlyphWarmDelayMs, this, &TerminalView::warmGlyphCache);
 }
 
 void TerminalView::setForegroundColor(const QColor& color) {
@@ -164,12 +164,20 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
 void TerminalView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateGridSize();
-    warmGlyphsSoon();
+    // Once the window has painted: the first keys typed then draw from a
+    // warm glyph cache instead of waiting for the rasteriser.
+    QTimer::singleShot(kGlyphWarmDelayMs, this, &TerminalView::warmGlyphCache);
 }
 
-// After this turn, off the first paint's way.
-void TerminalView::warmGlyphsSoon() {
-    QTimer::singleShot(0, this, [this] { painter_.warmGlyphs(); });
+// A slice at a time, a little apart, so that a key typed meanwhile waits
+// for one at most.
+void TerminalView::warmGlyphCache() {
+    if (!isVisible()) return;
+    QBackingStore* store = window()->backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return;
+    if (painter_.warmGlyphCache(static_cast<QImage*>(device)->format(), devicePixelRatioF()))
+        QTimer::singleShot(kGlyphWarmGapMs, this, &TerminalView::warmGlyphCache);
 }
 
 void TerminalView::updateGridSize() {
