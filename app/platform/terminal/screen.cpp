@@ -410,6 +410,7 @@ void Screen::scrollScreenUp(int down, bool toScrollback) {
         ring.rotate(1);
         clearLine(ring.back(), pristineFrom);
     }
+    forgetCursorLine();
     // The new top line is the next to be compacted; it was written a
     // screenful ago and has left the nearest cache since.
     if (keep && scrollback_.capacity() > 0) {
@@ -539,6 +540,7 @@ int Screen::resizeRing(ScreenLines& ring, int rows, int cols, int cursorRow, boo
         fresh[static_cast<std::size_t>(r)] = std::move(l);
     }
     ring = std::move(fresh);
+    forgetCursorLine();
     return delta;
 }
 

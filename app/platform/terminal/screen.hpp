@@ -205,6 +205,7 @@ private:
     [[nodiscard]] bool takesWideText(const Line& line, int col) const;
     [[nodiscard]] bool takesAsText(Line& line, int col, int take);
     void writeAsciiRun(const char* bytes, int count);
+    [[gnu::noinline]] void printAsciiSlow(const char* bytes, std::size_t count);
     void writeCells(Line& line, int col, const char* from, int take);
     void wrapIfPending();
     // The controls other than CR and LF.
@@ -262,6 +263,19 @@ private:
         return line;
     }
     [[nodiscard]] Style erasePen() const;
+    // The cursor's line, kept while the rings stay where they are: text
+    // finds its line without the ring's arithmetic. Whatever moves a ring's
+    // zero, replaces its storage or switches screens calls
+    // forgetCursorLine().
+    [[nodiscard]] Line& cursorLine() {
+        if (cursorLineRow_ != cursor_.row) [[unlikely]] {
+            cursorLine_ = &active()[static_cast<std::size_t>(cursor_.row)];
+            cursorLineRow_ = cursor_.row;
+        }
+        assert(cursorLine_ == &active()[static_cast<std::size_t>(cursor_.row)]);
+        return *cursorLine_;
+    }
+    void forgetCursorLine() { cursorLineRow_ = -1; }
     void markRow(int row) {
         // Some operations mark the same whole row again and again.
         if (damage_.all || row == lastMarkedRow_ || row < 0 || row >= rows_) return;
@@ -307,6 +321,8 @@ private:
     void reflow(int rows, int cols);
 
     BasicVtParser<Screen> parser_{*this};
+    Line* cursorLine_ = nullptr;
+    int cursorLineRow_ = -1;
     int rows_;
     int cols_;
     ScreenLines primary_;

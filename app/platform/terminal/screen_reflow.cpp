@@ -230,6 +230,7 @@ void Screen::reflow(int rows, int cols) {
         }
     }
     primary_ = std::move(fresh);
+    forgetCursorLine();
 
     auto toScreen = [&](std::pair<int, int> at, bool& pending) {
         pending = false;

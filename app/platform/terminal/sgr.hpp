@@ -125,7 +125,7 @@ inline void storePen(Style& pen, std::uint64_t w0, std::uint64_t w1) {
 // and stored whole: the screen reads the pen back as words on the text that
 // follows, which would stall on stores of its single fields. False, with the
 // pen untouched, for anything else: applySgr() takes those.
-[[nodiscard]] inline bool applyPlainSgr(const VtParams& ps, Style& pen) {
+[[nodiscard, gnu::always_inline]] inline bool applyPlainSgr(const VtParams& ps, Style& pen) {
     using namespace sgr_detail;
     const int n = ps.count;
     if (n > 5) return false;

@@ -86,30 +86,72 @@ bool Screen::takesWideText(const Line& line, int col) const {
            line.lazyRuns.empty() && (line.uniformEnd == 0 || line.uniformStyle == pen_);
 }
 
-void Screen::printAscii(const char* bytes, std::size_t count) {
+// Inside the parser's loop (instantiated at the end of this file): a run
+// costs no call of its own. GCC warns that a virtual function may be called
+// where it cannot be inlined; the vtable's copy is such a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void Screen::printAscii(const char* bytes, std::size_t count) {
     // Most runs are a few characters between two colour changes, written at
-    // the end of a plain line and short of the margin: taken here in one
-    // pass over the cursor and the line.
+    // the end of a plain line and short of the margin: taken here without a
+    // call but the copy.
+    const int col = cursor_.col;
+    if (pendingWrap_ || insertMode_ || count == 0 || count >= static_cast<std::size_t>(std::max(cols_ - col, 0)) ||
+        charsets_[shift_] == kGraphics) [[unlikely]] {
+        printAsciiSlow(bytes, count);
+        return;
+    }
+    Line& line = cursorLine();
+    if (!line.lazy || line.lazyWide || col > line.uniformEnd) [[unlikely]] {
+        printAsciiSlow(bytes, count);
+        return;
+    }
+    if (line.uniformStyle == pen_) {
+        if (col < line.runStart) [[unlikely]] {
+            printAsciiSlow(bytes, count);
+            return;
+        }
+    } else if (line.uniformEnd == 0) {
+        // The first text of a blank line.
+        line.lazyRuns.clear();
+        line.runStart = 0;
+        line.uniformStyle = pen_;
+    } else if (col == line.uniformEnd && cols_ <= UINT16_MAX) {
+        // The new colour starts a run at the end.
+        line.lazyRuns.push_back({static_cast<std::uint16_t>(col - line.runStart), line.uniformStyle});
+        line.runStart = col;
+        line.uniformStyle = pen_;
+    } else {
+        printAsciiSlow(bytes, count);
+        return;
+    }
+    const int row = cursor_.row;
+    const int to = col + static_cast<int>(count);
+    line.uniformEnd = std::max(line.uniformEnd, to);
+    if (!damage_.all) {
+        auto& span = damage_.cols[static_cast<std::size_t>(row)];
+        span.first = std::min(span.first, col);
+        span.second = std::max(span.second, to);
+        damage_.rows[static_cast<std::size_t>(row)] = true;
+        damage_.any = true;
+    }
+    lastCell_ = {row, to - 1, false, 0};
+    lastGlyph_ = {static_cast<unsigned char>(bytes[count - 1]), 1, false};
+    cursor_.col = to;
+    std::memcpy(line.ascii.data() + col, bytes, count);
+}
+#pragma GCC diagnostic pop
+
+void Screen::printAsciiSlow(const char* bytes, std::size_t count) {
+    // A short run that printAscii() left, such as a line written anew from
+    // its left: still in one pass when the line takes it as text.
     const int col = cursor_.col;
     if (!pendingWrap_ && !insertMode_ && count > 0 && count < static_cast<std::size_t>(std::max(cols_ - col, 0)) &&
         charsets_[shift_] != kGraphics) {
         const int row = cursor_.row;
-        Line& line = active()[static_cast<std::size_t>(row)];
+        Line& line = cursorLine();
         const int take = static_cast<int>(count);
-        bool fits = false;
-        if (line.lazy && !line.lazyWide && col <= line.uniformEnd) {
-            if (line.uniformStyle == pen_) {
-                fits = col >= line.runStart;
-            } else if (col == line.uniformEnd && col > 0 && cols_ <= UINT16_MAX) {
-                // The new colour starts a run at the end.
-                line.lazyRuns.push_back({static_cast<std::uint16_t>(col - line.runStart), line.uniformStyle});
-                line.runStart = col;
-                line.uniformStyle = pen_;
-                fits = true;
-            }
-            fits = fits || takesAsText(line, col, take);
-        }
-        if (fits) {
+        if (line.lazy && !line.lazyWide && col <= line.uniformEnd && takesAsText(line, col, take)) {
             std::memcpy(line.ascii.data() + col, bytes, count);
             const int to = col + take;
             line.uniformEnd = std::max(line.uniformEnd, to);
@@ -166,7 +208,7 @@ void Screen::writeAsciiRun(const char* p, int n) {
         wrapIfPending();
         const int row = cursor_.row;
         int col = cursor_.col;
-        Line& line = active()[static_cast<std::size_t>(row)];
+        Line& line = cursorLine();
         const int room = cols_ - col;
         if (!autowrap_ && n > room) {
             // Past the margin each character overwrites the last column:
@@ -852,6 +894,7 @@ void Screen::setAltScreen(bool on, bool clear, bool withCursor) {
     }
     scrollOffset_ = 0;
     lastCell_.row = -1;
+    forgetCursorLine();
     ++layoutGeneration_;
     markAll();
 }
