@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/sidebar/screen_square.hpp"
+#include "app/platform/screen_square.hpp"
 #include "app/ui/colors.hpp"
 #include "core/sidebar/session_row_rules.hpp"
 

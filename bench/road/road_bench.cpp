@@ -68,6 +68,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/screen_square.hpp"
 #include "app/platform/settings_store.hpp"
 #include "bench/road/x_server_pid.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
@@ -750,8 +751,8 @@ int benchApproval() {
 }
 
 // Typed keys into the selected shell at its prompt: from the key event to
-// the paint that shows its echo, and how much of the terminal that paint
-// covered. The X server's share (the key's delivery, the flush) is not in it.
+// the paint (or the put straight onto the window) that shows its echo, and
+// how much of the terminal that covered. The X server's share (the key's delivery, the flush) is not in it.
 int benchEcho() {
     Home home(true);
     auto graph = makeGraph();
@@ -785,6 +786,15 @@ int benchEcho() {
     } watch;
     watch.session = s;
     view->installEventFilter(&watch);
+    // An echo put straight onto the window has no paint event: its put counts.
+    view->setScreenPut([&watch](const QWidget& window, QPoint at, const QImage& image) {
+        if (!orvane::putOnWindow(window, at, image)) return false;
+        if (!watch.paintedAt && screenHolds(*watch.session, watch.expected)) {
+            watch.paintedAt = monotonicNanoseconds();
+            watch.area = double(image.width()) * image.height();
+        }
+        return true;
+    });
     const double whole = double(view->width()) * view->height();
     s->engine().sendText("echo ");
     std::string typed = "echo ";

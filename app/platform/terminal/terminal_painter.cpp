@@ -123,6 +123,12 @@ void TerminalPainter::learnUnshaped() {
     }
     unshaped_ = Unshaped{raw, {}};
     for (std::size_t i = 0; i < unshaped_->glyphs.size(); ++i) unshaped_->glyphs[i] = glyphs[static_cast<qsizetype>(i)];
+    // A pixel to spare for antialiasing.
+    const double w = cell_.width();
+    unshaped_->nearItsCell = std::all_of(glyphs.begin(), glyphs.end(), [&](quint32 glyph) {
+        const QRectF ink = raw.boundingRect(glyph);
+        return ink.left() >= -w + 1 && ink.right() <= 2 * w - 1;
+    });
 }
 
 bool TerminalPainter::warmGlyphCache(QImage::Format format, qreal devicePixelRatio) {
@@ -158,7 +164,7 @@ bool TerminalPainter::warmGlyphCache(QImage::Format format, qreal devicePixelRat
     for (qsizetype i = 0; i < ascii.size(); ++i) {
         run_ = ascii.mid(i, 1);
         const QPointF at((step * double(i) + shift) / devicePixelRatio, ascent_);
-        if (!drawUnshaped(p, fonts_[0], at)) {
+        if (!drawUnshaped(p, fonts_[0], at, 0, {0, 1})) {
             p.setFont(fonts_[0]);
             p.drawText(at, run_);
         }
@@ -167,14 +173,23 @@ bool TerminalPainter::warmGlyphCache(QImage::Format format, qreal devicePixelRat
     return ++quarter < kSteps;
 }
 
-bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at) {
+bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at, int col, std::pair<int, int> ink) {
     if (!unshaped_ || &font != &fonts_[0]) return false;
+    for (const QChar c : std::as_const(run_)) {
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f) return false;
+    }
+    // A small repaint inside a long word draws only the glyphs near it.
+    qsizetype from = 0;
+    qsizetype to = run_.size();
+    if (unshaped_->nearItsCell) {
+        from = std::clamp<qsizetype>(ink.first - col, 0, to);
+        to = std::clamp<qsizetype>(ink.second - col, from, to);
+    }
+    if (from == to) return true;
     glyphIndexes_.clear();
     glyphPositions_.clear();
-    for (qsizetype i = 0; i < run_.size(); ++i) {
-        const char16_t c = run_[i].unicode();
-        if (c < 0x20 || c >= 0x7f) return false;
-        glyphIndexes_.append(unshaped_->glyphs[c - 0x20]);
+    for (qsizetype i = from; i < to; ++i) {
+        glyphIndexes_.append(unshaped_->glyphs[run_[i].unicode() - 0x20]);
         glyphPositions_.append(QPointF(static_cast<double>(i) * cell_.width(), 0));
     }
     QGlyphRun glyphs;
@@ -243,14 +258,20 @@ void TerminalPainter::paint(QPainter& p, const QRect& area, const Frame& frame) 
     }
 }
 
-// The columns to draw for `area`: a cell either side for a wide character's
-// other half and a glyph's overhang, widened to blank cells so that a run of
-// text is never cut inside a word.
+// A cell either side for a wide character's other half and a glyph's
+// overhang.
+std::pair<int, int> TerminalPainter::inkColumns(int cols, const QRect& area) const {
+    const double w = cell_.width();
+    const int from = std::clamp(static_cast<int>(std::floor(area.left() / w)) - 1, 0, cols);
+    return {from, std::clamp(static_cast<int>(std::ceil((area.right() + 1) / w)) + 1, from, cols)};
+}
+
+// The columns to draw for `area`: its ink columns, widened to blank cells so
+// that a run of text is never cut inside a word.
+
 std::pair<int, int> TerminalPainter::columnsFor(const Line& line, const QRect& area) const {
     const int cols = line.cols();
-    const double w = cell_.width();
-    int from = std::clamp(static_cast<int>(std::floor(area.left() / w)) - 1, 0, cols);
-    int to = std::clamp(static_cast<int>(std::ceil((area.right() + 1) / w)) + 1, from, cols);
+    auto [from, to] = inkColumns(cols, area);
     const auto blank = [&](int col) {
         const Cell& cell = line.cells[static_cast<std::size_t>(col)];
         return cell.width == 1 && cell.isBlank() && !line.isRightHalf(col);
@@ -295,13 +316,14 @@ void TerminalPainter::paintRow(QPainter& p, const Line& line, StableRow row, dou
         if (to > from) p.fillRect(QRectF(from * w, y, (to - from) * w, h), selectionColor(colors.foreground));
     }
 
-    paintText(p, line, y, first, end, reverseVideo);
+    paintText(p, line, y, first, end, inkColumns(cols, area), reverseVideo);
 
     const auto& cursor = frame.screen.cursor();
     if (cursor.visible && row.value == frame.screen.firstScreenRow().value + cursor.row) paintCursor(p, line, y, frame);
 }
 
-void TerminalPainter::paintText(QPainter& p, const Line& line, double y, int from, int to, bool reverseVideo) {
+void TerminalPainter::paintText(QPainter& p, const Line& line, double y, int from, int to, std::pair<int, int> ink,
+                                bool reverseVideo) {
     const double w = cell_.width();
     const double baseline = y + ascent_;
     int runCol = -1;
@@ -310,7 +332,7 @@ void TerminalPainter::paintText(QPainter& p, const Line& line, double y, int fro
     auto flush = [&] {
         if (runCol >= 0 && !run_.isEmpty()) {
             p.setPen(runColor);
-            if (!drawUnshaped(p, *runFont, QPointF(runCol * w, baseline))) {
+            if (!drawUnshaped(p, *runFont, QPointF(runCol * w, baseline), runCol, ink)) {
                 p.setFont(*runFont);
                 p.drawText(QPointF(runCol * w, baseline), run_);
             }

@@ -80,10 +80,13 @@ private:
     [[nodiscard]] const QFont& fontFor(const terminal::Style& style) const;
     [[nodiscard]] bool fitsOneCell(char32_t c) const;
     [[nodiscard]] std::pair<int, int> columnsFor(const terminal::Line& line, const QRect& area) const;
+    // The columns whose glyphs may reach into `area`.
+    [[nodiscard]] std::pair<int, int> inkColumns(int cols, const QRect& area) const;
     void paintRow(QPainter& p, const terminal::Line& line, terminal::StableRow row, double y, const QRect& area,
                   const Frame& frame);
     // The text of the columns `from` up to `to`.
-    void paintText(QPainter& p, const terminal::Line& line, double y, int from, int to, bool reverseVideo);
+    void paintText(QPainter& p, const terminal::Line& line, double y, int from, int to, std::pair<int, int> ink,
+                   bool reverseVideo);
     void paintCursor(QPainter& p, const terminal::Line& line, double y, const Frame& frame);
     // One cell's character and marks at its column, from a fallback font
     // clipped to its cells where the terminal font lacks it.
@@ -91,9 +94,10 @@ private:
                    double y);
 
     void learnUnshaped();
-    // Draws run_ in `font` from its glyphs without shaping; false when that
+    // Draws run_, which starts at column `col`, in `font` from its glyphs
+    // without shaping, those of the columns `ink` at least; false when that
     // would not draw what shaping does.
-    bool drawUnshaped(QPainter& p, const QFont& font, QPointF at);
+    bool drawUnshaped(QPainter& p, const QFont& font, QPointF at, int col, std::pair<int, int> ink);
 
     QFont fonts_[4];  // regular, bold, italic, bold italic
     QSizeF cell_{8, 16};
@@ -109,6 +113,9 @@ private:
     struct Unshaped {
         QRawFont raw;
         std::array<quint32, 0x7f - 0x20> glyphs;
+        // Each glyph's ink stays within its cell and the cells either side,
+        // so a run need not draw the glyphs of cells further away.
+        bool nearItsCell = false;
     };
     std::optional<Unshaped> unshaped_;
     QList<quint32> glyphIndexes_;

@@ -1,6 +1,7 @@
 #include "app/platform/terminal/terminal_view.hpp"
 
 #include <QBackingStore>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <cstring>
 
+#include "app/platform/screen_square.hpp"
 #include "app/platform/terminal/terminal_keys.hpp"
 #include "core/foundation/text.hpp"
 
@@ -41,6 +43,22 @@ int buttonNumber(Qt::MouseButton button) {
     }
 }
 
+// What may change where a widget shows whole: its own moves and those of
+// the widgets around it.
+bool changesWhereShown(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange: return true;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved: return static_cast<QChildEvent*>(event)->child()->isWidgetType();
+        default: return false;
+    }
+}
+
 // Words for a double click: paths, URLs and identifiers stay whole.
 bool isWordScalar(char32_t c) {
     if (c == 0 || c == U' ') return false;
@@ -60,6 +78,7 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
+    put_ = [](const QWidget& window, QPoint at, const QImage& image) { return putOnWindow(window, at, image); };
 
     frameTimer_ = new QTimer(this);
     frameTimer_->setSingleShot(true);
@@ -79,9 +98,11 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     }
 }
 
-TerminalView::~TerminalView() = default;
+TerminalView::~TerminalView() { forgetWhereShown(); }
 
 bool TerminalView::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) echoAlone_ = EchoAlone::unknown;
+    if (event->type() == QEvent::ScreenChangeInternal || changesWhereShown(event)) forgetWhereShown();
     if (event->type() == QEvent::ShortcutOverride && engine_) {
         // Plain Ctrl+key belongs to the program; Ctrl+Shift+key to the
         // application, except copy and paste.
@@ -107,6 +128,7 @@ bool TerminalView::event(QEvent* event) {
 
 void TerminalView::setTerminalFont(const QFont& font) {
     painter_.setFont(font);
+    echoAlone_ = EchoAlone::unknown;
     updateGridSize();
     updateGeometry();
     update();
@@ -252,6 +274,8 @@ void TerminalView::repaintChanged() {
     // widget beneath these cells first; where what lies beneath is known the
     // cells repaint on their own, over it.
     region &= rect();
+    const bool oneRect = region.rectCount() == 1;
+    if (oneRect && putAlone(region.boundingRect())) return;
     if (!testAttribute(Qt::WA_OpaquePaintEvent) && (region - backdropKnown_).isEmpty()) {
         overBackdrop_ = region;
         setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -262,6 +286,140 @@ void TerminalView::repaintChanged() {
         repaint(region);
     }
     settleBackingStore(region);
+    if (oneRect) compareEchoAlone(region.boundingRect());
+}
+
+// Where the cells of `area` may be drawn on their own and go straight onto
+// the window: its place there and the backing store's image.
+std::optional<TerminalView::EchoTarget> TerminalView::echoTarget(const QRect& area) {
+    if (!put_ || area.isEmpty() || area.height() > static_cast<int>(std::ceil(cellSize().height())) + 1) {
+        return std::nullopt;
+    }
+    if (!updatesEnabled()) return std::nullopt;
+    const bool seeThrough = !testAttribute(Qt::WA_OpaquePaintEvent);
+    if (seeThrough && !(QRegion(area) - backdropKnown_).isEmpty()) return std::nullopt;
+    const std::optional<QPoint> at = shownWholeAt();
+    if (!at) return std::nullopt;
+    QBackingStore* store = backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
+    auto* kept = static_cast<QImage*>(device);
+    const QRect inWindow = area.translated(*at);
+    if (kept->devicePixelRatio() != 1.0 || !kept->rect().contains(inWindow)) return std::nullopt;
+    if (seeThrough && (backdrop_.format() != kept->format() || backdrop_.devicePixelRatio() != 1.0)) return std::nullopt;
+    return EchoTarget{store, kept, inWindow};
+}
+
+// An echo's cells drawn on their own over what lies beneath, and put
+// straight onto the window: no paint event, no repaint of the widgets
+// beneath, no flush of the backing store and none of its round trips. The
+// backing store gets the same pixels after they left, so whatever Qt shows
+// from it later (an expose, a flush of a region around them) shows them too.
+bool TerminalView::putAlone(const QRect& area) {
+    if (echoAlone_ != EchoAlone::same) return false;
+    const std::optional<EchoTarget> target = echoTarget(area);
+    if (!target) return false;
+    const QImage& cells = cellsAlone(area, target->kept->format());
+    if (!put_(*window(), target->inWindow.topLeft(), cells)) return false;
+    target->store->beginPaint(target->inWindow);
+    {
+        QPainter p(target->kept);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(target->inWindow.topLeft(), cells);
+    }
+    target->store->endPaint();
+    return true;
+}
+
+// Text drawn on an image may be smoothed otherwise than on a widget (the
+// system's subpixel order applies to widgets only): echoes go straight only
+// once the cells of one, drawn on their own, came out as Qt had just painted
+// them, text and all.
+void TerminalView::compareEchoAlone(const QRect& area) {
+    if (echoAlone_ != EchoAlone::unknown || !engine_) return;
+    const std::optional<EchoTarget> target = echoTarget(area);
+    if (!target) return;
+    const auto& screen = engine_->screen();
+    const double w = cellSize().width();
+    const int row = static_cast<int>(std::lround(area.top() / cellSize().height()));
+    terminal::Line scratch;
+    const terminal::Line* line = row < screen.rows() ? screen.line(screen.stableRow(ViewportRow{row}), scratch) : nullptr;
+    if (line == nullptr) return;
+    const int from = std::clamp(static_cast<int>(std::floor(area.left() / w)), 0, line->cols());
+    const int to = std::clamp(static_cast<int>(std::ceil(area.right() / w)), from, line->cols());
+    bool text = false;
+    for (int col = from; col < to && !text; ++col) text = !line->cells[static_cast<std::size_t>(col)].isBlank();
+    if (!text) return;
+    const QImage& cells = cellsAlone(area, target->kept->format());
+    echoAlone_ = cells == target->kept->copy(target->inWindow) ? EchoAlone::same : EchoAlone::differs;
+}
+
+// What a repaint of `area` alone paints there. An image keeps its paint
+// engine, whose set-up costs more than drawing a few cells: echoes, mostly
+// of one size, are drawn on the same one.
+const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format) {
+    if (echoCanvas_.size() != area.size() || echoCanvas_.format() != format) echoCanvas_ = QImage(area.size(), format);
+    QPainter p(&echoCanvas_);
+    p.translate(-area.topLeft());
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(area.topLeft(), backdrop_, area);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter_.paint(p, area, TerminalPainter::Frame{engine_->screen(), engine_->search(), selection(), hasFocus()});
+    return echoCanvas_;
+}
+
+// Where all of this view shows in its window, for pixels put there
+// directly: in a window that is not see-through and holds the X11 window,
+// under no widget and through no graphics effect. Learnt once and kept until something around
+// it moves, shows, hides, comes, goes or is restacked.
+std::optional<QPoint> TerminalView::shownWholeAt() {
+    if (!shownKnown_) {
+        forgetWhereShown();
+        shownKnown_ = true;
+        QWidget* top = window();
+        const QWindow* handle = top->windowHandle();
+        if (top != this && handle != nullptr && !handle->format().hasAlpha() && nativeParentWidget() == top) {
+            shownAt_ = wholeOnScreenAt(*this);
+        }
+        // A widget shown on the terminal is painted over it.
+        for (QObject* child : children()) {
+            if (!child->isWidgetType()) continue;
+            auto* widget = static_cast<QWidget*>(child);
+            watched_.emplace_back(widget);
+            if (!widget->isWindow() && widget->isVisible()) shownAt_.reset();
+        }
+        for (QWidget* w = this; w != top && w != nullptr; w = w->parentWidget()) {
+            QWidget* parent = w->parentWidget();
+            if (parent == nullptr) break;
+            watched_.emplace_back(parent);
+            for (QObject* child : parent->children()) {
+                if (child != w && child->isWidgetType()) watched_.emplace_back(static_cast<QWidget*>(child));
+            }
+        }
+        for (const auto& w : watched_) w->installEventFilter(this);
+    }
+    if (!shownAt_) return std::nullopt;
+    // Setting an effect tells nothing to the widgets beneath it.
+    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+        if (w->graphicsEffect() != nullptr) return std::nullopt;
+    }
+    return shownAt_;
+}
+
+void TerminalView::forgetWhereShown() {
+    shownKnown_ = false;
+    shownAt_.reset();
+    for (const auto& w : watched_) {
+        if (w) w->removeEventFilter(this);
+    }
+    watched_.clear();
+}
+
+bool TerminalView::eventFilter(QObject* watched, QEvent* event) {
+    if (changesWhereShown(event)) forgetWhereShown();
+    return QWidget::eventFilter(watched, event);
 }
 
 // Before it paints over pixels it sent to the X server, the backing store

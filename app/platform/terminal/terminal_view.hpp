@@ -18,10 +18,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
 #include "app/platform/terminal/terminal_painter.hpp"
 
+class QBackingStore;
 class QPainter;
 class QTimer;
 
@@ -68,11 +70,19 @@ public:
     // A repaint of the changes is scheduled.
     [[nodiscard]] bool framePending() const;
 
+    // A small change (an echo) whose cells show whole is drawn on its own
+    // and put straight onto the window, past Qt's paint and flush; the
+    // backing store gets the same pixels. `put` sends an image to a place
+    // in a window, false when it cannot (tests watch it).
+    using ScreenPut = std::function<bool(const QWidget& window, QPoint at, const QImage& image)>;
+    void setScreenPut(ScreenPut put) { put_ = std::move(put); }
+
 signals:
     void focusReceived();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -99,6 +109,17 @@ private:
     void scheduleRepaint();
     void repaintChanged();
     void settleBackingStore(const QRegion& region);
+    struct EchoTarget {
+        QBackingStore* store;
+        QImage* kept;
+        QRect inWindow;
+    };
+    [[nodiscard]] std::optional<EchoTarget> echoTarget(const QRect& area);
+    [[nodiscard]] bool putAlone(const QRect& area);
+    void compareEchoAlone(const QRect& area);
+    [[nodiscard]] std::optional<QPoint> shownWholeAt();
+    void forgetWhereShown();
+    [[nodiscard]] const QImage& cellsAlone(const QRect& area, QImage::Format format);
     void keepBackdrop(QPainter& p, const QRegion& region);
     void updateGridSize();
     void warmGlyphCache();
@@ -129,6 +150,15 @@ private:
     QImage backdrop_;
     QRegion backdropKnown_;
     std::optional<QRegion> overBackdrop_;
+    // Where all of this view shows in its window, learnt once after each
+    // change around it (the widgets it lies in and those beside them).
+    ScreenPut put_;
+    QImage echoCanvas_;
+    // Whether cells drawn on their own look as Qt paints them here.
+    enum class EchoAlone { unknown, same, differs } echoAlone_ = EchoAlone::unknown;
+    bool shownKnown_ = false;
+    std::optional<QPoint> shownAt_;
+    std::vector<QPointer<QWidget>> watched_;
 };
 
 }  // namespace orvane

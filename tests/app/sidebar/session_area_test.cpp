@@ -16,7 +16,7 @@
 
 #include "app/sessions/session_controller.hpp"
 #include "app/sidebar/session_area.hpp"
-#include "app/sidebar/screen_square.hpp"
+#include "app/platform/screen_square.hpp"
 #include "app/sidebar/session_row.hpp"
 #include "app/sidebar/status_dot.hpp"
 #include "app/store/app_store.hpp"

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "app/platform/terminal/terminal_palette.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
@@ -101,14 +104,20 @@ class TerminalViewTest : public QObject {
 private slots:
     // A change repaints only its cells and the cursor's old and new place,
     // and what the window shows then is what a full repaint draws; a
-    // see-through terminal leaves the widget beneath it unpainted.
+    // see-through terminal leaves the widget beneath it unpainted. An echo
+    // put straight onto the window is those same pixels, and the window
+    // keeps them.
     void changedCellsRepaintToWhatAFullPaintShows_data() {
         QTest::addColumn<bool>("seeThrough");
-        QTest::newRow("opaque") << false;
-        QTest::newRow("over a painted widget") << true;
+        QTest::addColumn<bool>("straight");
+        QTest::newRow("opaque") << false << false;
+        QTest::newRow("over a painted widget") << true << false;
+        QTest::newRow("opaque, echoes put straight") << false << true;
+        QTest::newRow("over a painted widget, echoes put straight") << true << true;
     }
     void changedCellsRepaintToWhatAFullPaintShows() {
         QFETCH(bool, seeThrough);
+        QFETCH(bool, straight);
         struct Beneath : QWidget {
             int paints = 0;
             void paintEvent(QPaintEvent*) override {
@@ -122,15 +131,25 @@ private slots:
         } beneath;
         RecordingView t;
         TerminalView& view = *t.view;
-        if (seeThrough) {
+        if (seeThrough || straight) {
             view.setParent(&beneath);
             view.move(3, 2);
-            view.setBackgroundColor(QColor(10, 12, 20, 70));
         }
+        if (seeThrough) view.setBackgroundColor(QColor(10, 12, 20, 70));
+        struct Put {
+            QPoint at;
+            QImage image;
+        };
+        std::vector<Put> puts;
+        view.setScreenPut([&](const QWidget& to, QPoint at, const QImage& image) {
+            if (!straight || &to != &beneath) return false;
+            puts.push_back({at, image});
+            return true;
+        });
         const QSizeF cell = view.cellSize();
         view.resize(static_cast<int>(cell.width() * 30) + 1, static_cast<int>(cell.height() * 6) + 1);
         beneath.resize(view.size() + QSize(6, 4));
-        QWidget& window = seeThrough ? static_cast<QWidget&>(beneath) : view;
+        QWidget& window = seeThrough || straight ? static_cast<QWidget&>(beneath) : view;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!view.framePending());
@@ -138,11 +157,12 @@ private slots:
         struct Step {
             const char* what;
             std::string bytes;
+            bool echo = false;  // goes straight where it may
         };
         const std::vector<Step> steps = {
-            {"typing", "$ ls -la"},
-            {"an echo", "x"},
-            {"backspace over it", "\b \b"},
+            {"typing", "$ ls -la"},  // painted through Qt, which the next echoes are checked against
+            {"an echo", "x", true},
+            {"backspace over it", "\b \b", true},
             {"a line feed", "\r\nnext line"},
             {"the cursor moved far", "\x1b[1;25H"},
             {"a colour", "\x1b[41mred\x1b[0m"},
@@ -158,15 +178,135 @@ private slots:
         };
         for (const Step& step : steps) {
             const int paintsBeneath = beneath.paints;
+            puts.clear();
             view.engine()->feed(step.bytes);
             QCoreApplication::processEvents();  // the engine hands the change over
             QTRY_VERIFY(!view.framePending());
             QCoreApplication::processEvents();
             if (seeThrough) QVERIFY2(beneath.paints == paintsBeneath, step.what);
             const QImage incremental = shown();
+            if (straight && step.echo) QVERIFY2(puts.size() == 1, step.what);
+            for (const Put& put : puts) {
+                const QImage kept = incremental.copy(QRect(put.at, put.image.size()));
+                QVERIFY2(kept.convertToFormat(put.image.format()) == put.image, step.what);
+            }
             window.repaint();
             const QImage full = shown();
             QVERIFY2(incremental == full, step.what);
+        }
+    }
+
+    // An echo goes straight onto the window only while all of the view
+    // shows there as a repaint would draw it, and stops doing so as soon as
+    // that changes: each case first echoes straight, then changes what is
+    // around the view or on it, then echoes again.
+    void echoesGoStraightOnlyWhileTheViewShowsWhole() {
+        struct Rig {
+            QWidget window;
+            QWidget* panel = nullptr;
+            RecordingView t;
+        };
+        struct Case {
+            const char* what;
+            std::function<void(Rig&)> change;
+            bool straight;
+        };
+        const auto over = [](Rig& r) { return r.t.view->geometry().adjusted(4, 4, -4, -4); };
+        const Case cases[] = {
+            {"nothing", [](Rig&) {}, true},
+            {"a widget shown above it",
+             [&](Rig& r) {
+                 auto* above = new QWidget(r.panel);
+                 above->setGeometry(over(r));
+                 above->show();
+             },
+             false},
+            {"a widget shown on it",
+             [](Rig& r) {
+                 auto* on = new QWidget(r.t.view.get());
+                 on->setGeometry(2, 2, 10, 10);
+                 on->show();
+             },
+             false},
+            {"updates held on the panel", [](Rig& r) { r.panel->setUpdatesEnabled(false); }, false},
+            {"a hidden widget above it",
+             [&](Rig& r) {
+                 auto* above = new QWidget(r.panel);
+                 above->setGeometry(over(r));
+                 above->hide();
+             },
+             true},
+            {"a widget above the panel",
+             [](Rig& r) {
+                 auto* above = new QWidget(&r.window);
+                 above->setGeometry(20, 20, 30, 10);
+                 above->show();
+             },
+             false},
+            {"a widget beside it moved over it",
+             [](Rig& r) { r.panel->findChild<QWidget*>(QStringLiteral("beside"))->move(r.t.view->pos()); },
+             false},
+            {"a widget below it raised",
+             [](Rig& r) { r.panel->findChild<QWidget*>(QStringLiteral("below"))->raise(); },
+             false},
+            {"moved past the panel's edge", [](Rig& r) { r.t.view->move(r.t.view->pos() + QPoint(40, 0)); }, false},
+            {"an effect on the panel", [](Rig& r) { r.panel->setGraphicsEffect(new QGraphicsOpacityEffect); }, false},
+            {"a selection", [](Rig& r) { drag(r.t.view.get(), r.t.at(0, 0), r.t.at(0, 3)); }, false},
+            {"a search", [](Rig& r) { r.t.engine.findNext("x", {}); }, false},
+            {"scrolled back",
+             [](Rig& r) {
+                 for (int i = 0; i < 10; ++i) r.t.engine.feed("line\r\n");
+                 r.t.engine.scrollViewport(2);
+             },
+             false},
+        };
+        for (const Case& c : cases) {
+            Rig r;
+            r.window.resize(400, 200);
+            r.panel = new QWidget(&r.window);
+            r.panel->setGeometry(10, 10, 360, 160);
+            auto* below = new QWidget(r.panel);
+            below->setObjectName(QStringLiteral("below"));
+            TerminalView& view = *r.t.view;
+            view.setParent(r.panel);
+            view.move(5, 5);
+            view.setBackgroundColor(QColor(10, 12, 20, 70));
+            auto* beside = new QWidget(r.panel);
+            beside->setObjectName(QStringLiteral("beside"));
+            beside->setGeometry(view.geometry().right() + 2, 5, 20, 20);
+            below->setGeometry(view.geometry().adjusted(2, 2, -2, -2));
+            int puts = 0;
+            view.setScreenPut([&](const QWidget& to, QPoint at, const QImage& image) {
+                if (&to != &r.window || !QRect(at, image.size()).intersects(view.geometry().translated(r.panel->pos()))) return false;
+                ++puts;
+                return true;
+            });
+            r.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&r.window));
+            QTRY_VERIFY(!view.framePending());
+            QCoreApplication::processEvents();
+            const auto echo = [&] {
+                puts = 0;
+                r.t.engine.feed("x");
+                QCoreApplication::processEvents();
+                QTRY_VERIFY(!view.framePending());
+                QCoreApplication::processEvents();
+            };
+            echo();  // through Qt, to compare the cells drawn alone with
+            QCOMPARE(puts, 0);
+            echo();
+            QVERIFY2(puts == 1, c.what);
+            c.change(r);
+            QTRY_VERIFY(!view.framePending());
+            QCoreApplication::processEvents();
+            echo();
+            QVERIFY2((puts == 1) == c.straight, c.what);
+            // A line feed changes more than one row: never straight.
+            puts = 0;
+            r.t.engine.feed("\r\nab");
+            QCoreApplication::processEvents();
+            QTRY_VERIFY(!view.framePending());
+            QCOMPARE(puts, 0);
         }
     }
 

@@ -1,4 +1,4 @@
-#include "app/sidebar/screen_square.hpp"
+#include "app/platform/screen_square.hpp"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -110,24 +111,32 @@ XWindow windowFor(xcb_connection_t* c, xcb_window_t id) {
 
 }  // namespace
 
-bool putOnScreen(const QWidget& widget, const QImage& image) {
+bool putOnWindow(const QWidget& window, QPoint at, const QImage& image) {
     xcb_connection_t* c = connection();
-    if (c == nullptr || image.devicePixelRatio() != 1.0) return false;
-    if (image.size() != widget.size() || image.bytesPerLine() != image.width() * 4 ||
+    if (c == nullptr || image.devicePixelRatio() != 1.0 || image.isNull()) return false;
+    if (image.bytesPerLine() != image.width() * 4 ||
         (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32)) {
         return false;
     }
-    const std::optional<QPoint> at = wholeOnScreenAt(widget);
-    if (!at) return false;
-    const WId id = widget.nativeParentWidget()->internalWinId();
+    // A request longer than the server takes would close the connection.
+    const std::uint64_t words = static_cast<std::uint64_t>(image.sizeInBytes()) / 4 + 6;
+    if (words > xcb_get_maximum_request_length(c)) return false;
+    const WId id = window.internalWinId();
     if (id == 0) return false;
-    const XWindow window = windowFor(c, static_cast<xcb_window_t>(id));
-    if (!window.usable) return false;
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window.id, window.gc, static_cast<uint16_t>(image.width()),
-                  static_cast<uint16_t>(image.height()), static_cast<int16_t>(at->x()), static_cast<int16_t>(at->y()), 0,
-                  window.depth, static_cast<uint32_t>(image.sizeInBytes()), image.constBits());
+    const XWindow x = windowFor(c, static_cast<xcb_window_t>(id));
+    if (!x.usable) return false;
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.id, x.gc, static_cast<uint16_t>(image.width()),
+                  static_cast<uint16_t>(image.height()), static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y()), 0,
+                  x.depth, static_cast<uint32_t>(image.sizeInBytes()), image.constBits());
     xcb_flush(c);
     return true;
+}
+
+bool putOnScreen(const QWidget& widget, const QImage& image) {
+    if (image.size() != widget.size()) return false;
+    const std::optional<QPoint> at = wholeOnScreenAt(widget);
+    if (!at) return false;
+    return putOnWindow(*widget.nativeParentWidget(), *at, image);
 }
 
 }  // namespace orvane
