@@ -33,23 +33,24 @@ inline bool isPrintable(unsigned char b) { return b >= 0x20 && b < 0x7f; }
 inline const char* printableRunEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
     // A byte plus one, read signed, is above 0x20 only for 0x20 to 0x7E:
-    // 0x7F and all above wrap to the negative or to 0. One compare gives
-    // the stops themselves.
+    // 0x7F and all above wrap to the negative or to 0. One compare marks
+    // the printable bytes; the stops are the rest, inverted in the mask
+    // (a step shorter than inverting the vector).
     const __m128i one = _mm_set1_epi8(1);
-    const __m128i limit = _mm_set1_epi8(0x21);
-    auto stopsIn = [&](const char* at) {
+    const __m128i limit = _mm_set1_epi8(0x20);
+    auto printableIn = [&](const char* at) {
         const __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), one);
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(limit, v)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, limit)));
     };
     // Thirty-two at a time: nearly every run ends within them, so the
     // loop is seldom taken again.
     while (end - p >= 32) {
-        const unsigned stops = stopsIn(p) | (stopsIn(p + 16) << 16);
+        const unsigned stops = ~(printableIn(p) | (printableIn(p + 16) << 16));
         if (stops != 0) return p + std::countr_zero(stops);
         p += 32;
     }
     while (end - p >= 16) {
-        const unsigned stops = stopsIn(p);
+        const unsigned stops = ~printableIn(p) & 0xFFFFu;
         if (stops != 0) return p + std::countr_zero(stops);
         p += 16;
     }
@@ -296,12 +297,16 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
         }
     };
     finishUtf8();
+    // The handler from a register: its stores (the text, through a char
+    // pointer) could otherwise be the parser's, and it would be read back
+    // after each.
+    Handler& h = handler_;
     while (p < end) {
         const auto b = static_cast<unsigned char>(*p);
         if (vt_detail::isPrintable(b)) {
             const char* run = p;
             p = vt_detail::printableRunEnd(p, end);
-            handler_.printAscii(run, static_cast<std::size_t>(p - run));
+            h.printAscii(run, static_cast<std::size_t>(p - run));
             continue;
         }
         if (b >= 0x80) {
@@ -312,7 +317,7 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
             const char* const runStart = p;
             p = vt_detail::decodeRun(p, end, run, std::size(run), n);
             if (n > 0) {
-                handler_.printRun(run, n, std::string_view(runStart, static_cast<std::size_t>(p - runStart)));
+                h.printRun(run, n, std::string_view(runStart, static_cast<std::size_t>(p - runStart)));
                 continue;
             }
             ++p;
@@ -326,8 +331,8 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 ++p;
                 // The commonest sequence, a colour change, straight from
                 // its bytes where the handler can take it so.
-                if constexpr (requires(Handler& h) { h.plainSgr(p, end); }) {
-                    if (const char* q = handler_.plainSgr(p, end)) {
+                if constexpr (requires(Handler& x) { x.plainSgr(p, end); }) {
+                    if (const char* q = h.plainSgr(p, end)) {
                         p = q;
                         continue;
                     }
@@ -344,7 +349,7 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                     const auto f = static_cast<unsigned char>(*q);
                     if (f >= 0x40 && f < 0x7f) {
                         p = q + 1;
-                        handler_.csiDispatch(seq_, f);
+                        h.csiDispatch(seq_, f);
                         continue;
                     }
                 }
@@ -357,9 +362,9 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
         } else if (b == '\r' && p < end && *p == '\n') {
             // The usual line end, in one call.
             ++p;
-            handler_.newLine();
+            h.newLine();
         } else if (b != vt_detail::kDel) {
-            handler_.execute(b);
+            h.execute(b);
         }
     }
     return p;
