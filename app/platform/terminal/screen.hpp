@@ -167,6 +167,8 @@ private:
     friend class BasicVtParser<Screen>;
     // --- Parser events (terminal_state.cpp) ---
     void printAscii(const char* bytes, std::size_t count) override;
+    // As printAscii(), the chunk readable up to `end`.
+    void printAsciiIn(const char* bytes, std::size_t count, const char* end);
     void print(char32_t ch) override;
     void printRun(const char32_t* chars, std::size_t count, std::string_view utf8) override;
     void execute(unsigned char control) override;

@@ -91,10 +91,12 @@ bool Screen::takesWideText(const Line& line, int col) const {
 // where it cannot be inlined; the vtable's copy is such a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] void Screen::printAscii(const char* bytes, std::size_t count) {
+void Screen::printAscii(const char* bytes, std::size_t count) { printAsciiIn(bytes, count, bytes + count); }
+
+[[gnu::always_inline]] void Screen::printAsciiIn(const char* bytes, std::size_t count, const char* end) {
     // Most runs are a few characters between two colour changes, written at
     // the end of a plain line and short of the margin: taken here without a
-    // call but the copy.
+    // call.
     const int col = cursor_.col;
     if (pendingWrap_ || insertMode_ || count == 0 || count >= static_cast<std::size_t>(std::max(cols_ - col, 0)) ||
         charsets_[shift_] == kGraphics) [[unlikely]] {
@@ -127,6 +129,20 @@ bool Screen::takesWideText(const Line& line, int col) const {
     }
     const int row = cursor_.row;
     const int to = col + static_cast<int>(count);
+    // A short run at the text's end is copied in one or two fixed moves of
+    // sixteen bytes where the chunk and the line have them: the bytes past
+    // the run fall after uniformEnd, which mean nothing.
+    char* const into = line.ascii.data() + col;
+    const std::size_t room = line.ascii.size() - static_cast<std::size_t>(col);
+    const std::size_t readable = static_cast<std::size_t>(end - bytes);
+    if (to >= line.uniformEnd && count <= 16 && room >= 16 && readable >= 16) {
+        std::memcpy(into, bytes, 16);
+    } else if (to >= line.uniformEnd && count <= 32 && room >= 32 && readable >= 32) {
+        std::memcpy(into, bytes, 16);
+        std::memcpy(into + 16, bytes + 16, 16);
+    } else {
+        std::memcpy(into, bytes, count);
+    }
     line.uniformEnd = std::max(line.uniformEnd, to);
     if (!damage_.all) {
         auto& span = damage_.cols[static_cast<std::size_t>(row)];
@@ -138,7 +154,6 @@ bool Screen::takesWideText(const Line& line, int col) const {
     lastCell_ = {row, to - 1, false, 0};
     lastGlyph_ = {static_cast<unsigned char>(bytes[count - 1]), 1, false};
     cursor_.col = to;
-    std::memcpy(line.ascii.data() + col, bytes, count);
 }
 #pragma GCC diagnostic pop
 

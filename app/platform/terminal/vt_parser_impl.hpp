@@ -306,7 +306,11 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
         if (vt_detail::isPrintable(b)) {
             const char* run = p;
             p = vt_detail::printableRunEnd(p, end);
-            h.printAscii(run, static_cast<std::size_t>(p - run));
+            if constexpr (requires(Handler& x) { x.printAsciiIn(run, 1, end); }) {
+                h.printAsciiIn(run, static_cast<std::size_t>(p - run), end);
+            } else {
+                h.printAscii(run, static_cast<std::size_t>(p - run));
+            }
             continue;
         }
         if (b >= 0x80) {
