@@ -19,6 +19,7 @@
 #include <memory>
 #include <cstring>
 
+#include "app/platform/terminal/immediate_keys.hpp"
 #include "app/platform/terminal/terminal_keys.hpp"
 #include "core/foundation/text.hpp"
 
@@ -57,6 +58,7 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     };
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    installImmediateKeys();
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
