@@ -28,6 +28,7 @@
 #include "app/platform/terminal/char_width.hpp"
 #include "app/platform/terminal/compact_line.hpp"
 #include "app/platform/terminal/line_ring.hpp"
+#include "app/platform/terminal/sgr.hpp"
 #include "app/platform/terminal/terminal_cell.hpp"
 #include "app/platform/terminal/terminal_input.hpp"
 #include "app/platform/terminal/vt_parser.hpp"
@@ -174,6 +175,14 @@ private:
     void csiDispatch(const VtSequence& seq, unsigned char final) override;
     void oscDispatch(std::string_view payload) override;
     void dcsDispatch(const VtSequence& seq, unsigned char final, std::string_view payload) override;
+    // A usual colour change read by the parser straight from its bytes, `p`
+    // just past "ESC [" (readPlainSgr): as csiDispatch() takes it. Returns
+    // where it ends; null, with nothing changed, for any other sequence.
+    const char* plainSgr(const char* p, const char* end) {
+        const char* q = readPlainSgr(p, end, pen_);
+        if (q != nullptr) lastGlyph_ = {};
+        return q;
+    }
 
     // --- Terminal state (terminal_state.cpp) ---
     struct SavedCursor {

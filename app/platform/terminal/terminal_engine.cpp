@@ -208,9 +208,11 @@ void TerminalEngine::reportEnd(std::optional<int> code) {
 
 // --- Input -----------------------------------------------------------------
 
+// The bytes go out first: what the session notes about them can wait for
+// the program to be on its way to the echo.
 void TerminalEngine::send(std::string_view data) {
-    if (!notify(terminal_event::InputSent{data})) return;
     writeToProcess(data);
+    notify(terminal_event::InputSent{data});
 }
 
 void TerminalEngine::sendText(std::string_view text) { send(text); }

@@ -69,7 +69,7 @@ public:
 
     // Output for the emulator, as if the program had written it.
     void feed(std::string_view bytes);
-    // Input for the program; each is reported as InputSent before it is written.
+    // Input for the program; each is reported as InputSent once it is written.
     void sendText(std::string_view text);
     void sendKey(terminal::Key key, terminal::Modifiers mods);
     void paste(std::string_view text);

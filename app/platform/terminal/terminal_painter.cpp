@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "app/platform/terminal/terminal_palette.hpp"
 
@@ -122,6 +123,48 @@ void TerminalPainter::learnUnshaped() {
     }
     unshaped_ = Unshaped{raw, {}};
     for (std::size_t i = 0; i < unshaped_->glyphs.size(); ++i) unshaped_->glyphs[i] = glyphs[static_cast<qsizetype>(i)];
+}
+
+bool TerminalPainter::warmGlyphCache(QImage::Format format, qreal devicePixelRatio) {
+    // The cache keeps a glyph per quarter pixel of its origin, across and
+    // down. Rows start whole pixels apart, so the baseline keeps one
+    // fraction down while the columns reach every one across.
+    constexpr int kSteps = 4;
+    // The glyph cache belongs to the font engine, which every view with this
+    // font shares: one warming serves them all. Quarters warmed, per font,
+    // image format and pixel ratio.
+    static std::map<QString, int> warmed;
+    const QString key = fonts_[0].key() + QLatin1Char('/') + QString::number(static_cast<int>(format)) +
+                        QLatin1Char('/') + QString::number(devicePixelRatio);
+    int& quarter = warmed[key];
+    if (quarter >= kSteps) return false;
+    QString ascii;
+    for (char16_t c = 0x21; c < 0x7f; ++c) ascii.append(QChar(c));
+    // Whole device pixels apart, so that each glyph's origin has just the
+    // fraction it is given.
+    const int step = static_cast<int>(std::ceil(cell_.width() * devicePixelRatio)) + 2;
+    QImage image(step * static_cast<int>(ascii.size() + 1),
+                 static_cast<int>(std::ceil(cell_.height() * devicePixelRatio)) * 2, format);
+    if (image.isNull()) {
+        quarter = kSteps;
+        return false;
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(colors.foreground);
+    // The middle of the quarter of a device pixel.
+    const double shift = (quarter + 0.5) / kSteps;
+    for (qsizetype i = 0; i < ascii.size(); ++i) {
+        run_ = ascii.mid(i, 1);
+        const QPointF at((step * double(i) + shift) / devicePixelRatio, ascent_);
+        if (!drawUnshaped(p, fonts_[0], at)) {
+            p.setFont(fonts_[0]);
+            p.drawText(at, run_);
+        }
+    }
+    run_.clear();
+    return ++quarter < kSteps;
 }
 
 bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at) {

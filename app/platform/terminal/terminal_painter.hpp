@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -58,6 +59,13 @@ public:
         bool focused = false;
     };
     void paint(QPainter& painter, const QRect& area, const Frame& frame);
+
+    // Draws the regular face's printable ASCII characters off screen, into
+    // an image of `format`, at one of the sub-pixel offsets a cell can start
+    // at, so that the first time a typed character shows it comes from the
+    // glyph cache rather than the rasteriser. One offset a call; false once
+    // every one is warm for this font, format and pixel ratio.
+    bool warmGlyphCache(QImage::Format format, qreal devicePixelRatio);
 
     // The colour a cell's text or background shows; no background for the
     // default one, which the widget's background already paints.

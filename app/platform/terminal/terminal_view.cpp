@@ -112,6 +112,7 @@ void TerminalView::setTerminalFont(const QFont& font) {
     updateGridSize();
     updateGeometry();
     update();
+    if (isVisible()) QTimer::singleShot(kGlyphWarmDelayMs, this, &TerminalView::warmGlyphCache);
 }
 
 void TerminalView::setForegroundColor(const QColor& color) {
@@ -143,6 +144,20 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
 void TerminalView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updateGridSize();
+    // Once the window has painted: the first keys typed then draw from a
+    // warm glyph cache instead of waiting for the rasteriser.
+    QTimer::singleShot(kGlyphWarmDelayMs, this, &TerminalView::warmGlyphCache);
+}
+
+// A slice at a time, a little apart, so that a key typed meanwhile waits
+// for one at most.
+void TerminalView::warmGlyphCache() {
+    if (!isVisible()) return;
+    QBackingStore* store = window()->backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return;
+    if (painter_.warmGlyphCache(static_cast<QImage*>(device)->format(), devicePixelRatioF()))
+        QTimer::singleShot(kGlyphWarmGapMs, this, &TerminalView::warmGlyphCache);
 }
 
 void TerminalView::updateGridSize() {

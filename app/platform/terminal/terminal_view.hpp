@@ -30,6 +30,10 @@ namespace orvane {
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
+    // After a show or a new font, the glyph cache is warmed this long later.
+    static constexpr int kGlyphWarmDelayMs = 250;
+    static constexpr int kGlyphWarmGapMs = 10;
+
     explicit TerminalView(TerminalEngine* engine, QWidget* parent = nullptr);
     ~TerminalView() override;
 
@@ -97,6 +101,7 @@ private:
     void settleBackingStore(const QRegion& region);
     void keepBackdrop(QPainter& p, const QRegion& region);
     void updateGridSize();
+    void warmGlyphCache();
     [[nodiscard]] CellPos cellAt(QPointF pos, bool boundary) const;
     [[nodiscard]] bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
     void reportMouseMove(QPointF pos, terminal::Modifiers mods);

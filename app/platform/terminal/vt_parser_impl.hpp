@@ -27,18 +27,29 @@ inline bool isPrintable(unsigned char b) { return b >= 0x20 && b < 0x7f; }
 
 // Where the run of printable ASCII from `p` ends. Runs are short (a word
 // between colour changes), so the end is found without a loop over the
-// last bytes: sixteen at a time with SSE2, else eight at a time (a word
+// last bytes: thirty-two at a time with SSE2, else eight at a time (a word
 // holds a byte below 0x20 when subtracting 0x20 from each byte borrows,
 // and one of 0x7F or above when adding 1 sets its top bit).
 inline const char* printableRunEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
-    const __m128i below = _mm_set1_epi8(0x1f);
-    const __m128i del = _mm_set1_epi8(0x7f);
+    // A byte plus one, read signed, is above 0x20 only for 0x20 to 0x7E:
+    // 0x7F and all above wrap to the negative or to 0. One compare gives
+    // the stops themselves.
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i limit = _mm_set1_epi8(0x21);
+    auto stopsIn = [&](const char* at) {
+        const __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), one);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(limit, v)));
+    };
+    // Thirty-two at a time: nearly every run ends within them, so the
+    // loop is seldom taken again.
+    while (end - p >= 32) {
+        const unsigned stops = stopsIn(p) | (stopsIn(p + 16) << 16);
+        if (stops != 0) return p + std::countr_zero(stops);
+        p += 32;
+    }
     while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: bytes of 0x80 and above are negative, so below 0x20 too.
-        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, below));
-        const auto stops = static_cast<unsigned>(~_mm_movemask_epi8(printable)) & 0xFFFFu;
+        const unsigned stops = stopsIn(p);
         if (stops != 0) return p + std::countr_zero(stops);
         p += 16;
     }
@@ -311,15 +322,23 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
         }
         ++p;
         if (b == vt_detail::kEsc) {
-            // As clearSequence(); the parameters' state is set below.
-            seq_.marker = 0;
-            seq_.intermediateCount = 0;
-            tooManyIntermediates_ = false;
             if (p < end && *p == '[') {
-                // A whole control sequence of parameters and a final byte,
-                // the usual colour change or cursor move, is taken here
-                // without leaving the text.
                 ++p;
+                // The commonest sequence, a colour change, straight from
+                // its bytes where the handler can take it so.
+                if constexpr (requires(Handler& h) { h.plainSgr(p, end); }) {
+                    if (const char* q = handler_.plainSgr(p, end)) {
+                        p = q;
+                        continue;
+                    }
+                }
+                // A whole control sequence of parameters and a final byte,
+                // the usual cursor move, is taken here without leaving the
+                // text. As clearSequence(); the parameters' state is set
+                // by csiParams.
+                seq_.marker = 0;
+                seq_.intermediateCount = 0;
+                tooManyIntermediates_ = false;
                 const char* q = csiParams<true>(p, end);
                 if (q < end) {
                     const auto f = static_cast<unsigned char>(*q);
@@ -332,8 +351,7 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 state_ = q != p ? State::CsiParam : State::CsiEntry;
                 return q;
             }
-            seq_.params.count = 0;
-            paramStarted_ = paramOverflow_ = false;
+            clearSequence();
             state_ = State::Escape;
             return p;
         } else if (b == '\r' && p < end && *p == '\n') {

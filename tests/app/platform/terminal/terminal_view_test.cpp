@@ -477,6 +477,41 @@ private slots:
         QCOMPARE(counter.paints, 0);
     }
 
+    // Warming the glyph cache ends after a few slices, serves every painter
+    // of the same font, and starts anew for another image format; it leaves
+    // what a painter draws as it was.
+    void glyphWarmingEndsAndIsShared() {
+        const QFont font(QStringLiteral("DejaVu Sans Mono"), 13);
+        auto slices = [](orvane::TerminalPainter& p, QImage::Format format) {
+            int n = 1;
+            while (p.warmGlyphCache(format, 1.0) && n < 64) ++n;
+            return n;
+        };
+        orvane::TerminalPainter first;
+        first.setFont(font);
+        QVERIFY(slices(first, QImage::Format_ARGB32_Premultiplied) < 64);
+        orvane::TerminalPainter second;
+        second.setFont(font);
+        QVERIFY(!second.warmGlyphCache(QImage::Format_ARGB32_Premultiplied, 1.0));
+        QVERIFY(second.warmGlyphCache(QImage::Format_RGB32, 1.0));
+        QVERIFY(slices(second, QImage::Format_RGB32) < 64);
+
+        // Shown, a view warms its cache after a while and then stays idle,
+        // drawing the same text as before.
+        RecordingView t;
+        TerminalView& view = *t.view;
+        view.engine()->feed("abc xyz ~!@");
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage before = view.grab().toImage();
+        PaintCounter counter;
+        view.installEventFilter(&counter);
+        QTest::qWait(TerminalView::kGlyphWarmDelayMs + 100);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(view.grab().toImage(), before);
+    }
+
     // While the program holds ?2026 nothing is repainted; the end of its
     // frame shows it, and a frame never ended shows after the hold.
     void synchronizedOutputHoldsTheRepaint() {

@@ -93,7 +93,7 @@ TEST(VtParser, SequencesGiveTheSameEventsHoweverTheyAreCut) {
          {"text a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c\xef\xbf\xbd" "d\xef\xbf\xbd\xef\xbf\xbd"
           "e\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}},
         {"a control cuts a character short", "\xe2\x80\n", {"text \xef\xbf\xbd", "exec 10"}},
-        // Runs longer than the sixteen bytes text is scanned in, each ended by
+        // Runs longer than the blocks text is scanned in, each ended by
         // a byte that is not printable ASCII at some place in a block.
         {"long runs around DEL, a control and text above ASCII",
          std::string(20, 'a') + "\x7f" + std::string(12, 'b') + "\x1f" + std::string(17, 'c') + "\xc3\xa9" +
@@ -105,6 +105,20 @@ TEST(VtParser, SequencesGiveTheSameEventsHoweverTheyAreCut) {
     for (const auto& c : cases) {
         for (const auto& split : testing::splitsOf(c.bytes)) {
             EXPECT_EQ(parse(split.pieces), c.expected) << c.name << ", " << split.name;
+        }
+    }
+}
+
+// Every byte value, at every place of the blocks text is scanned in, ends
+// a run of text exactly where a byte-at-a-time read ends it.
+TEST(VtParser, EveryByteEndsARunWhereByteByByteReadingEndsIt) {
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at : {0, 1, 15, 16, 17, 31, 32, 33, 47, 63, 70}) {
+            std::string bytes(80, 'x');
+            bytes[at] = static_cast<char>(value);
+            std::vector<std::string> oneByOne;
+            for (char c : bytes) oneByOne.emplace_back(1, c);
+            ASSERT_EQ(parse({bytes}), parse(oneByOne)) << "byte " << value << " at " << at;
         }
     }
 }
