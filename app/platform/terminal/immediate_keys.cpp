@@ -1,9 +1,9 @@
 #include "app/platform/terminal/immediate_keys.hpp"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
-#include <QMetaObject>
 #include <QWidget>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -32,22 +32,16 @@ public:
             deliversKeyAtOnce(type, reinterpret_cast<const xcb_key_press_event_t*>(event)->state,
                               qobject_cast<TerminalView*>(QApplication::focusWidget()) != nullptr,
                               QWindowSystemInterface::windowSystemEventsQueued() > 0);
-        if (atOnce != immediate_) {
-            immediate_ = atOnce;
-            QWindowSystemInterface::setSynchronousWindowSystemEvents(atOnce);
-        }
-        // Back to queued delivery once this batch of events is handled.
-        if (atOnce) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [this] {
-                    if (!immediate_) return;
-                    immediate_ = false;
-                    QWindowSystemInterface::setSynchronousWindowSystemEvents(false);
-                },
-                Qt::QueuedConnection);
-        }
+        setImmediate(atOnce);
         return false;
+    }
+
+    // While it is on, every window-system event is delivered at once, so
+    // none can overtake another; off again before the event loop sleeps.
+    void setImmediate(bool on) {
+        if (on == immediate_) return;
+        immediate_ = on;
+        QWindowSystemInterface::setSynchronousWindowSystemEvents(on);
     }
 
 private:
@@ -67,6 +61,9 @@ void installImmediateKeys() {
     // Outlives the application, which it leaves on its way out.
     static ImmediateKeys filter;
     qApp->installNativeEventFilter(&filter);
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { filter.setImmediate(false); });
+    }
 }
 
 }  // namespace orvane
