@@ -91,14 +91,18 @@ bool Screen::takesWideText(const Line& line, int col) const {
 // where it cannot be inlined; the vtable's copy is such a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-void Screen::printAscii(const char* bytes, std::size_t count) { printAsciiIn(bytes, count, bytes + count); }
+void Screen::printAscii(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    printAsciiIn(bytes, count, bytes + count);
+}
 
 [[gnu::always_inline]] void Screen::printAsciiIn(const char* bytes, std::size_t count, const char* end) {
     // Most runs are a few characters between two colour changes, written at
     // the end of a plain line and short of the margin: taken here without a
     // call.
     const int col = cursor_.col;
-    if (pendingWrap_ || insertMode_ || count == 0 || count >= static_cast<std::size_t>(std::max(cols_ - col, 0)) ||
+    // The parser hands over no empty run.
+    if (pendingWrap_ || insertMode_ || count >= static_cast<std::size_t>(std::max(cols_ - col, 0)) ||
         charsets_[shift_] == kGraphics) [[unlikely]] {
         printAsciiSlow(bytes, count);
         return;
@@ -118,8 +122,8 @@ void Screen::printAscii(const char* bytes, std::size_t count) { printAsciiIn(byt
         line.lazyRuns.clear();
         line.runStart = 0;
         line.uniformStyle = pen_;
-    } else if (col == line.uniformEnd && cols_ <= UINT16_MAX) {
-        // The new colour starts a run at the end.
+    } else if (col == line.uniformEnd && cols_ <= UINT16_MAX) [[likely]] {
+        // The new colour starts a run at the end: most runs.
         line.lazyRuns.push_back({static_cast<std::uint16_t>(col - line.runStart), line.uniformStyle});
         line.runStart = col;
         line.uniformStyle = pen_;
