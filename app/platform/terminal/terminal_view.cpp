@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "app/platform/screen_square.hpp"
+#include "app/platform/terminal/immediate_keys.hpp"
 #include "app/platform/terminal/terminal_keys.hpp"
 #include "core/foundation/text.hpp"
 
@@ -75,6 +76,7 @@ TerminalView::TerminalView(TerminalEngine* engine, QWidget* parent) : QWidget(pa
     };
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    installImmediateKeys();
     setAttribute(Qt::WA_OpaquePaintEvent, painter_.colors.background.alpha() == 255);
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/platform/terminal/immediate_keys.hpp"
 #include "app/platform/terminal/terminal_palette.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 #include "tests/app/app_test_main.hpp"
@@ -503,6 +504,38 @@ private slots:
         QTest::keyClick(view, Qt::Key_Comma, Qt::ControlModifier);
         QCOMPARE(fired, 2);
         QCOMPARE(log.input, std::string("\x17"));
+    }
+
+    // An X11 key goes straight to the terminal only when no shortcut can
+    // want it and nothing before it waits for delivery.
+    void plainKeysGoStraightToAFocusedTerminal_data() {
+        constexpr int press = 2, release = 3;
+        constexpr int shift = 1, lock = 2, control = 4, alt = 8, numLock = 16, mod3 = 32, super = 64, altGr = 128;
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("letter") << press << 0 << true << false << true;
+        QTest::newRow("Shift, Caps Lock, NumLock, AltGr") << press << (shift | lock | numLock | altGr) << true << false
+                                                          << true;
+        QTest::newRow("Ctrl") << press << control << true << false << false;
+        QTest::newRow("Alt") << press << alt << true << false << false;
+        QTest::newRow("Super") << press << super << true << false << false;
+        QTest::newRow("Mod3") << press << mod3 << true << false << false;
+        QTest::newRow("release") << release << 0 << true << false << false;
+        QTest::newRow("focus elsewhere") << press << 0 << false << false << false;
+        QTest::newRow("an earlier event waits") << press << 0 << true << true << false;
+    }
+    void plainKeysGoStraightToAFocusedTerminal() {
+        QFETCH(int, type);
+        QFETCH(int, state);
+        QFETCH(bool, focused);
+        QFETCH(bool, waiting);
+        QFETCH(bool, atOnce);
+        QCOMPARE(orvane::deliversKeyAtOnce(static_cast<std::uint8_t>(type), static_cast<std::uint16_t>(state), focused,
+                                           waiting),
+                 atOnce);
     }
 
     void selectionCopiesAndPasteIsCleanedAndBracketed() {
