@@ -10,6 +10,8 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -90,6 +92,51 @@ private:
     std::size_t capacity_ = 0;
     std::size_t zero_ = 0;
     std::size_t size_ = 0;
+};
+
+// The screen's lines: each stays in its slot, and their order is a ring of
+// slot numbers. A full screen scrolls by moving the ring's zero; a scroll
+// region turns by moving slot numbers, not lines. Always full.
+template <class T>
+class SlotRing {
+public:
+    SlotRing() = default;
+    explicit SlotRing(std::size_t capacity) : slots_(capacity), order_(capacity) {
+        order_.fill();
+        for (std::size_t i = 0; i < capacity; ++i) order_[i] = static_cast<std::uint32_t>(i);
+    }
+
+    [[nodiscard]] std::size_t size() const { return order_.size(); }
+
+    // 0 is the screen's top row.
+    [[nodiscard]] T& operator[](std::size_t i) { return slots_[order_[i]]; }
+    [[nodiscard]] const T& operator[](std::size_t i) const { return slots_[order_[i]]; }
+
+    // The first n elements move to the back, in order.
+    void rotate(std::size_t n) { order_.rotate(n); }
+
+    // Elements [first, first + count) turn by `shift` (0 < shift < count):
+    // the one at first + shift comes first. Each slot number moves once,
+    // in cycles.
+    void rotateRange(std::size_t first, std::size_t count, std::size_t shift) {
+        const std::size_t cycles = std::gcd(count, shift);
+        for (std::size_t start = 0; start < cycles; ++start) {
+            const std::uint32_t held = order_[first + start];
+            std::size_t to = start;
+            for (;;) {
+                std::size_t from = to + shift;
+                if (from >= count) from -= count;
+                if (from == start) break;
+                order_[first + to] = order_[first + from];
+                to = from;
+            }
+            order_[first + to] = held;
+        }
+    }
+
+private:
+    std::vector<T> slots_;
+    LineRing<std::uint32_t> order_;
 };
 
 }  // namespace orvane::terminal

@@ -66,7 +66,6 @@ Screen::Screen(int rows, int cols, std::size_t scrollbackLines)
       alternate_(static_cast<std::size_t>(rows_)),
       scrollback_(scrollbackLines) {
     for (auto* ring : {&primary_, &alternate_}) {
-        ring->fill();
         for (int r = 0; r < rows_; ++r) (*ring)[static_cast<std::size_t>(r)].reset(cols_, Style{});
     }
     resetDamage(true);
@@ -330,33 +329,6 @@ void prefetchForRead(const void* data, std::size_t bytes) {
     for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 64 * kCacheLine); at += kCacheLine) __builtin_prefetch(p + at, 0);
 }
 
-// Rows [top, top + height) turn by `shift` (0 < shift < height): the row
-// at top + shift comes to the top. A scroll region turns on every line
-// feed: each line moves once, in cycles, where swapping them along would
-// cost three moves a line.
-[[gnu::noinline]] void rotateLines(ScreenLines& ring, int top, int height, int shift) {
-    auto at = [&](int i) -> Line& { return ring[static_cast<std::size_t>(top + i)]; };
-    // Each line goes to a place just emptied: built there anew, which
-    // costs less than an assignment that must mind what the place held.
-    auto moveInto = [](Line& to, Line& from) {
-        std::destroy_at(&to);
-        std::construct_at(&to, std::move(from));
-    };
-    const int cycles = std::gcd(height, shift);
-    for (int start = 0; start < cycles; ++start) {
-        Line held = std::move(at(start));
-        int to = start;
-        for (;;) {
-            int from = to + shift;
-            if (from >= height) from -= height;
-            if (from == start) break;
-            moveInto(at(to), at(from));
-            to = from;
-        }
-        moveInto(at(to), held);
-    }
-}
-
 }  // namespace
 
 int Screen::pushToScrollback(const Line& line) {
@@ -471,11 +443,13 @@ void Screen::scrollLines(int top, int bottom, int down, bool toScrollback) {
     if (std::abs(down) >= height) {
         for (int r = top; r < bottom; ++r) blank(r);
     } else if (down > 0) {
-        rotateLines(ring, top, height, down);
+        ring.rotateRange(static_cast<std::size_t>(top), static_cast<std::size_t>(height), static_cast<std::size_t>(down));
+        forgetCursorLine();
         for (int r = bottom - down; r < bottom; ++r) blank(r);
     } else {
         const int up = -down;
-        rotateLines(ring, top, height, height - up);
+        ring.rotateRange(static_cast<std::size_t>(top), static_cast<std::size_t>(height), static_cast<std::size_t>(height - up));
+        forgetCursorLine();
         for (int r = top; r < top + up; ++r) blank(r);
     }
     if (top == 0 && bottom == rows_) {
@@ -554,7 +528,6 @@ int Screen::resizeRing(ScreenLines& ring, int rows, int cols, int cursorRow, boo
     }
     lines.resize(static_cast<std::size_t>(rows));
     ScreenLines fresh(static_cast<std::size_t>(rows));
-    fresh.fill();
     for (int r = 0; r < rows; ++r) {
         Line& l = lines[static_cast<std::size_t>(r)];
         if (l.cells.empty()) {

@@ -36,7 +36,7 @@
 namespace orvane::terminal {
 
 // The screen's rows.
-using ScreenLines = LineRing<Line>;
+using ScreenLines = SlotRing<Line>;
 
 enum class CursorShape { Block, Underline, Bar };
 

@@ -219,7 +219,6 @@ void Screen::reflow(int rows, int cols) {
     pushed_ = oldest + top;
 
     ScreenLines fresh(static_cast<std::size_t>(rows));
-    fresh.fill();
     for (int r = 0; r < rows; ++r) {
         Line& line = fresh[static_cast<std::size_t>(r)];
         const int from = top + r;

@@ -466,7 +466,7 @@ std::size_t Screen::printAsText(const char32_t* chars, std::size_t count, const 
     wrapIfPending();
     const int row = cursor_.row;
     const int start = cursor_.col;
-    Line& line = active()[static_cast<std::size_t>(row)];
+    Line& line = cursorLine();
     // A line starts as wide text only for a long run: a word or two of
     // it between colour changes would be turned into cells again at once.
     constexpr std::size_t kRunToStart = 8;
