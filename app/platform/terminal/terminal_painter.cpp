@@ -268,7 +268,6 @@ std::pair<int, int> TerminalPainter::inkColumns(int cols, const QRect& area) con
 
 // The columns to draw for `area`: its ink columns, widened to blank cells so
 // that a run of text is never cut inside a word.
-
 std::pair<int, int> TerminalPainter::columnsFor(const Line& line, const QRect& area) const {
     const int cols = line.cols();
     auto [from, to] = inkColumns(cols, area);

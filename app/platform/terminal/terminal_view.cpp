@@ -322,7 +322,12 @@ bool TerminalView::putAlone(const QRect& area) {
     const std::optional<EchoTarget> target = echoTarget(area);
     if (!target) return false;
     const QImage& cells = cellsAlone(area, target->kept->format());
-    if (!put_(*window(), target->inWindow.topLeft(), cells)) return false;
+    if (!put_(*window(), target->inWindow.topLeft(), cells)) {
+        // Not a window this can put on (another platform, another visual):
+        // no more cells drawn twice, until the screen or the font changes.
+        echoAlone_ = EchoAlone::cannotPut;
+        return false;
+    }
     target->store->beginPaint(target->inWindow);
     {
         QPainter p(target->kept);
@@ -374,8 +379,9 @@ const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format)
 
 // Where all of this view shows in its window, for pixels put there
 // directly: in a window that is not see-through and holds the X11 window,
-// under no widget and through no graphics effect. Learnt once and kept until something around
-// it moves, shows, hides, comes, goes or is restacked.
+// under no widget and through no graphics effect. Learnt once and kept
+// until something around it moves, shows, hides, comes, goes or is
+// restacked.
 std::optional<QPoint> TerminalView::shownWholeAt() {
     if (!shownKnown_) {
         forgetWhereShown();

@@ -150,12 +150,13 @@ private:
     QImage backdrop_;
     QRegion backdropKnown_;
     std::optional<QRegion> overBackdrop_;
-    // Where all of this view shows in its window, learnt once after each
-    // change around it (the widgets it lies in and those beside them).
     ScreenPut put_;
     QImage echoCanvas_;
-    // Whether cells drawn on their own look as Qt paints them here.
-    enum class EchoAlone { unknown, same, differs } echoAlone_ = EchoAlone::unknown;
+    // Whether cells drawn on their own look as Qt paints them here, and
+    // can be put there.
+    enum class EchoAlone { unknown, same, differs, cannotPut } echoAlone_ = EchoAlone::unknown;
+    // Where all of this view shows in its window, learnt once after each
+    // change around it (the widgets it lies in and those beside them).
     bool shownKnown_ = false;
     std::optional<QPoint> shownAt_;
     std::vector<QPointer<QWidget>> watched_;
