@@ -439,7 +439,7 @@ bool TerminalView::eventFilter(QObject* watched, QEvent* event) {
 void TerminalView::settleBackingStore(const QRegion& region) {
     QBackingStore* store = backingStore();
     const QWindow* shown = window()->windowHandle();
-    if (store == nullptr || shown == nullptr || shown->format().hasAlpha() || !isVisible()) return;
+    if (store == nullptr || shown == nullptr || !shown->isExposed() || shown->format().hasAlpha() || !isVisible()) return;
     store->beginPaint(region.translated(mapTo(window(), QPoint(0, 0))));
     store->endPaint();
 }
