@@ -55,6 +55,7 @@
 #include "core/foundation/uuid.hpp"
 #include "core/model/color.hpp"
 #include "core/model/theme.hpp"
+#include "core/model/direct_keys.hpp"
 #include "core/model/display_text.hpp"
 #include "core/model/session_kind.hpp"
 #include "core/model/session_status.hpp"

@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include "app/platform/terminal/direct_keys.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
 
 namespace orvane {
@@ -27,6 +28,11 @@ public:
         if (eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const std::uint8_t type = event->response_type & 0x7f;
+        if ((type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) &&
+            dropsQtKeyCopy(*reinterpret_cast<const xcb_key_press_event_t*>(event))) {
+            setImmediate(false);
+            return true;  // typed already, read on our own connection
+        }
         const bool atOnce =
             type == XCB_KEY_PRESS &&
             deliversKeyAtOnce(type, reinterpret_cast<const xcb_key_press_event_t*>(event)->state,
@@ -58,6 +64,7 @@ void installImmediateKeys() {
     static bool installed = false;
     if (installed || QGuiApplication::platformName() != QLatin1String("xcb")) return;
     installed = true;
+    startDirectKeys();
     // Outlives the application, which it leaves on its way out.
     static ImmediateKeys filter;
     qApp->installNativeEventFilter(&filter);

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "app/platform/screen_square.hpp"
+#include "app/platform/terminal/direct_keys.hpp"
 #include "app/platform/terminal/immediate_keys.hpp"
 #include "app/platform/terminal/terminal_keys.hpp"
 #include "core/foundation/text.hpp"
@@ -530,13 +531,19 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    engine_->scrollToBottom();
     if (auto* stroke = std::get_if<KeyStroke>(&*input)) {
+        engine_->scrollToBottom();
         engine_->sendKey(stroke->key, stroke->mods);
     } else {
-        engine_->sendText(std::get<std::string>(*input));
+        typeText(std::get<std::string>(*input));
     }
     event->accept();
+}
+
+void TerminalView::typeText(std::string_view text) {
+    if (!engine_) return;
+    engine_->scrollToBottom();
+    engine_->sendText(text);
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
@@ -562,6 +569,7 @@ bool TerminalView::focusNextPrevChild(bool /*next*/) { return false; }  // Tab i
 
 void TerminalView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    watchDirectKeys(*window());
     if (engine_) engine_->setFocused(true);
     update();
     emit focusReceived();

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/terminal/terminal_engine.hpp"
@@ -56,6 +57,10 @@ public:
     // Ctrl+Shift+C and Ctrl+Shift+V.
     void copySelection();
     void pasteClipboard();
+
+    // Text typed on the keyboard, as a key press of it would send it: the
+    // view scrolls to the bottom and the program gets the bytes.
+    void typeText(std::string_view text);
 
     [[nodiscard]] QSize sizeHint() const override;
 
