@@ -100,6 +100,8 @@ private:
     direct_keys::Ledger ledger_;
     Event held_;
     KeySource* source_ = nullptr;
+    bool reading_ = false;
+    bool resting_ = false;
 };
 
 DirectKeys* theKeys = nullptr;
@@ -183,6 +185,10 @@ bool DirectKeys::open() {
     source_->keys = this;
     source_->tag = g_source_add_unix_fd(&source_->source, xcb_get_file_descriptor(connection_.get()), G_IO_IN);
     g_source_set_priority(&source_->source, G_PRIORITY_DEFAULT + 1);
+    // GLib takes a source that may not recurse out of the poll while it
+    // runs and puts it back after, waking the loop each time: two writes
+    // and a spare pass per key. readAll() guards itself instead.
+    g_source_set_can_recurse(&source_->source, TRUE);
     g_source_attach(&source_->source, g_main_context_default());
     return true;
 }
@@ -219,17 +225,29 @@ void DirectKeys::watch(xcb_window_t window) {
 }
 
 bool DirectKeys::hasQueued() {
+    if (reading_) return false;
     if (!held_ && connection_) held_.reset(xcb_poll_for_queued_event(connection_.get()));
     return held_ != nullptr;
 }
 
 void DirectKeys::readAll() {
-    for (;;) {
+    if (reading_) {
+        // A nested event loop inside a key's handling: the descriptor rests
+        // until the outer read is done, so the loop does not spin on it.
+        g_source_modify_unix_fd(&source_->source, source_->tag, static_cast<GIOCondition>(0));
+        resting_ = true;
+        return;
+    }
+    reading_ = true;
+    while (source_) {
         Event event = held_ ? std::move(held_) : Event{xcb_poll_for_event(connection_.get())};
         if (!event) break;
         handle(*event);
     }
-    if (xcb_connection_has_error(connection_.get())) close();
+    reading_ = false;
+    if (resting_ && source_) g_source_modify_unix_fd(&source_->source, source_->tag, G_IO_IN);
+    resting_ = false;
+    if (source_ && xcb_connection_has_error(connection_.get())) close();
 }
 
 void DirectKeys::handle(const xcb_generic_event_t& event) {
