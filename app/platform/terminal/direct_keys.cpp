@@ -60,8 +60,11 @@ class DirectKeys;
 
 // The connection's descriptor in the main thread's GLib loop, one step
 // below Qt's own sources: it is read only in a pass where Qt has no X
-// event, posted event or timer waiting, so no earlier event Qt read (a
-// click into another pane, a focus change) can be overtaken.
+// event, posted event or timer waiting, so no earlier event Qt's reader
+// thread handed over (a click into another pane, a focus change) can be
+// overtaken. One the reader is still taking in, in the microseconds before
+// it hands it over, could be; only synthetic input comes that close before
+// a key.
 struct KeySource {
     GSource source;
     DirectKeys* keys;
