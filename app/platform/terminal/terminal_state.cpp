@@ -163,17 +163,23 @@ void Screen::printAscii(const char* bytes, std::size_t count) {
 
 void Screen::printAsciiSlow(const char* bytes, std::size_t count) {
     // A short run that printAscii() left, such as a line written anew from
-    // its left: still in one pass when the line takes it as text.
+    // its left or a line's cells written over: still in one pass when the
+    // line takes it as text or holds cells.
     const int col = cursor_.col;
     if (!pendingWrap_ && !insertMode_ && count > 0 && count < static_cast<std::size_t>(std::max(cols_ - col, 0)) &&
         charsets_[shift_] != kGraphics) {
         const int row = cursor_.row;
         Line& line = cursorLine();
         const int take = static_cast<int>(count);
-        if (line.lazy && !line.lazyWide && col <= line.uniformEnd && takesAsText(line, col, take)) {
-            std::memcpy(line.ascii.data() + col, bytes, count);
+        const bool cells = !line.lazy;
+        if (cells || (!line.lazyWide && col <= line.uniformEnd && takesAsText(line, col, take))) {
+            if (cells) {
+                writeCells(line, col, bytes, take);
+            } else {
+                std::memcpy(line.ascii.data() + col, bytes, count);
+            }
             const int to = col + take;
-            line.uniformEnd = std::max(line.uniformEnd, to);
+            if (!cells) line.uniformEnd = std::max(line.uniformEnd, to);
             markCells(row, col, to);
             lastCell_ = {row, to - 1, false, 0};
             lastGlyph_ = {static_cast<unsigned char>(bytes[count - 1]), 1, false};
