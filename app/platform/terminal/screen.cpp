@@ -313,7 +313,10 @@ void Screen::blankCells(Line& line, int from, int to) {
         line.extras.clear();
         line.clearStyles();
     }
-    fillCells(line.cells.data() + from, line.cells.data() + to, Cell{0, line.styleId(erasePen()), 1, 0});
+    // The default background without an erase pen built: read back whole
+    // right after its fields were stored, it would stall the erase.
+    const std::uint16_t style = pen_.bg.isDefault() ? 0 : line.styleId(erasePen());
+    fillCells(line.cells.data() + from, line.cells.data() + to, Cell{0, style, 1, 0});
 }
 
 namespace {
