@@ -300,6 +300,30 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
     EXPECT_TRUE(damage.all);
 }
 
+// Damage of the whole screen, left untaken across a resize, covers the new
+// size: a view sized by it repaints every row and column.
+TEST(ScreenDamage, WholeScreenDamageTakesTheNewSize) {
+    struct Case {
+        int rows, cols;
+    };
+    for (const Case c : {Case{5, 8}, Case{2, 8}, Case{3, 12}, Case{3, 4}, Case{6, 5}}) {
+        SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.cols);
+        TestScreen t(3, 8);
+        t.feed("a\r\nb\r\nc\r\nd");
+        t.screen.resize(c.rows, c.cols);
+        t.feed("\r\n\r\n\r\n\r\n\r\n\r\n");
+        ScreenDamage damage;
+        t.screen.takeDamage(damage);
+        EXPECT_TRUE(damage.all);
+        ASSERT_EQ(damage.rows.size(), static_cast<std::size_t>(c.rows));
+        ASSERT_EQ(damage.cols.size(), static_cast<std::size_t>(c.rows));
+        for (int r = 0; r < c.rows; ++r) {
+            EXPECT_TRUE(damage.rows[static_cast<std::size_t>(r)]);
+            EXPECT_EQ(damage.cols[static_cast<std::size_t>(r)], (std::pair{0, c.cols}));
+        }
+    }
+}
+
 // Every right half has its left half and the other way round, on the
 // screen and in what scroll-back gives back.
 // A wide character has its right half, but on a one-column screen, where
