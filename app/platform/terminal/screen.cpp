@@ -274,11 +274,10 @@ Style Screen::erasePen() const {
     return s;
 }
 
+// Every change of size resets the damage itself, so damage of the whole
+// screen is always of its current size: a scroll needs one flag.
 void Screen::markAll() {
-    if (damage_.all && damage_.rows.size() == static_cast<std::size_t>(rows_) &&
-        (damage_.cols.empty() || damage_.cols.front().second == cols_))
-        return;
-    resetDamage(true);
+    if (!damage_.all) resetDamage(true);
 }
 
 void Screen::clearWideAt(Line& line, int col) {
@@ -313,7 +312,10 @@ void Screen::blankCells(Line& line, int from, int to) {
         line.extras.clear();
         line.clearStyles();
     }
-    fillCells(line.cells.data() + from, line.cells.data() + to, Cell{0, line.styleId(erasePen()), 1, 0});
+    // The default background without an erase pen built: read back whole
+    // right after its fields were stored, it would stall the erase.
+    const std::uint16_t style = pen_.bg.isDefault() ? 0 : line.styleId(erasePen());
+    fillCells(line.cells.data() + from, line.cells.data() + to, Cell{0, style, 1, 0});
 }
 
 namespace {
@@ -572,7 +574,7 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     scrollOffset_ = static_cast<int>(std::clamp<std::int64_t>(offset, 0, maxScrollOffset()));
     cursor_.row = std::clamp(cursor_.row + cursorRowDelta, 0, rows_ - 1);
     cursor_.col = std::clamp(cursor_.col, 0, cols_ - 1);
-    markAll();
+    resetDamage(true);
 }
 
 }  // namespace orvane::terminal

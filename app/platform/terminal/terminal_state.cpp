@@ -770,6 +770,15 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
     // erase of its end, a line of text fills only the cells that stay.
     int erasedTo = to;
     if (selective || from > 0 || to < cols_) {
+        if (!selective && from >= line.uniformEnd && line.lazy && !line.lazyWide && line.cols() == cols_ &&
+            pen_.bg.isDefault()) {
+            // Past the text of a line of text: its cells there were never
+            // written and read as what the erase would write. The line
+            // stays text, and text drawn after the erase stays quick.
+            if (to >= cols_) line.end = LineEnd::Hard;
+            markRow(row);
+            return;
+        }
         if (!selective && to >= cols_ && from < cols_ && line.lazy && !line.lazyWide && line.cols() == cols_) {
             const int uniformEnd = line.uniformEnd;
             const int staleEnd = line.staleEnd;

@@ -87,6 +87,35 @@ TEST(ScreenStyle, EraseFillsWithTheBackgroundColour) {
     EXPECT_EQ(t.style(1, 3).bg, Color::indexed(4));
 }
 
+// An erase past the text of a line changes none of its cells; text drawn
+// after it joins the line where the cursor is, in the pen's style.
+TEST(ScreenErase, AnErasePastALinesTextKeepsItAndWhatFollowsIt) {
+    struct Case {
+        const char* bytes;
+        Rows all;
+        int col;  // a cell of row 0 and its colours
+        Color fg, bg;
+    };
+    const Case cases[] = {
+        {"ab\x1b[K\x1b[31mcd", {"abcd", ""}, 2, Color::indexed(1), Color{}},
+        {"ab\x1b[K\x1b[31mcd", {"abcd", ""}, 1, Color{}, Color{}},
+        {"ab\x1b[5G\x1b[Kx", {"ab  x", ""}, 3, Color{}, Color{}},
+        {"ab\x1b[J\x1b[1mcd\x1b[K", {"abcd", ""}, 3, Color{}, Color{}},
+        // In a background colour the erase does write its cells.
+        {"abc\x1b[44m\x1b[K", {"abc", ""}, 5, Color{}, Color::indexed(4)},
+        {"ab\x1b[K\r\nx\r\ny", {"ab", "x", "y"}, 0, Color{}, Color{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TestScreen t(2, 8);
+        t.feed(c.bytes);
+        EXPECT_EQ(t.all(), c.all);
+        EXPECT_EQ(t.style(0, c.col).fg, c.fg);
+        EXPECT_EQ(t.style(0, c.col).bg, c.bg);
+        EXPECT_EQ(t.screen.lineEnd(t.screen.firstScreenRow()), LineEnd::Hard);
+    }
+}
+
 TEST(ScreenScrollback, LinesScrolledOffTheTopAreKeptInOrder) {
     TestScreen t(3, 8);
     t.feed("one\r\ntwo\r\nthree\r\nfour\r\nfive");
@@ -298,6 +327,30 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
     t.feed("\r\n\r\n\r\n");
     t.screen.takeDamage(damage);
     EXPECT_TRUE(damage.all);
+}
+
+// Damage of the whole screen, left untaken across a resize, covers the new
+// size: a view sized by it repaints every row and column.
+TEST(ScreenDamage, WholeScreenDamageTakesTheNewSize) {
+    struct Case {
+        int rows, cols;
+    };
+    for (const Case c : {Case{5, 8}, Case{2, 8}, Case{3, 12}, Case{3, 4}, Case{6, 5}}) {
+        SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.cols);
+        TestScreen t(3, 8);
+        t.feed("a\r\nb\r\nc\r\nd");
+        t.screen.resize(c.rows, c.cols);
+        t.feed("\r\n\r\n\r\n\r\n\r\n\r\n");
+        ScreenDamage damage;
+        t.screen.takeDamage(damage);
+        EXPECT_TRUE(damage.all);
+        ASSERT_EQ(damage.rows.size(), static_cast<std::size_t>(c.rows));
+        ASSERT_EQ(damage.cols.size(), static_cast<std::size_t>(c.rows));
+        for (int r = 0; r < c.rows; ++r) {
+            EXPECT_TRUE(damage.rows[static_cast<std::size_t>(r)]);
+            EXPECT_EQ(damage.cols[static_cast<std::size_t>(r)], (std::pair{0, c.cols}));
+        }
+    }
 }
 
 // Every right half has its left half and the other way round, on the
