@@ -447,5 +447,53 @@ TEST(ScreenText, LinesReusedByScrollingReadAsFreshOnes) {
     }
 }
 
+// A row whose cells were written far to the right, then cleared, shows
+// nothing of them when it is written again in the middle and erased.
+TEST(ScreenText, ClearedRowsKeepNothingOfTheirOldCells) {
+    struct Writer {
+        const char* name;
+        const char* bytes;  // into row 2, as cells, towards its end
+    };
+    const Writer writers[] = {
+        {"text over its middle", "\x1b[2;1H0123456789\x1b[2;3Hy"},
+        {"characters shifted right", "\x1b[2;1Habcdef\x1b[2;2H\x1b[4@"},
+        {"an erase in colour", "\x1b[2;3H\x1b[41m\x1b[K\x1b[0m"},
+        {"the alignment pattern", "\x1b#8"},
+        {"a wide character at the end", "\x1b[2;9H\xe4\xb8\xad"},
+        {"a repeat across the row", "\x1b[2;3Hx\x1b[7b"},
+        {"a mark that widens its character", "\x1b[2;8H\xe2\x9d\xa4\xef\xb8\x8f"},
+    };
+    struct Clearer {
+        const char* name;
+        const char* bytes;
+        int row;  // where the cleared row is then, 1-based
+    };
+    const Clearer clearers[] = {
+        {"an erase of the screen", "\x1b[2J", 2},
+        {"an erase of the row", "\x1b[2;1H\x1b[2K", 2},
+        {"a line deleted", "\x1b[2;1H\x1b[M", 4},
+        {"a scroll of the screen", "\x1b[4;1H\n\n", 4},
+        {"a scroll of a region", "\x1b[2;3r\x1b[3;1H\n\x1b[r", 3},
+    };
+    for (const char* screen : {"", "\x1b[?1049h"}) {
+        for (const auto& w : writers) {
+            for (const auto& c : clearers) {
+                SCOPED_TRACE(std::string(*screen != 0 ? "alternate, " : "primary, ") + w.name + ", " + c.name);
+                TestScreen t(4, 10, 50);
+                t.feed(screen).feed(w.bytes).feed(c.bytes);
+                const std::string at = "\x1b[" + std::to_string(c.row) + ";";
+                t.feed(at + "1Hab" + at + "5Hc");
+                EXPECT_EQ(t.screen.rowText(c.row - 1), "ab  c");
+                t.feed(at + "4H\x1b[K");
+                EXPECT_EQ(t.screen.rowText(c.row - 1), "ab");
+                for (int col = 2; col < 10; ++col) {
+                    EXPECT_EQ(t.cell(c.row - 1, col).ch, 0u) << col;
+                    EXPECT_EQ(t.style(c.row - 1, col), Style{}) << col;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvane::terminal
