@@ -1,6 +1,7 @@
 // SGR: what a colour or attribute change does to the pen. Qt-free.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -183,6 +184,22 @@ inline void storePen(Style& pen, std::uint64_t w0, std::uint64_t w1) {
     if (*p == 'm') {
         storePen(pen, 0, w1 & kKeptOnReset);
         return p + 1;
+    }
+    // A cursor move reads as a colour change up to its final byte (its row
+    // and column are codes too): where the first byte that is no digit or
+    // separator lies within eight, it must be the 'm', or this is some
+    // other sequence, told without reading its numbers.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end - p >= 8) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            // 0x30 to 0x3B become 0 to 0x0B; a byte past them sets its top
+            // bit (a carry out of one marks only bytes above it).
+            const std::uint64_t t = w ^ (kOnes * 0x30);
+            const std::uint64_t stops = ((t + kOnes * 0x74) | t) & (kOnes * 0x80);
+            if (stops != 0 && ((w >> (std::countr_zero(stops) & ~7)) & 0xFF) != 'm') return nullptr;
+        }
     }
     // As many as the parser keeps, and some way below.
     int left = 16;

@@ -115,6 +115,7 @@ private:
     void collect(unsigned char b);
     template <bool Fresh>
     const char* csiParams(const char* p, const char* end);
+    const char* shortCsi(const char* p, const char* end);
     void pushParam(bool sub);
     void param(unsigned char b);
     void startString(State state);

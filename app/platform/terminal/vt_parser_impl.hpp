@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/platform/terminal/sgr.hpp"
 #include "app/platform/terminal/vt_parser.hpp"
 
 #if defined(__SSE2__)
@@ -231,6 +232,37 @@ inline const char* BasicVtParser<Handler>::csiParams(const char* p, const char* 
     return p;
 }
 
+// A control sequence of no more than two parameters of one to three
+// digits apart by ';' and its final byte, `p` just past its "ESC [", all
+// within the chunk: its parameters are set as csiParams() sets them and
+// the return is past its final byte. Null, with nothing read, for any
+// other.
+template <class Handler>
+inline const char* BasicVtParser<Handler>::shortCsi(const char* p, const char* end) {
+    unsigned first = 0, second = 0;
+    unsigned char next = static_cast<unsigned char>(*p);
+    int count = 0;
+    if (next - static_cast<unsigned>('0') >= 10) {
+        ++p;
+    } else {
+        if (!sgr_detail::readNumber(p, end, first, next)) return nullptr;
+        count = 1;
+        if (next == ';') {
+            if (!sgr_detail::readNumber(p, end, second, next)) return nullptr;
+            count = 2;
+        }
+    }
+    if (next < 0x40 || next >= 0x7f) return nullptr;
+    VtParams& ps = seq_.params;
+    ps.count = count;
+    ps.values[0] = static_cast<std::int32_t>(first);
+    ps.values[1] = static_cast<std::int32_t>(second);
+    ps.sub[0] = ps.sub[1] = false;
+    paramStarted_ = count > 0;
+    paramOverflow_ = false;
+    return p;
+}
+
 template <class Handler>
 void BasicVtParser<Handler>::reset() {
     state_ = State::Ground;
@@ -343,11 +375,23 @@ const char* BasicVtParser<Handler>::ground(const char* p, const char* end) {
                 }
                 // A whole control sequence of parameters and a final byte,
                 // the usual cursor move, is taken here without leaving the
-                // text. As clearSequence(); the parameters' state is set
-                // by csiParams.
+                // text: one of at most two short parameters (a cursor move,
+                // an erase) read as a colour change is, any other by
+                // csiParams. As clearSequence(); the parameters' state is
+                // set by the reader.
                 seq_.marker = 0;
                 seq_.intermediateCount = 0;
                 tooManyIntermediates_ = false;
+                if (p == end) {
+                    clearSequence();
+                    state_ = State::CsiEntry;
+                    return p;
+                }
+                if (const char* q = shortCsi(p, end)) {
+                    p = q;
+                    h.csiDispatch(seq_, static_cast<unsigned char>(q[-1]));
+                    continue;
+                }
                 const char* q = csiParams<true>(p, end);
                 if (q < end) {
                     const auto f = static_cast<unsigned char>(*q);

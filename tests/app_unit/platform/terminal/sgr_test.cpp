@@ -118,6 +118,21 @@ TEST(Sgr, TheQuickPathGivesThePenTheFullReadingGives) {
             Style moved = start;
             EXPECT_EQ(readPlainSgr(other.data(), other.data() + other.size(), moved), nullptr);
             EXPECT_TRUE(moved == start);
+            // The same with more of the chunk after it, as the parser hands
+            // it over: an 'm' further on is no final of this one.
+            const std::string tail = "1;2m text";
+            const std::string followed = bytes + tail;
+            Style more = start;
+            const char* const after = readPlainSgr(followed.data(), followed.data() + followed.size(), more);
+            EXPECT_EQ(after != nullptr, c.fromBytes);
+            if (after != nullptr) {
+                EXPECT_EQ(after, followed.data() + bytes.size());
+            }
+            EXPECT_TRUE(after != nullptr ? more == full : more == start);
+            const std::string otherFollowed = other + tail;
+            Style movedMore = start;
+            EXPECT_EQ(readPlainSgr(otherFollowed.data(), otherFollowed.data() + otherFollowed.size(), movedMore), nullptr);
+            EXPECT_TRUE(movedMore == start);
         }
     }
 }

@@ -100,6 +100,11 @@ TEST(VtParser, SequencesGiveTheSameEventsHoweverTheyAreCut) {
              std::string(18, 'd') + "\x1b[1;2m" + std::string(16, 'e'),
          {"text " + std::string(20, 'a') + std::string(12, 'b'), "exec 31",
           "text " + std::string(17, 'c') + "\xc3\xa9" + std::string(18, 'd'), "csi 1;2m", "text " + std::string(16, 'e')}},
+        // Short ones take a quicker reader than the rest; both give the same.
+        {"cursor moves and erases of up to two parameters, and ones just past them",
+         "\x1b[H\x1b[12;5H\x1b[K\x1b[999;1f\x1b[;5H\x1b[5;H\x1b[1;2;3H\x1b[1000H\x1b[7:1H\x1b[?25l",
+         {"csi H", "csi 12;5H", "csi K", "csi 999;1f", "csi ;5H", "csi 5;H", "csi 1;2;3H", "csi 1000H", "csi 7:1H",
+          "csi ?25l"}},
         {"DEL inside a sequence is ignored; leading zeros", "\x1b[3\x7f" "1;0004m", {"csi 31;4m"}},
     };
     for (const auto& c : cases) {
