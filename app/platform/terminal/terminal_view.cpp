@@ -178,7 +178,9 @@ void TerminalView::warmGlyphCache() {
     QBackingStore* store = window()->backingStore();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image) return;
-    if (painter_.warmGlyphCache(static_cast<QImage*>(device)->format(), devicePixelRatioF()))
+    const QImage::Format format = static_cast<QImage*>(device)->format();
+    if (painter_.warmGlyphCache(format, devicePixelRatioF()) ||
+        (engine_ && devicePixelRatioF() == 1.0 && painter_.warmCellImages(format, engine_->screen().cols())))
         QTimer::singleShot(kGlyphWarmGapMs, this, &TerminalView::warmGlyphCache);
 }
 
@@ -366,6 +368,9 @@ void TerminalView::compareEchoAlone(const QRect& area) {
 // of one size, are drawn on the same one.
 const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format) {
     if (echoCanvas_.size() != area.size() || echoCanvas_.format() != format) echoCanvas_ = QImage(area.size(), format);
+    const TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
+    // Most echoes are a few cells of plain text: copied, not painted.
+    if (testAttribute(Qt::WA_OpaquePaintEvent) && painter_.copyCells(echoCanvas_, area, frame)) return echoCanvas_;
     QPainter p(&echoCanvas_);
     p.translate(-area.topLeft());
     if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
@@ -373,7 +378,7 @@ const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format)
         p.drawImage(area.topLeft(), backdrop_, area);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    painter_.paint(p, area, TerminalPainter::Frame{engine_->screen(), engine_->search(), selection(), hasFocus()});
+    painter_.paint(p, area, frame);
     return echoCanvas_;
 }
 
