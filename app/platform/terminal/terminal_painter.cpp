@@ -240,10 +240,11 @@ const QImage& TerminalPainter::cellImage(const CellKey& key, QImage::Format form
     const double x = room + static_cast<double>(key.phase) / kPhaseSteps;
     QImage scratch(3 * room, 3 * h, format);
     if (scratch.isNull()) return kept;
-    const QRgb back = opaque(colors.background).rgba();
-    scratch.fill(back);
+    const QRgb back = *cellBase_;
+    scratch.fill(cellsDrawnWith_.beneath);
     {
         QPainter p(&scratch);
+        p.fillRect(scratch.rect(), colors.background);
         if (key.ch != 0) {
             p.setPen(QColor::fromRgba(key.text));
             QGlyphRun glyphs;
@@ -274,19 +275,38 @@ const QImage& TerminalPainter::cellImage(const CellKey& key, QImage::Format form
     return kept;
 }
 
-bool TerminalPainter::copyCells(QImage& image, const QRect& area, const Frame& frame) {
-    if (image.size() != area.size() || image.devicePixelRatio() != 1.0) return false;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    const auto& screen = frame.screen;
-    if (colors.background.alpha() != 255 || frame.selection || frame.search.active() || screen.modes().reverseVideo)
-        return false;
-    const CellsDrawnWith with{image.format(), colors.background.rgba(), colors.caret.rgba()};
-    if (with != cellsDrawnWith_) {
-        cellImages_.clear();
-        cellPhasesWarmed_ = 0;
-        cellsDrawnWith_ = with;
+bool TerminalPainter::drawCellsWith(QImage::Format format, std::optional<QRgb> beneath) {
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    const bool seeThrough = colors.background.alpha() != 255;
+    if (seeThrough && !beneath) return false;
+    const CellsDrawnWith with{format, colors.background.rgba(), colors.caret.rgba(),
+                              seeThrough ? *beneath : opaque(colors.background).rgba()};
+    if (with == cellsDrawnWith_) return cellBase_.has_value();
+    cellImages_.clear();
+    cellPhasesWarmed_ = 0;
+    cellsDrawnWith_ = with;
+    // The background as paint() fills it; where a fill of any length does
+    // not give one colour, nothing is copied.
+    QImage probe(67, 2, format);
+    probe.fill(with.beneath);
+    {
+        QPainter p(&probe);
+        p.fillRect(probe.rect(), colors.background);
     }
-    const QRgb back = colors.background.rgba();
+    cellBase_ = *reinterpret_cast<const QRgb*>(probe.constScanLine(0));
+    for (int y = 0; y < probe.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        if (std::any_of(pixels, pixels + probe.width(), [&](QRgb pixel) { return pixel != *cellBase_; })) cellBase_.reset();
+    }
+    return cellBase_.has_value();
+}
+
+bool TerminalPainter::copyCells(QImage& image, const QRect& area, const Frame& frame, std::optional<QRgb> beneath) {
+    if (image.size() != area.size() || image.devicePixelRatio() != 1.0) return false;
+    const auto& screen = frame.screen;
+    if (frame.selection || frame.search.active() || screen.modes().reverseVideo) return false;
+    if (!drawCellsWith(image.format(), beneath)) return false;
+    const QRgb back = *cellBase_;
     image.fill(back);
     const double w = cell_.width();
     const int h = static_cast<int>(cell_.height());
@@ -364,15 +384,8 @@ bool TerminalPainter::copyCells(QImage& image, const QRect& area, const Frame& f
     return true;
 }
 
-bool TerminalPainter::warmCellImages(QImage::Format format, int cols) {
-    if (!unshaped_ || colors.background.alpha() != 255) return false;
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
-    const CellsDrawnWith with{format, colors.background.rgba(), colors.caret.rgba()};
-    if (with != cellsDrawnWith_) {
-        cellImages_.clear();
-        cellPhasesWarmed_ = 0;
-        cellsDrawnWith_ = with;
-    }
+bool TerminalPainter::warmCellImages(QImage::Format format, int cols, std::optional<QRgb> beneath) {
+    if (!unshaped_ || !drawCellsWith(format, beneath)) return false;
     if (cellPhasesWarmed_ >= kWarmPhases) return false;
     // The offsets in the order the columns come to them.
     std::vector<std::int32_t> phases;

@@ -71,14 +71,15 @@ public:
 
     // Fills `image`, whose top left is `area`'s, with the cells there as
     // paint() draws them, copied from images of single cells drawn once
-    // before. False, with `image` left undefined, where a cell there is not
+    // before; a see-through background goes over `beneath`, the one colour
+    // there. False, with `image` left undefined, where a cell there is not
     // one whose pixels stay inside it (wide or styled text, fallback glyphs,
     // a cell background, search hits, a selection, glyphs that overhang).
-    bool copyCells(QImage& image, const QRect& area, const Frame& frame);
+    bool copyCells(QImage& image, const QRect& area, const Frame& frame, std::optional<QRgb> beneath = std::nullopt);
     // Draws the single cells that plain ASCII text typed in default colours
     // is copied from, at one more of the offsets the columns up to `cols`
     // start at; false once each of them is ready.
-    bool warmCellImages(QImage::Format format, int cols);
+    bool warmCellImages(QImage::Format format, int cols, std::optional<QRgb> beneath = std::nullopt);
 
     // The colour a cell's text or background shows; no background for the
     // default one, which the widget's background already paints.
@@ -158,9 +159,14 @@ private:
         QImage::Format format = QImage::Format_Invalid;
         QRgb background = 0;
         QRgb caret = 0;
+        QRgb beneath = 0;
         bool operator==(const CellsDrawnWith&) const = default;
     };
+    // False where cells cannot be copied in `format` over `beneath`.
+    bool drawCellsWith(QImage::Format format, std::optional<QRgb> beneath);
     CellsDrawnWith cellsDrawnWith_;
+    // What an empty cell shows, the background over what lies beneath.
+    std::optional<QRgb> cellBase_;
     std::unordered_map<CellKey, QImage, CellKeyHash> cellImages_;
     int cellPhasesWarmed_ = 0;
 };
