@@ -151,11 +151,17 @@ void TerminalEngine::readAvailable(std::size_t budget) {
             if (!tell(std::string_view(readBuffer_.data(), held))) return;
             held = 0;
         }
-        ssize_t n = process_->read(readBuffer_.data() + held, std::min(readBuffer_.size() - held, budget - total));
+        const std::size_t room = std::min(readBuffer_.size() - held, budget - total);
+        ssize_t n = process_->read(readBuffer_.data() + held, room);
         if (n > 0) {
             screen_.feed(std::string_view(readBuffer_.data() + held, static_cast<std::size_t>(n)));
             held += static_cast<std::size_t>(n);
             total += static_cast<std::size_t>(n);
+            // Less than asked for was all there was: more wakes the watch
+            // again, and an echo need not wait for one more read that
+            // fails. The last output of a program that ended is read to
+            // the end, before its end is reported.
+            if (static_cast<std::size_t>(n) < room && budget <= kReadBudget) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
