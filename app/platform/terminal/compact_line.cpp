@@ -233,6 +233,7 @@ void Line::materializeWide() {
     }
     const int written = std::min(uniformEnd, n);
     if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, n), Cell{});
+    staleEnd = written;
     wideCount = 0;
 }
 
@@ -352,6 +353,7 @@ void expandLine(const CompactLine& line, int cols, Line& out) {
     out.reset(cols, Style{});
     out.end = line.end;
     if (cols <= 0) return;
+    out.staleEnd = cols;
     out.complex = !line.cells.empty();
     forEachCell(line, [&](int col, int width, std::string_view cellText) {
         if (col >= cols || cellText.empty()) return;

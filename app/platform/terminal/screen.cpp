@@ -274,11 +274,10 @@ Style Screen::erasePen() const {
     return s;
 }
 
+// Every change of size resets the damage itself, so damage of the whole
+// screen is always of its current size: a scroll needs one flag.
 void Screen::markAll() {
-    if (damage_.all && damage_.rows.size() == static_cast<std::size_t>(rows_) &&
-        (damage_.cols.empty() || damage_.cols.front().second == cols_))
-        return;
-    resetDamage(true);
+    if (!damage_.all) resetDamage(true);
 }
 
 void Screen::clearWideAt(Line& line, int col) {
@@ -313,7 +312,21 @@ void Screen::blankCells(Line& line, int from, int to) {
         line.extras.clear();
         line.clearStyles();
     }
-    fillCells(line.cells.data() + from, line.cells.data() + to, Cell{0, line.styleId(erasePen()), 1, 0});
+    // The default background without an erase pen built: read back whole
+    // right after its fields were stored, it would stall the erase.
+    const std::uint16_t style = pen_.bg.isDefault() ? 0 : line.styleId(erasePen());
+    const Cell blank{0, style, 1, 0};
+    Cell* const cells = line.cells.data();
+    if (style != 0) {
+        fillCells(cells + from, cells + to, blank);
+        line.wroteCells(to);
+        return;
+    }
+    // A blank in the default style is a never-written cell: those from
+    // staleEnd on are blank already.
+    assert(line.pristineFrom(line.staleEnd));
+    fillCells(cells + from, cells + std::min(to, std::max(from, line.staleEnd)), blank);
+    if (to >= line.staleEnd) line.staleEnd = std::min(line.staleEnd, from);
 }
 
 namespace {
@@ -359,7 +372,10 @@ void Screen::clearLine(Line& line, int pristineFrom) {
     // here would stall on its own stores, on every line feed.
     if (pen_.bg.isDefault() && line.cols() == cols_) {
         // Cells a lazy line never touched keep what they held.
-        if (!line.lazy) line.staleEnd = std::clamp(pristineFrom, 0, cols_);
+        if (!line.lazy) {
+            assert(line.pristineFrom(line.staleEnd));
+            line.staleEnd = std::clamp(std::min(pristineFrom, line.staleEnd), 0, cols_);
+        }
         // Every cell is a never-written one now: a lazy line of no text,
         // with nothing to clear.
         line.extras.clear();
@@ -477,6 +493,8 @@ void Screen::shiftCells(int row, int left, int right, int leftward) {
     auto first = line.cells.begin() + left;
     auto last = line.cells.begin() + right;
     const Cell blank{0, line.styleId(erasePen()), 1, 0};
+    // Cells move right, or blanks that show come in.
+    if (leftward < 0 || blank.styleId != 0) line.wroteCells(right);
     if (leftward > 0) {
         std::move(first + leftward, last, first);
         std::fill(last - leftward, last, blank);
@@ -572,7 +590,7 @@ void Screen::resizeLines(int rows, int cols, int& cursorRowDelta) {
     scrollOffset_ = static_cast<int>(std::clamp<std::int64_t>(offset, 0, maxScrollOffset()));
     cursor_.row = std::clamp(cursor_.row + cursorRowDelta, 0, rows_ - 1);
     cursor_.col = std::clamp(cursor_.col, 0, cols_ - 1);
-    markAll();
+    resetDamage(true);
 }
 
 }  // namespace orvane::terminal

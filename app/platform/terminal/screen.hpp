@@ -211,7 +211,9 @@ private:
     [[nodiscard]] bool takesAsText(Line& line, int col, int take);
     void writeAsciiRun(const char* bytes, int count);
     [[gnu::noinline]] void printAsciiSlow(const char* bytes, std::size_t count);
-    void writeCells(Line& line, int col, const char* from, int take);
+    // Inline in both callers: an editor redrawing part of its screen writes
+    // most of its text over cells, a few characters a run.
+    [[gnu::always_inline]] inline void writeCells(Line& line, int col, const char* from, int take);
     void wrapIfPending();
     // The controls other than CR and LF.
     [[gnu::noinline]] void executeControl(unsigned char control);

@@ -265,7 +265,7 @@ void Screen::reflow(int rows, int cols) {
     cols_ = cols;
     clampStateToScreen();
     pendingWrap_ = pendingWrap && autowrap_;
-    markAll();
+    resetDamage(true);
 }
 
 }  // namespace orvane::terminal

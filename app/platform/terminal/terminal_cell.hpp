@@ -188,7 +188,9 @@ struct Line {
     // filled (materialize()).
     bool lazy = false;
     std::string ascii;
-    // While lazy, the cells from here on are never-written ones already.
+    // The cells from here on are never-written ones already: while lazy,
+    // whatever its text; otherwise a bound every write of a cell keeps, so
+    // that a clear or a fill of the line stops at the cells ever written.
     int staleEnd = 0;
     // A lazy line of ASCII written from the left in more than one style:
     // the styles of the columns before `runStart`, in order; uniformStyle
@@ -226,7 +228,9 @@ struct Line {
     void reset(int cols, const Style& blank) {
         cells.resize(static_cast<std::size_t>(cols));
         clearStyles();
-        fillCells(cells.data(), cells.data() + cells.size(), Cell{0, styleId(blank), 1, 0});
+        const Cell cell{0, styleId(blank), 1, 0};
+        fillCells(cells.data(), cells.data() + cells.size(), cell);
+        staleEnd = cell.styleId == 0 ? 0 : cols;
         extras.clear();
         complex = false;
         uniform = false;
@@ -261,6 +265,14 @@ struct Line {
         lazyRuns.clear();
         runStart = 0;
         if (staleEnd > written) fillCells(cells.data() + written, cells.data() + std::min(staleEnd, cols()), Cell{});
+        staleEnd = written;
+    }
+    // Cells before `to` were written: the bound of written cells covers them.
+    void wroteCells(int to) { staleEnd = std::max(staleEnd, to); }
+    // Whether every cell from `col` on is a never-written one (for checks).
+    [[nodiscard]] bool pristineFrom(int col) const {
+        return std::all_of(cells.begin() + std::clamp(col, 0, cols()), cells.end(),
+                           [](const Cell& c) { return cellWord(c) == cell_word::kPristine; });
     }
     // The same for wide text (compact_line.cpp).
     void materializeWide();

@@ -163,17 +163,23 @@ void Screen::printAscii(const char* bytes, std::size_t count) {
 
 void Screen::printAsciiSlow(const char* bytes, std::size_t count) {
     // A short run that printAscii() left, such as a line written anew from
-    // its left: still in one pass when the line takes it as text.
+    // its left or a line's cells written over: still in one pass when the
+    // line takes it as text or holds cells.
     const int col = cursor_.col;
     if (!pendingWrap_ && !insertMode_ && count > 0 && count < static_cast<std::size_t>(std::max(cols_ - col, 0)) &&
         charsets_[shift_] != kGraphics) {
         const int row = cursor_.row;
         Line& line = cursorLine();
         const int take = static_cast<int>(count);
-        if (line.lazy && !line.lazyWide && col <= line.uniformEnd && takesAsText(line, col, take)) {
-            std::memcpy(line.ascii.data() + col, bytes, count);
+        const bool cells = !line.lazy;
+        if (cells || (!line.lazyWide && col <= line.uniformEnd && takesAsText(line, col, take))) {
+            if (cells) {
+                writeCells(line, col, bytes, take);
+            } else {
+                std::memcpy(line.ascii.data() + col, bytes, count);
+            }
             const int to = col + take;
-            line.uniformEnd = std::max(line.uniformEnd, to);
+            if (!cells) line.uniformEnd = std::max(line.uniformEnd, to);
             markCells(row, col, to);
             lastCell_ = {row, to - 1, false, 0};
             lastGlyph_ = {static_cast<unsigned char>(bytes[count - 1]), 1, false};
@@ -290,6 +296,7 @@ void Screen::writeCells(Line& line, int col, const char* from, int take) {
         const std::uint64_t word = pen | static_cast<unsigned char>(from[i]);
         std::memcpy(out, &word, 8);
     }
+    line.wroteCells(col + take);
     // The pad a wide character left is text now.
     if (col + take == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
     if (line.uniform) {
@@ -546,6 +553,7 @@ void Screen::printCluster(char32_t ch, CharInfo info) {
         line.uniform = false;
         const std::uint16_t style = line.styleId(pen_);
         cells[col] = Cell{ch, style, static_cast<unsigned>(width), 0};
+        line.wroteCells(col + width);
         if (col + width == cols_ && line.end == LineEnd::WrappedPadded) line.end = LineEnd::Wrapped;
         if (width == 2) {
             cells[col + 1] = Cell{0, style, 0, 0};
@@ -608,6 +616,7 @@ void Screen::attachToLastCell(char32_t ch, CharInfo info) {
         if (line.cells[static_cast<std::size_t>(col + 1)].width == 2) clearWideAt(line, col + 1);
         if (col + 2 < cols_ && line.cells[static_cast<std::size_t>(col + 2)].width == 0) clearWideAt(line, col + 2);
         line.cells[static_cast<std::size_t>(col + 1)] = Cell{0, cell.styleId, 0, 0};
+        line.wroteCells(col + 2);
         cell.width = 2;
         stepOverWidenedCell(col);
     }
@@ -770,6 +779,15 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
     // erase of its end, a line of text fills only the cells that stay.
     int erasedTo = to;
     if (selective || from > 0 || to < cols_) {
+        if (!selective && from >= line.uniformEnd && line.lazy && !line.lazyWide && line.cols() == cols_ &&
+            pen_.bg.isDefault()) {
+            // Past the text of a line of text: its cells there were never
+            // written and read as what the erase would write. The line
+            // stays text, and text drawn after the erase stays quick.
+            if (to >= cols_) line.end = LineEnd::Hard;
+            markRow(row);
+            return;
+        }
         if (!selective && to >= cols_ && from < cols_ && line.lazy && !line.lazyWide && line.cols() == cols_) {
             const int uniformEnd = line.uniformEnd;
             const int staleEnd = line.staleEnd;
@@ -777,7 +795,8 @@ void Screen::eraseCells(int row, int from, int to, bool selective) {
             line.staleEnd = std::min(staleEnd, from);
             line.materialize();
             line.uniformEnd = uniformEnd;
-            line.staleEnd = staleEnd;
+            // The cells it left for the erase below are still stale.
+            line.staleEnd = std::max(line.staleEnd, staleEnd);
             // Its cells from staleEnd on were never written: in the default
             // background they hold what the erase would write.
             if (pen_.bg.isDefault() && staleEnd < cols_) {
@@ -1091,6 +1110,7 @@ void Screen::escDispatch(const VtSequence& seq, unsigned char final) {
             line.extras.clear();
             line.clearStyles();
             fillCells(line.cells.data(), line.cells.data() + cols_, e);
+            line.wroteCells(cols_);
             line.uniform = false;
         }
         scrollTop_ = 0;

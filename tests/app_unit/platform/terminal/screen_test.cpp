@@ -87,6 +87,35 @@ TEST(ScreenStyle, EraseFillsWithTheBackgroundColour) {
     EXPECT_EQ(t.style(1, 3).bg, Color::indexed(4));
 }
 
+// An erase past the text of a line changes none of its cells; text drawn
+// after it joins the line where the cursor is, in the pen's style.
+TEST(ScreenErase, AnErasePastALinesTextKeepsItAndWhatFollowsIt) {
+    struct Case {
+        const char* bytes;
+        Rows all;
+        int col;  // a cell of row 0 and its colours
+        Color fg, bg;
+    };
+    const Case cases[] = {
+        {"ab\x1b[K\x1b[31mcd", {"abcd", ""}, 2, Color::indexed(1), Color{}},
+        {"ab\x1b[K\x1b[31mcd", {"abcd", ""}, 1, Color{}, Color{}},
+        {"ab\x1b[5G\x1b[Kx", {"ab  x", ""}, 3, Color{}, Color{}},
+        {"ab\x1b[J\x1b[1mcd\x1b[K", {"abcd", ""}, 3, Color{}, Color{}},
+        // In a background colour the erase does write its cells.
+        {"abc\x1b[44m\x1b[K", {"abc", ""}, 5, Color{}, Color::indexed(4)},
+        {"ab\x1b[K\r\nx\r\ny", {"ab", "x", "y"}, 0, Color{}, Color{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TestScreen t(2, 8);
+        t.feed(c.bytes);
+        EXPECT_EQ(t.all(), c.all);
+        EXPECT_EQ(t.style(0, c.col).fg, c.fg);
+        EXPECT_EQ(t.style(0, c.col).bg, c.bg);
+        EXPECT_EQ(t.screen.lineEnd(t.screen.firstScreenRow()), LineEnd::Hard);
+    }
+}
+
 TEST(ScreenScrollback, LinesScrolledOffTheTopAreKeptInOrder) {
     TestScreen t(3, 8);
     t.feed("one\r\ntwo\r\nthree\r\nfour\r\nfive");
@@ -300,6 +329,30 @@ TEST(ScreenDamage, ChangedRowsAreMarkedAndTakenOnce) {
     EXPECT_TRUE(damage.all);
 }
 
+// Damage of the whole screen, left untaken across a resize, covers the new
+// size: a view sized by it repaints every row and column.
+TEST(ScreenDamage, WholeScreenDamageTakesTheNewSize) {
+    struct Case {
+        int rows, cols;
+    };
+    for (const Case c : {Case{5, 8}, Case{2, 8}, Case{3, 12}, Case{3, 4}, Case{6, 5}}) {
+        SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.cols);
+        TestScreen t(3, 8);
+        t.feed("a\r\nb\r\nc\r\nd");
+        t.screen.resize(c.rows, c.cols);
+        t.feed("\r\n\r\n\r\n\r\n\r\n\r\n");
+        ScreenDamage damage;
+        t.screen.takeDamage(damage);
+        EXPECT_TRUE(damage.all);
+        ASSERT_EQ(damage.rows.size(), static_cast<std::size_t>(c.rows));
+        ASSERT_EQ(damage.cols.size(), static_cast<std::size_t>(c.rows));
+        for (int r = 0; r < c.rows; ++r) {
+            EXPECT_TRUE(damage.rows[static_cast<std::size_t>(r)]);
+            EXPECT_EQ(damage.cols[static_cast<std::size_t>(r)], (std::pair{0, c.cols}));
+        }
+    }
+}
+
 // Every right half has its left half and the other way round, on the
 // screen and in what scroll-back gives back.
 // A wide character has its right half, but on a one-column screen, where
@@ -391,6 +444,54 @@ TEST(ScreenText, LinesReusedByScrollingReadAsFreshOnes) {
         // What scrolls off next keeps the same text.
         t.feed("\r\n\r\n\r\n\r\n");
         EXPECT_EQ(t.all().end()[-5], c.expected[3]);
+    }
+}
+
+// A row whose cells were written far to the right, then cleared, shows
+// nothing of them when it is written again in the middle and erased.
+TEST(ScreenText, ClearedRowsKeepNothingOfTheirOldCells) {
+    struct Writer {
+        const char* name;
+        const char* bytes;  // into row 2, as cells, towards its end
+    };
+    const Writer writers[] = {
+        {"text over its middle", "\x1b[2;1H0123456789\x1b[2;3Hy"},
+        {"characters shifted right", "\x1b[2;1Habcdef\x1b[2;2H\x1b[4@"},
+        {"an erase in colour", "\x1b[2;3H\x1b[41m\x1b[K\x1b[0m"},
+        {"the alignment pattern", "\x1b#8"},
+        {"a wide character at the end", "\x1b[2;9H\xe4\xb8\xad"},
+        {"a repeat across the row", "\x1b[2;3Hx\x1b[7b"},
+        {"a mark that widens its character", "\x1b[2;8H\xe2\x9d\xa4\xef\xb8\x8f"},
+    };
+    struct Clearer {
+        const char* name;
+        const char* bytes;
+        int row;  // where the cleared row is then, 1-based
+    };
+    const Clearer clearers[] = {
+        {"an erase of the screen", "\x1b[2J", 2},
+        {"an erase of the row", "\x1b[2;1H\x1b[2K", 2},
+        {"a line deleted", "\x1b[2;1H\x1b[M", 4},
+        {"a scroll of the screen", "\x1b[4;1H\n\n", 4},
+        {"a scroll of a region", "\x1b[2;3r\x1b[3;1H\n\x1b[r", 3},
+    };
+    for (const char* screen : {"", "\x1b[?1049h"}) {
+        for (const auto& w : writers) {
+            for (const auto& c : clearers) {
+                SCOPED_TRACE(std::string(*screen != 0 ? "alternate, " : "primary, ") + w.name + ", " + c.name);
+                TestScreen t(4, 10, 50);
+                t.feed(screen).feed(w.bytes).feed(c.bytes);
+                const std::string at = "\x1b[" + std::to_string(c.row) + ";";
+                t.feed(at + "1Hab" + at + "5Hc");
+                EXPECT_EQ(t.screen.rowText(c.row - 1), "ab  c");
+                t.feed(at + "4H\x1b[K");
+                EXPECT_EQ(t.screen.rowText(c.row - 1), "ab");
+                for (int col = 2; col < 10; ++col) {
+                    EXPECT_EQ(t.cell(c.row - 1, col).ch, 0u) << col;
+                    EXPECT_EQ(t.style(c.row - 1, col), Style{}) << col;
+                }
+            }
+        }
     }
 }
 
