@@ -129,21 +129,39 @@ void TerminalEngine::feed(std::string_view bytes) {
 // The screen first, so that an observer reads it up to date.
 bool TerminalEngine::take(std::string_view bytes) {
     screen_.feed(bytes);
+    return tell(bytes);
+}
+
+bool TerminalEngine::tell(std::string_view bytes) {
     const auto found = scanner_.scan(bytes);
     if (found.bell && !notify(terminal_event::BellRang{})) return false;
     return notify(terminal_event::OutputReceived{bytes, found.printable});
 }
 
 // Delivers what it read before it returns, budget spent or not: a read
-// needs no later turn of the event loop to be shown.
+// needs no later turn of the event loop to be shown. The observer hears of
+// the output after the views: an echo's pixels leave before the session
+// looks at the bytes.
 void TerminalEngine::readAvailable(std::size_t budget) {
     if (!process_) return;
     std::size_t total = 0;
+    std::size_t held = 0;  // bytes at the buffer's start on the screen, not told yet
     while (total < budget) {
-        ssize_t n = process_->read(readBuffer_.data(), std::min(readBuffer_.size(), budget - total));
+        if (held == readBuffer_.size()) {
+            if (!tell(std::string_view(readBuffer_.data(), held))) return;
+            held = 0;
+        }
+        const std::size_t room = std::min(readBuffer_.size() - held, budget - total);
+        ssize_t n = process_->read(readBuffer_.data() + held, room);
         if (n > 0) {
+            screen_.feed(std::string_view(readBuffer_.data() + held, static_cast<std::size_t>(n)));
+            held += static_cast<std::size_t>(n);
             total += static_cast<std::size_t>(n);
-            if (!take(std::string_view(readBuffer_.data(), static_cast<std::size_t>(n)))) return;
+            // Less than asked for was all there was: more wakes the watch
+            // again, and an echo need not wait for one more read that
+            // fails. The last output of a program that ended is read to
+            // the end, before its end is reported.
+            if (static_cast<std::size_t>(n) < room && budget <= kReadBudget) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -152,7 +170,7 @@ void TerminalEngine::readAvailable(std::size_t budget) {
         if (readNotifier_) readNotifier_->setEnabled(false);
         break;
     }
-    deliver();
+    deliver(std::string_view(readBuffer_.data(), held));
 }
 
 void TerminalEngine::scheduleDeliver() {
@@ -163,8 +181,17 @@ void TerminalEngine::scheduleDeliver() {
     }, Qt::QueuedConnection);
 }
 
-void TerminalEngine::deliver() {
+void TerminalEngine::deliver(std::string_view untold) {
     deliverScheduled_ = false;
+    if (screen_.hasDamage()) {
+        if (search_.active() && !searchRefresh_->isActive()) searchRefresh_->start();
+        // Taken here, not by a view, so that every view sees it.
+        screen_.takeDamage(damage_);
+        QPointer<TerminalEngine> self(this);
+        emit screenChanged();
+        if (!self) return;
+    }
+    if (!untold.empty() && !tell(untold)) return;
     for (auto& event : screen_.takeEvents()) {
         const bool alive = std::visit(
             Overloaded{
@@ -178,11 +205,6 @@ void TerminalEngine::deliver() {
             event);
         if (!alive) return;
     }
-    if (!screen_.hasDamage()) return;
-    if (search_.active() && !searchRefresh_->isActive()) searchRefresh_->start();
-    // Taken here, not by a view, so that every view sees it.
-    screen_.takeDamage(damage_);
-    emit screenChanged();
 }
 
 // --- End of the program ------------------------------------------------------

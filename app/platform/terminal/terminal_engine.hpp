@@ -117,12 +117,17 @@ private:
     // Output to the screen and the observer, without a delivery; false
     // when the observer destroyed the engine.
     bool take(std::string_view bytes);
+    // Output already on the screen, to the observer; false when the
+    // observer destroyed the engine.
+    bool tell(std::string_view bytes);
     void readAvailable(std::size_t budget);
     void writeToProcess(std::string_view data);
     void flushWrites();
     void checkExited();
     void reportEnd(std::optional<int> code);
-    void deliver();
+    // The damage to the views, then `untold` and the screen's events to
+    // the observer.
+    void deliver(std::string_view untold = {});
     void scheduleDeliver();
     bool afterSearch(const std::optional<terminal::SearchMatch>& match, bool scroll);
     void scheduleSearchSlice();

@@ -6,7 +6,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "app/platform/terminal/terminal_palette.hpp"
@@ -79,6 +81,8 @@ void TerminalPainter::setFont(const QFont& font) {
         }
     }
     fits_.assign(0x10000, 0);
+    cellImages_.clear();
+    cellPhasesWarmed_ = 0;
     fallback_.reset(fonts_[0], cell_, ascent_);
     learnUnshaped();
 }
@@ -197,6 +201,202 @@ bool TerminalPainter::drawUnshaped(QPainter& p, const QFont& font, QPointF at, i
     glyphs.setGlyphIndexes(glyphIndexes_);
     glyphs.setPositions(glyphPositions_);
     p.drawGlyphRun(at, glyphs);
+    return true;
+}
+
+namespace {
+
+// The pixel a cell starts in, and where in it, in 2^-20 pixels: columns
+// that start alike, but for rounding, draw alike.
+constexpr std::int32_t kPhaseSteps = 1 << 20;
+struct CellStart {
+    int pixel;
+    std::int32_t phase;
+};
+CellStart startOf(double x) {
+    CellStart start{static_cast<int>(std::floor(x)), 0};
+    start.phase = static_cast<std::int32_t>(std::lround((x - start.pixel) * kPhaseSteps));
+    if (start.phase == kPhaseSteps) {
+        ++start.pixel;
+        start.phase = 0;
+    }
+    return start;
+}
+
+// Enough for plain text at a few offsets; past it they are drawn anew.
+constexpr std::size_t kMostCellImages = 8192;
+constexpr int kWarmPhases = 16;
+
+}  // namespace
+
+const QImage& TerminalPainter::cellImage(const CellKey& key, QImage::Format format) {
+    if (const auto it = cellImages_.find(key); it != cellImages_.end()) return it->second;
+    if (cellImages_.size() >= kMostCellImages) cellImages_.clear();
+    QImage& kept = cellImages_[key];
+    const double w = cell_.width();
+    const int h = static_cast<int>(cell_.height());
+    // The cell in the middle, with room around it for ink that overhangs.
+    const int room = static_cast<int>(std::ceil(w)) + 2;
+    const double x = room + static_cast<double>(key.phase) / kPhaseSteps;
+    QImage scratch(3 * room, 3 * h, format);
+    if (scratch.isNull()) return kept;
+    const QRgb back = *cellBase_;
+    scratch.fill(cellsDrawnWith_.beneath);
+    {
+        QPainter p(&scratch);
+        p.fillRect(scratch.rect(), colors.background);
+        if (key.ch != 0) {
+            p.setPen(QColor::fromRgba(key.text));
+            QGlyphRun glyphs;
+            glyphs.setRawFont(unshaped_->raw);
+            glyphs.setGlyphIndexes({unshaped_->glyphs[key.ch - 0x20]});
+            glyphs.setPositions({QPointF(0, 0)});
+            p.drawGlyphRun(QPointF(x, h + ascent_), glyphs);
+        }
+        const QRectF rect(x, h, w, h);
+        switch (key.cursor) {
+            case CursorLook::none: break;
+            case CursorLook::underline: p.fillRect(QRectF(rect.left(), rect.bottom() - 2, rect.width(), 2), colors.caret); break;
+            case CursorLook::bar: p.fillRect(QRectF(rect.left(), rect.top(), 2, h), colors.caret); break;
+            case CursorLook::block: p.fillRect(rect, colors.caret); break;
+        }
+    }
+    // Every pixel the cell covers, those it shares with its neighbours too.
+    const int left = room;
+    const int right = static_cast<int>(std::ceil(x + w));
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        const bool inRow = y >= h && y < 2 * h;
+        for (int i = 0; i < scratch.width(); ++i) {
+            if (pixels[i] != back && (!inRow || i < left || i >= right)) return kept;
+        }
+    }
+    kept = scratch.copy(left, h, right - left, h);
+    return kept;
+}
+
+bool TerminalPainter::drawCellsWith(QImage::Format format, std::optional<QRgb> beneath) {
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+    const bool seeThrough = colors.background.alpha() != 255;
+    if (seeThrough && !beneath) return false;
+    const CellsDrawnWith with{format, colors.background.rgba(), colors.caret.rgba(),
+                              seeThrough ? *beneath : opaque(colors.background).rgba()};
+    if (with == cellsDrawnWith_) return cellBase_.has_value();
+    cellImages_.clear();
+    cellPhasesWarmed_ = 0;
+    cellsDrawnWith_ = with;
+    // The background as paint() fills it; where a fill of any length does
+    // not give one colour, nothing is copied.
+    QImage probe(67, 2, format);
+    probe.fill(with.beneath);
+    {
+        QPainter p(&probe);
+        p.fillRect(probe.rect(), colors.background);
+    }
+    cellBase_ = *reinterpret_cast<const QRgb*>(probe.constScanLine(0));
+    for (int y = 0; y < probe.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+        if (std::any_of(pixels, pixels + probe.width(), [&](QRgb pixel) { return pixel != *cellBase_; })) cellBase_.reset();
+    }
+    return cellBase_.has_value();
+}
+
+bool TerminalPainter::copyCells(QImage& image, const QRect& area, const Frame& frame, std::optional<QRgb> beneath) {
+    if (image.size() != area.size() || image.devicePixelRatio() != 1.0) return false;
+    const auto& screen = frame.screen;
+    if (frame.selection || frame.search.active() || screen.modes().reverseVideo) return false;
+    if (!drawCellsWith(image.format(), beneath)) return false;
+    const QRgb back = *cellBase_;
+    image.fill(back);
+    const double w = cell_.width();
+    const int h = static_cast<int>(cell_.height());
+    const auto& cursor = screen.cursor();
+    const int first = std::max(0, area.top() / h);
+    const int last = std::min(screen.rows() - 1, area.bottom() / h);
+    Line scratch;
+    for (int vr = first; vr <= last; ++vr) {
+        const StableRow row = screen.stableRow(ViewportRow{vr});
+        const Line* line = screen.line(row, scratch);
+        if (line == nullptr) continue;
+        const int top = vr * h;
+        const int from = std::max(top, area.top());
+        const int to = std::min(top + h, area.bottom() + 1);
+        const bool cursorRow = cursor.visible && row.value == screen.firstScreenRow().value + cursor.row;
+        // The cells either side too: a glyph there that overhangs has no
+        // image, and paint() would draw its ink into the area.
+        const int reach = static_cast<int>(std::ceil(w));
+        int shared = INT_MIN;  // up to where the last cell copied reaches
+        for (int col = std::max(0, static_cast<int>(area.left() / w) - 2); col < line->cols(); ++col) {
+            const CellStart start = startOf(col * w);
+            const int left = start.pixel;
+            if (left > area.right() + reach) break;
+            if (left + 2 * reach <= area.left()) continue;
+            const Cell& cell = line->cells[static_cast<std::size_t>(col)];
+            if (line->isRightHalf(col) || cell.width != 1 || cell.extra != 0) return false;
+            const Style& style = line->styleOf(cell);
+            if (&fontFor(style) != &fonts_[0] || style.underline() != 0 || style.has(Style::Strike) ||
+                style.has(Style::Overline))
+                return false;
+            const auto cellPair = cellColors(style, false);
+            if (cellPair.fill) return false;
+            CellKey key;
+            key.ch = cell.ch == U' ' || style.has(Style::Hidden) ? 0 : cell.ch;
+            if (key.ch != 0 && (!unshaped_ || key.ch < 0x21 || key.ch >= 0x7f)) return false;
+            key.text = key.ch != 0 ? cellPair.text.rgba() : 0;
+            if (cursorRow && cursor.col == col) {
+                // An outline's pixels depend on where it lies in the image.
+                if (!frame.focused) {
+                    return false;
+                } else if (cursor.shape == terminal::CursorShape::Underline) {
+                    key.cursor = CursorLook::underline;
+                } else if (cursor.shape == terminal::CursorShape::Bar) {
+                    key.cursor = CursorLook::bar;
+                } else {
+                    // Over a glyph the block draws it again, shaped.
+                    if (key.ch != 0) return false;
+                    key.cursor = CursorLook::block;
+                }
+            }
+            if (key.ch == 0 && key.cursor == CursorLook::none) continue;  // the background, filled already
+            key.phase = start.phase;
+            const QImage& alone = cellImage(key, image.format());
+            if (alone.isNull()) return false;
+            const int right = left + alone.width();
+            const int x0 = std::max(left, area.left());
+            const int x1 = std::min(right, area.right() + 1);
+            // A pixel two cells share shows the ink of the one that has
+            // some there; ink of both there is blended, and painted.
+            const int merged = std::clamp(shared, x0, x1);
+            shared = right;
+            for (int y = from; y < to && x0 < x1; ++y) {
+                auto* into = reinterpret_cast<QRgb*>(image.scanLine(y - area.top()));
+                const auto* ink = reinterpret_cast<const QRgb*>(alone.constScanLine(y - top));
+                for (int x = x0; x < merged; ++x) {
+                    const QRgb pixel = ink[x - left];
+                    if (pixel == back) continue;
+                    if (into[x - area.left()] != back) return false;
+                    into[x - area.left()] = pixel;
+                }
+                std::memcpy(into + (merged - area.left()), ink + (merged - left), static_cast<std::size_t>(x1 - merged) * 4);
+            }
+        }
+    }
+    return true;
+}
+
+bool TerminalPainter::warmCellImages(QImage::Format format, int cols, std::optional<QRgb> beneath) {
+    if (!unshaped_ || !drawCellsWith(format, beneath)) return false;
+    if (cellPhasesWarmed_ >= kWarmPhases) return false;
+    // The offsets in the order the columns come to them.
+    std::vector<std::int32_t> phases;
+    for (int col = 0; col < cols && static_cast<int>(phases.size()) <= cellPhasesWarmed_; ++col) {
+        const std::int32_t phase = startOf(col * cell_.width()).phase;
+        if (std::find(phases.begin(), phases.end(), phase) == phases.end()) phases.push_back(phase);
+    }
+    if (cellPhasesWarmed_ >= static_cast<int>(phases.size())) return false;
+    const std::int32_t phase = phases[static_cast<std::size_t>(cellPhasesWarmed_++)];
+    for (char32_t c = 0x21; c < 0x7f; ++c) (void)cellImage({c, colors.foreground.rgba(), CursorLook::none, phase}, format);
+    (void)cellImage({0, 0, CursorLook::block, phase}, format);
     return true;
 }
 

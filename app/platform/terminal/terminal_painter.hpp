@@ -16,7 +16,9 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,18 @@ public:
     // glyph cache rather than the rasteriser. One offset a call; false once
     // every one is warm for this font, format and pixel ratio.
     bool warmGlyphCache(QImage::Format format, qreal devicePixelRatio);
+
+    // Fills `image`, whose top left is `area`'s, with the cells there as
+    // paint() draws them, copied from images of single cells drawn once
+    // before; a see-through background goes over `beneath`, the one colour
+    // there. False, with `image` left undefined, where a cell there is not
+    // one whose pixels stay inside it (wide or styled text, fallback glyphs,
+    // a cell background, search hits, a selection, glyphs that overhang).
+    bool copyCells(QImage& image, const QRect& area, const Frame& frame, std::optional<QRgb> beneath = std::nullopt);
+    // Draws the single cells that plain ASCII text typed in default colours
+    // is copied from, at one more of the offsets the columns up to `cols`
+    // start at; false once each of them is ready.
+    bool warmCellImages(QImage::Format format, int cols, std::optional<QRgb> beneath = std::nullopt);
 
     // The colour a cell's text or background shows; no background for the
     // default one, which the widget's background already paints.
@@ -120,6 +134,41 @@ private:
     std::optional<Unshaped> unshaped_;
     QList<quint32> glyphIndexes_;
     QList<QPointF> glyphPositions_;
+
+    // A cell as it looks drawn alone: its character, colour, the cursor
+    // over it, and where in a pixel the cell starts (in 2^-20 pixels).
+    enum class CursorLook : std::uint8_t { none, block, underline, bar };
+    struct CellKey {
+        char32_t ch = 0;  // 0: no glyph
+        QRgb text = 0;
+        CursorLook cursor = CursorLook::none;
+        std::int32_t phase = 0;
+        bool operator==(const CellKey&) const = default;
+    };
+    struct CellKeyHash {
+        std::size_t operator()(const CellKey& k) const {
+            return std::hash<std::uint64_t>()((std::uint64_t(k.ch) << 40) ^ (std::uint64_t(k.text) << 8) ^
+                                              (std::uint64_t(k.phase) << 3) ^ static_cast<std::uint64_t>(k.cursor));
+        }
+    };
+    // The pixels of the cell's columns, a row high; null where its ink
+    // reaches outside them.
+    const QImage& cellImage(const CellKey& key, QImage::Format format);
+    // What the kept cell images were drawn with; any change draws them anew.
+    struct CellsDrawnWith {
+        QImage::Format format = QImage::Format_Invalid;
+        QRgb background = 0;
+        QRgb caret = 0;
+        QRgb beneath = 0;
+        bool operator==(const CellsDrawnWith&) const = default;
+    };
+    // False where cells cannot be copied in `format` over `beneath`.
+    bool drawCellsWith(QImage::Format format, std::optional<QRgb> beneath);
+    CellsDrawnWith cellsDrawnWith_;
+    // What an empty cell shows, the background over what lies beneath.
+    std::optional<QRgb> cellBase_;
+    std::unordered_map<CellKey, QImage, CellKeyHash> cellImages_;
+    int cellPhasesWarmed_ = 0;
 };
 
 }  // namespace orvane

@@ -179,7 +179,10 @@ void TerminalView::warmGlyphCache() {
     QBackingStore* store = window()->backingStore();
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image) return;
-    if (painter_.warmGlyphCache(static_cast<QImage*>(device)->format(), devicePixelRatioF()))
+    const QImage::Format format = static_cast<QImage*>(device)->format();
+    if (painter_.warmGlyphCache(format, devicePixelRatioF()) ||
+        (engine_ && devicePixelRatioF() == 1.0 &&
+         painter_.warmCellImages(format, engine_->screen().cols(), colourBeneath(QRect(0, 0, width(), static_cast<int>(cellSize().height()))))))
         QTimer::singleShot(kGlyphWarmGapMs, this, &TerminalView::warmGlyphCache);
 }
 
@@ -362,11 +365,38 @@ void TerminalView::compareEchoAlone(const QRect& area) {
     echoAlone_ = cells == target->kept->copy(target->inWindow) ? EchoAlone::same : EchoAlone::differs;
 }
 
+// Each pixel row is looked at once after the copy of it changes, so that
+// an echo asks a few numbers, not its pixels.
+std::optional<QRgb> TerminalView::colourBeneath(const QRect& area) {
+    if (testAttribute(Qt::WA_OpaquePaintEvent) || backdrop_.depth() != 32 || backdrop_.devicePixelRatio() != 1.0 ||
+        area.isEmpty() || !backdrop_.rect().contains(area))
+        return std::nullopt;
+    if (backdropRows_.size() != static_cast<std::size_t>(backdrop_.height()))
+        backdropRows_.assign(static_cast<std::size_t>(backdrop_.height()), kRowUnknown);
+    std::optional<QRgb> colour;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        std::uint64_t& row = backdropRows_[static_cast<std::size_t>(y)];
+        if (row == kRowUnknown) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
+            const QRgb first = pixels[0];
+            row = std::all_of(pixels, pixels + backdrop_.width(), [&](QRgb pixel) { return pixel == first; })
+                      ? kRowPlain | first
+                      : kRowMixed;
+        }
+        if (row == kRowMixed || (colour && *colour != static_cast<QRgb>(row))) return std::nullopt;
+        colour = static_cast<QRgb>(row);
+    }
+    return colour;
+}
+
 // What a repaint of `area` alone paints there. An image keeps its paint
 // engine, whose set-up costs more than drawing a few cells: echoes, mostly
 // of one size, are drawn on the same one.
 const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format) {
     if (echoCanvas_.size() != area.size() || echoCanvas_.format() != format) echoCanvas_ = QImage(area.size(), format);
+    const TerminalPainter::Frame frame{engine_->screen(), engine_->search(), selection(), hasFocus()};
+    // Most echoes are a few cells of plain text: copied, not painted.
+    if (painter_.copyCells(echoCanvas_, area, frame, colourBeneath(area))) return echoCanvas_;
     QPainter p(&echoCanvas_);
     p.translate(-area.topLeft());
     if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
@@ -374,7 +404,7 @@ const QImage& TerminalView::cellsAlone(const QRect& area, QImage::Format format)
         p.drawImage(area.topLeft(), backdrop_, area);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    painter_.paint(p, area, TerminalPainter::Frame{engine_->screen(), engine_->search(), selection(), hasFocus()});
+    painter_.paint(p, area, frame);
     return echoCanvas_;
 }
 
@@ -464,6 +494,7 @@ void TerminalView::keepBackdrop(QPainter& p, const QRegion& region) {
         backdrop_ = QImage(size, device->format());
         backdrop_.setDevicePixelRatio(ratio);
         backdropKnown_ = QRegion();
+        backdropRows_.clear();
     }
     if (overBackdrop_) {
         p.save();
@@ -485,6 +516,10 @@ void TerminalView::keepBackdrop(QPainter& p, const QRegion& region) {
     for (const QRect& rect : region) {
         const QRect from = toDevice.mapRect(QRectF(rect)).toRect();
         copy.drawImage(QRectF(rect), *device, from);
+        const auto rows = static_cast<int>(backdropRows_.size());
+        const int top = std::clamp(static_cast<int>(std::floor(rect.top() * ratio)), 0, rows);
+        const int bottom = std::clamp(static_cast<int>(std::ceil((rect.bottom() + 1) * ratio)), top, rows);
+        std::fill(backdropRows_.begin() + top, backdropRows_.begin() + bottom, kRowUnknown);
     }
     backdropKnown_ += region;
 }

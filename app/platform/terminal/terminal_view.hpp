@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -125,6 +126,9 @@ private:
     [[nodiscard]] std::optional<QPoint> shownWholeAt();
     void forgetWhereShown();
     [[nodiscard]] const QImage& cellsAlone(const QRect& area, QImage::Format format);
+    // The one colour the widgets beneath painted all over `area`, as the
+    // kept copy of them shows it; none where the view is opaque.
+    [[nodiscard]] std::optional<QRgb> colourBeneath(const QRect& area);
     void keepBackdrop(QPainter& p, const QRegion& region);
     void updateGridSize();
     void warmGlyphCache();
@@ -153,6 +157,12 @@ private:
     // What the widgets beneath this see-through view painted, where known,
     // and the cells being repainted over that copy instead of over them.
     QImage backdrop_;
+    // Per pixel row of backdrop_: not looked at since it changed, of more
+    // than one colour, or kRowPlain with its one colour.
+    static constexpr std::uint64_t kRowUnknown = 0;
+    static constexpr std::uint64_t kRowMixed = 1;
+    static constexpr std::uint64_t kRowPlain = std::uint64_t{1} << 32;
+    std::vector<std::uint64_t> backdropRows_;
     QRegion backdropKnown_;
     std::optional<QRegion> overBackdrop_;
     ScreenPut put_;

@@ -336,7 +336,8 @@ private slots:
     // A flood is read in bounded slices: the event loop keeps turning, and
     // what is not read yet stays in the pty, which stops the writer.
     // A read is shown in its own turn of the event loop: it posts nothing
-    // for a later one, which would cost an echo a wake-up and a turn.
+    // for a later one, which would cost an echo a wake-up and a turn. The
+    // views have it before the observer hears of it.
     void aReadIsShownWithoutALaterTurn() {
         struct PostedCalls : QObject {
             int count = 0;
@@ -346,16 +347,21 @@ private slots:
             }
         } posted;
         TerminalEngine engine;
+        EventLog log(engine);
         QVERIFY(engine.startProcess("/bin/cat", {}, TerminalEngine::defaultEnvironment(), "/"));
         engine.installEventFilter(&posted);
         int shown = 0;
+        bool heardFirst = false;
         QObject::connect(&engine, &TerminalEngine::screenChanged, [&] {
-            if (screenContains(engine, "typed")) ++shown;
+            if (!screenContains(engine, "typed") || shown++ > 0) return;
+            heardFirst = log.output.find("typed") != std::string::npos;
         });
         engine.sendText("typed");
         QTRY_VERIFY_WITH_TIMEOUT(shown > 0, 10000);
         QVERIFY(orvane::testing::deliverPosted());
         QCOMPARE(posted.count, 0);
+        QVERIFY(!heardFirst);
+        QTRY_VERIFY(log.output.find("typed") != std::string::npos);
     }
 
     void aFloodNeverFreezesTheEventLoop() {

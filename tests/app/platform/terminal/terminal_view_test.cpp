@@ -107,29 +107,39 @@ private slots:
     // and what the window shows then is what a full repaint draws; a
     // see-through terminal leaves the widget beneath it unpainted. An echo
     // put straight onto the window is those same pixels, and the window
-    // keeps them.
+    // keeps them (over one colour, echoes of plain text are copied from
+    // images of single cells).
     void changedCellsRepaintToWhatAFullPaintShows_data() {
         QTest::addColumn<bool>("seeThrough");
         QTest::addColumn<bool>("straight");
-        QTest::newRow("opaque") << false << false;
-        QTest::newRow("over a painted widget") << true << false;
-        QTest::newRow("opaque, echoes put straight") << false << true;
-        QTest::newRow("over a painted widget, echoes put straight") << true << true;
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("opaque") << false << false << false;
+        QTest::newRow("over a painted widget") << true << false << false;
+        QTest::newRow("opaque, echoes put straight") << false << true << false;
+        QTest::newRow("over a painted widget, echoes put straight") << true << true << false;
+        QTest::newRow("over one colour, echoes put straight") << true << true << true;
     }
     void changedCellsRepaintToWhatAFullPaintShows() {
         QFETCH(bool, seeThrough);
         QFETCH(bool, straight);
+        QFETCH(bool, plain);
         struct Beneath : QWidget {
             int paints = 0;
+            bool plain = false;
             void paintEvent(QPaintEvent*) override {
                 ++paints;
                 QPainter p(this);
+                if (plain) {
+                    p.fillRect(rect(), QColor(40, 90, 160));
+                    return;
+                }
                 QLinearGradient wash(0, 0, width(), height());
                 wash.setColorAt(0, QColor(40, 90, 160));
                 wash.setColorAt(1, QColor(160, 40, 90));
                 p.fillRect(rect(), wash);
             }
         } beneath;
+        beneath.plain = plain;
         RecordingView t;
         TerminalView& view = *t.view;
         if (seeThrough || straight) {
@@ -615,6 +625,101 @@ private slots:
         QVERIFY(!view.framePending());
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 0);
+    }
+
+    // Cells copied from images of single cells come out as painting them
+    // does, wherever the area starts, at any cell width and whatever the
+    // cursor looks like; cells that paint otherwise are refused. Warmed
+    // images are the same as those drawn when first needed.
+    void copiedCellsLookAsPainted() {
+        struct Case {
+            const char* what;
+            double points;
+            const char* bytes;
+            bool focused;
+            QImage::Format format;
+            std::optional<QRgb> beneath = std::nullopt;  // under a see-through background
+        };
+        const Case cases[] = {
+            {"block cursor", 12, "$ echo {hello_world};[]|~@#", true, QImage::Format_RGB32},
+            {"another width", 11.5, "$ printf 'Wm_gjpqy' ", true, QImage::Format_ARGB32_Premultiplied},
+            {"coloured text, second row", 13, "$ ls\r\n\x1b[31mred\x1b[m \x1b[2mdim\x1b[m ok", true, QImage::Format_RGB32},
+            {"underline cursor", 12, "\x1b[4 q$ abc", true, QImage::Format_RGB32},
+            {"bar cursor", 12, "\x1b[6 q$ abc", true, QImage::Format_RGB32},
+            {"see-through", 12, "$ see {through}", true, QImage::Format_ARGB32_Premultiplied, qRgb(40, 90, 160)},
+        };
+        for (const Case& c : cases) {
+            for (const bool warm : {false, true}) {
+                orvane::TerminalPainter painter;
+                QFont font(QStringLiteral("DejaVu Sans Mono"));
+                font.setPointSizeF(c.points);
+                painter.setFont(font);
+                if (c.beneath) painter.colors.background = QColor(10, 12, 20, 70);
+                orvane::terminal::Screen screen(3, 32);
+                screen.feed(c.bytes);
+                const orvane::terminal::ScreenSearch search;
+                const orvane::TerminalPainter::Frame frame{screen, search, std::nullopt, c.focused};
+                while (warm && painter.warmCellImages(c.format, screen.cols(), c.beneath)) {
+                }
+                const QSizeF cell = painter.cellSize();
+                const int h = static_cast<int>(cell.height());
+                int copies = 0;
+                for (int row = 0; row < 2; ++row) {
+                    for (int col = 0; col < 30; ++col) {
+                        const QRect area(static_cast<int>(std::floor(col * cell.width())), row * h,
+                                         static_cast<int>(std::ceil(3 * cell.width())) + 1, h + 1);
+                        QImage copied(area.size(), c.format);
+                        // A font whose glyphs overhang has some painted.
+                        if (!painter.copyCells(copied, area, frame, c.beneath)) continue;
+                        ++copies;
+                        QImage painted(area.size(), c.format);
+                        painted.fill(c.beneath.value_or(0));
+                        {
+                            QPainter p(&painted);
+                            p.translate(-area.topLeft());
+                            painter.paint(p, area, frame);
+                        }
+                        if (copied != painted) { copied.save("/tmp/wt-paint-copied.png"); painted.save("/tmp/wt-paint-painted.png");
+                          for (int y = 0; y < copied.height(); ++y) for (int x = 0; x < copied.width(); ++x) if (copied.pixel(x,y) != painted.pixel(x,y)) qWarning("diff %d,%d %08x %08x w=%f h=%d", x, y, copied.pixel(x,y), painted.pixel(x,y), cell.width(), h); }
+                        QVERIFY2(copied == painted, qPrintable(QStringLiteral("%1, column %2").arg(c.what).arg(col)));
+                    }
+                }
+                QVERIFY2(copies >= 20, c.what);
+            }
+        }
+
+        const char* const refused[] = {"\x1b[1mbold", "\x1b[41mred", "\x1b[4mline", "\xE4\xB8\xAD\xE6\x96\x87",
+                                       "e\xCC\x81", "\xC3\xA9t\xC3\xA9", "\x1b[?5hreverse"};
+        for (const char* bytes : refused) {
+            orvane::TerminalPainter painter;
+            orvane::terminal::Screen screen(3, 32);
+            screen.feed(bytes);
+            const orvane::terminal::ScreenSearch search;
+            const orvane::TerminalPainter::Frame frame{screen, search, std::nullopt, true};
+            const QRect area(0, 0, static_cast<int>(painter.cellSize().width() * 3), static_cast<int>(painter.cellSize().height()));
+            QImage copied(area.size(), QImage::Format_RGB32);
+            QVERIFY2(!painter.copyCells(copied, area, frame), bytes);
+        }
+        // An unfocused cursor's outline, and a selection over the cells.
+        {
+            orvane::TerminalPainter painter;
+            orvane::terminal::Screen screen(3, 32);
+            screen.feed("abc");
+            const orvane::terminal::ScreenSearch search;
+            QImage copied(40, 10, QImage::Format_RGB32);
+            QVERIFY(!painter.copyCells(copied, QRect(0, 0, 40, 10), {screen, search, std::nullopt, false}));
+            // A see-through background over no one colour.
+            painter.colors.background = QColor(10, 12, 20, 70);
+            QVERIFY(!painter.copyCells(copied, QRect(0, 0, 40, 10), {screen, search, std::nullopt, true}));
+        }
+        orvane::TerminalPainter painter;
+        orvane::terminal::Screen screen(3, 32);
+        screen.feed("abc");
+        const orvane::terminal::ScreenSearch search;
+        const orvane::TerminalSelection selection{screen.firstScreenRow(), orvane::terminal::Column{0},
+                                                  screen.firstScreenRow(), orvane::terminal::Column{2}};
+        QImage copied(20, 10, QImage::Format_RGB32);
+        QVERIFY(!painter.copyCells(copied, QRect(0, 0, 20, 10), {screen, search, selection, true}));
     }
 
     // Warming the glyph cache ends after a few slices, serves every painter
