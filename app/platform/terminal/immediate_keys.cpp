@@ -11,16 +11,16 @@
 
 #include "app/platform/terminal/direct_keys.hpp"
 #include "app/platform/terminal/terminal_view.hpp"
+#include "core/model/direct_keys.hpp"
 
 namespace orvane {
 
 namespace {
 
-// X11's Control, Mod1 (Alt), Mod3 and Mod4 (Super): keys held with them
-// may be the application's shortcuts. Shift, Lock, NumLock and AltGr
-// (Mod5) only change the text.
-constexpr std::uint16_t kShortcutModifiers =
-    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4;
+// Keys held with Control, Alt, Mod3 or Super may be shortcuts, here as on
+// the direct path; the mask is X11's core modifier bits.
+static_assert(direct_keys::kShortcutModifiers ==
+              (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4));
 
 class ImmediateKeys : public QAbstractNativeEventFilter {
 public:
@@ -57,7 +57,7 @@ private:
 }  // namespace
 
 bool deliversKeyAtOnce(std::uint8_t responseType, std::uint16_t state, bool terminalFocused, bool eventsWaiting) {
-    return responseType == XCB_KEY_PRESS && (state & kShortcutModifiers) == 0 && terminalFocused && !eventsWaiting;
+    return responseType == XCB_KEY_PRESS && (state & direct_keys::kShortcutModifiers) == 0 && terminalFocused && !eventsWaiting;
 }
 
 void installImmediateKeys() {

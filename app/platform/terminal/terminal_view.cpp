@@ -180,9 +180,10 @@ void TerminalView::warmGlyphCache() {
     QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image) return;
     const QImage::Format format = static_cast<QImage*>(device)->format();
+    const QRect firstRow(0, 0, width(), static_cast<int>(cellSize().height()));
     if (painter_.warmGlyphCache(format, devicePixelRatioF()) ||
         (engine_ && devicePixelRatioF() == 1.0 &&
-         painter_.warmCellImages(format, engine_->screen().cols(), colourBeneath(QRect(0, 0, width(), static_cast<int>(cellSize().height()))))))
+         painter_.warmCellImages(format, engine_->screen().cols(), colourBeneath(firstRow))))
         QTimer::singleShot(kGlyphWarmGapMs, this, &TerminalView::warmGlyphCache);
 }
 
@@ -582,10 +583,7 @@ void TerminalView::typeText(std::string_view text) {
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
-    if (engine_ && !event->commitString().isEmpty()) {
-        engine_->scrollToBottom();
-        engine_->sendText(event->commitString().toUtf8().toStdString());
-    }
+    if (!event->commitString().isEmpty()) typeText(event->commitString().toUtf8().toStdString());
     event->accept();
 }
 
