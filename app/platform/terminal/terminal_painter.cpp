@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -81,8 +82,7 @@ void TerminalPainter::setFont(const QFont& font) {
         }
     }
     fits_.assign(0x10000, 0);
-    cellImages_.clear();
-    cellPhasesWarmed_ = 0;
+    forgetCellImages();
     fallback_.reset(fonts_[0], cell_, ascent_);
     learnUnshaped();
 }
@@ -223,22 +223,28 @@ CellStart startOf(double x) {
     return start;
 }
 
-// Enough for plain text at a few offsets; past it they are drawn anew.
+// Enough for plain text at every offset; past it they are drawn anew.
 constexpr std::size_t kMostCellImages = 8192;
-constexpr int kWarmPhases = 16;
+// Font metrics come in 64ths of a pixel, so a grid's columns start at no
+// more offsets than that.
+constexpr int kWarmPhases = 64;
 
 }  // namespace
 
 const QImage& TerminalPainter::cellImage(const CellKey& key, QImage::Format format) {
     if (const auto it = cellImages_.find(key); it != cellImages_.end()) return it->second;
-    if (cellImages_.size() >= kMostCellImages) cellImages_.clear();
+    if (cellImages_.size() >= kMostCellImages) forgetCellImages();
     QImage& kept = cellImages_[key];
+    ++cellImagesDrawn_;
     const double w = cell_.width();
     const int h = static_cast<int>(cell_.height());
     // The cell in the middle, with room around it for ink that overhangs.
     const int room = static_cast<int>(std::ceil(w)) + 2;
     const double x = room + static_cast<double>(key.phase) / kPhaseSteps;
-    QImage scratch(3 * room, 3 * h, format);
+    // One scratch image, which keeps its paint engine between cells.
+    if (cellScratch_.size() != QSize(3 * room, 3 * h) || cellScratch_.format() != format)
+        cellScratch_ = QImage(3 * room, 3 * h, format);
+    QImage& scratch = cellScratch_;
     if (scratch.isNull()) return kept;
     const QRgb back = *cellBase_;
     scratch.fill(cellsDrawnWith_.beneath);
@@ -264,15 +270,37 @@ const QImage& TerminalPainter::cellImage(const CellKey& key, QImage::Format form
     // Every pixel the cell covers, those it shares with its neighbours too.
     const int left = room;
     const int right = static_cast<int>(std::ceil(x + w));
+    const int width = scratch.width();
     for (int y = 0; y < scratch.height(); ++y) {
         const auto* pixels = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
         const bool inRow = y >= h && y < 2 * h;
-        for (int i = 0; i < scratch.width(); ++i) {
-            if (pixels[i] != back && (!inRow || i < left || i >= right)) return kept;
+        const int from = inRow ? left : width;
+        const int to = inRow ? right : width;
+        for (int i = 0; i < from; ++i) {
+            if (pixels[i] != back) return kept;
+        }
+        for (int i = to; i < width; ++i) {
+            if (pixels[i] != back) return kept;
         }
     }
     kept = scratch.copy(left, h, right - left, h);
+    // Nearby offsets mostly draw a cell alike: those share one image.
+    const std::size_t sum = qHashBits(kept.constBits(), static_cast<std::size_t>(kept.sizeInBytes()));
+    const auto [first, last] = distinctCells_.equal_range(sum);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == kept) {
+            kept = it->second;
+            return kept;
+        }
+    }
+    distinctCells_.emplace(sum, kept);
     return kept;
+}
+
+void TerminalPainter::forgetCellImages() {
+    cellImages_.clear();
+    distinctCells_.clear();
+    cellPhasesWarmed_ = 0;
 }
 
 bool TerminalPainter::drawCellsWith(QImage::Format format, std::optional<QRgb> beneath) {
@@ -282,8 +310,7 @@ bool TerminalPainter::drawCellsWith(QImage::Format format, std::optional<QRgb> b
     const CellsDrawnWith with{format, colors.background.rgba(), colors.caret.rgba(),
                               seeThrough ? *beneath : opaque(colors.background).rgba()};
     if (with == cellsDrawnWith_) return cellBase_.has_value();
-    cellImages_.clear();
-    cellPhasesWarmed_ = 0;
+    forgetCellImages();
     cellsDrawnWith_ = with;
     // The background as paint() fills it; where a fill of any length does
     // not give one colour, nothing is copied.

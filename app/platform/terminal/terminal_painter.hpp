@@ -80,6 +80,11 @@ public:
     // is copied from, at one more of the offsets the columns up to `cols`
     // start at; false once each of them is ready.
     bool warmCellImages(QImage::Format format, int cols, std::optional<QRgb> beneath = std::nullopt);
+    // Lets the single cells go, to be drawn again when next needed.
+    void forgetCellImages();
+    // How many single cells were drawn, and how many of them differ.
+    [[nodiscard]] std::size_t cellImagesDrawn() const { return cellImagesDrawn_; }
+    [[nodiscard]] std::size_t distinctCellImages() const { return distinctCells_.size(); }
 
     // The colour a cell's text or background shows; no background for the
     // default one, which the widget's background already paints.
@@ -168,6 +173,10 @@ private:
     // What an empty cell shows, the background over what lies beneath.
     std::optional<QRgb> cellBase_;
     std::unordered_map<CellKey, QImage, CellKeyHash> cellImages_;
+    // The images above by their pixels' hash, each once.
+    std::unordered_multimap<std::size_t, QImage> distinctCells_;
+    QImage cellScratch_;
+    std::size_t cellImagesDrawn_ = 0;
     int cellPhasesWarmed_ = 0;
 };
 

@@ -172,6 +172,13 @@ void TerminalView::showEvent(QShowEvent* event) {
     QTimer::singleShot(kGlyphWarmDelayMs, this, &TerminalView::warmGlyphCache);
 }
 
+// A terminal out of sight keeps no images of single cells, about a
+// megabyte each, warmed again when it shows.
+void TerminalView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    painter_.forgetCellImages();
+}
+
 // A slice at a time, a little apart, so that a key typed meanwhile waits
 // for one at most.
 void TerminalView::warmGlyphCache() {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
@@ -679,13 +680,44 @@ private slots:
                             p.translate(-area.topLeft());
                             painter.paint(p, area, frame);
                         }
-                        if (copied != painted) { copied.save("/tmp/wt-paint-copied.png"); painted.save("/tmp/wt-paint-painted.png");
-                          for (int y = 0; y < copied.height(); ++y) for (int x = 0; x < copied.width(); ++x) if (copied.pixel(x,y) != painted.pixel(x,y)) qWarning("diff %d,%d %08x %08x w=%f h=%d", x, y, copied.pixel(x,y), painted.pixel(x,y), cell.width(), h); }
                         QVERIFY2(copied == painted, qPrintable(QStringLiteral("%1, column %2").arg(c.what).arg(col)));
                     }
                 }
                 QVERIFY2(copies >= 20, c.what);
             }
+        }
+
+        // Warmed for a wide grid, plain text in any column copies from
+        // images drawn before (DejaVu Sans Mono at 11 points starts its
+        // columns at all 64 offsets a pixel has).
+        {
+            orvane::TerminalPainter painter;
+            QFont font(QStringLiteral("DejaVu Sans Mono"));
+            font.setPointSizeF(11);
+            painter.setFont(font);
+            orvane::terminal::Screen screen(2, 130);
+            std::string text;
+            const std::string letters = "acemnorsuvwxz";
+            for (int col = 0; col < 129; ++col) text += letters[static_cast<std::size_t>(col) % letters.size()];
+            screen.feed(text);
+            const orvane::terminal::ScreenSearch search;
+            const orvane::TerminalPainter::Frame frame{screen, search, std::nullopt, true};
+            while (painter.warmCellImages(QImage::Format_RGB32, screen.cols())) {
+            }
+            const std::size_t warmed = painter.cellImagesDrawn();
+            QVERIFY(painter.distinctCellImages() <= warmed);
+            // A substitute whose text needs shaping (ligatures) copies none.
+            if (warmed == 0) QVERIFY(QFontInfo(font).family() != QStringLiteral("DejaVu Sans Mono"));
+            const QSizeF cell = painter.cellSize();
+            int copies = 0;
+            for (int col = 0; col < 129; ++col) {
+                const QRect area(static_cast<int>(std::floor(col * cell.width())), 0,
+                                 static_cast<int>(std::ceil(2 * cell.width())), static_cast<int>(cell.height()));
+                QImage copied(area.size(), QImage::Format_RGB32);
+                copies += painter.copyCells(copied, area, frame) ? 1 : 0;
+            }
+            QVERIFY(warmed == 0 || copies == 129);
+            QCOMPARE(painter.cellImagesDrawn(), warmed);
         }
 
         const char* const refused[] = {"\x1b[1mbold", "\x1b[41mred", "\x1b[4mline", "\xE4\xB8\xAD\xE6\x96\x87",
