@@ -15,9 +15,12 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <cstring>
 
 #include "app/platform/screen_square.hpp"
@@ -59,6 +62,28 @@ bool changesWhereShown(QEvent* event) {
         case QEvent::ChildRemoved: return static_cast<QChildEvent*>(event)->child()->isWidgetType();
         default: return false;
     }
+}
+
+// The union of rectangles of the same rows that overlap or touch in a
+// chain: what a region of them would hold as its one rectangle.
+std::optional<QRect> oneRowUnion(std::span<const QRect> rects) {
+    if (rects.empty()) return std::nullopt;
+    QRect all = rects.front();
+    if (all.isEmpty()) return std::nullopt;
+    std::array<std::pair<int, int>, 8> spans{};
+    if (rects.size() > spans.size()) return std::nullopt;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect& r = rects[i];
+        if (r.isEmpty() || r.top() != all.top() || r.height() != all.height()) return std::nullopt;
+        spans[i] = {r.left(), r.right() + 1};
+    }
+    std::sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(rects.size()));
+    int end = spans[0].second;
+    for (std::size_t i = 1; i < rects.size(); ++i) {
+        if (spans[i].first > end) return std::nullopt;
+        end = std::max(end, spans[i].second);
+    }
+    return QRect(QPoint(spans[0].first, all.top()), QPoint(end - 1, all.bottom()));
 }
 
 // Words for a double click: paths, URLs and identifiers stay whole.
@@ -105,6 +130,9 @@ TerminalView::~TerminalView() { forgetWhereShown(); }
 
 bool TerminalView::event(QEvent* event) {
     if (event->type() == QEvent::ScreenChangeInternal) echoAlone_ = EchoAlone::unknown;
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Show)
+        shownOn_.clear();
     if (event->type() == QEvent::ScreenChangeInternal || changesWhereShown(event)) forgetWhereShown();
     if (event->type() == QEvent::ShortcutOverride && engine_) {
         // Plain Ctrl+key belongs to the program; Ctrl+Shift+key to the
@@ -219,7 +247,9 @@ void TerminalView::addDamage(const terminal::ScreenDamage& damage) {
 
 void TerminalView::scheduleRepaint() {
     if (frameTimer_->isActive()) return;
-    const QScreen* s = screen();
+    // Found by a walk up to the window: kept until the screen changes.
+    if (!shownOn_) shownOn_ = screen();
+    const QScreen* s = shownOn_;
     const double hz = s != nullptr && s->refreshRate() > 1 ? s->refreshRate() : 60.0;
     const int frame = std::clamp(static_cast<int>(1000.0 / hz), 4, 33);
     const qint64 since = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : frame;
@@ -270,26 +300,33 @@ void TerminalView::repaintChanged() {
         const int right = to >= cols ? width() : static_cast<int>(std::ceil(to * w)) + 1;
         return QRect(left, static_cast<int>(std::floor(row * h)), right - left, static_cast<int>(std::ceil(h)) + 1);
     };
-    QRegion region;
+    std::vector<QRect>& rects = repaintRects_;
+    rects.clear();
     const int rows = static_cast<int>(damage.rows.size());
     for (int r = 0; r < rows; ++r) {
         if (!damage.rows[static_cast<std::size_t>(r)]) continue;
         const auto [from, to] = r < static_cast<int>(damage.cols.size()) ? damage.cols[static_cast<std::size_t>(r)]
                                                                           : std::pair{0, cols};
-        if (from < to) region += cells(r, from, to);
+        if (from < to) rects.push_back(cells(r, from, to));
     }
     const auto& cursor = screen.cursor();
     const QPoint now(cursor.col, cursor.row);
-    if (paintedCursor_) region += cells(paintedCursor_->y(), paintedCursor_->x(), paintedCursor_->x() + 2);
-    region += cells(now.y(), now.x(), now.x() + 2);
+    if (paintedCursor_) rects.push_back(cells(paintedCursor_->y(), paintedCursor_->x(), paintedCursor_->x() + 2));
+    rects.push_back(cells(now.y(), now.x(), now.x() + 2));
     paintedCursor_ = now;
+    // Most repaints are an echo: a few cells of one row and the cursor beside
+    // them, one rectangle without building a region.
+    const std::optional<QRect> one = oneRowUnion(rects);
+    if (one && !(*one & rect()).isEmpty() && putAlone(*one & rect())) return;
+    QRegion region;
+    for (const QRect& r : rects) region += r;
     if (region.isEmpty()) return;
     // The background lets the window show through, so Qt would repaint every
     // widget beneath these cells first; where what lies beneath is known the
     // cells repaint on their own, over it.
     region &= rect();
     const bool oneRect = region.rectCount() == 1;
-    if (oneRect && putAlone(region.boundingRect())) return;
+    if (!one && oneRect && putAlone(region.boundingRect())) return;
     if (!testAttribute(Qt::WA_OpaquePaintEvent) && (region - backdropKnown_).isEmpty()) {
         overBackdrop_ = region;
         setAttribute(Qt::WA_OpaquePaintEvent, true);

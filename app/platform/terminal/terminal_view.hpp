@@ -27,6 +27,7 @@
 
 class QBackingStore;
 class QPainter;
+class QScreen;
 class QTimer;
 
 namespace orvane {
@@ -144,8 +145,11 @@ private:
     TerminalPainter painter_;
     QTimer* frameTimer_ = nullptr;
     QElapsedTimer sinceRepaint_;
+    QPointer<QScreen> shownOn_;
     // What changed since this view last repainted.
     terminal::ScreenDamage damage_;
+    // The rectangles of one repaint, kept for their room.
+    std::vector<QRect> repaintRects_;
     std::optional<CellPos> anchor_;
     std::optional<CellPos> extent_;
     bool selecting_ = false;
