@@ -1,5 +1,8 @@
 #include "app/workspace/pane_tree_view.hpp"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <vector>
 
 namespace orvane {
@@ -11,6 +14,11 @@ PaneTreeView::PaneTreeView(const Uuid& projectID, PaneLeafFactory makeLeaf, Spli
 void PaneTreeView::setTree(const PaneNode& root) {
     if (tree_ && *tree_ == root) return;
     tree_ = root;
+    // A kept pane moved into a new split is hidden on the way, and the
+    // keyboard it held would go to the next widget of the window (the
+    // sidebar): it comes back once the tree stands.
+    QPointer<QWidget> keyboard = QApplication::focusWidget();
+    if (keyboard && !isAncestorOf(keyboard)) keyboard = nullptr;
     std::set<Uuid> leaves;
     std::set<Uuid> splits;
     QWidget* top = place(root, this, leaves, splits);
@@ -40,6 +48,9 @@ void PaneTreeView::setTree(const PaneNode& root) {
         it = splits_.erase(it);
     }
     for (auto& widget : gone) delete widget.data();
+    if (keyboard && keyboard->isVisible() && QApplication::focusWidget() != keyboard) {
+        keyboard->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* PaneTreeView::place(const PaneNode& node, QWidget* parent, std::set<Uuid>& leaves, std::set<Uuid>& splits) {
