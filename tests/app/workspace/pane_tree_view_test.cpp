@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -107,9 +108,14 @@ private slots:
     void widgetsAreKeptByNodeID() {
         auto session = shell();
         auto sessionWithID = [&](const Uuid& sid) { return sid == session->id() ? session.get() : nullptr; };
-        PaneTreeView view(id(900), placeholderLeafFactory(sessionWithID), {});
-        view.resize(1200, 800);
-        view.show();
+        // In a window with more than the tree, as the sidebar is.
+        QWidget window;
+        auto* beside = new QLineEdit(&window);
+        PaneTreeView& view = *new PaneTreeView(id(900), placeholderLeafFactory(sessionWithID), {}, &window);
+        window.resize(1400, 800);
+        beside->setGeometry(0, 0, 200, 30);
+        view.setGeometry(200, 0, 1200, 800);
+        window.show();
 
         const PaneNode grid = V(1, {H(2, {PaneNode::Leaf{id(10), session->id()}, L(11)}, {0.5, 0.5}), H(3, {L(12), L(13)}, {0.5, 0.5})}, {0.5, 0.5});
         view.setTree(grid);
@@ -133,10 +139,13 @@ private slots:
         QCOMPARE(host->findChild<TerminalView*>(), terminal.data());
 
         // The terminal's own pane splits: the keyboard stays with it.
-        view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         terminal->setFocus();
-        view.setTree(split.splittingLeaf(id(10), PaneAxis::horizontal, ids.source()));
+        QCOMPARE(QApplication::focusWidget(), terminal.data());
+        // Across its row: it moves into a split of its own, hidden on the way.
+        view.setTree(split.splittingLeaf(id(10), PaneAxis::vertical, ids.source()));
+        QVERIFY(before[10]->parentWidget() != before[2].data());
         QCOMPARE(view.widgetOf(id(10)), before[10].data());
         QCOMPARE(QApplication::focusWidget(), terminal.data());
 
