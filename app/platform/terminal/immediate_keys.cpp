@@ -57,7 +57,8 @@ private:
 }  // namespace
 
 bool deliversKeyAtOnce(std::uint8_t responseType, std::uint16_t state, bool terminalFocused, bool eventsWaiting) {
-    return responseType == XCB_KEY_PRESS && (state & direct_keys::kShortcutModifiers) == 0 && terminalFocused && !eventsWaiting;
+    return responseType == XCB_KEY_PRESS && (state & direct_keys::kShortcutModifiers) == 0 && terminalFocused &&
+           !eventsWaiting;
 }
 
 void installImmediateKeys() {

@@ -19,9 +19,9 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <span>
-#include <cstring>
 
 #include "app/platform/screen_square.hpp"
 #include "app/platform/terminal/direct_keys.hpp"
@@ -67,14 +67,12 @@ bool changesWhereShown(QEvent* event) {
 // The union of rectangles of the same rows that overlap or touch in a
 // chain: what a region of them would hold as its one rectangle.
 std::optional<QRect> oneRowUnion(std::span<const QRect> rects) {
-    if (rects.empty()) return std::nullopt;
-    QRect all = rects.front();
-    if (all.isEmpty()) return std::nullopt;
     std::array<std::pair<int, int>, 8> spans{};
-    if (rects.size() > spans.size()) return std::nullopt;
+    if (rects.empty() || rects.size() > spans.size()) return std::nullopt;
+    const QRect& first = rects.front();
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const QRect& r = rects[i];
-        if (r.isEmpty() || r.top() != all.top() || r.height() != all.height()) return std::nullopt;
+        if (r.isEmpty() || r.top() != first.top() || r.height() != first.height()) return std::nullopt;
         spans[i] = {r.left(), r.right() + 1};
     }
     std::sort(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(rects.size()));
@@ -83,7 +81,7 @@ std::optional<QRect> oneRowUnion(std::span<const QRect> rects) {
         if (spans[i].first > end) return std::nullopt;
         end = std::max(end, spans[i].second);
     }
-    return QRect(QPoint(spans[0].first, all.top()), QPoint(end - 1, all.bottom()));
+    return QRect(QPoint(spans[0].first, first.top()), QPoint(end - 1, first.bottom()));
 }
 
 // Words for a double click: paths, URLs and identifiers stay whole.
@@ -200,11 +198,14 @@ void TerminalView::showEvent(QShowEvent* event) {
     QTimer::singleShot(kGlyphWarmDelayMs, this, &TerminalView::warmGlyphCache);
 }
 
-// A terminal out of sight keeps no images of single cells, about a
-// megabyte each, warmed again when it shows.
+// A terminal out of sight for a while keeps no images of single cells,
+// about a megabyte each, warmed again when it shows; one hidden only while
+// its pane moves (a split) keeps them.
 void TerminalView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    painter_.forgetCellImages();
+    QTimer::singleShot(kForgetCellsMs, this, [this] {
+        if (!isVisible()) painter_.forgetCellImages();
+    });
 }
 
 // A slice at a time, a little apart, so that a key typed meanwhile waits
@@ -316,8 +317,9 @@ void TerminalView::repaintChanged() {
     paintedCursor_ = now;
     // Most repaints are an echo: a few cells of one row and the cursor beside
     // them, one rectangle without building a region.
-    const std::optional<QRect> one = oneRowUnion(rects);
-    if (one && !(*one & rect()).isEmpty() && putAlone(*one & rect())) return;
+    std::optional<QRect> one = oneRowUnion(rects);
+    if (one) *one &= rect();
+    if (one && !one->isEmpty() && putAlone(*one)) return;
     QRegion region;
     for (const QRect& r : rects) region += r;
     if (region.isEmpty()) return;

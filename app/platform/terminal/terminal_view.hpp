@@ -38,6 +38,7 @@ public:
     // After a show or a new font, the glyph cache is warmed this long later.
     static constexpr int kGlyphWarmDelayMs = 250;
     static constexpr int kGlyphWarmGapMs = 10;
+    static constexpr int kForgetCellsMs = 10000;
 
     explicit TerminalView(TerminalEngine* engine, QWidget* parent = nullptr);
     ~TerminalView() override;
