@@ -176,13 +176,10 @@ private slots:
         QCOMPARE(added, QByteArray(added.size() - 1, 'q') + "w");
     }
 
-    // Plain text went the direct way at all (the cases above hold either way).
+    // Plain text went the direct way at all (the cases above hold either way):
+    // read on our connection, or typed from Qt's filter when Qt's reader
+    // thread had it first, as it mostly does under a sanitizer.
     void plainTextWentTheDirectWay() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // A sanitized main thread wakes too slowly to read a key before Qt's
-        // reader thread has it: every key goes Qt's way.
-        QSKIP("the main thread is too slow to win the race under a sanitizer");
-#endif
         qInfo("%llu keys went the direct way", static_cast<unsigned long long>(orvane::directKeysTyped()));
         QVERIFY(orvane::directKeysTyped() > 0);
     }

@@ -86,6 +86,9 @@ private:
     void handleKey(const xcb_key_press_event_t& event);
     // The keysym and text of a key with the event's modifiers and group.
     xkb_keysym_t lookUp(const xcb_key_press_event_t& event, std::string* text);
+    // The terminal a plain key may be typed into at once, with its text; null
+    // when the key is to go Qt's way.
+    TerminalView* plainKeyTarget(const xcb_key_press_event_t& event, std::string* text);
     [[nodiscard]] TerminalView* focusedTerminal(xcb_window_t window) const;
     void close();
 
@@ -297,11 +300,9 @@ TerminalView* DirectKeys::focusedTerminal(xcb_window_t window) const {
     return view;
 }
 
-void DirectKeys::handleKey(const xcb_key_press_event_t& event) {
+TerminalView* DirectKeys::plainKeyTarget(const xcb_key_press_event_t& event, std::string* text) {
     const direct_keys::Sighting key = sighting(event);
-    if (ledger_.qtHadIt(key)) return;
-    std::string text;
-    const xkb_keysym_t keysym = key.press ? lookUp(event, &text) : XKB_KEY_NoSymbol;
+    const xkb_keysym_t keysym = key.press ? lookUp(event, text) : XKB_KEY_NoSymbol;
     bool composing = false;
     if (compose_ && key.press) {
         // Whether the key starts a sequence: fed and taken back, since Qt
@@ -318,12 +319,20 @@ void DirectKeys::handleKey(const xcb_key_press_event_t& event) {
         .press = key.press,
         .state = key.state,
         .keysym = keysym,
-        .text = text,
+        .text = *text,
         .composing = composing,
         .terminalFocused = view != nullptr,
         .qtBehind = ledger_.qtBehind() || QWindowSystemInterface::windowSystemEventsQueued() > 0,
     };
-    if (!direct_keys::mayTypeDirectly(facts)) {
+    return direct_keys::mayTypeDirectly(facts) ? view : nullptr;
+}
+
+void DirectKeys::handleKey(const xcb_key_press_event_t& event) {
+    const direct_keys::Sighting key = sighting(event);
+    if (ledger_.qtHadIt(key)) return;
+    std::string text;
+    TerminalView* view = plainKeyTarget(event, &text);
+    if (!view) {
         ledger_.leftToQt(key);
         return;
     }
@@ -335,6 +344,17 @@ void DirectKeys::handleKey(const xcb_key_press_event_t& event) {
 bool DirectKeys::qtSaw(const xcb_key_press_event_t& event) {
     const direct_keys::Sighting key = sighting(event);
     if (ledger_.qtSaw(key)) return true;
+    if (key.press && source_ && watched_.count(event.event) != 0) {
+        // Qt's copy came first, or ours was left to Qt. Every event before
+        // this one has been through Qt, so a plain key is typed here all the
+        // same, without Qt's key handling; ours is dropped if it comes.
+        std::string text;
+        if (TerminalView* view = plainKeyTarget(event, &text)) {
+            ++typedCount;
+            view->typeText(text);
+            return true;
+        }
+    }
     if (compose_ && key.press) xkb_compose_state_feed(compose_.get(), lookUp(event, nullptr));
     return false;
 }

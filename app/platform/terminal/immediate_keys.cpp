@@ -31,7 +31,7 @@ public:
         if ((type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) &&
             dropsQtKeyCopy(*reinterpret_cast<const xcb_key_press_event_t*>(event))) {
             setImmediate(false);
-            return true;  // typed already, read on our own connection
+            return true;  // typed, on our own connection or just now
         }
         const bool atOnce =
             type == XCB_KEY_PRESS &&
