@@ -6,9 +6,6 @@ namespace orvane::direct_keys {
 
 namespace {
 
-// Server time wraps after 49 days: compared as a signed difference.
-bool before(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
-
 // Keysyms of text: Latin-1 and the legacy sets below the function keys
 // (0xfe00 on: dead keys, Compose, keypad, cursor and function keys), and
 // those that name a Unicode scalar.
@@ -50,8 +47,8 @@ bool Ledger::qtHadIt(const Sighting& key) {
     }
     // Ours reads in the server's order: what Qt saw before this key and ours
     // has not read, ours never will.
-    while (!qtFirst_.empty() && before(qtFirst_.front().time, key.time)) qtFirst_.pop_front();
-    return anyForgotten_ && !before(qtSawUpTo_, key.time);
+    while (!qtFirst_.empty() && timeBefore(qtFirst_.front().time, key.time)) qtFirst_.pop_front();
+    return anyForgotten_ && !timeBefore(qtSawUpTo_, key.time);
 }
 
 bool Ledger::qtSaw(const Sighting& key) {
@@ -63,7 +60,7 @@ bool Ledger::qtSaw(const Sighting& key) {
     }
     // Qt sees the server's order too: what ours read before this event and
     // Qt has not seen, Qt never will.
-    while (!ours_.empty() && before(ours_.front().key.time, key.time)) ours_.pop_front();
+    while (!ours_.empty() && timeBefore(ours_.front().key.time, key.time)) ours_.pop_front();
     if (qtFirst_.size() == kMaxQtFirst) {
         qtSawUpTo_ = qtFirst_.front().time;
         anyForgotten_ = true;
@@ -73,12 +70,16 @@ bool Ledger::qtSaw(const Sighting& key) {
     return false;
 }
 
+bool Ledger::oursRead(const Sighting& key) const {
+    return std::any_of(ours_.begin(), ours_.end(), [&](const Entry& e) { return e.key == key; });
+}
+
 bool Ledger::qtBehind() const {
     return std::any_of(ours_.begin(), ours_.end(), [](const Entry& e) { return !e.typed; });
 }
 
 void Ledger::forgetOlderThan(std::uint32_t time) {
-    while (!ours_.empty() && before(ours_.front().key.time, time)) ours_.pop_front();
+    while (!ours_.empty() && timeBefore(ours_.front().key.time, time)) ours_.pop_front();
 }
 
 }  // namespace orvane::direct_keys

@@ -23,6 +23,11 @@ struct Sighting {
     bool operator==(const Sighting&) const = default;
 };
 
+// Server time wraps after 49 days: compared as a signed difference.
+[[nodiscard]] constexpr bool timeBefore(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) < 0;
+}
+
 // Core modifier bits: Control, Mod1 (Alt), Mod3 and Mod4 (Super). A key held
 // with them may be a shortcut or a control character; Shift, Lock, NumLock
 // and AltGr (Mod5) only change the text.
@@ -62,6 +67,9 @@ public:
     // Qt's copy of a key event reached its filter; true to drop it (typed
     // here already).
     [[nodiscard]] bool qtSaw(const Sighting& key);
+
+    // Ours read `key` and Qt's copy has not come yet.
+    [[nodiscard]] bool oursRead(const Sighting& key) const;
 
     // An event ours left to Qt has not reached Qt yet: a later key must wait.
     [[nodiscard]] bool qtBehind() const;

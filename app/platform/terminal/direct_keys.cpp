@@ -60,11 +60,11 @@ class DirectKeys;
 
 // The connection's descriptor in the main thread's GLib loop, one step
 // below Qt's own sources: it is read only in a pass where Qt has no X
-// event, posted event or timer waiting, so no earlier event Qt's reader
-// thread handed over (a click into another pane, a focus change) can be
-// overtaken. One the reader is still taking in, in the microseconds before
-// it hands it over, could be; only synthetic input comes that close before
-// a key.
+// event, posted event or timer waiting, or from Qt's filter when Qt's copy
+// of a key comes first, so no earlier event Qt's reader thread handed over
+// (a click into another pane, a focus change) can be overtaken. One the
+// reader is still taking in, in the microseconds before it hands it over,
+// could be; only synthetic input comes that close before a key.
 struct KeySource {
     GSource source;
     DirectKeys* keys;
@@ -78,17 +78,21 @@ public:
     bool qtSaw(const xcb_key_press_event_t& event);
 
     bool hasQueued();
-    void readAll();
+    void readAll() { read(nullptr); }
 
 private:
     bool loadKeymap();
+    // Handles what the connection has, or only up to `upTo`: an event after
+    // it is held back for a pass where Qt has nothing waiting.
+    void read(const direct_keys::Sighting* upTo);
     void handle(const xcb_generic_event_t& event);
     void handleKey(const xcb_key_press_event_t& event);
     // The keysym and text of a key with the event's modifiers and group.
     xkb_keysym_t lookUp(const xcb_key_press_event_t& event, std::string* text);
     // The terminal a plain key may be typed into at once, with its text; null
-    // when the key is to go Qt's way.
-    TerminalView* plainKeyTarget(const xcb_key_press_event_t& event, std::string* text);
+    // when the key is to go Qt's way. In Qt's turn (its copy of the key is
+    // being handled) every earlier event has been through Qt's reader.
+    TerminalView* plainKeyTarget(const xcb_key_press_event_t& event, bool qtsTurn, std::string* text);
     [[nodiscard]] TerminalView* focusedTerminal(xcb_window_t window) const;
     void close();
 
@@ -98,6 +102,16 @@ private:
     Context context_;
     Keymap keymap_;
     State state_;
+    // The last lookup of each keycode: walking the keymap took several
+    // microseconds of a key's way, its memory cold after the pause between
+    // keys, and the answer only changes with the modifiers and group.
+    struct Looked {
+        bool known = false;
+        std::uint16_t state = 0;
+        xkb_keysym_t keysym = XKB_KEY_NoSymbol;
+        std::string text;
+    };
+    std::array<Looked, 256> looked_{};
     // Mirrors Qt's compose input context: fed every press Qt handles and
     // none it does not, so a sequence under way is known here too.
     ComposeTable composeTable_;
@@ -207,6 +221,7 @@ bool DirectKeys::loadKeymap() {
     if (!state) return false;
     keymap_ = std::move(keymap);
     state_ = std::move(state);
+    looked_ = {};
     return true;
 }
 
@@ -236,7 +251,20 @@ bool DirectKeys::hasQueued() {
     return held_ != nullptr;
 }
 
-void DirectKeys::readAll() {
+direct_keys::Sighting sighting(const xcb_key_press_event_t& event) {
+    return {.window = event.event,
+            .time = event.time,
+            .keycode = event.detail,
+            .state = event.state,
+            .press = (event.response_type & 0x7f) == XCB_KEY_PRESS};
+}
+
+// The server time of a key or keyboard event, where both keep it.
+std::uint32_t eventTime(const xcb_generic_event_t& event) {
+    return reinterpret_cast<const xcb_key_press_event_t&>(event).time;
+}
+
+void DirectKeys::read(const direct_keys::Sighting* upTo) {
     if (reading_) {
         // A nested event loop inside a key's handling: the descriptor rests
         // until the outer read is done, so the loop does not spin on it.
@@ -248,7 +276,14 @@ void DirectKeys::readAll() {
     while (source_) {
         Event event = held_ ? std::move(held_) : Event{xcb_poll_for_event(connection_.get())};
         if (!event) break;
+        const std::uint8_t type = event->response_type & 0x7f;
+        const bool key = type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
+        if (upTo && (key || type == xkbEvent_) && direct_keys::timeBefore(upTo->time, eventTime(*event))) {
+            held_ = std::move(event);
+            break;
+        }
         handle(*event);
+        if (upTo && key && sighting(reinterpret_cast<const xcb_key_press_event_t&>(*event)) == *upTo) break;
     }
     reading_ = false;
     if (resting_ && source_) g_source_modify_unix_fd(&source_->source, source_->tag, G_IO_IN);
@@ -266,24 +301,22 @@ void DirectKeys::handle(const xcb_generic_event_t& event) {
     }
 }
 
-direct_keys::Sighting sighting(const xcb_key_press_event_t& event) {
-    return {.window = event.event,
-            .time = event.time,
-            .keycode = event.detail,
-            .state = event.state,
-            .press = (event.response_type & 0x7f) == XCB_KEY_PRESS};
-}
-
 xkb_keysym_t DirectKeys::lookUp(const xcb_key_press_event_t& event, std::string* text) {
-    // The core state carries the modifiers and, in bits 13 and 14, the group.
-    xkb_state_update_mask(state_.get(), event.state & 0xff, 0, 0, 0, 0, (event.state >> 13) & 3);
-    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state_.get(), event.detail);
-    if (text) {
+    // The core state carries the modifiers and, in bits 13 and 14, the group;
+    // the pointer buttons between them change nothing here.
+    const auto state = static_cast<std::uint16_t>(event.state & 0x60ff);
+    Looked& looked = looked_[event.detail];
+    if (!looked.known || looked.state != state) {
+        xkb_state_update_mask(state_.get(), state & 0xff, 0, 0, 0, 0, (state >> 13) & 3);
         std::array<char, 64> buffer{};
         const int size = xkb_state_key_get_utf8(state_.get(), event.detail, buffer.data(), buffer.size());
-        text->assign(buffer.data(), size > 0 && size < static_cast<int>(buffer.size()) ? size : 0);
+        looked = {.known = true,
+                  .state = state,
+                  .keysym = xkb_state_key_get_one_sym(state_.get(), event.detail),
+                  .text = std::string(buffer.data(), size > 0 && size < static_cast<int>(buffer.size()) ? size : 0)};
     }
-    return keysym;
+    if (text) *text = looked.text;
+    return looked.keysym;
 }
 
 TerminalView* DirectKeys::focusedTerminal(xcb_window_t window) const {
@@ -300,7 +333,7 @@ TerminalView* DirectKeys::focusedTerminal(xcb_window_t window) const {
     return view;
 }
 
-TerminalView* DirectKeys::plainKeyTarget(const xcb_key_press_event_t& event, std::string* text) {
+TerminalView* DirectKeys::plainKeyTarget(const xcb_key_press_event_t& event, bool qtsTurn, std::string* text) {
     const direct_keys::Sighting key = sighting(event);
     const xkb_keysym_t keysym = key.press ? lookUp(event, text) : XKB_KEY_NoSymbol;
     bool composing = false;
@@ -322,7 +355,7 @@ TerminalView* DirectKeys::plainKeyTarget(const xcb_key_press_event_t& event, std
         .text = *text,
         .composing = composing,
         .terminalFocused = view != nullptr,
-        .qtBehind = ledger_.qtBehind() || QWindowSystemInterface::windowSystemEventsQueued() > 0,
+        .qtBehind = (!qtsTurn && ledger_.qtBehind()) || QWindowSystemInterface::windowSystemEventsQueued() > 0,
     };
     return direct_keys::mayTypeDirectly(facts) ? view : nullptr;
 }
@@ -331,7 +364,7 @@ void DirectKeys::handleKey(const xcb_key_press_event_t& event) {
     const direct_keys::Sighting key = sighting(event);
     if (ledger_.qtHadIt(key)) return;
     std::string text;
-    TerminalView* view = plainKeyTarget(event, &text);
+    TerminalView* view = plainKeyTarget(event, false, &text);
     if (!view) {
         ledger_.leftToQt(key);
         return;
@@ -343,13 +376,18 @@ void DirectKeys::handleKey(const xcb_key_press_event_t& event) {
 
 bool DirectKeys::qtSaw(const xcb_key_press_event_t& event) {
     const direct_keys::Sighting key = sighting(event);
+    // Qt's reader thread was quicker than ours. Ours is read up to the key
+    // now, so it is decided in our stream's order, after all that came
+    // before it (a new keymap among them), and mostly typed from there.
+    if (key.press && source_ && !reading_ && !ledger_.oursRead(key)) read(&key);
+    const bool oursRead = ledger_.oursRead(key);
     if (ledger_.qtSaw(key)) return true;
-    if (key.press && source_ && watched_.count(event.event) != 0) {
-        // Qt's copy came first, or ours was left to Qt. Every event before
-        // this one has been through Qt, so a plain key is typed here all the
-        // same, without Qt's key handling; ours is dropped if it comes.
+    if (key.press && source_ && oursRead) {
+        // Ours left the key to Qt (an earlier event was still on its way
+        // through Qt). Every event before it has been through Qt now: a
+        // plain key is typed here all the same, without Qt's key handling.
         std::string text;
-        if (TerminalView* view = plainKeyTarget(event, &text)) {
+        if (TerminalView* view = plainKeyTarget(event, true, &text)) {
             ++typedCount;
             view->typeText(text);
             return true;

@@ -69,12 +69,16 @@ TEST(DirectKeys, EachKeyIsHandledOnceWhicheverCopyComesFirst) {
         EXPECT_FALSE(ledger.qtHadIt(r));
         ledger.leftToQt(r);
         EXPECT_TRUE(ledger.qtBehind());
-        EXPECT_TRUE(ledger.qtSaw(p));   // Qt's copy of the typed press: dropped
+        EXPECT_TRUE(ledger.oursRead(p));
+        EXPECT_TRUE(ledger.qtSaw(p));  // Qt's copy of the typed press: dropped
+        EXPECT_FALSE(ledger.oursRead(p));
+        EXPECT_TRUE(ledger.oursRead(r));
         EXPECT_FALSE(ledger.qtSaw(r));  // the release: Qt's
         EXPECT_FALSE(ledger.qtBehind());
     }
     {  // Qt's reader was quicker with both
         Ledger ledger;
+        EXPECT_FALSE(ledger.oursRead(p));
         EXPECT_FALSE(ledger.qtSaw(p));
         EXPECT_FALSE(ledger.qtSaw(r));
         EXPECT_TRUE(ledger.qtHadIt(p));
