@@ -379,10 +379,10 @@ bool DirectKeys::qtSaw(const xcb_key_press_event_t& event) {
     // Qt's reader thread was quicker than ours. Ours is read up to the key
     // now, so it is decided in our stream's order, after all that came
     // before it (a new keymap among them), and mostly typed from there.
-    if (key.press && source_ && !reading_ && !ledger_.oursRead(key)) read(&key);
-    const bool oursRead = ledger_.oursRead(key);
+    const bool readBefore = ledger_.oursRead(key);
+    if (key.press && source_ && !reading_ && !readBefore) read(&key);
     if (ledger_.qtSaw(key)) return true;
-    if (key.press && source_ && oursRead) {
+    if (key.press && source_ && readBefore) {
         // Ours left the key to Qt (an earlier event was still on its way
         // through Qt). Every event before it has been through Qt now: a
         // plain key is typed here all the same, without Qt's key handling.
